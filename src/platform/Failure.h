@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+namespace Platform {
+
+/// A failure that reaches the operator as a message: every failure of the module is one of these
+/// (or derives from it). The message is already in the words the board shows.
+class Failure : public std::exception
+{
+public:
+    explicit Failure(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+/// Reading a field that a table or file does not have.
+class FieldNotFound : public Failure
+{
+public:
+    explicit FieldNotFound(const QString &field)
+        : Failure(QStringLiteral("Campo '%1' não encontrado.").arg(field)), m_field(field) {}
+    const QString &field() const noexcept { return m_field; }
+
+private:
+    QString m_field;
+};
+
+/// A statement or connection failure, carrying the database's own text.
+class DatabaseFailure : public Failure
+{
+public:
+    DatabaseFailure(QString databaseText, bool connectionLost)
+        : Failure(databaseText), m_connectionLost(connectionLost) {}
+    /// True when the failure shows that the connection to the server is gone.
+    bool connectionLost() const noexcept { return m_connectionLost; }
+
+private:
+    bool m_connectionLost;
+};
+
+/// Ends the current step without any further message: the operator has already been told.
+/// Every event-handler guard passes it over silently. Deliberately not a Failure.
+class SilentAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "silent abort"; }
+};
+
+} // namespace Platform

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "DataPacket.h"
+#include "platform/Failure.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace Platform {
+
+class ClientDataSet;
+
+/// A field of the current record of a ClientDataSet, read and written by type.
+/// Writing text cuts it to the field's width. Reading a null gives "", 0, 0.0 or an invalid
+/// QDateTime. Conversions that cannot be made (asInteger on "abc") raise a Failure.
+class Field
+{
+public:
+    Field(ClientDataSet &owner, int column) : m_owner(&owner), m_column(column) {}
+
+    const QString &fieldName() const;
+    FieldType dataType() const;
+    int size() const;
+
+    bool isNull() const;
+    QVariant value() const;
+    QString asString() const;
+    qlonglong asInteger() const;
+    double asFloat() const;
+    QDateTime asDateTime() const;
+
+    void setValue(const QVariant &value);
+    void setAsString(const QString &value);
+    void setAsInteger(qlonglong value);
+    void setAsFloat(double value);
+    void setAsDateTime(const QDateTime &value);
+    void clear();
+
+private:
+    ClientDataSet *m_owner;
+    int m_column;
+};
+
+/// An in-memory table: declared fields or the structure of a loaded packet, a cursor, an
+/// optional current index and an optional filter. Navigation (first/next/eof...) sees the rows
+/// in index order and only those that pass the filter.
+class ClientDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClientDataSet(QObject *parent = nullptr);
+    ~ClientDataSet() override;
+
+    // --- structure
+    void addFieldDef(const QString &name, FieldType type, int size = 0);
+    /// Makes the declared fields the table's structure, empty and active.
+    void createDataSet();
+    /// Replaces structure and rows with the packet's; the cursor stands on the first row.
+    void loadPacket(const DataPacket &packet);
+    DataPacket packet() const;
+    void loadFromFile(const QString &path);
+    void saveToFile(const QString &path) const;
+    bool active() const;
+    void close();
+    int fieldCount() const;
+    const PacketColumn &column(int index) const;
+    /// First field of that name, letter case ignored; FieldNotFound when there is none.
+    Field fieldByName(const QString &name);
+    /// nullptr-like: returns -1 when absent.
+    int findField(const QString &name) const;
+
+    // --- rows
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void emptyDataSet();
+
+    // --- cursor (in index order, filtered)
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;
+    bool bof() const;
+    int recordCount() const;
+    bool isEmpty() const;
+    /// 1-based position of the cursor among the visible rows, 0 when empty.
+    int recNo() const;
+    void setRecNo(int recNo);
+    bool locate(const QString &field, const QVariant &value);
+
+    // --- indexes
+    void clearIndexDefs();
+    void addIndex(const QString &name, const QString &field, bool caseInsensitive = false);
+    void setIndexName(const QString &name);
+    /// Shortcut: an ascending case-sensitive index on one field, made current.
+    void setIndexFieldNames(const QString &field);
+
+    // --- filter
+    using Predicate = std::function<bool(ClientDataSet &)>;
+    /// The predicate is called with the cursor on the row being tested.
+    void setFilter(Predicate predicate);
+    void setFiltered(bool on);
+    bool filtered() const;
+
+signals:
+    /// The rows, their order or the visible set changed.
+    void dataChanged();
+    /// The cursor moved to another row.
+    void currentChanged(int recNo);
+
+private:
+    friend class Field;
+    struct Private;
+    Private *d;
+};
+
+} // namespace Platform

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace Platform {
+
+enum class DbKind { Unknown, SQLite, PostgreSQL, SQLServer, Oracle };
+
+} // namespace Platform

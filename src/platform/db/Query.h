@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Connection.h"
+#include "platform/dataset/DataPacket.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace Platform {
+
+/// A statement with :NAME parameters, bound by name (one value per name; a name may occur
+/// several times in the text). QDateTime and double values are bound as such; text as text;
+/// a null QVariant binds NULL. Parameters are never pasted into the SQL text.
+///
+/// A Query reads rows (open/first/next/eof/value, or packet() for all of them);
+/// execute() runs a command and returns the rows affected. Commands have no time limit.
+/// Every failure raises DatabaseFailure with the database's own message.
+class Query
+{
+public:
+    explicit Query(Connection &connection, QString name = {});
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    const QString &name() const;
+    void setSql(const QString &sql);
+    const QString &sql() const;
+    /// Called whenever the query is opened or executed, before it runs; may replace the SQL
+    /// (the per-database statement storage hooks in here).
+    std::function<void(Query &)> beforeOpen;
+
+    /// Prepares now; a prepared query is reused until its SQL changes or the connection closes.
+    void prepare();
+
+    /// Sets the value of parameter NAME (without the colon, letter case ignored).
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    void clearParams();
+
+    // reading
+    void open();
+    void close();
+    bool active() const;
+    void first();
+    void next();
+    bool eof() const;
+    /// Value of the first column of that name in the current row (letter case ignored).
+    QVariant value(const QString &column) const;
+    /// All remaining rows from the current one (after open: all rows) as a packet.
+    DataPacket packet();
+
+    // commands
+    int execute();
+
+private:
+    struct Private;
+    Private *d;
+};
+
+} // namespace Platform

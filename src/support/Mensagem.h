@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ServiceResult.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace Platform { class ClientDataSet; }
+
+namespace Support {
+
+/// Shows text in a modal dialog of the board's look through the current DialogService.
+/// Question flag "S": a yes/no question, true for yes. "N": a notice. Message type 3: error.
+bool Mensagem(const QString &text, const QString &t2, const QString &t3, const QString &questionFlag,
+              int messageType, const QString &t6, const QString &schemeId, int n8,
+              Platform::ClientDataSet *table);
+
+/// Checks a service result. A packet is returned for loading; the empty value returns an empty
+/// packet. A failure text is shown once, in one error dialog naming the service, unit, detail and
+/// code, and then raises Platform::SilentAbort so the caller's step ends with no second dialog.
+Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool flag, int n, const QString &service,
+                                    const QString &unit, const QString &detail, const QString &code);
+
+} // namespace Support

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+// Each kiv-admin subcommand registers itself from its own source file:
+//   static AdminCommand schema("schema", "creates the tables", [](const QStringList &args) { ... });
+// args holds the words after the subcommand. The function returns the exit code.
+struct AdminCommand
+{
+    using Run = std::function<int(const QStringList &args)>;
+    AdminCommand(const char *name, const char *summary, Run run);
+
+    struct Entry { QString name; QString summary; Run run; };
+    static QList<Entry> &all();
+};
+
+// "--name value" or "--name=value" from args, or the fallback.
+QString adminOption(const QStringList &args, const QString &name, const QString &fallback = {});
+bool adminFlag(const QStringList &args, const QString &name);
+// The words of args that are neither options nor their values.
+QStringList adminPositional(const QStringList &args);
