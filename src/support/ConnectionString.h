@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+namespace Support {
+
+/// The connection string, fetched anew at every call: KIV_CONEXAO, else the first line of
+/// KIVCONEXAO.TXT in the host folder, else "Provider=SQLite;Data Source=<host folder>/kiv.db".
+/// A KIVCONEXAO.TXT holding a password that group or others can read raises a Failure.
+QString _GetStringConexKiv(const QString &unused = {});
+
+/// The folder of the host's executable, or KIV_HOST_DIR when set.
+QString hostFolder();
+
+/// Parses our connection string into driver settings. Keys ignore letter case; a value in double
+/// quotes may hold ";". Raises a Failure (never containing the password) on a bad string.
+Platform::Connection::Settings parseConnectionString(const QString &connectionString);
+
+/// Session set-up after every connection: SQLite foreign keys, WAL, busy time-out;
+/// PostgreSQL application name.
+void SetADODBSession(Platform::Connection &connection);
+
+/// The failure text for a failed database operation: the database's message in a sentence of
+/// ours, never the connection string, a password or a host file path.
+QString ADOExceptionMessage(const std::exception &failure, Platform::Connection &connection, const QString &text);
+
+} // namespace Support

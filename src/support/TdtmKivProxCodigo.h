@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+namespace Support {
+
+/// Numbering data module: draws the next order number of a branch from the numbering table,
+/// on the given connection (so inside the caller's transaction).
+class TdtmKivProxCodigo
+{
+public:
+    explicit TdtmKivProxCodigo(Platform::Connection &connection);
+    /// The next number of the branch as 10-digit zero-padded text; count numbers are reserved
+    /// and the first returned. Raises a Failure.
+    QString PrxPedidoKiv(const QString &branch, int count);
+
+private:
+    Platform::Connection &m_connection;
+};
+
+} // namespace Support
