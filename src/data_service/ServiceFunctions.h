@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/ServiceResult.h"
+
+#include <QDate>
+#include <QString>
+
+namespace Platform { class ClientDataSet; }
+
+// The service functions the board calls. Each works on the module-wide data module and never
+// raises: it returns a packet, the empty value, a flag or a short text, or a failure text instead.
+namespace Srv_Ovt05200 {
+
+using Support::ServiceResult;
+
+ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
+/// True when no staged order of the branch has that key. Raises on failure (only the import calls it).
+bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV);
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV);
+/// "S", "N", or the failure text.
+QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
+bool GravaTimer(Platform::ClientDataSet &cdsTimerPed);
+ServiceResult getPedidoFinalizado();
+ServiceResult setStatusPedidoRec(const QString &STNRPEDIDOKIV);
+ServiceResult getPromCombinada();
+ServiceResult getProdCombinado(QString &stCdfilial);
+ServiceResult setFinalizaPedidos();
+
+} // namespace Srv_Ovt05200
