@@ -1,0 +1,240 @@
+#pragma once
+
+#include "board/TClickLabel.h"
+#include "board/TMyDBGrid.h"
+#include "support/TMessages.h"
+
+#include <QDialog>
+#include <QModelIndex>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QStyle>
+#include <QTimer>
+#include <array>
+
+class QFrame;
+class QPainter;
+class QPlainTextEdit;
+class QTableView;
+
+namespace Platform {
+class ClientDataSet;
+class DataSetModel;
+}
+namespace Support {
+class TBlendedShape;
+class TBlendedButton;
+class TBlendedBitBtn;
+class TNumberEdit;
+}
+
+namespace Cli_Ovt05200 {
+
+/// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
+struct StatusLook
+{
+    const char *captionKey;   ///< "EM_ANDAMENTO", "EM_ANDAMENTO_PAGO", "EM_ESPERA", "ATRASADO", "ATENCAO"
+    const char *pictureName;  ///< "imgAzul", "imgVerde", "imgAmarelo", "imgVermelho", "imgAtencao"
+    quint32 colorRef;         ///< COLORREF 0x00BBGGRR; convert with colorRef()
+};
+
+/// The look of board status stStatus ("1", "2", "3", "5") with paid flag stPago ("S"/"N");
+/// nullptr for a status the board never shows ("4" or unknown).
+inline const StatusLook *statusLook(const QString &stStatus, const QString &stPago)
+{
+    static const StatusLook emAndamento{"EM_ANDAMENTO", "imgAzul", 0xFFDC46};
+    static const StatusLook emAndamentoPago{"EM_ANDAMENTO_PAGO", "imgVerde", 0x34FF34};
+    static const StatusLook emEspera{"EM_ESPERA", "imgAmarelo", 0x0080FF};
+    static const StatusLook atrasado{"ATRASADO", "imgVermelho", 0x0000FE};
+    static const StatusLook atencao{"ATENCAO", "imgAtencao", 0x00FFFF};
+    if (stStatus == QLatin1String("1"))
+        return stPago == QLatin1String("S") ? &emAndamentoPago : &emAndamento;
+    if (stStatus == QLatin1String("2"))
+        return &emEspera;
+    if (stStatus == QLatin1String("3"))
+        return &atrasado;
+    if (stStatus == QLatin1String("5"))
+        return &atencao;
+    return nullptr;
+}
+
+/// The order board window. One instance per entry call. Components and members are public, as
+/// the form's components are in the toolkit: the operations of the board reach them directly.
+///
+/// Every component has its name as objectName, so findComponent(this, "TimCol" + N) finds them.
+/// Slot families are also kept in arrays indexed 1..8 (index 0 unused) for convenience.
+class TfrmContrPed : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmContrPed(QWidget *parent = nullptr);
+    ~TfrmContrPed() override;
+
+    static constexpr int SlotCount = 8;
+    template <typename T> using Slots = std::array<T *, SlotCount + 1>;
+
+    // --- slot families (index 1..8)
+    Slots<Support::TBlendedShape> blsBordaCol{};
+    Slots<TClickLabel> imgCol{};
+    Slots<TClickLabel> lblTimerCol{};
+    Slots<TClickLabel> lblCol{};
+    Slots<TClickLabel> bbbProdAcimaCol{};
+    Slots<TClickLabel> bbbProdAbaixoCol{};
+    Slots<QFrame> scbCol{};
+    Slots<QPlainTextEdit> memCabecalho{};
+    Slots<TMyDBGrid> dbgPedido{};
+    Slots<QTimer> timCol{};
+    Slots<Platform::ClientDataSet> cdsPedidosGrid{};
+    Slots<Platform::DataSetModel> dtsPedidosGrid{};
+
+    // --- fixed elements
+    Support::TBlendedShape *blsRodape = nullptr;
+    Support::TBlendedShape *blsFundoRodape = nullptr;
+    TClickLabel *lblRodape = nullptr;
+    TClickLabel *lblCodTela = nullptr;
+    TClickLabel *lblDataHora = nullptr;
+    QTimer *timDataHora = nullptr;
+    QTimer *tmrPedidos = nullptr;
+    TClickLabel *lblSair = nullptr;
+    Support::TBlendedButton *blbEspera = nullptr;
+    Support::TBlendedButton *blbFinaliza = nullptr;
+    TClickLabel *imgAzul = nullptr;
+    TClickLabel *imgVerde = nullptr;
+    TClickLabel *imgAmarelo = nullptr;
+    TClickLabel *imgVermelho = nullptr;
+    TClickLabel *imgAtencao = nullptr;
+    TClickLabel *Image1 = nullptr;
+    Support::TBlendedBitBtn *sbtSuprimento = nullptr;
+    Support::TBlendedBitBtn *BlendedBitBtn1 = nullptr;
+
+    // timer panel
+    QFrame *panTimer = nullptr;
+    TClickLabel *Label1 = nullptr;
+    Support::TNumberEdit *edtTimer = nullptr;
+    TClickLabel *lblSegundos = nullptr;
+    QPushButton *btnTimer = nullptr;
+
+    // recovery panel
+    QFrame *panProd = nullptr;
+    QFrame *Panel1 = nullptr;
+    QTableView *dbgProd = nullptr;
+    Support::TBlendedBitBtn *bldRolarCima = nullptr;
+    Support::TBlendedBitBtn *bldGravar = nullptr;
+    Support::TBlendedBitBtn *bldRolarBaixo = nullptr;
+    Support::TBlendedShape *BlendedShape1 = nullptr;
+    TClickLabel *Label4 = nullptr;
+    TClickLabel *Label3 = nullptr;
+    TClickLabel *Label2 = nullptr;
+
+    // --- in-memory tables (children of the window)
+    Platform::ClientDataSet *cdsMenu = nullptr;
+    Platform::ClientDataSet *cdsMenu_Final = nullptr;
+    Platform::ClientDataSet *cdsTimerPedido = nullptr;
+    Platform::ClientDataSet *cdsPromCombinada = nullptr;
+    Platform::ClientDataSet *cdsProdCombinado = nullptr;
+    Platform::ClientDataSet *cdsRecMenu = nullptr;
+    Platform::DataSetModel *dtsRecVenda = nullptr;
+    Platform::ClientDataSet *cdsParametrosKiv = nullptr;
+    Platform::ClientDataSet *cdsControleAcess = nullptr;
+
+    /// The window's message table: 26 rows "KEY|text".
+    Support::TMessages msgPadrao;
+
+    // --- state, in declared order
+    QString stRetornoTela_Aux;
+    QString Rev_stIdEsquema;
+    QString stFilialLogin;
+    QString stLojaAber;
+    QString stCaixaAber;
+    QString stDsDirCad;
+    QString stNmOperador;
+    QString stNmFilial;
+    QString stOperadorLogin;
+    QString stBordaVisivel;
+    QString stDescricao;
+    QString stCdSetor;
+    qint32 inCor1 = 0;
+    qint32 inCor2 = 0;
+    qint32 inCor3 = 0;
+    QStringList stlCabecalho;
+
+    /// True while BuscaPedido runs: a timer firing inside one of its dialogs must not start another.
+    bool boAtualizando = false;
+
+    // --- entry and setup
+    void FormCreate(QObject *Sender);
+    void InicializaForm();
+    void timDataHoraTimer(QObject *Sender);
+    void PreencheRodape();
+    void lblSairClick(QObject *Sender);
+
+    // --- refresh, assembly, presentation
+    void BuscaPedido();
+    void LimpaMenu();
+    void GravaTimerPedido();
+    void tmrPedidosTimer(QObject *Sender);
+    void MontaMenu();
+    void InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice);
+    void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
+                              const QString &stPago);
+    void FormataCabecalho();
+    /// Draws one cell of dbgPedido1..8. Column is the cell's index in the grid's model (its row is
+    /// the drawn row); DataCol is its column number.
+    void dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect, int DataCol, const QModelIndex &Column,
+                                  QStyle::State State, QPainter *painter);
+    /// Tick of timCol1..8; Sender is the ticking timer (its objectName tells the slot).
+    void timColNTimer(QObject *Sender);
+
+    // --- navigation and commands
+    /// Key is the toolkit key code (13 Enter, 37..40 arrows, 96..105 keypad digits).
+    void FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void MoveCursor(const QString &stTecla);
+    void SelecionaOpcao();
+    void Controle_botao(const QString &stCol);
+    void imgCol1Click(QObject *Sender);
+    /// Double-click of imgCol1..8; Sender is the picture.
+    void imgColNDblClick(QObject *Sender);
+    void blbEsperaClick(QObject *Sender);
+    void blbFinalizaClick(QObject *Sender);
+    void bbbProdAcimaCol1Click(QObject *Sender);
+    void bbbProdAbaixoCol1Click(QObject *Sender);
+    void AlteraStatusPedido(const QString &stTecla);
+
+    // --- recovery
+    void MontaMenuRecuperacao();
+    void bldRolarCimaClick(QObject *Sender);
+    void bldRolarBaixoClick(QObject *Sender);
+    void bldGravarClick(QObject *Sender);
+    void dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void Label4Click(QObject *Sender);
+
+    // --- bulk finish and timer settings
+    void sbtSuprimentoClick(QObject *Sender);
+    void sbtSuprimentoDblClick(QObject *Sender);
+    void Image1DblClick(QObject *Sender);
+    void btnTimerClick(QObject *Sender);
+    void BlendedBitBtn1Click(QObject *Sender);
+    void BlendedBitBtn1DblClick(QObject *Sender);
+
+    /// The slot number (1..8) at the end of a component's name, 0 when there is none.
+    static int slotOf(const QObject *component);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createComponents();
+    void bindEvents();
+};
+
+/// The window of the running entry call; nullptr outside it.
+extern TfrmContrPed *frmContrPed;
+
+/// Runs the board modally. stRetornoTela_Par receives "FECHA_SISTEMA" when the operator confirmed
+/// leaving the system, else keeps its value. Failures pass on to the caller; the window is gone
+/// and frmContrPed is nullptr whichever way the call ends.
+void ControlePedidos(QString &stRetornoTela_Par);
+
+} // namespace Cli_Ovt05200
