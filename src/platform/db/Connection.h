@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <functional>
 
@@ -58,7 +59,22 @@ public:
 
     QSqlDatabase database() const;
 
+    /// Rises at every successful connection; queries prepared before a lower value are stale.
+    quint64 generation() const;
+    /// The database's own text of an error (its message, else the driver's).
+    static QString errorText(const QSqlError &error);
+    /// True when the error, or the state of the session after it, shows the connection is gone.
+    bool showsLostConnection(const QSqlError &error) const;
+    /// Raises DatabaseFailure for the error; a lost connection is forgotten so open() reconnects.
+    [[noreturn]] void raise(const QSqlError &error);
+
+signals:
+    /// The Qt connection is about to be removed; queries drop what they prepared on it.
+    void aboutToClose();
+
 private:
+    void alignSessionTimeZone();
+
     struct Private;
     Private *d;
 };

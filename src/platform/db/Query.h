@@ -4,6 +4,7 @@
 #include "platform/dataset/DataPacket.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace Platform {
@@ -52,6 +53,15 @@ public:
 
     // commands
     int execute();
+
+    /// The SQL with every :NAME placeholder turned into "?" and the names (upper case) in the
+    /// order of their occurrences. Quoted text, quoted names, comments, "::" and ":=" are kept.
+    struct Placeholders
+    {
+        QString sql;
+        QStringList names;
+    };
+    static Placeholders parsePlaceholders(const QString &sql);
 
 private:
     struct Private;

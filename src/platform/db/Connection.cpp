@@ -1,0 +1,279 @@
+#include "Connection.h"
+
+#include "platform/Failure.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include <dlfcn.h>
+
+namespace Platform {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("kiv-connection-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// libpq's own view of the session; the QPSQL plugin has already loaded the library.
+bool postgresSessionBad(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    void *pgconn = *static_cast<void *const *>(handle.data());
+    if (!pgconn)
+        return true;
+    static const auto status = []() -> int (*)(const void *) {
+        void *lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<int (*)(const void *)>(dlsym(lib, "PQstatus")) : nullptr;
+    }();
+    constexpr int connectionOk = 0;
+    return status && status(pgconn) != connectionOk;
+}
+
+bool messageShowsLostConnection(const QString &text)
+{
+    static const char *const markers[] = {
+        "server closed the connection", "terminating connection", "no connection to the server",
+        "could not connect", "connection to server", "could not send data to server",
+        "could not receive data from server", "connection not open", "ssl connection has been closed",
+    };
+    const QString lower = text.toLower();
+    for (const char *marker : markers)
+        if (lower.contains(QLatin1String(marker)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct Connection::Private
+{
+    QString name = nextConnectionName();
+    Settings settings;
+    bool open = false;
+    bool inTransaction = false;
+    quint64 generation = 0;
+};
+
+Connection::Connection(QObject *parent)
+    : QObject(parent), d(new Private)
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    delete d;
+}
+
+void Connection::setSettings(const Settings &settings)
+{
+    d->settings = settings;
+}
+
+const Connection::Settings &Connection::settings() const
+{
+    return d->settings;
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    close();
+    if (beforeConnect)
+        beforeConnect(*this);
+    const Settings &s = d->settings;
+    if (!QSqlDatabase::isDriverAvailable(s.driver))
+        throw DatabaseFailure(QStringLiteral("Driver de banco de dados indisponível: %1").arg(s.driver), true);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, d->name);
+        db.setDatabaseName(s.databaseName);
+        if (!s.host.isEmpty())
+            db.setHostName(s.host);
+        if (s.port > 0)
+            db.setPort(s.port);
+        if (!s.user.isEmpty())
+            db.setUserName(s.user);
+        if (!s.password.isEmpty())
+            db.setPassword(s.password);
+        db.setConnectOptions(s.options);
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(d->name);
+            throw DatabaseFailure(errorText(error), true);
+        }
+    }
+    d->open = true;
+    ++d->generation;
+    if (kind() == DbKind::PostgreSQL)
+        alignSessionTimeZone();
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Connection::alignSessionTimeZone()
+{
+    // Timestamps without time zone hold the local wall clock; the driver sends date-times in
+    // UTC, so the session must convert with the zone of this computer, whatever the server's is.
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+    q.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    if (q.exec())
+        return;
+    // zone unknown to the server: the present offset, a number of our own
+    const int minutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const QString offset = QStringLiteral("%1%2:%3").arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                               .arg(qAbs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                               .arg(qAbs(minutes) % 60, 2, 10, QLatin1Char('0'));
+    QSqlQuery fallback(database());
+    if (!fallback.exec(QStringLiteral("SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(offset)))
+        raise(fallback.lastError());
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(d->name)) {
+        d->open = false;
+        return;
+    }
+    emit aboutToClose();
+    {
+        QSqlDatabase db = QSqlDatabase::database(d->name, false);
+        if (db.isOpen()) {
+            if (db.driver()->hasFeature(QSqlDriver::Transactions) && d->inTransaction)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(d->name);
+    d->open = false;
+    d->inTransaction = false;
+}
+
+bool Connection::connected() const
+{
+    return d->open && QSqlDatabase::contains(d->name) && database().isOpen();
+}
+
+quint64 Connection::generation() const
+{
+    return d->generation;
+}
+
+DbKind Connection::kind() const
+{
+    if (!QSqlDatabase::contains(d->name)) {
+        const QString &driver = d->settings.driver;
+        if (driver == QLatin1String("QSQLITE"))
+            return DbKind::SQLite;
+        if (driver == QLatin1String("QPSQL"))
+            return DbKind::PostgreSQL;
+        return DbKind::Unknown;
+    }
+    const QSqlDatabase db = database();
+    switch (db.driver()->dbmsType()) {
+    case QSqlDriver::SQLite: return DbKind::SQLite;
+    case QSqlDriver::PostgreSQL: return DbKind::PostgreSQL;
+    case QSqlDriver::MSSqlServer: return DbKind::SQLServer;
+    case QSqlDriver::Oracle: return DbKind::Oracle;
+    default: return DbKind::Unknown;
+    }
+}
+
+void Connection::execute(const QString &sql)
+{
+    open();
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        raise(q.lastError());
+}
+
+bool Connection::inTransaction() const
+{
+    return d->open && d->inTransaction;
+}
+
+void Connection::beginTransaction()
+{
+    open();
+    if (d->inTransaction)
+        throw DatabaseFailure(QStringLiteral("Já existe uma transação aberta nesta conexão."), false);
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        raise(db.lastError());
+    d->inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!d->inTransaction)
+        throw DatabaseFailure(QStringLiteral("Não há transação aberta nesta conexão."), false);
+    QSqlDatabase db = database();
+    const bool ok = db.commit();
+    d->inTransaction = false;
+    if (!ok)
+        raise(db.lastError());
+}
+
+void Connection::rollback()
+{
+    if (!d->inTransaction)
+        throw DatabaseFailure(QStringLiteral("Não há transação aberta nesta conexão."), false);
+    QSqlDatabase db = database();
+    const bool ok = db.rollback();
+    d->inTransaction = false;
+    if (!ok)
+        raise(db.lastError());
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(d->name, false);
+}
+
+QString Connection::errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    const QString driverText = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = driverText;
+    if (text.isEmpty())
+        text = QStringLiteral("Falha no banco de dados.");
+    return text;
+}
+
+bool Connection::showsLostConnection(const QSqlError &error) const
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    if (messageShowsLostConnection(error.databaseText()) || messageShowsLostConnection(error.driverText()))
+        return true;
+    if (!QSqlDatabase::contains(d->name))
+        return true;
+    const QSqlDatabase db = database();
+    if (!db.isOpen() || db.isOpenError())
+        return true;
+    return kind() == DbKind::PostgreSQL && postgresSessionBad(db);
+}
+
+void Connection::raise(const QSqlError &error)
+{
+    const bool lost = showsLostConnection(error);
+    if (lost) {
+        // the session is gone with whatever it held; the next open() connects anew
+        d->inTransaction = false;
+        d->open = false;
+    }
+    throw DatabaseFailure(errorText(error), lost);
+}
+
+} // namespace Platform

@@ -1,0 +1,378 @@
+#include "Query.h"
+
+#include "platform/Failure.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+namespace {
+
+const QString kSqliteDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// SQLite keeps date-times as text; the suite names date-time columns DT..., or DATA.
+bool sqliteDateTimeName(const QString &name)
+{
+    return name.startsWith(QLatin1String("DT"), Qt::CaseInsensitive)
+        || name == QLatin1String("DATA") || name == QLatin1String("Data");
+}
+
+QDateTime parseSqliteDateTime(const QString &text)
+{
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime value = QDateTime::fromString(text, QLatin1String(format));
+        if (value.isValid())
+            return value;
+    }
+    return {};
+}
+
+FieldType fieldTypeOf(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return FieldType::Integer;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return FieldType::Float;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    default:
+        return FieldType::String;
+    }
+}
+
+QVariant convertValue(const QVariant &value, FieldType type)
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Integer: return value.toLongLong();
+    case FieldType::Float: return value.toDouble();
+    case FieldType::DateTime:
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value;
+        if (value.metaType().id() == QMetaType::QDate)
+            return value.toDate().startOfDay();
+        return parseSqliteDateTime(value.toString());
+    case FieldType::String: break;
+    }
+    return value.toString();
+}
+
+} // namespace
+
+Query::Placeholders Query::parsePlaceholders(const QString &sql)
+{
+    Placeholders out;
+    out.sql.reserve(sql.size());
+    const int n = sql.size();
+    int i = 0;
+    auto copyUntil = [&](int end) {
+        out.sql += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // quoted text or name; a doubled quote stays inside
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(j + 1, n));
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            copyUntil(j < 0 ? n : j);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            copyUntil(j < 0 ? n : j + 2);
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && (sql[i + 1] == QLatin1Char(':') || sql[i + 1] == QLatin1Char('='))) {
+                copyUntil(i + 2);
+            } else if (i + 1 < n && isNameStart(sql[i + 1])) {
+                int j = i + 1;
+                while (j < n && isNameChar(sql[j]))
+                    ++j;
+                out.names << sql.mid(i + 1, j - i - 1).toUpper();
+                out.sql += QLatin1Char('?');
+                i = j;
+            } else {
+                copyUntil(i + 1);
+            }
+        } else {
+            copyUntil(i + 1);
+        }
+    }
+    return out;
+}
+
+struct Query::Private
+{
+    Connection &connection;
+    QString name;
+    QString sql;
+    QHash<QString, QVariant> params;
+    std::unique_ptr<QSqlQuery> query;
+    QString preparedSql;   // the SQL the prepared statement was made of
+    quint64 preparedGeneration = 0;
+    QStringList names;
+    QMetaObject::Connection closing;
+    bool active = false;
+    bool eof = true;
+    int row = -1;
+    // per column of the open result
+    QList<PacketColumn> columns;
+
+    explicit Private(Connection &c) : connection(c) {}
+
+    void drop()
+    {
+        active = false;
+        eof = true;
+        row = -1;
+        columns.clear();
+        query.reset();
+        preparedSql.clear();
+    }
+
+    [[noreturn]] void fail(const QSqlError &error)
+    {
+        const QSqlError copy = error;
+        drop();
+        connection.raise(copy);
+    }
+
+    QVariant bindable(const QVariant &value) const
+    {
+        const DbKind kind = connection.kind();
+        if (value.isNull() || !value.isValid()) {
+            // ODBC needs a typed null to describe the parameter
+            if (kind == DbKind::SQLServer || kind == DbKind::Oracle || kind == DbKind::Unknown)
+                return value.isValid() ? value : QVariant(QMetaType::fromType<QString>());
+            return value.isValid() ? value : QVariant();
+        }
+        if (kind == DbKind::SQLite) {
+            if (value.metaType().id() == QMetaType::QDateTime)
+                return value.toDateTime().toString(kSqliteDateTimeFormat);
+            if (value.metaType().id() == QMetaType::QDate)
+                return value.toDate().startOfDay().toString(kSqliteDateTimeFormat);
+        }
+        return value;
+    }
+
+    void readColumns()
+    {
+        columns.clear();
+        const QSqlRecord record = query->record();
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField field = record.field(i);
+            PacketColumn column;
+            column.name = field.name();
+            column.type = fieldTypeOf(field);
+            if (column.type == FieldType::String && connection.kind() == DbKind::SQLite && sqliteDateTimeName(column.name))
+                column.type = FieldType::DateTime;
+            column.size = column.type == FieldType::String ? qMax(0, field.length()) : 0;
+            columns << column;
+        }
+    }
+
+    QVariant cell(int index) const
+    {
+        return convertValue(query->value(index), columns[index].type);
+    }
+};
+
+Query::Query(Connection &connection, QString name)
+    : d(new Private(connection))
+{
+    d->name = std::move(name);
+    Private *p = d;
+    d->closing = QObject::connect(&connection, &Connection::aboutToClose, &connection, [p] { p->drop(); });
+}
+
+Query::~Query()
+{
+    QObject::disconnect(d->closing);
+    delete d;
+}
+
+const QString &Query::name() const { return d->name; }
+
+void Query::setSql(const QString &sql)
+{
+    if (sql == d->sql)
+        return;
+    d->drop();
+    d->sql = sql;
+}
+
+const QString &Query::sql() const { return d->sql; }
+
+void Query::prepare()
+{
+    d->connection.open();
+    if (d->query && d->preparedSql == d->sql && d->preparedGeneration == d->connection.generation())
+        return;
+    d->drop();
+    const Placeholders parsed = parsePlaceholders(d->sql);
+    auto query = std::make_unique<QSqlQuery>(d->connection.database());
+    query->setForwardOnly(true);
+    query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query->prepare(parsed.sql))
+        d->fail(query->lastError());
+    d->query = std::move(query);
+    d->names = parsed.names;
+    d->preparedSql = d->sql;
+    d->preparedGeneration = d->connection.generation();
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    d->params.insert(name.toUpper(), value);
+}
+
+QVariant Query::param(const QString &name) const
+{
+    return d->params.value(name.toUpper());
+}
+
+void Query::clearParams()
+{
+    d->params.clear();
+}
+
+void Query::open()
+{
+    close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    prepare();
+    for (int i = 0; i < d->names.size(); ++i)
+        d->query->bindValue(i, d->bindable(d->params.value(d->names[i])));
+    if (!d->query->exec())
+        d->fail(d->query->lastError());
+    d->readColumns();
+    d->active = true;
+    d->row = -1;
+    next();
+}
+
+void Query::close()
+{
+    if (d->query)
+        d->query->finish();
+    d->active = false;
+    d->eof = true;
+    d->row = -1;
+}
+
+bool Query::active() const { return d->active; }
+
+void Query::first()
+{
+    if (!d->active)
+        throw Failure(QStringLiteral("Consulta fechada."));
+    if (d->row == 0)
+        return;
+    // the result reads forward only: run it again
+    open();
+}
+
+void Query::next()
+{
+    if (!d->active || (d->eof && d->row >= 0))
+        return;
+    if (d->query->next()) {
+        ++d->row;
+        d->eof = false;
+        return;
+    }
+    if (d->query->lastError().isValid())
+        d->fail(d->query->lastError());
+    d->eof = true;
+    d->row = qMax(d->row, 0);
+}
+
+bool Query::eof() const { return !d->active || d->eof; }
+
+QVariant Query::value(const QString &column) const
+{
+    if (!d->active || d->eof)
+        throw Failure(QStringLiteral("Não há registro corrente na consulta."));
+    for (int i = 0; i < d->columns.size(); ++i)
+        if (d->columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return d->cell(i);
+    throw FieldNotFound(column);
+}
+
+DataPacket Query::packet()
+{
+    if (!d->active)
+        open();
+    DataPacket packet;
+    packet.columns = d->columns;
+    while (!eof()) {
+        QVariantList row;
+        row.reserve(d->columns.size());
+        for (int i = 0; i < d->columns.size(); ++i)
+            row << d->cell(i);
+        packet.rows << row;
+        next();
+    }
+    // a column whose type the database left open (SQLite) is as wide as its widest value
+    for (int c = 0; c < packet.columns.size(); ++c) {
+        PacketColumn &column = packet.columns[c];
+        if (column.type != FieldType::String || column.size > 0)
+            continue;
+        int widest = 0;
+        for (const QVariantList &row : packet.rows)
+            widest = qMax(widest, int(row[c].toString().size()));
+        column.size = qMax(widest, 255);
+    }
+    return packet;
+}
+
+int Query::execute()
+{
+    close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    prepare();
+    for (int i = 0; i < d->names.size(); ++i)
+        d->query->bindValue(i, d->bindable(d->params.value(d->names[i])));
+    if (!d->query->exec())
+        d->fail(d->query->lastError());
+    const int affected = d->query->numRowsAffected();
+    d->query->finish();
+    return affected;
+}
+
+} // namespace Platform

@@ -1,0 +1,184 @@
+#include "platform/Failure.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Platform;
+
+namespace {
+
+struct PlaceholderCase
+{
+    const char *sql;
+    const char *expected;
+    QStringList names;
+};
+
+class PlaceholderTest : public ::testing::TestWithParam<PlaceholderCase> {};
+
+TEST_P(PlaceholderTest, TurnsNamesIntoPositionsAndKeepsTheRest)
+{
+    const auto &c = GetParam();
+    const Query::Placeholders parsed = Query::parsePlaceholders(QString::fromUtf8(c.sql));
+    EXPECT_EQ(parsed.sql, QString::fromUtf8(c.expected));
+    EXPECT_EQ(parsed.names, c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceholderTest,
+    ::testing::Values(
+        PlaceholderCase{"SELECT 1", "SELECT 1", {}},
+        PlaceholderCase{"WHERE A = :P_A AND B = :p_b", "WHERE A = ? AND B = ?", {"P_A", "P_B"}},
+        PlaceholderCase{"WHERE A = :X OR B = :x OR C = :X", "WHERE A = ? OR B = ? OR C = ?", {"X", "X", "X"}},
+        PlaceholderCase{"WHERE A = ':NOT' AND B = :YES", "WHERE A = ':NOT' AND B = ?", {"YES"}},
+        PlaceholderCase{"WHERE A = 'it''s :NOT' AND B=:YES", "WHERE A = 'it''s :NOT' AND B=?", {"YES"}},
+        PlaceholderCase{"SELECT \"col:NOT\" FROM T WHERE A=:Y", "SELECT \"col:NOT\" FROM T WHERE A=?", {"Y"}},
+        PlaceholderCase{"SELECT CAST(:D AS DATE)::text, x::int", "SELECT CAST(? AS DATE)::text, x::int", {"D"}},
+        PlaceholderCase{"SELECT :D::timestamp", "SELECT ?::timestamp", {"D"}},
+        PlaceholderCase{"BEGIN v := :A; END", "BEGIN v := ?; END", {"A"}},
+        PlaceholderCase{"SELECT 1 -- :NOT here\nWHERE :YES", "SELECT 1 -- :NOT here\nWHERE ?", {"YES"}},
+        PlaceholderCase{"SELECT /* :NOT */ :A1_B", "SELECT /* :NOT */ ?", {"A1_B"}},
+        PlaceholderCase{"SELECT '10:30', :A", "SELECT '10:30', ?", {"A"}},
+        PlaceholderCase{"SELECT a : b", "SELECT a : b", {}}));
+
+class SqliteQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Connection::Settings s;
+        s.driver = QStringLiteral("QSQLITE");
+        s.databaseName = dir.filePath(QStringLiteral("t.db"));
+        connection.setSettings(s);
+        connection.open();
+        connection.execute(QStringLiteral("CREATE TABLE T (CD VARCHAR(10), QT REAL, NR INTEGER, DTX TEXT, DS TEXT)"));
+    }
+
+    QTemporaryDir dir;
+    Connection connection;
+};
+
+TEST_F(SqliteQueryTest, RepeatedNameBindsOneValueAndPacketKeepsTypesAndOrder)
+{
+    Query insert(connection);
+    insert.setSql(QStringLiteral("INSERT INTO T (CD, QT, NR, DTX, DS) VALUES (:cd, :qt, :nr, :dt, :CD)"));
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
+    insert.setParam(QStringLiteral("CD"), QStringLiteral("007"));
+    insert.setParam(QStringLiteral("qt"), 2.5);
+    insert.setParam(QStringLiteral("NR"), 42);
+    insert.setParam(QStringLiteral("DT"), when);
+    EXPECT_EQ(insert.execute(), 1);
+    insert.setParam(QStringLiteral("CD"), QStringLiteral("008"));
+    insert.setParam(QStringLiteral("DT"), QVariant());
+    EXPECT_EQ(insert.execute(), 1);
+
+    Query raw(connection);
+    raw.setSql(QStringLiteral("SELECT DTX, DS FROM T WHERE CD = '007'"));
+    raw.open();
+    EXPECT_EQ(raw.value(QStringLiteral("DS")).toString(), QStringLiteral("007"));
+    EXPECT_EQ(raw.value(QStringLiteral("dtx")).toDateTime(), when);
+
+    Query select(connection);
+    select.setSql(QStringLiteral("SELECT CD, QT, NR, DTX AS DTPEDIDO, CD, DS AS Data FROM T WHERE CD >= :A ORDER BY CD"));
+    select.setParam(QStringLiteral("a"), QStringLiteral("000"));
+    const DataPacket p = select.packet();
+    ASSERT_EQ(p.columns.size(), 6);
+    const QStringList names = {"CD", "QT", "NR", "DTPEDIDO", "CD", "Data"};
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(p.columns[i].name, names[i]);
+    EXPECT_EQ(p.columns[0].type, FieldType::String);
+    EXPECT_EQ(p.columns[1].type, FieldType::Float);
+    EXPECT_EQ(p.columns[2].type, FieldType::Integer);
+    EXPECT_EQ(p.columns[3].type, FieldType::DateTime);
+    EXPECT_EQ(p.columns[5].type, FieldType::DateTime);
+    EXPECT_GE(p.columns[0].size, 3);
+    ASSERT_EQ(p.rows.size(), 2);
+    EXPECT_EQ(p.rows[0][1].toDouble(), 2.5);
+    EXPECT_EQ(p.rows[0][2].toLongLong(), 42);
+    EXPECT_EQ(p.rows[0][3].toDateTime(), when);
+    EXPECT_TRUE(p.rows[1][3].isNull());
+    EXPECT_EQ(p.rows[1][4].toString(), QStringLiteral("008"));
+}
+
+TEST_F(SqliteQueryTest, QueryStaysUsableAcrossReconnectAndSqlChange)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM T WHERE CD = :CD"));
+    q.setParam(QStringLiteral("CD"), QStringLiteral("x"));
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
+    connection.close();
+    connection.open();
+    connection.execute(QStringLiteral("INSERT INTO T (CD) VALUES ('x')"));
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 1);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM T WHERE CD <> :CD"));
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
+}
+
+TEST_F(SqliteQueryTest, FailuresCarryTheDatabaseText)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT NOPE FROM T"));
+    try {
+        q.open();
+        FAIL() << "no failure";
+    } catch (const DatabaseFailure &f) {
+        EXPECT_TRUE(f.message().contains(QStringLiteral("NOPE"))) << f.what();
+        EXPECT_FALSE(f.connectionLost());
+    }
+    q.setSql(QStringLiteral("SELECT CD FROM T"));
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.value(QStringLiteral("CD")), Failure);
+}
+
+TEST_F(SqliteQueryTest, RollbackUndoesAndCommitKeeps)
+{
+    connection.beginTransaction();
+    EXPECT_TRUE(connection.inTransaction());
+    connection.execute(QStringLiteral("INSERT INTO T (CD) VALUES ('a')"));
+    connection.rollback();
+    connection.beginTransaction();
+    connection.execute(QStringLiteral("INSERT INTO T (CD) VALUES ('b')"));
+    connection.commit();
+    EXPECT_FALSE(connection.inTransaction());
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT CD FROM T"));
+    const DataPacket p = q.packet();
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows[0][0].toString(), QStringLiteral("b"));
+}
+
+TEST_F(SqliteQueryTest, KindComesFromTheDriver)
+{
+    EXPECT_EQ(connection.kind(), DbKind::SQLite);
+}
+
+TEST(ConnectionTest, HooksRunAroundEveryConnect)
+{
+    QTemporaryDir dir;
+    Connection connection;
+    QStringList calls;
+    connection.beforeConnect = [&](Connection &c) {
+        calls << QStringLiteral("before");
+        Connection::Settings s;
+        s.driver = QStringLiteral("QSQLITE");
+        s.databaseName = dir.filePath(QStringLiteral("h.db"));
+        c.setSettings(s);
+    };
+    connection.afterConnect = [&](Connection &c) { calls << (c.connected() ? QStringLiteral("after-open") : QStringLiteral("after-closed")); };
+    connection.open();
+    connection.open();
+    connection.close();
+    EXPECT_FALSE(connection.connected());
+    connection.open();
+    EXPECT_EQ(calls, (QStringList{"before", "after-open", "before", "after-open"}));
+}
+
+} // namespace
