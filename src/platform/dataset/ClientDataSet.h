@@ -54,6 +54,8 @@ class ClientDataSet : public QObject
 public:
     explicit ClientDataSet(QObject *parent = nullptr);
     ~ClientDataSet() override;
+    ClientDataSet(const ClientDataSet &) = delete;
+    ClientDataSet &operator=(const ClientDataSet &) = delete;
 
     // --- structure
     void addFieldDef(const QString &name, FieldType type, int size = 0);
@@ -94,6 +96,13 @@ public:
     int recNo() const;
     void setRecNo(int recNo);
     bool locate(const QString &field, const QVariant &value);
+    /// True between append()/edit() and post()/cancel().
+    bool editing() const;
+
+    // --- reading any visible row without moving the cursor (row counts from 0)
+    QVariant valueAt(int row, int column) const;
+    /// The value as Field::asString() would give it.
+    QString textAt(int row, int column) const;
 
     // --- indexes
     void clearIndexDefs();
@@ -101,6 +110,7 @@ public:
     void setIndexName(const QString &name);
     /// Shortcut: an ascending case-sensitive index on one field, made current.
     void setIndexFieldNames(const QString &field);
+    QString indexName() const;
 
     // --- filter
     using Predicate = std::function<bool(ClientDataSet &)>;
@@ -117,6 +127,11 @@ signals:
 
 private:
     friend class Field;
+    void moveTo(int position, bool bof, bool eof);
+    void rebuild(qint64 keepId);
+    void reorder();
+    void refilter();
+
     struct Private;
     Private *d;
 };

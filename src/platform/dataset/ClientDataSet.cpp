@@ -1,0 +1,763 @@
+#include "ClientDataSet.h"
+
+#include "DateTimeText.h"
+#include "TableFile.h"
+
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Platform {
+
+namespace {
+
+// Date-times as numbers are days since 30/12/1899, the suite's convention.
+const QDateTime &dayZero()
+{
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
+}
+
+double toDays(const QDateTime &value)
+{
+    return double(dayZero().msecsTo(value)) / 86400000.0;
+}
+
+QDateTime fromDays(double days)
+{
+    return dayZero().addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+QString floatText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+bool parseFloat(QString text, double &out)
+{
+    text = text.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    out = text.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+QString typeWord(FieldType type)
+{
+    switch (type) {
+    case FieldType::String: return QStringLiteral("texto");
+    case FieldType::Integer: return QStringLiteral("inteiro");
+    case FieldType::Float: return QStringLiteral("número");
+    case FieldType::DateTime: return QStringLiteral("data e hora");
+    }
+    return QString();
+}
+
+Failure badText(const QString &text, FieldType type, const QString &field)
+{
+    switch (type) {
+    case FieldType::Integer:
+        return Failure(QStringLiteral("'%1' não é um valor inteiro válido para o campo '%2'.").arg(text, field));
+    case FieldType::Float:
+        return Failure(QStringLiteral("'%1' não é um número válido para o campo '%2'.").arg(text, field));
+    default:
+        return Failure(QStringLiteral("'%1' não é uma data e hora válida para o campo '%2'.").arg(text, field));
+    }
+}
+
+Failure badAccess(const QString &field, FieldType from, FieldType as)
+{
+    return Failure(QStringLiteral("O campo '%1' (%2) não pode ser usado como %3.")
+                       .arg(field, typeWord(from), typeWord(as)));
+}
+
+QString textOf(const QVariant &value, FieldType type)
+{
+    if (value.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::String: return value.toString();
+    case FieldType::Integer: return QString::number(value.toLongLong());
+    case FieldType::Float: return floatText(value.toDouble());
+    case FieldType::DateTime: return DateTimeText::format(value.toDateTime());
+    }
+    return QString();
+}
+
+QString cut(const QString &text, int size)
+{
+    return size > 0 && text.size() > size ? text.left(size) : text;
+}
+
+/// Converts a value of any kind to the stored form of a column (QString, qlonglong, double,
+/// QDateTime or null); raises a Failure when it cannot be converted.
+QVariant canonical(const QVariant &value, const PacketColumn &col, bool cutText)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const int id = value.typeId();
+    const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
+    const bool isFloat = id == QMetaType::Double || id == QMetaType::Float;
+    const bool isDateTime = id == QMetaType::QDateTime || id == QMetaType::QDate;
+    const bool isInteger = !isText && !isFloat && !isDateTime && value.canConvert<qlonglong>()
+                           && id != QMetaType::QTime;
+    const QDateTime dateTime = id == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+
+    switch (col.type) {
+    case FieldType::String: {
+        QString text;
+        if (isFloat)
+            text = floatText(value.toDouble());
+        else if (isDateTime)
+            text = DateTimeText::format(dateTime);
+        else
+            text = value.toString();
+        return cutText ? cut(text, col.size) : text;
+    }
+    case FieldType::Integer:
+        if (isFloat)
+            return qlonglong(std::llround(value.toDouble()));
+        if (isText) {
+            const QString text = value.toString();
+            if (text.isEmpty())
+                return QVariant();
+            bool ok = false;
+            const qlonglong n = text.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw badText(text, FieldType::Integer, col.name);
+            return n;
+        }
+        if (isInteger)
+            return value.toLongLong();
+        throw badAccess(col.name, FieldType::Integer, FieldType::DateTime);
+    case FieldType::Float:
+        if (isText) {
+            const QString text = value.toString();
+            if (text.isEmpty())
+                return QVariant();
+            double d = 0;
+            if (!parseFloat(text, d))
+                throw badText(text, FieldType::Float, col.name);
+            return d;
+        }
+        if (isDateTime)
+            return toDays(dateTime);
+        if (isFloat || isInteger)
+            return value.toDouble();
+        break;
+    case FieldType::DateTime:
+        if (isDateTime)
+            return dateTime.isValid() ? QVariant(dateTime) : QVariant();
+        if (isText) {
+            const QString text = value.toString();
+            if (text.trimmed().isEmpty())
+                return QVariant();
+            const QDateTime parsed = DateTimeText::parse(text);
+            if (!parsed.isValid())
+                throw badText(text, FieldType::DateTime, col.name);
+            return parsed;
+        }
+        if (isFloat)
+            return fromDays(value.toDouble());
+        throw badAccess(col.name, FieldType::DateTime, FieldType::Integer);
+    }
+    throw Failure(QStringLiteral("Valor não suportado para o campo '%1'.").arg(col.name));
+}
+
+int compareValues(const QVariant &a, const QVariant &b, FieldType type, bool caseInsensitive)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    switch (type) {
+    case FieldType::String:
+        return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    case FieldType::Integer: {
+        const qlonglong x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+struct ClientDataSet::Private
+{
+    struct Row
+    {
+        qint64 id;
+        QVariantList values;
+    };
+    struct IndexDef
+    {
+        QString name;
+        QString field;
+        bool caseInsensitive = false;
+    };
+    enum class State { Browse, Edit, Insert };
+
+    QList<PacketColumn> defs;
+    QList<PacketColumn> columns;
+    std::vector<Row> rows;    // insertion order
+    std::vector<int> visible; // positions in rows, index-ordered and filtered
+    qint64 nextId = 1;
+    bool active = false;
+
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+
+    State state = State::Browse;
+    QVariantList buffer;
+    int probe = -1; // row under test by the filter
+
+    QList<IndexDef> indexes;
+    QString indexName;
+    bool fieldIndex = false; // setIndexFieldNames in force
+    IndexDef fieldIndexDef;
+
+    Predicate filter;
+    bool filtered = false;
+
+    qint64 currentId() const
+    {
+        return cur >= 0 && cur < int(visible.size()) ? rows[visible[cur]].id : -1;
+    }
+
+    const QVariantList *currentValues() const
+    {
+        if (probe >= 0)
+            return &rows[probe].values;
+        if (state != State::Browse)
+            return &buffer;
+        if (cur >= 0 && cur < int(visible.size()))
+            return &rows[visible[cur]].values;
+        return nullptr;
+    }
+
+    const IndexDef *currentIndex() const
+    {
+        if (fieldIndex)
+            return &fieldIndexDef;
+        if (indexName.isEmpty())
+            return nullptr;
+        for (const IndexDef &def : indexes)
+            if (def.name.compare(indexName, Qt::CaseInsensitive) == 0)
+                return &def;
+        return nullptr;
+    }
+
+    void placeOn(qint64 id, int fallback)
+    {
+        cur = -1;
+        for (int i = 0; i < int(visible.size()); ++i)
+            if (rows[visible[i]].id == id) {
+                cur = i;
+                break;
+            }
+        if (cur < 0)
+            cur = visible.empty() ? -1 : std::clamp(fallback, 0, int(visible.size()) - 1);
+        bof = eof = visible.empty();
+    }
+};
+
+namespace {
+struct ProbeGuard
+{
+    int &probe;
+    ~ProbeGuard() { probe = -1; }
+};
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+const QString &Field::fieldName() const { return m_owner->d->columns[m_column].name; }
+FieldType Field::dataType() const { return m_owner->d->columns[m_column].type; }
+int Field::size() const { return m_owner->d->columns[m_column].size; }
+
+QVariant Field::value() const
+{
+    const QVariantList *values = m_owner->d->currentValues();
+    return values ? values->at(m_column) : QVariant();
+}
+
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const { return textOf(value(), dataType()); }
+
+qlonglong Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    switch (dataType()) {
+    case FieldType::Integer: return v.toLongLong();
+    case FieldType::Float: return qlonglong(std::llround(v.toDouble()));
+    case FieldType::String: {
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw badText(v.toString(), FieldType::Integer, fieldName());
+        return n;
+    }
+    case FieldType::DateTime: break;
+    }
+    throw badAccess(fieldName(), dataType(), FieldType::Integer);
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    switch (dataType()) {
+    case FieldType::Integer:
+    case FieldType::Float: return v.toDouble();
+    case FieldType::DateTime: return toDays(v.toDateTime());
+    case FieldType::String: {
+        double d = 0;
+        if (!parseFloat(v.toString(), d))
+            throw badText(v.toString(), FieldType::Float, fieldName());
+        return d;
+    }
+    }
+    return 0.0;
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QDateTime();
+    switch (dataType()) {
+    case FieldType::DateTime: return v.toDateTime();
+    case FieldType::Float: return fromDays(v.toDouble());
+    case FieldType::String: {
+        if (v.toString().trimmed().isEmpty())
+            return QDateTime();
+        const QDateTime parsed = DateTimeText::parse(v.toString());
+        if (!parsed.isValid())
+            throw badText(v.toString(), FieldType::DateTime, fieldName());
+        return parsed;
+    }
+    case FieldType::Integer: break;
+    }
+    throw badAccess(fieldName(), dataType(), FieldType::DateTime);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    ClientDataSet::Private *d = m_owner->d;
+    if (d->state == ClientDataSet::Private::State::Browse || d->probe >= 0)
+        throw Failure(QStringLiteral("A tabela não está em modo de edição ou inclusão."));
+    d->buffer[m_column] = canonical(value, d->columns[m_column], true);
+}
+
+void Field::setAsString(const QString &value) { setValue(value); }
+void Field::setAsInteger(qlonglong value) { setValue(value); }
+void Field::setAsFloat(double value) { setValue(value); }
+void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::clear() { setValue(QVariant()); }
+
+// ---------------------------------------------------------------- ClientDataSet
+
+ClientDataSet::ClientDataSet(QObject *parent) : QObject(parent), d(new Private) {}
+
+ClientDataSet::~ClientDataSet() { delete d; }
+
+void ClientDataSet::addFieldDef(const QString &name, FieldType type, int size)
+{
+    d->defs.append(PacketColumn{name, type, type == FieldType::String ? size : 0});
+}
+
+void ClientDataSet::createDataSet()
+{
+    DataPacket packet;
+    packet.columns = d->defs;
+    loadPacket(packet);
+}
+
+void ClientDataSet::loadPacket(const DataPacket &packet)
+{
+    const qint64 before = d->currentId();
+    d->state = Private::State::Browse;
+    d->columns = packet.columns;
+    std::vector<Private::Row> rows;
+    rows.reserve(packet.rows.size());
+    for (const QVariantList &source : packet.rows) {
+        QVariantList values;
+        values.reserve(d->columns.size());
+        for (int c = 0; c < d->columns.size(); ++c)
+            values.append(canonical(c < source.size() ? source[c] : QVariant(), d->columns[c], false));
+        rows.push_back(Private::Row{d->nextId++, values});
+    }
+    d->rows = std::move(rows);
+    d->active = true;
+    if (!d->currentIndex())
+        d->indexName.clear();
+    rebuild(-1);
+    d->cur = d->visible.empty() ? -1 : 0;
+    d->bof = true;
+    d->eof = d->visible.empty();
+    emit dataChanged();
+    if (d->currentId() != before)
+        emit currentChanged(recNo());
+}
+
+DataPacket ClientDataSet::packet() const
+{
+    DataPacket packet;
+    packet.columns = d->columns;
+    for (const Private::Row &row : d->rows)
+        packet.rows.append(row.values);
+    return packet;
+}
+
+void ClientDataSet::loadFromFile(const QString &path) { loadPacket(TableFile::read(path)); }
+
+void ClientDataSet::saveToFile(const QString &path) const { TableFile::write(path, packet()); }
+
+bool ClientDataSet::active() const { return d->active; }
+
+void ClientDataSet::close()
+{
+    const bool hadRow = d->currentId() >= 0;
+    d->state = Private::State::Browse;
+    d->rows.clear();
+    d->visible.clear();
+    d->columns.clear();
+    d->active = false;
+    d->cur = -1;
+    d->bof = d->eof = true;
+    emit dataChanged();
+    if (hadRow)
+        emit currentChanged(0);
+}
+
+int ClientDataSet::fieldCount() const { return d->columns.size(); }
+
+const PacketColumn &ClientDataSet::column(int index) const { return d->columns.at(index); }
+
+int ClientDataSet::findField(const QString &name) const
+{
+    for (int i = 0; i < d->columns.size(); ++i)
+        if (d->columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Field ClientDataSet::fieldByName(const QString &name)
+{
+    const int index = findField(name);
+    if (index < 0)
+        throw FieldNotFound(name);
+    return Field(*this, index);
+}
+
+// ---------------------------------------------------------------- rows
+
+void ClientDataSet::append()
+{
+    if (!d->active)
+        throw Failure(QStringLiteral("A tabela não está aberta."));
+    if (d->state != Private::State::Browse)
+        post();
+    d->buffer = QVariantList(d->columns.size());
+    d->state = Private::State::Insert;
+}
+
+void ClientDataSet::edit()
+{
+    if (!d->active)
+        throw Failure(QStringLiteral("A tabela não está aberta."));
+    if (d->state != Private::State::Browse)
+        return;
+    if (d->currentId() < 0) {
+        append();
+        return;
+    }
+    d->buffer = d->rows[d->visible[d->cur]].values;
+    d->state = Private::State::Edit;
+}
+
+void ClientDataSet::post()
+{
+    if (d->state == Private::State::Browse)
+        return;
+    const int beforeRecNo = recNo();
+    const qint64 beforeId = d->currentId();
+    qint64 id = beforeId;
+    if (d->state == Private::State::Insert) {
+        id = d->nextId++;
+        d->rows.push_back(Private::Row{id, d->buffer});
+    } else {
+        d->rows[d->visible[d->cur]].values = d->buffer;
+    }
+    d->state = Private::State::Browse;
+    d->buffer.clear();
+    rebuild(id);
+    emit dataChanged();
+    if (d->currentId() != beforeId || recNo() != beforeRecNo)
+        emit currentChanged(recNo());
+}
+
+void ClientDataSet::cancel()
+{
+    d->state = Private::State::Browse;
+    d->buffer.clear();
+}
+
+bool ClientDataSet::editing() const { return d->state != Private::State::Browse; }
+
+void ClientDataSet::deleteRecord()
+{
+    if (d->state == Private::State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (d->currentId() < 0)
+        throw Failure(QStringLiteral("Não há registro para excluir."));
+    const int position = d->cur;
+    const bool wasLast = position == int(d->visible.size()) - 1;
+    d->rows.erase(d->rows.begin() + d->visible[position]);
+    rebuild(-1);
+    d->cur = d->visible.empty() ? -1 : std::min(position, int(d->visible.size()) - 1);
+    d->bof = d->visible.empty();
+    d->eof = d->visible.empty() || wasLast;
+    emit dataChanged();
+    emit currentChanged(recNo());
+}
+
+void ClientDataSet::emptyDataSet()
+{
+    cancel();
+    const bool hadRow = d->currentId() >= 0;
+    d->rows.clear();
+    d->visible.clear();
+    d->cur = -1;
+    d->bof = d->eof = true;
+    emit dataChanged();
+    if (hadRow)
+        emit currentChanged(0);
+}
+
+// ---------------------------------------------------------------- cursor
+
+void ClientDataSet::moveTo(int position, bool bof, bool eof)
+{
+    post();
+    const qint64 before = d->currentId();
+    d->cur = d->visible.empty() ? -1 : position;
+    d->bof = bof || d->visible.empty();
+    d->eof = eof || d->visible.empty();
+    if (d->currentId() != before)
+        emit currentChanged(recNo());
+}
+
+void ClientDataSet::first() { moveTo(0, true, false); }
+
+void ClientDataSet::last() { moveTo(int(d->visible.size()) - 1, false, true); }
+
+void ClientDataSet::next()
+{
+    if (d->cur + 1 < int(d->visible.size()))
+        moveTo(d->cur + 1, false, false);
+    else
+        moveTo(d->cur, false, true);
+}
+
+void ClientDataSet::prior()
+{
+    if (d->cur > 0)
+        moveTo(d->cur - 1, false, false);
+    else
+        moveTo(d->cur, true, false);
+}
+
+bool ClientDataSet::eof() const { return d->eof; }
+bool ClientDataSet::bof() const { return d->bof; }
+int ClientDataSet::recordCount() const { return int(d->visible.size()); }
+bool ClientDataSet::isEmpty() const { return d->visible.empty(); }
+int ClientDataSet::recNo() const { return d->cur + 1; }
+
+void ClientDataSet::setRecNo(int recNo)
+{
+    if (d->visible.empty() || recNo == this->recNo())
+        return;
+    moveTo(std::clamp(recNo, 1, int(d->visible.size())) - 1, false, false);
+}
+
+bool ClientDataSet::locate(const QString &field, const QVariant &value)
+{
+    post();
+    const int column = findField(field);
+    if (column < 0)
+        throw FieldNotFound(field);
+    const PacketColumn &col = d->columns[column];
+    QVariant key;
+    try {
+        key = canonical(value, col, false);
+    } catch (const Failure &) {
+        return false; // a key that the field cannot hold matches no row
+    }
+    for (int i = 0; i < int(d->visible.size()); ++i) {
+        const QVariant &cell = d->rows[d->visible[i]].values[column];
+        if (cell.isNull() != key.isNull())
+            continue;
+        if (key.isNull() || compareValues(cell, key, col.type, false) == 0) {
+            moveTo(i, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant ClientDataSet::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= int(d->visible.size()) || column < 0 || column >= d->columns.size())
+        return QVariant();
+    return d->rows[d->visible[row]].values[column];
+}
+
+QString ClientDataSet::textAt(int row, int column) const
+{
+    if (column < 0 || column >= d->columns.size())
+        return QString();
+    return textOf(valueAt(row, column), d->columns[column].type);
+}
+
+// ---------------------------------------------------------------- indexes and filter
+
+void ClientDataSet::clearIndexDefs()
+{
+    d->indexes.clear();
+    if (!d->fieldIndex && !d->indexName.isEmpty()) {
+        d->indexName.clear();
+        reorder();
+    }
+}
+
+void ClientDataSet::addIndex(const QString &name, const QString &field, bool caseInsensitive)
+{
+    d->indexes.append(Private::IndexDef{name, field, caseInsensitive});
+}
+
+void ClientDataSet::setIndexName(const QString &name)
+{
+    if (!name.isEmpty()) {
+        const bool known = std::any_of(d->indexes.cbegin(), d->indexes.cend(), [&](const Private::IndexDef &def) {
+            return def.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            throw Failure(QStringLiteral("Índice '%1' não encontrado.").arg(name));
+    }
+    d->fieldIndex = false;
+    d->indexName = name;
+    reorder();
+}
+
+void ClientDataSet::setIndexFieldNames(const QString &field)
+{
+    d->indexName.clear();
+    d->fieldIndex = !field.isEmpty();
+    d->fieldIndexDef = Private::IndexDef{QString(), field, false};
+    reorder();
+}
+
+QString ClientDataSet::indexName() const { return d->indexName; }
+
+void ClientDataSet::setFilter(Predicate predicate)
+{
+    d->filter = std::move(predicate);
+    if (d->filtered)
+        refilter();
+}
+
+void ClientDataSet::setFiltered(bool on)
+{
+    if (d->filtered == on)
+        return;
+    d->filtered = on;
+    refilter();
+}
+
+bool ClientDataSet::filtered() const { return d->filtered; }
+
+void ClientDataSet::reorder()
+{
+    post();
+    const qint64 before = d->currentId();
+    const int beforeRecNo = recNo();
+    rebuild(before);
+    emit dataChanged();
+    if (recNo() != beforeRecNo)
+        emit currentChanged(recNo());
+}
+
+void ClientDataSet::refilter()
+{
+    post();
+    const qint64 before = d->currentId();
+    rebuild(-1);
+    d->cur = d->visible.empty() ? -1 : 0;
+    d->bof = true;
+    d->eof = d->visible.empty();
+    emit dataChanged();
+    if (d->currentId() != before)
+        emit currentChanged(recNo());
+}
+
+void ClientDataSet::rebuild(qint64 keepId)
+{
+    const int previous = d->cur;
+    std::vector<int> visible;
+    visible.reserve(d->rows.size());
+    const bool filtering = d->filtered && d->filter;
+    try {
+        ProbeGuard guard{d->probe};
+        for (int i = 0; i < int(d->rows.size()); ++i) {
+            if (filtering) {
+                d->probe = i;
+                if (!d->filter(*this))
+                    continue;
+            }
+            visible.push_back(i);
+        }
+    } catch (...) {
+        // Never leave the visible list pointing at rows that may no longer exist.
+        d->visible.clear();
+        d->placeOn(-1, 0);
+        throw;
+    }
+    if (const Private::IndexDef *index = d->currentIndex()) {
+        const int column = findField(index->field);
+        if (column < 0) {
+            d->visible = std::move(visible);
+            d->placeOn(keepId, previous);
+            throw FieldNotFound(index->field);
+        }
+        const FieldType type = d->columns[column].type;
+        const bool ci = index->caseInsensitive;
+        std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
+            return compareValues(d->rows[a].values[column], d->rows[b].values[column], type, ci) < 0;
+        });
+    }
+    d->visible = std::move(visible);
+    d->placeOn(keepId, previous);
+    if (!d->visible.empty())
+        d->bof = d->eof = false;
+}
+
+} // namespace Platform

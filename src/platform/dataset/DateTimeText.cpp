@@ -1,0 +1,51 @@
+#include "DateTimeText.h"
+
+#include <QRegularExpression>
+
+namespace Platform {
+
+QString DateTimeText::format(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    const QString date = value.date().toString(QStringLiteral("dd/MM/yyyy"));
+    const QTime t = value.time();
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0 && t.msec() == 0)
+        return date;
+    return date + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QDateTime DateTimeText::parse(const QString &text)
+{
+    static const QRegularExpression local(QStringLiteral(
+        R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3})\d*)?)?)?$)"));
+    static const QRegularExpression packed(QStringLiteral(
+        R"(^(\d{4})(\d{2})(\d{2})(?:T(\d{2}):(\d{2}):(\d{2})(\d{3})?)?$)"));
+
+    const QString s = text.trimmed();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+    auto num = [](const QRegularExpressionMatch &m, int i) { return m.captured(i).toInt(); };
+    if (auto m = local.match(s); m.hasMatch()) {
+        d = num(m, 1); mo = num(m, 2); y = num(m, 3);
+        h = num(m, 4); mi = num(m, 5); se = num(m, 6);
+    } else if (auto m = iso.match(s); m.hasMatch()) {
+        y = num(m, 1); mo = num(m, 2); d = num(m, 3);
+        h = num(m, 4); mi = num(m, 5); se = num(m, 6);
+        const QString frac = m.captured(7);
+        ms = frac.isEmpty() ? 0 : frac.leftJustified(3, QLatin1Char('0')).toInt();
+    } else if (auto m = packed.match(s); m.hasMatch()) {
+        y = num(m, 1); mo = num(m, 2); d = num(m, 3);
+        h = num(m, 4); mi = num(m, 5); se = num(m, 6); ms = num(m, 7);
+    } else {
+        return QDateTime();
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se, ms);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+} // namespace Platform
