@@ -21,4 +21,12 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
 Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool flag, int n, const QString &service,
                                     const QString &unit, const QString &detail, const QString &code);
 
+/// The text of the failure dialog: "Falha em <service> (<unit>)", the detail and code on the
+/// next line (when there are any), a blank line and the failure text.
+QString failureReport(const QString &service, const QString &unit, const QString &detail,
+                      const QString &code, const QString &failureText);
+
+/// Makes every guarded event handler report its failures as an error notice (message type 3).
+void installFailureReporter();
+
 } // namespace Support

@@ -1,0 +1,179 @@
+#include "platform/Failure.h"
+#include "platform/ui/ComponentFinder.h"
+#include "platform/ui/EventGuard.h"
+#include "platform/ui/ToolkitKeySender.h"
+#include "platform/ui/ToolkitKeys.h"
+#include "platform/ui/WindowRegion.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Platform;
+
+namespace {
+
+TEST(ComponentFinder, IgnoresLetterCaseAndSearchesAllDescendants)
+{
+    QWidget form;
+    auto *panel = new QWidget(&form);
+    panel->setObjectName(QStringLiteral("panSlot1"));
+    auto *timer = new QTimer(panel);
+    timer->setObjectName(QStringLiteral("timCol1"));
+    auto *label = new QLabel(panel);
+    label->setObjectName(QStringLiteral("lblTimerCol1"));
+    auto *grid = new QWidget(&form);
+    grid->setObjectName(QStringLiteral("dbgPedido3"));
+
+    struct Case { QString name; QObject *expected; };
+    for (const Case &c : {Case{QStringLiteral("TimCol") + QStringLiteral("1"), timer},
+                          Case{QStringLiteral("timcol1"), timer},
+                          Case{QStringLiteral("DBGPEDIDO3"), grid},
+                          Case{QStringLiteral("lblTimerCol1"), label},
+                          Case{QStringLiteral("blsBordaCol"), nullptr},
+                          Case{QStringLiteral("timCol"), nullptr},
+                          Case{QStringLiteral("timCol12"), nullptr},
+                          Case{QString(), nullptr}})
+        EXPECT_EQ(findComponent(&form, c.name), c.expected) << c.name.toStdString();
+}
+
+TEST(ComponentFinder, TypedLookupChecksTheType)
+{
+    QWidget form;
+    auto *label = new QLabel(&form);
+    label->setObjectName(QStringLiteral("lblTimerCol2"));
+    auto *timer = new QTimer(&form);
+    timer->setObjectName(QStringLiteral("timCol2"));
+    EXPECT_EQ(findComponent<QLabel>(&form, QStringLiteral("LBLTIMERCOL2")), label);
+    EXPECT_EQ(findComponent<QTimer>(&form, QStringLiteral("timcol2")), timer);
+    EXPECT_EQ(findComponent<QLabel>(&form, QStringLiteral("timCol2")), nullptr);
+    EXPECT_EQ(findComponent<QLabel>(nullptr, QStringLiteral("timCol2")), nullptr);
+}
+
+class Guard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setFailureReporter([this](const QString &m) { reported.append(m); });
+    }
+    void TearDown() override { setFailureReporter(nullptr); }
+    QStringList reported;
+};
+
+TEST_F(Guard, ReportsEachKindOfFailureOnce)
+{
+    struct Case { std::function<void()> handler; QString message; };
+    const QList<Case> cases = {
+        {[] { throw Failure(QStringLiteral("Campo 'X' não encontrado.")); }, QStringLiteral("Campo 'X' não encontrado.")},
+        {[] { throw DatabaseFailure(QStringLiteral("conexão perdida"), true); }, QStringLiteral("conexão perdida")},
+        {[] { throw std::runtime_error("falha interna"); }, QStringLiteral("falha interna")},
+        {[] { throw 42; }, QStringLiteral("Ocorreu um erro inesperado.")},
+    };
+    for (const Case &c : cases) {
+        reported.clear();
+        guarded(c.handler);
+        EXPECT_EQ(reported, QStringList{c.message});
+    }
+}
+
+TEST_F(Guard, SilentAbortAndSuccessReportNothing)
+{
+    bool ran = false;
+    guarded([&] { ran = true; });
+    guarded([] { throw SilentAbort(); });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(Guard, NestedGuardReportsOnceAndOuterHandlerGoesOn)
+{
+    bool after = false;
+    guarded([&] {
+        guarded([] { throw Failure(QStringLiteral("interna")); });
+        after = true;
+    });
+    EXPECT_TRUE(after);
+    EXPECT_EQ(reported, QStringList{QStringLiteral("interna")});
+}
+
+TEST_F(Guard, FailureWhileReportingIsReportedToo)
+{
+    // A dialog opened by the reporter runs its own event loop; a handler failing there is
+    // reported as well, and a reporter that throws or is replaced meanwhile breaks nothing.
+    bool inner = false;
+    setFailureReporter([&](const QString &m) {
+        reported.append(m);
+        if (!inner) {
+            inner = true;
+            guarded([] { throw Failure(QStringLiteral("durante o aviso")); });
+            setFailureReporter([&](const QString &x) { reported.append(QStringLiteral("novo:") + x); throw 1; });
+        }
+    });
+    guarded([] { throw Failure(QStringLiteral("primeira")); });
+    guarded([] { throw Failure(QStringLiteral("segunda")); });
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("primeira"), QStringLiteral("durante o aviso"),
+                                     QStringLiteral("novo:segunda")}));
+}
+
+TEST(WindowRegion, RoundedCornersOfFortyPixels)
+{
+    QWidget w;
+    setRoundedRegion(&w, 1024, 768, 40, 40);
+    const QRegion mask = w.mask();
+    EXPECT_EQ(mask.boundingRect(), QRect(0, 0, 1024, 768));
+    struct Case { QPoint p; bool inside; };
+    for (const Case c : {Case{{0, 0}, false}, Case{{2, 2}, false}, Case{{1023, 0}, false},
+                         Case{{0, 767}, false}, Case{{1021, 765}, false},
+                         Case{{20, 20}, true}, Case{{512, 0}, true}, Case{{0, 384}, true},
+                         Case{{1023, 384}, true}, Case{{512, 767}, true}, Case{{512, 384}, true},
+                         Case{{1024, 384}, false}, Case{{512, 768}, false}})
+        EXPECT_EQ(mask.contains(c.p), c.inside) << c.p.x() << ',' << c.p.y();
+}
+
+struct KeyCase { int key; Qt::KeyboardModifiers modifiers; int code; };
+
+TEST(ToolkitKeys, MapsQtKeysToBoardCodes)
+{
+    const Qt::KeyboardModifiers kp = Qt::KeypadModifier;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const QList<KeyCase> cases = {
+        {Qt::Key_Return, none, 13}, {Qt::Key_Enter, kp, 13}, {Qt::Key_Enter, none, 13},
+        {Qt::Key_Escape, none, 27},
+        {Qt::Key_Left, none, 37}, {Qt::Key_Up, none, 38}, {Qt::Key_Right, none, 39}, {Qt::Key_Down, none, 40},
+        {Qt::Key_Left, kp, 37}, {Qt::Key_Down, kp, 40},
+        {Qt::Key_0, kp, 96}, {Qt::Key_1, kp, 97}, {Qt::Key_5, kp, 101}, {Qt::Key_9, kp, 105},
+        {Qt::Key_0, none, 48}, {Qt::Key_1, none, 49}, {Qt::Key_9, none, 57},
+        {Qt::Key_A, none, 65},
+        {Qt::Key_Percent, none, 0}, {Qt::Key_ParenLeft, none, 0}, {Qt::Key_QuoteLeft, none, 0},
+    };
+    for (const KeyCase &c : cases) {
+        QKeyEvent e(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(toolkitKeyCode(&e), c.code) << std::hex << c.key << " mod " << int(c.modifiers);
+    }
+}
+
+class KeyRecorder : public QWidget
+{
+public:
+    QList<int> codes;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override { codes.append(toolkitKeyCode(e)); }
+};
+
+TEST(ToolkitKeys, SenderRoundTrips)
+{
+    const QList<int> codes = {13, 27, 37, 38, 39, 40, 96, 100, 105, 48, 53, 57, 65};
+    KeyRecorder w;
+    w.show();
+    for (int code : codes)
+        sendToolkitKey(&w, code);
+    EXPECT_EQ(w.codes, codes);
+}
+
+} // namespace
