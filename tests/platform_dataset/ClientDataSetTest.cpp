@@ -256,6 +256,10 @@ TEST(ClientDataSet, CaseInsensitiveIndexIsStableAndTakesAppendedRows)
     ds.setIndexName("");
     EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"1", "2", "3", "4", "5", "6"}));
     EXPECT_THROW(ds.setIndexName("Nenhum"), Failure);
+    ds.addIndex("Errado", "NADA");
+    EXPECT_THROW(ds.setIndexName("Errado"), FieldNotFound);
+    EXPECT_THROW(ds.setIndexFieldNames("NADA"), FieldNotFound);
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"1", "2", "3", "4", "5", "6"})); // order kept
 }
 
 TEST(ClientDataSet, IntegerIndexOrdersByNumber)

@@ -663,13 +663,25 @@ void ClientDataSet::setIndexName(const QString &name)
         if (!known)
             throw Failure(QStringLiteral("Índice '%1' não encontrado.").arg(name));
     }
+    const QString previousName = d->indexName;
+    const bool previousField = d->fieldIndex;
     d->fieldIndex = false;
     d->indexName = name;
-    reorder();
+    try {
+        reorder();
+    } catch (const FieldNotFound &) {
+        // An index over a field the table lacks is refused; the former order stays.
+        d->indexName = previousName;
+        d->fieldIndex = previousField;
+        reorder();
+        throw;
+    }
 }
 
 void ClientDataSet::setIndexFieldNames(const QString &field)
 {
+    if (!field.isEmpty() && findField(field) < 0)
+        throw FieldNotFound(field);
     d->indexName.clear();
     d->fieldIndex = !field.isEmpty();
     d->fieldIndexDef = Private::IndexDef{QString(), field, false};
