@@ -1,18 +1,40 @@
 #include "DateTimeText.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace Platform {
+
+namespace {
+
+// The machine's own locale; one with no language configured (the C locale) gets the suite's
+// Brazilian forms, which is what the kitchen expects.
+QLocale displayLocale()
+{
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::C ? QLocale(QLocale::Portuguese, QLocale::Brazil) : system;
+}
+
+// The long time form without its time-zone part: the board shows local wall-clock times.
+QString longTimeFormat(const QLocale &locale)
+{
+    QString f = locale.timeFormat(QLocale::LongFormat);
+    f.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    return f.trimmed();
+}
+
+} // namespace
 
 QString DateTimeText::format(const QDateTime &value)
 {
     if (!value.isValid())
         return QString();
-    const QString date = value.date().toString(QStringLiteral("dd/MM/yyyy"));
+    const QLocale locale = displayLocale();
+    const QString date = locale.toString(value.date(), locale.dateFormat(QLocale::ShortFormat));
     const QTime t = value.time();
     if (t.hour() == 0 && t.minute() == 0 && t.second() == 0 && t.msec() == 0)
         return date;
-    return date + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+    return date + QLatin1Char(' ') + locale.toString(t, longTimeFormat(locale));
 }
 
 QDateTime DateTimeText::parse(const QString &text)

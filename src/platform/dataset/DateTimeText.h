@@ -5,7 +5,8 @@
 
 namespace Platform {
 
-/// The system's standard text forms of dates and times (Brazilian: "18/12/2026 10:20:00").
+/// The standard text forms of dates and times: the system locale's short date and long time
+/// (Brazilian forms, "18/12/2026 10:20:00", where no locale is configured).
 class DateTimeText
 {
 public:
