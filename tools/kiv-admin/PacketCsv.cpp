@@ -1,0 +1,121 @@
+#include "PacketCsv.h"
+
+#include "platform/Failure.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    static const QString special = QStringLiteral(",\"\r\n");
+    for (const QChar c : text) {
+        if (special.contains(c)) {
+            QString doubled = text;
+            doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            return QLatin1Char('"') + doubled + QLatin1Char('"');
+        }
+    }
+    return text;
+}
+
+QString plain(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // The C locale writes a point; the shortest form that reads back to the same number.
+        return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QString PacketCsv::field(const QVariant &value)
+{
+    return quoted(plain(value));
+}
+
+QString PacketCsv::write(const Platform::DataPacket &packet)
+{
+    QString out;
+    QStringList line;
+    for (const auto &column : packet.columns)
+        line << quoted(column.name);
+    out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const auto &row : packet.rows) {
+        line.clear();
+        for (int i = 0; i < packet.columns.size(); ++i)
+            line << field(i < row.size() ? row[i] : QVariant());
+        out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QList<QStringList> PacketCsv::read(const QString &text)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString current;
+    bool inQuotes = false;
+    bool fieldStarted = false;  // something was read since the last line end
+    int line = 1;
+
+    auto endField = [&] { record << current; current.clear(); };
+    auto endRecord = [&] {
+        endField();
+        records << record;
+        record.clear();
+        fieldStarted = false;
+    };
+
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    current += c;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                if (c == QLatin1Char('\n'))
+                    ++line;
+                current += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"') && current.isEmpty()) {
+            inQuotes = true;
+            fieldStarted = true;
+        } else if (c == QLatin1Char(',')) {
+            endField();
+            fieldStarted = true;
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            // CRLF: the LF ends the record
+        } else if (c == QLatin1Char('\n')) {
+            ++line;
+            endRecord();
+        } else {
+            current += c;
+            fieldStarted = true;
+        }
+    }
+    if (inQuotes)
+        throw Platform::Failure(QStringLiteral("CSV inválido: aspas não fechadas (linha %1).").arg(line));
+    if (fieldStarted)
+        endRecord();
+    return records;
+}

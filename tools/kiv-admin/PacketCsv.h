@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/dataset/DataPacket.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+/// Data packets as CSV (RFC 4180, LF line ends) for the service subcommands, and the reading of
+/// CSV records for the commands that take rows on standard input.
+class PacketCsv
+{
+public:
+    /// A header row of the column names in packet order (duplicates kept), then one line per row.
+    static QString write(const Platform::DataPacket &packet);
+    /// One value as a CSV field: a null is empty, date-times "YYYY-MM-DD HH:MM:SS", numbers with
+    /// a point and never an exponent; quoted when it holds a comma, a quote, CR or LF.
+    static QString field(const QVariant &value);
+    /// The records of a CSV text; CRLF or LF line ends, quoted fields may hold both. An empty
+    /// last line is no record. Raises Platform::Failure on a quote left open.
+    static QList<QStringList> read(const QString &text);
+};
