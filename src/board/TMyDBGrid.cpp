@@ -1,10 +1,44 @@
 #include "board/TMyDBGrid.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace Cli_Ovt05200 {
 
-TMyDBGrid::TMyDBGrid(QWidget *parent) : QTableView(parent) {}
+namespace {
+
+/// Hands every cell of the grid to the grid's drawing: default drawing first, then the handler.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CellDelegate(TMyDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setFont(m_grid->font());
+        // As the toolkit's canvas: the grid's colours, the highlight ones for a selected cell.
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(m_grid->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setBrush(m_grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
+        if (m_grid->DefaultDrawing() || !m_grid->OnDrawColumnCell)
+            m_grid->DefaultDrawColumnCell(painter, option.rect, index, option.state);
+        if (m_grid->OnDrawColumnCell)
+            m_grid->OnDrawColumnCell(m_grid, option.rect, index.column(), index, option.state, painter);
+        painter->restore();
+    }
+
+private:
+    TMyDBGrid *m_grid;
+};
+
+} // namespace
+
+TMyDBGrid::TMyDBGrid(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new CellDelegate(this));
+}
 
 int TMyDBGrid::DefaultRowHeight() const
 {
@@ -15,6 +49,14 @@ void TMyDBGrid::setDefaultRowHeight(int height)
 {
     verticalHeader()->setMinimumSectionSize(qMin(height, verticalHeader()->minimumSectionSize()));
     verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TMyDBGrid::DefaultDrawColumnCell(QPainter *painter, const QRect &rect, const QModelIndex &index,
+                                      QStyle::State state)
+{
+    painter->fillRect(rect, painter->brush());
+    painter->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(Qt::DisplayRole).toString());
 }
 
 } // namespace Cli_Ovt05200

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class QFrame;
 class QPainter;
@@ -220,17 +221,35 @@ public:
 
     /// The slot number (1..8) at the end of a component's name, 0 when there is none.
     static int slotOf(const QObject *component);
+    /// Sets the colour of a memo or grid (its background, in every state), as the toolkit's Color.
+    static void setControlColor(QWidget *control, const QColor &color);
+    /// Sets the font colour of a memo, grid or label, as the toolkit's Font.Color.
+    static void setFontColor(QWidget *control, const QColor &color);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     void createComponents();
+    void createSlot(int n);
+    void createFixedElements();
+    void createTimerPanel();
+    void createRecoveryPanel();
+    void declareTables();
     void bindEvents();
+
+    /// Set by the exit question only: nothing else closes the window.
+    bool m_closeAllowed = false;
 };
 
 /// The window of the running entry call; nullptr outside it.
 extern TfrmContrPed *frmContrPed;
+
+/// Called with the window just before an entry call destroys it (for snapshots of the board).
+extern std::function<void(TfrmContrPed &)> onEntryEnding;
 
 /// Runs the board modally. stRetornoTela_Par receives "FECHA_SISTEMA" when the operator confirmed
 /// leaving the system, else keeps its value. Failures pass on to the caller; the window is gone

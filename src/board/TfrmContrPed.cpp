@@ -1,0 +1,779 @@
+#include "board/TfrmContrPed.h"
+
+#include "board/BoardPictures.h"
+#include "board/ColorRef.h"
+#include "data_service/TrdmControlePedido.h"
+#include "platform/Failure.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/ui/ComponentFinder.h"
+#include "platform/ui/EventGuard.h"
+#include "platform/ui/ToolkitKeys.h"
+#include "platform/ui/WindowRegion.h"
+#include "support/Clock.h"
+#include "support/ConnectionString.h"
+#include "support/Mensagem.h"
+#include "support/TBlendedBitBtn.h"
+#include "support/TBlendedButton.h"
+#include "support/TBlendedShape.h"
+#include "support/TNumberEdit.h"
+#include "support/TextHelpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace Cli_Ovt05200 {
+
+TfrmContrPed *frmContrPed = nullptr;
+std::function<void(TfrmContrPed &)> onEntryEnding;
+
+namespace {
+
+using Platform::FieldType;
+using Support::TBlendedShape;
+
+QFont makeFont(const char *family, int pixels, bool bold = false)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+/// Slot geometry: Left, Top of each family, by slot 1..8.
+struct SlotPositions
+{
+    QPoint borda, img, timer, caption, acima, abaixo, scb;
+};
+const SlotPositions kSlot[TfrmContrPed::SlotCount + 1] = {
+    {},
+    {{3, 75}, {6, 43}, {74, 48}, {33, 351}, {223, 93}, {223, 311}, {8, 78}},
+    {{254, 75}, {257, 43}, {335, 48}, {298, 351}, {475, 93}, {475, 311}, {259, 78}},
+    {{504, 74}, {509, 43}, {580, 47}, {545, 351}, {730, 93}, {729, 319}, {516, 78}},
+    {{753, 74}, {758, 43}, {830, 47}, {795, 351}, {977, 93}, {977, 319}, {763, 78}},
+    {{3, 410}, {5, 379}, {79, 383}, {33, 686}, {224, 431}, {224, 652}, {8, 415}},
+    {{254, 410}, {257, 379}, {335, 383}, {298, 688}, {477, 431}, {477, 652}, {263, 415}},
+    {{504, 410}, {509, 379}, {580, 383}, {545, 688}, {725, 431}, {725, 647}, {511, 415}},
+    {{753, 409}, {758, 379}, {830, 382}, {795, 688}, {979, 428}, {979, 647}, {767, 415}},
+};
+
+const QStringList kMensagens = {
+    QStringLiteral("Filial|Filial"),
+    QStringLiteral("Loja|Loja"),
+    QStringLiteral("Caixa|Caixa"),
+    QStringLiteral("NAO_PER_FIN|Não é permitido finalizar um pedido em andamento."),
+    QStringLiteral("NAO_PER_ESPERA|Não é permitido alterar o status para 'Em Espera' de um pedido em andamento."),
+    QStringLiteral("NAO_FIN|Não foi possível finalizar o pedido."),
+    QStringLiteral("PED_FIN|Pedido finalizado com sucesso."),
+    QStringLiteral("PED_EM_ESPERA|O pedido já se encontra em modo de espera."),
+    QStringLiteral("PAGO|Pago"),
+    QStringLiteral("EM_ANDAMENTO|Em Andamento"),
+    QStringLiteral("EM_ESPERA|Em Espera"),
+    QStringLiteral("ATRASADO|Atrasado"),
+    QStringLiteral("ESPERA|Espera"),
+    QStringLiteral("FINALIZA|Finaliza"),
+    QStringLiteral("ANDAMENTO|Andamento"),
+    QStringLiteral("Setor|Setor"),
+    QStringLiteral("Operador|Operador"),
+    QStringLiteral("EM_ANDAMENTO_PAGO|Em Andamento $"),
+    QStringLiteral("Legenda|Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"),
+    QStringLiteral("Conf_Finaliza|Confirma finalização do pedido %s ?"),
+    QStringLiteral("Sair|Deseja sair do sistema?"),
+    QStringLiteral("CONFIRMAR_PED|Confirma recuperação de pedido?"),
+    QStringLiteral("PED_REC|Pedido recuperado com sucesso."),
+    QStringLiteral("CONFIRMAR_FIN|Confirma finalização de todos os pedidos?"),
+    QStringLiteral("PED_FINALIZADOS|Pedidos finalizados com sucesso."),
+    QStringLiteral("ATENCAO|Atenção"),
+};
+
+const char *const kSemSetor =
+    "O caixa deve ter um setor de produção associado para utilização do Controle de Pedidos. "
+    "Favor acessar o Mirtavo - Cadastro de Caixa e informar um setor de produção.";
+
+template <typename W>
+W *make(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *w = new W(parent);
+    w->setObjectName(name);
+    w->setGeometry(geometry);
+    return w;
+}
+
+QString slotName(const char *stem, int n)
+{
+    return QString::fromLatin1(stem) + QString::number(n);
+}
+
+TClickLabel *label(QWidget *parent, const QString &name, const QRect &geometry, const QString &caption,
+                   const QFont &f, quint32 colour)
+{
+    auto *l = make<TClickLabel>(parent, name, geometry);
+    l->setCaption(caption);
+    l->setFont(f);
+    TfrmContrPed::setFontColor(l, colorRef(colour));
+    return l;
+}
+
+/// A label of the toolkit with AutoSize: laid out at its caption's size.
+TClickLabel *autoLabel(QWidget *parent, const QString &name, const QPoint &at, const QString &caption,
+                       const QFont &f, quint32 colour)
+{
+    auto *l = label(parent, name, QRect(at, QSize()), caption, f, colour);
+    l->setAutoSize(true);
+    l->adjustSize();
+    return l;
+}
+
+void styleButton(Support::TBlendedButton *b, quint32 brush, const QString &caption, const QFont &f, quint32 fontColour,
+                 quint32 down, quint32 downFont, quint32 disabled, quint32 disabledFont)
+{
+    b->setShape(TBlendedShape::Shape::RoundRect);
+    b->setBrushColor(colorRef(brush));
+    b->setPenClear(true);
+    b->setCaption(caption);
+    b->setFont(f);
+    b->setFontColor(colorRef(fontColour));
+    b->setDownColor(colorRef(down));
+    b->setDownFontColor(colorRef(downFont));
+    b->setDisabledColor(colorRef(disabled));
+    b->setDisabledFontColor(colorRef(disabledFont));
+}
+
+QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry, quint32 colour)
+{
+    auto *p = make<QFrame>(parent, name, geometry);
+    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, colorRef(colour));
+    p->setPalette(pal);
+    return p;
+}
+
+/// Runs handler(sender) through the event guard whenever signal fires.
+template <typename Sender, typename Signal>
+void bind(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed::*handler)(QObject *))
+{
+    QObject::connect(sender, signal, form, [form, sender, handler] {
+        Platform::guarded([&] { (form->*handler)(sender); });
+    });
+}
+
+/// The system's long time form without a time zone: the board's clock shows the local time.
+QString longTimeFormat(const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
+    return format.trimmed();
+}
+
+} // namespace
+
+TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmContrPed"));
+    setWindowTitle(QStringLiteral("Controle de Pedidos"));
+    setFont(makeFont("MS Sans Serif", 11));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorRef(clWhite));
+    setPalette(pal);
+    resize(1014, 737);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+    }
+
+    msgPadrao.setLines(kMensagens);
+    createComponents();
+    declareTables();
+    bindEvents();
+    FormCreate(this);
+}
+
+TfrmContrPed::~TfrmContrPed() = default;
+
+void TfrmContrPed::createComponents()
+{
+    createFixedElements();
+    for (int n = 1; n <= SlotCount; ++n)
+        createSlot(n);
+
+    // The option buttons lie above the status captions.
+    blbEspera = make<Support::TBlendedButton>(this, QStringLiteral("blbEspera"), QRect(783, 347, 76, 23));
+    styleButton(blbEspera, 0xFFDC46, QStringLiteral("Fim Espera"), makeFont("Arial", 13, true), clWindowText,
+                clWindowText, clWindowText, clGray, clSilver);
+    blbEspera->hide();
+    blbFinaliza = make<Support::TBlendedButton>(this, QStringLiteral("blbFinaliza"), QRect(889, 347, 80, 23));
+    styleButton(blbFinaliza, 0x52D612, QStringLiteral("Finaliza"), makeFont("Arial", 13, true), clWindowText,
+                clWindowText, clWindow, clGray, clSilver);
+    blbFinaliza->hide();
+
+    createTimerPanel();
+    createRecoveryPanel();
+}
+
+void TfrmContrPed::createFixedElements()
+{
+    // Top bar.
+    lblDataHora = label(this, QStringLiteral("lblDataHora"), QRect(26, 26, 117, 13), QStringLiteral("data/hora"),
+                        makeFont("Tahoma", 9, true), clNavy);
+    lblDataHora->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    Image1 = make<TClickLabel>(this, QStringLiteral("Image1"), QRect(873, 1, 120, 41));
+    Image1->setPicture(BoardPictures::logo());
+    Image1->setCenter(true);
+
+    const QFont topFont = makeFont("Arial", 11);
+    sbtSuprimento = make<Support::TBlendedBitBtn>(this, QStringLiteral("sbtSuprimento"), QRect(334, 7, 142, 28));
+    styleButton(sbtSuprimento, clGray, QStringLiteral("Finalizar Pedidos"), topFont, clWhite, clBlack, clWindow,
+                0xCCCCCC, clWhite);
+    sbtSuprimento->setGlyph(BoardPictures::glyphFinish(18));
+    sbtSuprimento->setMargin(6);
+    BlendedBitBtn1 = make<Support::TBlendedBitBtn>(this, QStringLiteral("BlendedBitBtn1"), QRect(494, 7, 142, 28));
+    styleButton(BlendedBitBtn1, clGray, QStringLiteral("Recuperação de Pedidos"), topFont, clWhite, clBlack, clWindow,
+                0xCCCCCC, clWhite);
+    BlendedBitBtn1->setGlyph(BoardPictures::glyphRecover(18));
+    BlendedBitBtn1->setMargin(6);
+
+    // Status pictures, parked beyond the visible area.
+    const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {
+        {&imgAzul, "imgAzul", 0xFFDC46},       {&imgVerde, "imgVerde", 0x34FF34},
+        {&imgAmarelo, "imgAmarelo", 0x0080FF}, {&imgVermelho, "imgVermelho", 0x0000FE},
+        {&imgAtencao, "imgAtencao", 0x00FFFF},
+    };
+    int left = 1030;
+    for (const auto &p : pictures) {
+        *p.member = make<TClickLabel>(this, QString::fromLatin1(p.name),
+                                      QRect(left, 43, BoardPictures::StatusWidth, BoardPictures::StatusHeight));
+        (*p.member)->setPicture(BoardPictures::statusPicture(colorRef(p.colour)));
+        (*p.member)->hide();
+        left += 10;
+    }
+
+    // Footer.
+    blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 713, 989, 24));
+    blsRodape->setBrushColor(colorRef(0xD6D6D6));
+    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 716, 981, 18));
+    const QFont footer = makeFont("Tahoma", 11, true);
+    lblRodape = label(this, QStringLiteral("lblRodape"), QRect(54, 718, 848, 13),
+                      QStringLiteral("Informações Rodapé"), footer, clNavy);
+    lblCodTela = label(this, QStringLiteral("lblCodTela"), QRect(932, 718, 62, 13), QStringLiteral("Ovt05200"),
+                       footer, clNavy);
+    lblSair = label(this, QStringLiteral("lblSair"), QRect(20, 709, 18, 29), QStringLiteral("X"),
+                    makeFont("Verdana", 24, true), clRed);
+    lblSair->setCursor(Qt::PointingHandCursor);
+    lblSair->setToolTip(QStringLiteral("Fechar Sistema"));
+    lblSair->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    timDataHora = new QTimer(this);
+    timDataHora->setObjectName(QStringLiteral("timDataHora"));
+    timDataHora->setInterval(1000);
+    timDataHora->start();
+    tmrPedidos = new QTimer(this);
+    tmrPedidos->setObjectName(QStringLiteral("tmrPedidos"));
+    tmrPedidos->setInterval(15000);
+    tmrPedidos->start();
+}
+
+void TfrmContrPed::createSlot(int n)
+{
+    const SlotPositions &at = kSlot[n];
+    const QFont slotFont = makeFont("Arial", 16, true);
+
+    blsBordaCol[n] = make<TBlendedShape>(this, slotName("blsBordaCol", n), QRect(at.borda, QSize(249, 300)));
+    blsBordaCol[n]->setBrushColor(colorRef(clBlack));
+    blsBordaCol[n]->hide();
+
+    imgCol[n] = make<TClickLabel>(this, slotName("imgCol", n), QRect(at.img, QSize(241, 327)));
+    imgCol[n]->hide();
+
+    lblTimerCol[n] = label(this, slotName("lblTimerCol", n), QRect(at.timer, QSize(59, 27)), QStringLiteral("00:00"),
+                           makeFont("Arial", 24), clWindow);
+    lblTimerCol[n]->setAutoFillBackground(true);
+    QPalette timerPalette = lblTimerCol[n]->palette();
+    timerPalette.setColor(QPalette::Window, colorRef(clWindowText));
+    lblTimerCol[n]->setPalette(timerPalette);
+    lblTimerCol[n]->setAutoSize(true);
+    lblTimerCol[n]->hide();
+
+    lblCol[n] = label(this, slotName("lblCol", n), QRect(at.caption, QSize(153, 19)), QStringLiteral("Em Andamento"),
+                      slotFont, clWhite);
+    lblCol[n]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    const auto arrowImage = [&](const char *stem, const QPoint &pos, const QSize &size, const QPixmap &picture) {
+        auto *img = make<TClickLabel>(this, slotName(stem, n), QRect(pos, size));
+        img->setPicture(picture);
+        img->setCenter(true);
+        img->setStretch(true);
+        img->hide();
+        return img;
+    };
+    bbbProdAcimaCol[n] =
+        arrowImage("bbbProdAcimaCol", at.acima, n == 4 ? QSize(20, 21) : QSize(21, 21), BoardPictures::arrowUp());
+    bbbProdAbaixoCol[n] = arrowImage("bbbProdAbaixoCol", at.abaixo, QSize(21, 21), BoardPictures::arrowDown());
+
+    const QSize scbSize = n == 1 ? QSize(214, 265) : n >= 5 ? QSize(212, 267) : QSize(212, 265);
+    scbCol[n] = make<QFrame>(this, slotName("scbCol", n), QRect(at.scb, scbSize));
+    scbCol[n]->setFrameStyle(QFrame::NoFrame);
+    // Disabled: the scroll box takes no input, so clicks reach the slot picture underneath.
+    scbCol[n]->setEnabled(false);
+    scbCol[n]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    scbCol[n]->hide();
+
+    memCabecalho[n] =
+        make<QPlainTextEdit>(scbCol[n], slotName("memCabecalho", n), QRect(0, 1, n == 1 ? 233 : 238, 84));
+    memCabecalho[n]->setReadOnly(true);
+    memCabecalho[n]->setFocusPolicy(Qt::NoFocus);
+    memCabecalho[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memCabecalho[n]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memCabecalho[n]->setFrameStyle(QFrame::Box | QFrame::Plain);
+    memCabecalho[n]->setFont(slotFont);
+    memCabecalho[n]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setControlColor(memCabecalho[n], colorRef(0xFFDC46));
+    setFontColor(memCabecalho[n], colorRef(n == 6 ? clBtnText : clWindowText));
+    memCabecalho[n]->hide();
+
+    dbgPedido[n] = make<TMyDBGrid>(scbCol[n], slotName("dbgPedido", n), QRect(0, 84, 239, n >= 5 ? 183 : 181));
+    TMyDBGrid *grid = dbgPedido[n];
+    grid->setFrameStyle(QFrame::NoFrame);
+    grid->setFont(slotFont);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setShowGrid(false);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    grid->setWordWrap(false);
+    grid->setAttribute(Qt::WA_TransparentForMouseEvents);
+    grid->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setControlColor(grid, colorRef(0xFFDC46));
+    setFontColor(grid, colorRef(clWindowText));
+    grid->hide();
+
+    timCol[n] = new QTimer(this);
+    timCol[n]->setObjectName(slotName("timCol", n));
+    timCol[n]->setInterval(1000);
+}
+
+void TfrmContrPed::createTimerPanel()
+{
+    panTimer = panel(this, QStringLiteral("panTimer"), QRect(649, 1, 215, 40), clBtnFace);
+    const QFont bold13 = makeFont("Arial", 13, true);
+    Label1 = autoLabel(panTimer, QStringLiteral("Label1"), QPoint(8, 14), QStringLiteral("Timer"), bold13, clWindowText);
+    edtTimer = make<Support::TNumberEdit>(panTimer, QStringLiteral("edtTimer"), QRect(46, 13, 57, 21));
+    QFont editFont = makeFont("MS Sans Serif", 11, true);
+    edtTimer->setFont(editFont);
+    lblSegundos = autoLabel(panTimer, QStringLiteral("lblSegundos"), QPoint(109, 14), QStringLiteral("segundos"),
+                            bold13, clWindowText);
+    btnTimer = make<QPushButton>(panTimer, QStringLiteral("btnTimer"), QRect(173, 11, 39, 25));
+    btnTimer->setText(QStringLiteral("OK"));
+    btnTimer->setFont(editFont);
+    btnTimer->setAutoDefault(false);
+    panTimer->hide();
+}
+
+void TfrmContrPed::createRecoveryPanel()
+{
+    panProd = panel(this, QStringLiteral("panProd"), QRect(964, 547, 1003, 692), 0xD6D6D6);
+    Panel1 = panel(panProd, QStringLiteral("Panel1"), QRect(0, 0, 913, 661), clBtnFace);
+
+    dbgProd = make<QTableView>(Panel1, QStringLiteral("dbgProd"), QRect(1, 0, 1649, 661));
+    dbgProd->setFrameStyle(QFrame::NoFrame);
+    dbgProd->verticalHeader()->hide();
+    dbgProd->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgProd->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgProd->setSelectionBehavior(QAbstractItemView::SelectItems);
+    dbgProd->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgProd->setFont(makeFont("Arial", 15));
+    setControlColor(dbgProd, colorRef(clWhite));
+    setFontColor(dbgProd, colorRef(clBlack));
+    QFont title = makeFont("MS Sans Serif", 16, true);
+    dbgProd->horizontalHeader()->setFont(title);
+    dbgProd->horizontalHeader()->setHighlightSections(false);
+    dbgProd->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dbgProd->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: #000080; color: white; padding-left: 2px;"
+                       " border: 1px solid #D6D6D6; }"));
+
+    const auto roundButton = [&](const char *name, const QRect &geometry, TBlendedShape::Shape shape) {
+        auto *b = make<Support::TBlendedBitBtn>(panProd, QString::fromLatin1(name), geometry);
+        styleButton(b, clSilver, QString(), makeFont("MS Sans Serif", 11), clWindowText, clGray, clWhite, clSilver, clGray);
+        b->setShape(shape);
+        b->setMargin(6);
+        return b;
+    };
+    bldRolarCima = roundButton("bldRolarCima", QRect(924, 157, 69, 60), TBlendedShape::Shape::Circle);
+    bldRolarCima->setGlyph(BoardPictures::glyphArrow(34, true));
+    bldGravar = roundButton("bldGravar", QRect(928, 238, 65, 49), TBlendedShape::Shape::RoundRect);
+    bldGravar->setCaption(QStringLiteral("&"));
+    bldGravar->setFont(makeFont("MS Sans Serif", 16, true));
+    bldGravar->setFontColor(colorRef(clNavy));
+    {
+        // The recover tick in navy, to read on the silver button.
+        QPixmap tick = BoardPictures::glyphFinish(32);
+        QPainter painter(&tick);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tick.rect(), colorRef(clNavy));
+        painter.end();
+        bldGravar->setGlyph(tick);
+    }
+    bldRolarBaixo = roundButton("bldRolarBaixo", QRect(927, 308, 69, 59), TBlendedShape::Shape::Circle);
+    bldRolarBaixo->setGlyph(BoardPictures::glyphArrow(34, false));
+
+    BlendedShape1 = make<TBlendedShape>(panProd, QStringLiteral("BlendedShape1"), QRect(3, 664, 915, 24));
+    const QFont footer = makeFont("Tahoma", 11, true);
+    Label4 = autoLabel(panProd, QStringLiteral("Label4"), QPoint(11, 662), QStringLiteral("X"),
+                       makeFont("Verdana", 24, true), clRed);
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->setToolTip(QStringLiteral("Fechar Sistema"));
+    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 669, 735, 13),
+                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"), footer, clNavy);
+    Label2 = label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer,
+                   clNavy);
+    panProd->hide();
+}
+
+void TfrmContrPed::declareTables()
+{
+    const auto table = [this](const char *name) {
+        auto *cds = new Platform::ClientDataSet(this);
+        cds->setObjectName(QString::fromLatin1(name));
+        return cds;
+    };
+    cdsMenu = table("cdsMenu");
+    cdsMenu_Final = table("cdsMenu_Final");
+    const struct { const char *name; FieldType type; int size; } finalFields[] = {
+        {"CHAVE", FieldType::String, 50},        {"NRPEDIDO", FieldType::String, 50},
+        {"NRPEDIDOKIV", FieldType::String, 10},  {"POSICAO", FieldType::String, 2},
+        {"QTDEPROD", FieldType::Float, 0},       {"NMPRODUTO", FieldType::String, 50},
+        {"DATA", FieldType::DateTime, 0},        {"CDFILIAL", FieldType::String, 4},
+        {"CDCAIXA", FieldType::String, 3},       {"NRSEQVENDA", FieldType::String, 10},
+        {"DTVENDA", FieldType::DateTime, 0},     {"IDSTATUSVENDA", FieldType::String, 1},
+        {"VENDA", FieldType::String, 15},        {"NRMESA", FieldType::String, 4},
+        {"QTTEMPOPEDKIV", FieldType::String, 10}, {"QTMAXPEDKIV", FieldType::String, 10},
+        {"NRCOMANDA", FieldType::String, 10},    {"DSCOMANDA", FieldType::String, 50},
+        {"TXPRODCOMVEN", FieldType::String, 2000}, {"NRPRODCOMVEN", FieldType::String, 6},
+        {"NRSEQUITVEND", FieldType::String, 3},  {"IDSITITPEDKIV", FieldType::String, 1},
+        {"DTCANCELAMENTO", FieldType::DateTime, 0}, {"CDSENHAPED", FieldType::String, 5},
+        {"NMCONSUMIDOR", FieldType::String, 50},
+    };
+    for (const auto &f : finalFields)
+        cdsMenu_Final->addFieldDef(QString::fromLatin1(f.name), f.type, f.size);
+
+    cdsTimerPedido = table("cdsTimerPedido");
+    cdsTimerPedido->addFieldDef(QStringLiteral("CDFILIAL"), FieldType::String, 4);
+    cdsTimerPedido->addFieldDef(QStringLiteral("NRPEDIDOKIV"), FieldType::String, 50);
+    cdsTimerPedido->addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), FieldType::String, 10);
+
+    for (int n = 1; n <= SlotCount; ++n) {
+        auto *cds = new Platform::ClientDataSet(this);
+        cds->setObjectName(slotName("cdsPedidosGrid", n));
+        cds->addFieldDef(QStringLiteral("INDICE"), FieldType::Integer);
+        cds->addFieldDef(QStringLiteral("DADOS"), FieldType::String, 300);
+        cds->addFieldDef(QStringLiteral("IDSTATUS"), FieldType::String, 1);
+        cdsPedidosGrid[n] = cds;
+
+        auto *dts = new Platform::DataSetModel(cds, this);
+        dts->setObjectName(slotName("dtsPedidosGrid", n));
+        dts->setColumns({{QStringLiteral("DADOS"), QString(), false}, {QStringLiteral("IDSTATUS"), QString(), true}});
+        dtsPedidosGrid[n] = dts;
+        Platform::bindView(dbgPedido[n], dts);
+        dbgPedido[n]->horizontalHeader()->setStretchLastSection(false);
+        dbgPedido[n]->setColumnWidth(0, dbgPedido[n]->width());
+    }
+
+    cdsPromCombinada = table("cdsPromCombinada");
+    cdsProdCombinado = table("cdsProdCombinado");
+    cdsRecMenu = table("cdsRecMenu");
+    dtsRecVenda = new Platform::DataSetModel(cdsRecMenu, this);
+    dtsRecVenda->setObjectName(QStringLiteral("dtsRecVenda"));
+    const struct { const char *field, *title; int width; } recColumns[] = {
+        {"NRPEDIDOKIV", "Nº do Pedido", 120},    {"CHAVE", "Descrição", 187},
+        {"DTPEDIDOKIV", "Data da abertura", 148}, {"DTULTATU", "Finalizado em", 145},
+        {"NMPRODUTO", "Itens do Pedido", 394},
+    };
+    for (const auto &c : recColumns)
+        dtsRecVenda->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
+    Platform::bindView(dbgProd, dtsRecVenda);
+    for (int c = 0; c < int(std::size(recColumns)); ++c)
+        dbgProd->setColumnWidth(c, recColumns[c].width);
+    cdsParametrosKiv = table("cdsParametrosKiv");
+    cdsControleAcess = table("cdsControleAcess");
+}
+
+void TfrmContrPed::bindEvents()
+{
+    bind(this, timDataHora, &QTimer::timeout, &TfrmContrPed::timDataHoraTimer);
+    bind(this, tmrPedidos, &QTimer::timeout, &TfrmContrPed::tmrPedidosTimer);
+    bind(this, lblSair, &TClickLabel::clicked, &TfrmContrPed::lblSairClick);
+    bind(this, blbEspera, &Support::TBlendedButton::clicked, &TfrmContrPed::blbEsperaClick);
+    bind(this, blbFinaliza, &Support::TBlendedButton::clicked, &TfrmContrPed::blbFinalizaClick);
+    bind(this, sbtSuprimento, &Support::TBlendedButton::clicked, &TfrmContrPed::sbtSuprimentoClick);
+    bind(this, sbtSuprimento, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::sbtSuprimentoDblClick);
+    bind(this, BlendedBitBtn1, &Support::TBlendedButton::clicked, &TfrmContrPed::BlendedBitBtn1Click);
+    bind(this, BlendedBitBtn1, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::BlendedBitBtn1DblClick);
+    bind(this, Image1, &TClickLabel::doubleClicked, &TfrmContrPed::Image1DblClick);
+    bind(this, btnTimer, &QPushButton::clicked, &TfrmContrPed::btnTimerClick);
+    bind(this, bldRolarCima, &Support::TBlendedButton::clicked, &TfrmContrPed::bldRolarCimaClick);
+    bind(this, bldRolarBaixo, &Support::TBlendedButton::clicked, &TfrmContrPed::bldRolarBaixoClick);
+    bind(this, bldGravar, &Support::TBlendedButton::clicked, &TfrmContrPed::bldGravarClick);
+    bind(this, Label4, &TClickLabel::clicked, &TfrmContrPed::Label4Click);
+    dbgProd->installEventFilter(this);
+
+    for (int n = 1; n <= SlotCount; ++n) {
+        bind(this, imgCol[n], &TClickLabel::clicked, &TfrmContrPed::imgCol1Click);
+        bind(this, imgCol[n], &TClickLabel::doubleClicked, &TfrmContrPed::imgColNDblClick);
+        bind(this, bbbProdAcimaCol[n], &TClickLabel::clicked, &TfrmContrPed::bbbProdAcimaCol1Click);
+        bind(this, bbbProdAbaixoCol[n], &TClickLabel::clicked, &TfrmContrPed::bbbProdAbaixoCol1Click);
+        bind(this, timCol[n], &QTimer::timeout, &TfrmContrPed::timColNTimer);
+        dbgPedido[n]->OnDrawColumnCell = [this](TMyDBGrid *grid, const QRect &rect, int dataCol,
+                                                const QModelIndex &column, QStyle::State state, QPainter *painter) {
+            Platform::guarded([&] { dbgPedidoNDrawColumnCell(grid, rect, dataCol, column, state, painter); });
+        };
+    }
+}
+
+bool TfrmContrPed::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbgProd && event->type() == QEvent::KeyPress) {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int code = Platform::toolkitKeyCode(keyEvent);
+        quint16 key = quint16(code);
+        Platform::guarded([&] { dbgProdKeyDown(dbgProd, key, keyEvent->modifiers()); });
+        if (key == 0)
+            return true;
+        if (key != code) {
+            // The handler turned the key into another one: the grid handles that one instead.
+            const Qt::Key replaced = key == Platform::ToolkitKey::Right  ? Qt::Key_Right
+                                     : key == Platform::ToolkitKey::Left ? Qt::Key_Left
+                                     : key == Platform::ToolkitKey::Up   ? Qt::Key_Up
+                                     : key == Platform::ToolkitKey::Down ? Qt::Key_Down
+                                                                         : Qt::Key(key);
+            QKeyEvent other(QEvent::KeyPress, replaced, Qt::NoModifier);
+            QCoreApplication::sendEvent(dbgProd, &other);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmContrPed::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    // The window does not preview keys: a child that holds the focus keeps them.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && focus->isVisible() && isAncestorOf(focus))
+        return;
+    quint16 key = quint16(Platform::toolkitKeyCode(event));
+    Platform::guarded([&] { FormKeyDown(this, key, event->modifiers()); });
+}
+
+void TfrmContrPed::closeEvent(QCloseEvent *event)
+{
+    if (m_closeAllowed)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void TfrmContrPed::reject()
+{
+    if (m_closeAllowed)
+        QDialog::reject();
+}
+
+int TfrmContrPed::slotOf(const QObject *component)
+{
+    if (!component)
+        return 0;
+    static const QRegularExpression trailing(QStringLiteral("([1-8])$"));
+    const auto match = trailing.match(component->objectName());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+void TfrmContrPed::setControlColor(QWidget *control, const QColor &color)
+{
+    QPalette pal = control->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, color);
+        pal.setColor(group, QPalette::Window, color);
+    }
+    control->setPalette(pal);
+    if (auto *view = qobject_cast<QAbstractScrollArea *>(control))
+        view->viewport()->setPalette(pal);
+}
+
+void TfrmContrPed::setFontColor(QWidget *control, const QColor &color)
+{
+    QPalette pal = control->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Text, color);
+        pal.setColor(group, QPalette::WindowText, color);
+    }
+    control->setPalette(pal);
+}
+
+// --- entry and setup
+
+void TfrmContrPed::FormCreate(QObject *)
+{
+    dbgPedido[4]->setDefaultRowHeight(50);
+    Support::Trad(this);
+}
+
+void TfrmContrPed::InicializaForm()
+{
+    // 1: the visible area stays the rounded laid-out size, also after the resize below.
+    Platform::setRoundedRegion(this, width(), height(), 40, 40);
+
+    // 2
+    for (int n = 1; n <= SlotCount; ++n)
+        dbgPedido[n]->setDefaultDrawing(true);
+
+    // 3, 4: the data module is made once and kept for the module's life.
+    Srv_Ovt05200::ensureDataModule().adcControlePedido.open();
+
+    // 5
+    const QString parametros = Support::hostFolder() + QStringLiteral("/PARAMETROSKIV.CDS");
+    if (QFileInfo::exists(parametros)) {
+        cdsParametrosKiv->loadFromFile(parametros);
+        cdsParametrosKiv->first();
+        inCor1 = qint32(cdsParametrosKiv->fieldByName(QStringLiteral("INCOR1")).asInteger());
+        inCor2 = qint32(cdsParametrosKiv->fieldByName(QStringLiteral("INCOR2")).asInteger());
+        inCor3 = qint32(cdsParametrosKiv->fieldByName(QStringLiteral("INCOR3")).asInteger());
+        Rev_stIdEsquema = cdsParametrosKiv->fieldByName(QStringLiteral("IDESQUEMA")).asString();
+        stFilialLogin = cdsParametrosKiv->fieldByName(QStringLiteral("CDFILIAL")).asString();
+        stLojaAber = cdsParametrosKiv->fieldByName(QStringLiteral("CDLOJA")).asString();
+        stCaixaAber = cdsParametrosKiv->fieldByName(QStringLiteral("CDCAIXA")).asString();
+        stNmFilial = cdsParametrosKiv->fieldByName(QStringLiteral("NMFILIAL")).asString();
+        stDsDirCad = cdsParametrosKiv->fieldByName(QStringLiteral("DSDIRCAD")).asString();
+    }
+
+    // 6
+    const QString controleAcess = Support::hostFolder() + QStringLiteral("/Dados/Cadastros/ControleAcess.cds");
+    if (QFileInfo::exists(controleAcess)) {
+        cdsControleAcess->loadFromFile(controleAcess);
+        cdsControleAcess->first();
+        stOperadorLogin = cdsControleAcess->fieldByName(QStringLiteral("CDOPERADOR")).asString();
+        stNmOperador = cdsControleAcess->fieldByName(QStringLiteral("NMOPERADOR")).asString();
+    }
+
+    // 7
+    lblCodTela->setCaption(QStringLiteral("Ovt05200"));
+
+    // 8, 9: on a small screen the board overhangs it evenly (negative edges).
+    resize(1024, height());
+    resize(1024, 768);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        int left = s.x() + (s.width() - width()) / 2;
+        int top = s.y() + (s.height() - height()) / 2;
+        if (s.width() < width())
+            left = (s.width() - width()) / 2;
+        if (s.height() < height())
+            top = (s.height() - height()) / 2;
+        move(left, top);
+    }
+
+    // 10, 11
+    timDataHoraTimer(timDataHora);
+    stlCabecalho.clear();
+
+    // 12
+    cdsMenu_Final->createDataSet();
+    cdsTimerPedido->createDataSet();
+    for (int n = 1; n <= SlotCount; ++n) {
+        cdsPedidosGrid[n]->createDataSet();
+        cdsPedidosGrid[n]->addIndex(QStringLiteral("INDICE"), QStringLiteral("INDICE"));
+        cdsPedidosGrid[n]->setIndexName(QStringLiteral("INDICE"));
+    }
+
+    // 13
+    blbFinaliza->setCaption(msgPadrao.Msg(QStringLiteral("FINALIZA")));
+
+    // 14, 15
+    BuscaPedido();
+    if (Support::EmptyString(stCdSetor)) {
+        Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
+                          QString(), Rev_stIdEsquema, 0, nullptr);
+        throw Platform::SilentAbort();
+    }
+
+    // 16
+    PreencheRodape();
+}
+
+void TfrmContrPed::timDataHoraTimer(QObject *)
+{
+    const QDateTime now = Support::Clock::now();
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(now.date(), QLocale::ShortFormat);
+    // As the toolkit writes a date-time: the time is left out at exactly midnight.
+    if (now.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(now.time(), longTimeFormat(locale));
+    lblDataHora->setCaption(text);
+}
+
+void TfrmContrPed::PreencheRodape()
+{
+    const auto msg = [this](const char *key) { return msgPadrao.Msg(QString::fromLatin1(key)); };
+    lblRodape->setCaption(msg("Filial") + QStringLiteral(": ") + stFilialLogin + QStringLiteral(" - ") + msg("Loja") +
+                          QStringLiteral(": ") + stLojaAber + QStringLiteral(" - ") + msg("Caixa") +
+                          QStringLiteral(": ") + stCaixaAber + QStringLiteral(" - ") + msg("Setor") +
+                          QStringLiteral(": ") + stCdSetor + QStringLiteral(" - ") + msg("Operador") +
+                          QStringLiteral(": ") + stNmOperador + QStringLiteral(" - ") + msg("Legenda"));
+}
+
+void TfrmContrPed::lblSairClick(QObject *)
+{
+    if (Support::Mensagem(msgPadrao.Msg(QStringLiteral("Sair")), QString(), QStringLiteral("N"), QStringLiteral("S"), 0,
+                          QString(), Rev_stIdEsquema, 0, nullptr)) {
+        stRetornoTela_Aux = QStringLiteral("FECHA_SISTEMA");
+        m_closeAllowed = true;
+        close();
+    }
+}
+
+void ControlePedidos(QString &stRetornoTela_Par)
+{
+    // Whichever way the call ends, the window goes and frmContrPed is emptied.
+    struct WindowGuard
+    {
+        ~WindowGuard()
+        {
+            if (!frmContrPed)
+                return;
+            TfrmContrPed *window = frmContrPed;
+            if (onEntryEnding) {
+                try {
+                    onEntryEnding(*window);
+                } catch (...) {
+                }
+            }
+            frmContrPed = nullptr;
+            delete window;
+        }
+    } guard;
+
+    frmContrPed = new TfrmContrPed(nullptr);
+    frmContrPed->InicializaForm();
+    frmContrPed->exec();
+    stRetornoTela_Par = frmContrPed->stRetornoTela_Aux;
+}
+
+} // namespace Cli_Ovt05200

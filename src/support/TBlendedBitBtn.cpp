@@ -1,0 +1,55 @@
+#include "support/TBlendedBitBtn.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace Support {
+
+TBlendedBitBtn::TBlendedBitBtn(QWidget *parent) : TBlendedButton(parent) {}
+
+void TBlendedBitBtn::setGlyph(const QPixmap &glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void TBlendedBitBtn::setMargin(int margin)
+{
+    m_margin = margin;
+    update();
+}
+
+void TBlendedBitBtn::paintContent(QPainter &painter)
+{
+    if (m_glyph.isNull()) {
+        TBlendedButton::paintContent(painter);
+        return;
+    }
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const QString text = caption();
+    const int textWidth = text.isEmpty() ? 0 : metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+    const QSize glyphSize = m_glyph.deviceIndependentSize().toSize();
+    const int gap = text.isEmpty() ? 0 : m_margin;
+    const int total = textWidth + gap + glyphSize.width();
+    const int left = (width() - total) / 2;
+    if (!text.isEmpty()) {
+        painter.setPen(currentFontColor());
+        painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
+                         text);
+    }
+    const QPoint glyphAt(left + textWidth + gap, (height() - glyphSize.height()) / 2);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    painter.drawPixmap(glyphAt, m_glyph);
+    painter.setOpacity(1.0);
+}
+
+void TBlendedBitBtn::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    TBlendedButton::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked(this);
+}
+
+} // namespace Support

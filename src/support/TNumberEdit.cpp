@@ -1,0 +1,26 @@
+#include "support/TNumberEdit.h"
+
+#include <QRegularExpressionValidator>
+#include <cmath>
+
+namespace Support {
+
+TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,15}")), this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+double TNumberEdit::value() const
+{
+    bool ok = false;
+    const double v = text().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void TNumberEdit::setValue(double value)
+{
+    setText(QString::number(static_cast<qlonglong>(std::llround(value))));
+}
+
+} // namespace Support
