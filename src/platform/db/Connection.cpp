@@ -208,8 +208,15 @@ void Connection::beginTransaction()
     if (d->inTransaction)
         throw DatabaseFailure(QStringLiteral("Já existe uma transação aberta nesta conexão."), false);
     QSqlDatabase db = database();
-    if (!db.transaction())
+    if (kind() == DbKind::SQLite) {
+        // take the writer lock at once: a transaction that reads first and writes later would
+        // fail on a concurrent writer instead of waiting for it
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            raise(q.lastError());
+    } else if (!db.transaction()) {
         raise(db.lastError());
+    }
     d->inTransaction = true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -78,6 +79,20 @@ QVariant convertValue(const QVariant &value, FieldType type)
     case FieldType::String: break;
     }
     return value.toString();
+}
+
+// PostgreSQL folds unquoted names to lower case; give them back as the statement spells them.
+QHash<QString, QString> spellings(const QString &sql)
+{
+    QHash<QString, QString> out;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = word.globalMatch(sql); it.hasNext();) {
+        const QString spelled = it.next().captured();
+        const QString lower = spelled.toLower();
+        if (!out.contains(lower))
+            out.insert(lower, spelled);
+    }
+    return out;
 }
 
 } // namespace
@@ -192,10 +207,14 @@ struct Query::Private
     {
         columns.clear();
         const QSqlRecord record = query->record();
+        const bool folded = connection.kind() == DbKind::PostgreSQL;
+        const QHash<QString, QString> spelled = folded ? spellings(preparedSql) : QHash<QString, QString>();
         for (int i = 0; i < record.count(); ++i) {
             const QSqlField field = record.field(i);
             PacketColumn column;
             column.name = field.name();
+            if (folded && column.name == column.name.toLower())
+                column.name = spelled.value(column.name, column.name);
             column.type = fieldTypeOf(field);
             if (column.type == FieldType::String && connection.kind() == DbKind::SQLite && sqliteDateTimeName(column.name))
                 column.type = FieldType::DateTime;
@@ -225,6 +244,8 @@ Query::~Query()
 }
 
 const QString &Query::name() const { return d->name; }
+
+Connection &Query::connection() const { return d->connection; }
 
 void Query::setSql(const QString &sql)
 {
@@ -272,6 +293,7 @@ void Query::clearParams()
 void Query::open()
 {
     close();
+    d->connection.open();
     if (beforeOpen)
         beforeOpen(*this);
     prepare();
@@ -363,6 +385,7 @@ DataPacket Query::packet()
 int Query::execute()
 {
     close();
+    d->connection.open();
     if (beforeOpen)
         beforeOpen(*this);
     prepare();

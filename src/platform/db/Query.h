@@ -25,6 +25,7 @@ public:
     Query &operator=(const Query &) = delete;
 
     const QString &name() const;
+    Connection &connection() const;
     void setSql(const QString &sql);
     const QString &sql() const;
     /// Called whenever the query is opened or executed, before it runs; may replace the SQL

@@ -1,0 +1,279 @@
+#include "ConnectionString.h"
+
+#include "platform/Failure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace Support {
+
+namespace {
+
+struct Pair
+{
+    QString key;   // lower case, inner blanks kept ("data source")
+    QString value;
+    int begin = 0; // the pair's place in the text, for cutting out the provider
+    int end = 0;
+};
+
+[[noreturn]] void bad(const QString &why)
+{
+    throw Platform::Failure(QStringLiteral("String de conexão inválida: %1").arg(why));
+}
+
+// Splits "Key=Value;Key="va;lue"" into pairs. Failure texts name no key and no value: a
+// misplaced ";" could make part of a password look like either.
+QList<Pair> splitPairs(const QString &text)
+{
+    QList<Pair> pairs;
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        while (i < n && (text[i].isSpace() || text[i] == QLatin1Char(';')))
+            ++i;
+        if (i >= n)
+            break;
+        Pair pair;
+        pair.begin = i;
+        const int eq = text.indexOf(QLatin1Char('='), i);
+        const int semi = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq))
+            bad(QStringLiteral("há um trecho sem \"=\"."));
+        pair.key = text.mid(i, eq - i).simplified().toLower();
+        if (pair.key.isEmpty())
+            bad(QStringLiteral("há um valor sem nome de chave."));
+        i = eq + 1;
+        while (i < n && text[i].isSpace() && text[i] != QLatin1Char(';'))
+            ++i;
+        if (i < n && text[i] == QLatin1Char('"')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        pair.value += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                pair.value += text[i++];
+            }
+            if (!closed)
+                bad(QStringLiteral("aspas sem fechamento."));
+            while (i < n && text[i] != QLatin1Char(';')) {
+                if (!text[i].isSpace())
+                    bad(QStringLiteral("texto após valor entre aspas."));
+                ++i;
+            }
+        } else {
+            const int stop = semi < 0 ? n : semi;
+            pair.value = text.mid(i, stop - i).trimmed();
+            i = stop;
+        }
+        pair.end = i;
+        pairs << pair;
+    }
+    return pairs;
+}
+
+bool isPasswordKey(const QString &key)
+{
+    return key == QLatin1String("password") || key == QLatin1String("pwd");
+}
+
+bool holdsPassword(const QString &text)
+{
+    try {
+        for (const Pair &pair : splitPairs(text))
+            if (isPasswordKey(pair.key))
+                return true;
+        return false;
+    } catch (const Platform::Failure &) {
+        // unreadable as pairs: judge by the words alone
+        static const QRegularExpression word(QStringLiteral("(password|pwd)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        return word.match(text).hasMatch();
+    }
+}
+
+QString resolvedPath(const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir(hostFolder()).filePath(path);
+}
+
+} // namespace
+
+QString hostFolder()
+{
+    const QString folder = qEnvironmentVariable("KIV_HOST_DIR");
+    if (!folder.isEmpty())
+        return folder;
+    return QCoreApplication::applicationDirPath();
+}
+
+QString _GetStringConexKiv(const QString &)
+{
+    const QString fromEnvironment = qEnvironmentVariable("KIV_CONEXAO");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+
+    const QString fileName = QDir(hostFolder()).filePath(QStringLiteral("KIVCONEXAO.TXT"));
+    QFile file(fileName);
+    if (!file.exists())
+        return QStringLiteral("Provider=SQLite;Data Source=%1").arg(QDir(hostFolder()).filePath(QStringLiteral("kiv.db")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Platform::Failure(QStringLiteral("Não foi possível ler o arquivo KIVCONEXAO.TXT da pasta do sistema."));
+    QString line = QString::fromUtf8(file.readLine());
+    if (line.startsWith(QChar(0xFEFF)))
+        line.remove(0, 1);
+    line = line.trimmed();
+    const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (holdsPassword(line) && (file.permissions() & shared))
+        throw Platform::Failure(QStringLiteral(
+            "O arquivo KIVCONEXAO.TXT contém uma senha e pode ser lido por outros usuários. "
+            "Restrinja o acesso com \"chmod 600 KIVCONEXAO.TXT\" e tente novamente."));
+    return line;
+}
+
+Platform::Connection::Settings parseConnectionString(const QString &connectionString)
+{
+    // ODBC strings have a syntax of their own ({...} values): only the provider is ours
+    static const QRegularExpression odbcHead(QStringLiteral("^\\s*provider\\s*=\\s*odbc\\s*(;|$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch head = odbcHead.match(connectionString);
+    if (head.hasMatch()) {
+        const QString odbc = connectionString.mid(head.capturedEnd()).trimmed();
+        if (odbc.isEmpty())
+            bad(QStringLiteral("falta a string de conexão ODBC."));
+        Platform::Connection::Settings settings;
+        settings.driver = QStringLiteral("QODBC");
+        settings.databaseName = odbc;
+        return settings;
+    }
+
+    const QList<Pair> pairs = splitPairs(connectionString);
+    const Pair *provider = nullptr;
+    for (const Pair &pair : pairs) {
+        if (pair.key == QLatin1String("provider")) {
+            if (provider)
+                bad(QStringLiteral("o provedor aparece mais de uma vez."));
+            provider = &pair;
+        }
+    }
+    if (!provider)
+        bad(QStringLiteral("falta o provedor (Provider=SQLite, PostgreSQL ou ODBC)."));
+
+    Platform::Connection::Settings settings;
+    const QString kind = provider->value.toLower();
+    if (kind == QLatin1String("odbc"))
+        bad(QStringLiteral("Provider=ODBC deve vir no início, seguido da string de conexão ODBC."));
+
+    QHash<QString, QString> values;
+    for (const Pair &pair : pairs) {
+        if (&pair == provider)
+            continue;
+        if (values.contains(pair.key))
+            bad(QStringLiteral("uma chave aparece mais de uma vez."));
+        values.insert(pair.key, pair.value);
+    }
+    auto take = [&](std::initializer_list<const char *> names) {
+        QString found;
+        int hits = 0;
+        for (const char *name : names) {
+            const auto it = values.find(QString::fromLatin1(name));
+            if (it != values.end()) {
+                found = it.value();
+                ++hits;
+                values.erase(it);
+            }
+        }
+        if (hits > 1)
+            bad(QStringLiteral("uma chave aparece mais de uma vez."));
+        return found;
+    };
+
+    if (kind == QLatin1String("sqlite")) {
+        settings.driver = QStringLiteral("QSQLITE");
+        settings.databaseName = resolvedPath(take({"data source"}));
+        if (settings.databaseName.isEmpty())
+            bad(QStringLiteral("falta o arquivo do banco (Data Source)."));
+        // writers wait for each other instead of failing at once
+        settings.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+    } else if (kind == QLatin1String("postgresql")) {
+        settings.driver = QStringLiteral("QPSQL");
+        settings.host = take({"server", "host"});
+        const QString port = take({"port"});
+        settings.databaseName = take({"database"});
+        settings.user = take({"user id", "user", "uid", "username"});
+        settings.password = take({"password", "pwd"});
+        if (!port.isEmpty()) {
+            bool ok = false;
+            settings.port = port.toInt(&ok);
+            if (!ok || settings.port < 1 || settings.port > 65535)
+                bad(QStringLiteral("a porta deve ser um número de 1 a 65535."));
+        }
+    } else {
+        bad(QStringLiteral("provedor não suportado (use SQLite, PostgreSQL ou ODBC)."));
+    }
+    if (!values.isEmpty())
+        bad(QStringLiteral("há uma chave desconhecida para este provedor."));
+    return settings;
+}
+
+void SetADODBSession(Platform::Connection &connection)
+{
+    switch (connection.kind()) {
+    case Platform::DbKind::SQLite:
+        connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        connection.execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
+        break;
+    case Platform::DbKind::PostgreSQL:
+        connection.execute(QStringLiteral("SET application_name = 'kiv-controle-pedidos'"));
+        break;
+    default:
+        break;
+    }
+}
+
+QString ADOExceptionMessage(const std::exception &failure, Platform::Connection &connection, const QString &text)
+{
+    QString message;
+    if (const auto *known = dynamic_cast<const Platform::Failure *>(&failure))
+        message = known->message();
+    else
+        message = QString::fromUtf8(failure.what());
+    message = message.trimmed();
+
+    // the database's words are the useful part; what identifies files or secrets goes
+    const Platform::Connection::Settings &s = connection.settings();
+    const QString hidden = QStringLiteral("***");
+    if (!s.password.isEmpty())
+        message.replace(s.password, hidden);
+    if (s.driver == QLatin1String("QODBC") && !s.databaseName.isEmpty())
+        message.replace(s.databaseName, hidden);
+    if (s.driver == QLatin1String("QSQLITE") && !s.databaseName.isEmpty())
+        message.replace(s.databaseName, QFileInfo(s.databaseName).fileName());
+    const QString folder = hostFolder();
+    if (folder.size() > 1)
+        message.replace(folder, hidden);
+    static const QRegularExpression secret(QStringLiteral("\\b(password|pwd)\\s*=\\s*(\"[^\"]*\"|[^;\\s]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    message.replace(secret, QStringLiteral("\\1=***"));
+
+    if (message.isEmpty())
+        message = QStringLiteral("falha sem descrição.");
+    if (!text.isEmpty())
+        return QStringLiteral("Erro no banco de dados (%1): %2").arg(text, message);
+    return QStringLiteral("Erro no banco de dados: %1").arg(message);
+}
+
+} // namespace Support

@@ -1,0 +1,146 @@
+#include "Suite.h"
+
+#include "platform/Failure.h"
+#include "platform/db/Query.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+// the schema files are resources of a static library: register them explicitly
+static void initSuiteResources()
+{
+    Q_INIT_RESOURCE(suite);
+}
+
+namespace Suite {
+
+namespace {
+
+QString schemaResource(Platform::DbKind kind)
+{
+    initSuiteResources();
+    switch (kind) {
+    case Platform::DbKind::SQLite: return QStringLiteral(":/suite/schema_sqlite.sql");
+    case Platform::DbKind::PostgreSQL: return QStringLiteral(":/suite/schema_postgresql.sql");
+    default:
+        throw Platform::Failure(QStringLiteral("O esquema só pode ser criado em SQLite ou PostgreSQL."));
+    }
+}
+
+// The schema files hold DDL only: statements end with ";" at the end of a line.
+QStringList statementsOf(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Platform::Failure(QStringLiteral("Arquivo de esquema ausente: %1").arg(resource));
+    QStringList statements;
+    QString current;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            statements << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+int tableCount(Platform::Connection &connection)
+{
+    Platform::Query count(connection);
+    if (connection.kind() == Platform::DbKind::SQLite)
+        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+    else
+        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM information_schema.tables WHERE table_schema = current_schema()"));
+    count.open();
+    return count.value(QStringLiteral("N")).toInt();
+}
+
+template <typename Work>
+void inTransaction(Platform::Connection &connection, Work work)
+{
+    connection.beginTransaction();
+    try {
+        work();
+        connection.commit();
+    } catch (...) {
+        if (connection.inTransaction()) {
+            try {
+                connection.rollback();
+            } catch (const Platform::Failure &) {
+                // the first failure is the one to report
+            }
+        }
+        throw;
+    }
+}
+
+void insertRows(Platform::Connection &connection, const QString &table, const QStringList &columns,
+                const QList<QVariantList> &rows)
+{
+    QStringList marks;
+    for (const QString &column : columns)
+        marks << QLatin1Char(':') + column;
+    Platform::Query insert(connection);
+    insert.setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                      marks.join(QStringLiteral(", "))));
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < columns.size(); ++i)
+            insert.setParam(columns[i], row.value(i));
+        insert.execute();
+    }
+}
+
+} // namespace
+
+void createSchema(Platform::Connection &connection)
+{
+    connection.open();
+    const QStringList statements = statementsOf(schemaResource(connection.kind()));
+    if (tableCount(connection) > 0)
+        throw Platform::Failure(QStringLiteral(
+            "O banco de dados já contém tabelas. O esquema só é criado num banco de dados vazio."));
+    inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+}
+
+void writeDemoData(Platform::Connection &connection)
+{
+    connection.open();
+    const QVariant none;
+    inTransaction(connection, [&] {
+        insertRows(connection, QStringLiteral("LOJA"),
+                   {"CDFILIAL", "CDLOJA", "QTMAXPEDKIV", "CDPRODCOUVER", "CDPRODCONSUM", "CDPRODCONSUF"},
+                   {{"0001", "001", 30, "9001", "9002", "9003"}});
+        insertRows(connection, QStringLiteral("CAIXA"), {"CDFILIAL", "CDCAIXA", "CDSETOR"},
+                   {{"0001", "001", "01"}, {"0001", "002", none}});
+        const QList<QVariantList> products = {
+            {"1001", "X-BURGUER", "01"},        {"1002", "BATATA FRITA", "01"},
+            {"1003", "FILÉ À PARMEGIANA", "01"}, {"1004", "SALADA CAESAR", "01"},
+            {"2001", "CAIPIRINHA", "02"},        {"2002", "SUCO DE LARANJA", "02"},
+            {"2003", "CHOPE 300ML", "02"},       {"3001", "ÁGUA MINERAL", none},
+            {"9001", "COUVERT ARTÍSTICO", none}, {"9002", "CONSUMAÇÃO", none},
+            {"9003", "CONSUMAÇÃO FEMININA", none},
+        };
+        QList<QVariantList> names, stores;
+        for (const QVariantList &p : products) {
+            names << QVariantList{p[0], p[1]};
+            stores << QVariantList{p[0], "001", p[2]};
+        }
+        insertRows(connection, QStringLiteral("PRODUTO"), {"CDPRODUTO", "NMPRODUTO"}, names);
+        insertRows(connection, QStringLiteral("PRODLOJA"), {"CDPRODUTO", "CDLOJA", "CDSETOR"}, stores);
+        insertRows(connection, QStringLiteral("CONSUMIDOR"), {"CDCLIENTE", "CDCONSUMIDOR", "NMCONSUMIDOR"},
+                   {{"000001", "000001", "MARIA DA SILVA"}, {"000001", "000002", "JOÃO PEREIRA"},
+                    {"000002", "000001", "ANA SOUZA"}});
+    });
+}
+
+} // namespace Suite

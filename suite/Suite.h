@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+namespace Suite {
+
+/// Creates the suite's tables, their indexes and the order numbering on an empty database
+/// (SQLite or PostgreSQL), in one transaction. Raises a Failure when tables already exist.
+void createSchema(Platform::Connection &connection);
+
+/// Writes the demonstration base: branch "0001", store "001" (30 minutes), registers "001"
+/// (sector "01", Cozinha) and "002" (no sector), products of the kitchen, the bar and one
+/// without sector, the couvert and consumption products of the store, and some consumers.
+void writeDemoData(Platform::Connection &connection);
+
+} // namespace Suite
