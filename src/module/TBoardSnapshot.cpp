@@ -1,0 +1,66 @@
+#include "module/TBoardSnapshot.h"
+
+#include "board/TfrmContrPed.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+
+namespace Pkg_Ovt05200 {
+
+TBoardSnapshot::TBoardSnapshot(QString path) : m_path(std::move(path))
+{
+    qApp->installEventFilter(this);
+    Cli_Ovt05200::onEntryEnding = [this](Cli_Ovt05200::TfrmContrPed &window) {
+        if (!m_written)
+            m_written = write(window, m_path);
+        m_written = false; // the next entry call writes again
+    };
+}
+
+TBoardSnapshot::~TBoardSnapshot()
+{
+    Cli_Ovt05200::onEntryEnding = nullptr;
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool TBoardSnapshot::write(Cli_Ovt05200::TfrmContrPed &window, const QString &path)
+{
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        if (!window.mask().isEmpty())
+            painter.setClipRegion(window.mask());
+        window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "Não foi possível gravar a imagem em %s.\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool TBoardSnapshot::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && !m_written) {
+        if (auto *window = qobject_cast<Cli_Ovt05200::TfrmContrPed *>(watched)) {
+            // Once the show has finished, picture the board and end the modal show.
+            QPointer<Cli_Ovt05200::TfrmContrPed> board(window);
+            QTimer::singleShot(0, this, [this, board] {
+                if (!board)
+                    return;
+                m_written = write(*board, m_path);
+                board->done(0);
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace Pkg_Ovt05200
