@@ -1,0 +1,631 @@
+// The board refresh, its assembly into slots and the presentation of each slot.
+
+#include "board/ColorRef.h"
+#include "board/TfrmContrPed.h"
+#include "data_service/ServiceFunctions.h"
+#include "platform/Failure.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/ui/ComponentFinder.h"
+#include "support/Clock.h"
+#include "support/Mensagem.h"
+#include "support/TBlendedShape.h"
+#include "support/TBlendedButton.h"
+#include "support/TextHelpers.h"
+
+#include <QFrame>
+#include <QLocale>
+#include <QTextCursor>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStyleOptionFocusRect>
+#include <cmath>
+
+namespace Cli_Ovt05200 {
+
+using Platform::ClientDataSet;
+using Platform::findComponent;
+using Support::Ajusta;
+using Support::AjustaZero;
+using Support::EmptyString;
+using Support::MensagemMetodo;
+
+namespace {
+
+const QString kUnidade = QStringLiteral("Cli_Ovt05200");
+
+QString fieldText(ClientDataSet *table, const char *field)
+{
+    return table->fieldByName(QLatin1String(field)).asString();
+}
+
+/// The text read as a number, as the board's arithmetic needs it; a text that is not a number
+/// is a failure that ends the caller's work.
+long double strToFloat(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        throw Platform::Failure(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
+    return value;
+}
+
+qlonglong strToInt(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw Platform::Failure(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
+    return value;
+}
+
+QString nextSlot(const QString &slot)
+{
+    return QString::number(slot.toInt() + 1);
+}
+
+/// The hours and minutes of a time from SubtDataHora ("H:MM") as the six-character elapsed time.
+QString elapsedText(const QString &hoursMinutes)
+{
+    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
+    return Ajusta(hoursMinutes.left(colon), 2) + hoursMinutes.mid(colon + 1, 2) + QStringLiteral("00");
+}
+
+/// The slot label for a time "H:MM": 01h:15min; hours take a third digit only past 99.
+QString timerLabel(const QString &hoursMinutes)
+{
+    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
+    return Ajusta(hoursMinutes.left(colon), 2) + QStringLiteral("h:") + hoursMinutes.mid(colon + 1, 2)
+         + QStringLiteral("min");
+}
+
+/// The elapsed time a slot label shows, for storing: hours, minutes, "00". A label of our own
+/// form is taken apart at its "h:" so that three-digit hours survive; any other caption by
+/// character position.
+QString labelElapsed(const QString &caption)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{2,})h:(\\d{2})min$"));
+    const auto match = form.match(caption);
+    if (match.hasMatch())
+        return match.captured(1) + match.captured(2) + QStringLiteral("00");
+    return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
+}
+
+/// Clears a flag when the scope ends, however it ends.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Refresh
+
+void TfrmContrPed::tmrPedidosTimer(QObject *)
+{
+    BuscaPedido();
+}
+
+void TfrmContrPed::BuscaPedido()
+{
+    // A dialog inside a refresh runs its own event loop, where the timers keep firing: a tick
+    // that finds a refresh running is dropped, the next one after it refreshes again.
+    if (boAtualizando)
+        return;
+    FlagScope atualizando(boAtualizando);
+
+    LimpaMenu();
+    try {
+        QDate hoje = Support::Clock::now().date();
+        cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(stCdSetor, stFilialLogin, stCaixaAber, hoje),
+                                           true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin,
+                                           QString()));
+
+        cdsMenu->first();
+        while (!cdsMenu->eof()) {
+            const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
+            QString stTemPed = Support::SubtDataHora(dataPed, Support::Clock::now());
+            stTemPed = elapsedText(stTemPed);
+            const QString stStatus = fieldText(cdsMenu, "IDSTATUSPEDKIV");
+            const QString stNrPedidoKiv = fieldText(cdsMenu, "NRPEDIDOKIV");
+            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stStatus, stTemPed), true,
+                           0, QStringLiteral("setUpdStatusVenda"), kUnidade,
+                           stFilialLogin + QStringLiteral(" - ") + stNrPedidoKiv + QStringLiteral(" - ") + stStatus
+                               + QStringLiteral(" - ") + stTemPed,
+                           QStringLiteral("002"));
+            cdsMenu->next();
+        }
+
+        hoje = Support::Clock::now().date();
+        cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(stCdSetor, stFilialLogin, stCaixaAber, hoje),
+                                           true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin,
+                                           QString()));
+
+        GravaTimerPedido();
+
+        cdsPromCombinada->loadPacket(MensagemMetodo(Srv_Ovt05200::getPromCombinada(), true, 0,
+                                                    QStringLiteral("getPromCombinada"), kUnidade, stFilialLogin,
+                                                    QString()));
+        QString stFilial = stFilialLogin;
+        cdsProdCombinado->loadPacket(MensagemMetodo(Srv_Ovt05200::getProdCombinado(stFilial), true, 0,
+                                                    QStringLiteral("getProdCombinado"), kUnidade, stFilialLogin,
+                                                    QString()));
+    } catch (const Platform::SilentAbort &) {
+        // The service failure has been shown already.
+    } catch (const Platform::Failure &failure) {
+        Support::Mensagem(failure.message(), QString(), QStringLiteral("N"), QStringLiteral("N"), 3, QString(),
+                          QString(), 0, nullptr);
+    } catch (const std::exception &failure) {
+        Support::Mensagem(QString::fromUtf8(failure.what()), QString(), QStringLiteral("N"), QStringLiteral("N"), 3,
+                          QString(), QString(), 0, nullptr);
+    }
+
+    // Whatever happened above, the board shows what cdsMenu holds; a failure of the assembly
+    // itself goes to the caller.
+    MontaMenu();
+}
+
+void TfrmContrPed::LimpaMenu()
+{
+    for (int n = 1; n <= SlotCount; ++n) {
+        dbgPedido[n]->hide();
+        memCabecalho[n]->clear();
+        memCabecalho[n]->hide();
+        imgCol[n]->hide();
+        bbbProdAcimaCol[n]->hide();
+        bbbProdAbaixoCol[n]->hide();
+        lblCol[n]->hide();
+        lblTimerCol[n]->hide();
+        timCol[n]->stop();
+        scbCol[n]->hide();
+    }
+    blbEspera->hide();
+    blbFinaliza->hide();
+    if (auto *borda = findComponent<QWidget>(this, QStringLiteral("blsBordaCol") + stBordaVisivel))
+        if (borda->isVisible())
+            borda->hide();
+    stBordaVisivel.clear();
+}
+
+void TfrmContrPed::GravaTimerPedido()
+{
+    if (cdsMenu_Final->isEmpty())
+        return;
+
+    cdsTimerPedido->emptyDataSet();
+    cdsMenu_Final->first();
+    QString stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
+    QString stCdFilial = fieldText(cdsMenu_Final, "CDFILIAL");
+    QString stIdPosicao = fieldText(cdsMenu_Final, "POSICAO");
+
+    const auto guardaTempo = [&] {
+        QString stTimer;
+        if (auto *label = findComponent<TClickLabel>(this, QStringLiteral("lblTimerCol") + stIdPosicao))
+            stTimer = labelElapsed(label->caption());
+        cdsTimerPedido->append();
+        cdsTimerPedido->fieldByName(QStringLiteral("CDFILIAL")).setAsString(stCdFilial);
+        cdsTimerPedido->fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(stNrPedidoKiv);
+        cdsTimerPedido->fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(stTimer);
+        cdsTimerPedido->post();
+    };
+
+    while (!cdsMenu_Final->eof()) {
+        if (fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv) {
+            guardaTempo();
+            stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
+            stCdFilial = fieldText(cdsMenu_Final, "CDFILIAL");
+            stIdPosicao = fieldText(cdsMenu_Final, "POSICAO");
+        }
+        cdsMenu_Final->next();
+    }
+    guardaTempo();
+
+    Srv_Ovt05200::GravaTimer(*cdsTimerPedido);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assembly
+
+void TfrmContrPed::MontaMenu()
+{
+    QString stIdPosicao = QStringLiteral("1");
+    QString stFPosicao = QStringLiteral("1");
+    QString stNrPedidoKiv, stStatus, stTempoPedKiv, stQtMaxPedKiv, stIdPago;
+    QString stNrComanda, stDsComanda, stTipoVenda, stDados;
+    int inIndice = 0;
+
+    const auto Converte_Tempo = [&] {
+        const long double m = strToFloat(stQtMaxPedKiv);
+        if (m < 60.0L) {
+            stQtMaxPedKiv = QStringLiteral("00") + AjustaZero(stQtMaxPedKiv, 2) + QStringLiteral("00");
+        } else if (m == 60.0L) {
+            stQtMaxPedKiv = QStringLiteral("010000");
+        } else {
+            const qlonglong minutos = strToInt(stQtMaxPedKiv);
+            stQtMaxPedKiv = AjustaZero(QString::number(minutos / 60), 2) + AjustaZero(QString::number(minutos % 60), 2)
+                          + QStringLiteral("00");
+        }
+    };
+
+    // 1. Reset. A header left half-built by a failed assembly is not carried into this one.
+    cdsMenu_Final->emptyDataSet();
+    for (int n = 1; n <= SlotCount; ++n)
+        cdsPedidosGrid[n]->emptyDataSet();
+    stlCabecalho.clear();
+
+    // 2. The source in order of its order numbers (a table never loaded has no rows to order).
+    const bool temFonte = cdsMenu->active() && cdsMenu->fieldCount() > 0;
+    if (temFonte) {
+        cdsMenu->clearIndexDefs();
+        cdsMenu->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);
+        cdsMenu->setIndexName(QStringLiteral("Indice"));
+        cdsMenu->first();
+        if (!cdsMenu->eof())
+            stNrPedidoKiv = fieldText(cdsMenu, "NRPEDIDOKIV");
+    }
+
+    // 3. Pass 1: the eight lowest order numbers with all their lines.
+    while (temFonte && !cdsMenu->eof()) {
+        const QString nr = fieldText(cdsMenu, "NRPEDIDOKIV");
+        if (nr != stNrPedidoKiv) {
+            stIdPosicao = nextSlot(stIdPosicao);
+            if (stIdPosicao == QLatin1String("9"))
+                break;
+            stNrPedidoKiv = nr;
+        }
+        cdsMenu_Final->append();
+        const auto copia = [&](const char *from, const char *to) {
+            cdsMenu_Final->fieldByName(QLatin1String(to)).setAsString(fieldText(cdsMenu, from));
+        };
+        copia("NRPEDIDOKIV", "NRPEDIDOKIV");
+        copia("DSCHAVEPEDKIV", "CHAVE");
+        copia("DSPEDIDOKIV", "NRPEDIDO");
+        copia("NMPRODUTO", "NMPRODUTO");
+        cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD"))
+            .setAsFloat(cdsMenu->fieldByName(QStringLiteral("QTPRODPEKIV")).asFloat());
+        const QDateTime dataPedido = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
+        cdsMenu_Final->fieldByName(QStringLiteral("DATA")).setAsDateTime(dataPedido);
+        cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
+        copia("IDSTATUSPEDKIV", "IDSTATUSVENDA");
+        copia("CDFILIAL", "CDFILIAL");
+        copia("CDCAIXA", "CDCAIXA");
+        copia("NRSEQVENDA", "NRSEQVENDA");
+        cdsMenu_Final->fieldByName(QStringLiteral("DTVENDA")).setAsDateTime(dataPedido);
+        copia("DSTIPOPEDKIV", "VENDA");
+        copia("NRMESA", "NRMESA");
+        copia("NRCOMANDA", "NRCOMANDA");
+        copia("DSCOMANDA", "DSCOMANDA");
+        copia("QTTEMPOPEDKIV", "QTTEMPOPEDKIV");
+        copia("QTMAXPEDKIV", "QTMAXPEDKIV");
+        copia("TXPRODPED", "TXPRODCOMVEN");
+        copia("NRPRODCOMVEN", "NRPRODCOMVEN");
+        copia("NRSEQUITVEND", "NRSEQUITVEND");
+        copia("IDSITITPEDKIV", "IDSITITPEDKIV");
+        Platform::Field cancelamento = cdsMenu->fieldByName(QStringLiteral("DTCANCITPED"));
+        if (!cancelamento.isNull() && !cancelamento.asString().isEmpty())
+            cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).setAsDateTime(cancelamento.asDateTime());
+        copia("CDSENHAPED", "CDSENHAPED");
+        copia("NMCONSUMIDOR", "NMCONSUMIDOR");
+        cdsMenu_Final->post();
+        cdsMenu->next();
+    }
+
+    // 4. The source has been taken; the first order's header.
+    if (cdsMenu->active())
+        cdsMenu->emptyDataSet();
+    cdsMenu_Final->first();
+    if (!cdsMenu_Final->isEmpty()) {
+        stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
+        FormataCabecalho();
+    }
+    stIdPosicao = QStringLiteral("1");
+
+    const auto pago = [&] {
+        if (stTipoVenda == QLatin1String("VENDA"))
+            return QStringLiteral("S");
+        return Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
+    };
+
+    const auto gravaStatus = [&](const QString &stNovo) {
+        try {
+            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTempoPedKiv), true,
+                           0, QStringLiteral("setUpdStatusVenda"), kUnidade,
+                           stFilialLogin + QStringLiteral(" - ") + stNrPedidoKiv + QStringLiteral(" - ") + stNovo
+                               + QStringLiteral(" - ") + stTempoPedKiv,
+                           QStringLiteral("002"));
+        } catch (const Platform::SilentAbort &) {
+            // Reported; the board keeps the new status and the assembly goes on.
+        }
+    };
+
+    // 5. Pass 2: each order's rows into its slot's table, each line's lateness check.
+    while (!cdsMenu_Final->eof()) {
+        const QString nr = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
+        const bool novoPedido = nr != stNrPedidoKiv;
+        if (novoPedido) {
+            stIdPago = pago();
+            Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
+            FormataCabecalho();
+        }
+
+        // The line's rows: product, cancellation, observation, components.
+        const QString stSituacao = fieldText(cdsMenu_Final, "IDSITITPEDKIV");
+        const auto insere = [&](const QString &texto) {
+            ++inIndice;
+            InsereGrid(texto, stSituacao, stFPosicao, inIndice);
+        };
+        const QString nmProduto = fieldText(cdsMenu_Final, "NMPRODUTO");
+        const double quantidade = cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).asFloat();
+        stDados = QString::number(std::llround(quantidade)) + QStringLiteral("  ") + nmProduto.left(50);
+        insere(stDados);
+        Platform::Field cancelamento = cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO"));
+        if (!cancelamento.isNull() && cancelamento.asDateTime().isValid())
+            insere(cancelamento.asString());
+        const QString observacao = fieldText(cdsMenu_Final, "TXPRODCOMVEN");
+        if (!observacao.isEmpty())
+            insere(QStringLiteral("    obs: ") + observacao);
+
+        const QString nrComandaLinha = fieldText(cdsMenu_Final, "NRCOMANDA");
+        const QString nrProdComVen = fieldText(cdsMenu_Final, "NRPRODCOMVEN");
+        const QString nrSeqVenda = fieldText(cdsMenu_Final, "NRSEQVENDA");
+        const QString nrSeqUitVend = fieldText(cdsMenu_Final, "NRSEQUITVEND");
+        if (cdsPromCombinada->active() && cdsPromCombinada->fieldCount() > 0) {
+            cdsPromCombinada->setFiltered(false);
+            cdsPromCombinada->setFilter([nrComandaLinha, nrProdComVen](ClientDataSet &t) {
+                return fieldText(&t, "NRCOMANDA") == nrComandaLinha && fieldText(&t, "NRPRODCOMVEN") == nrProdComVen;
+            });
+            cdsPromCombinada->setFiltered(true);
+            if (!cdsPromCombinada->isEmpty()) {
+                for (cdsPromCombinada->first(); !cdsPromCombinada->eof(); cdsPromCombinada->next()) {
+                    const QString componente = fieldText(cdsPromCombinada, "NMPRODUTO");
+                    if (componente == nmProduto)
+                        continue;
+                    insere(QStringLiteral("    ") + componente);
+                    const QString obsComponente = fieldText(cdsPromCombinada, "TXPRODCOMVENEST");
+                    if (!obsComponente.isEmpty())
+                        insere(QStringLiteral("    obs: ") + obsComponente);
+                }
+                insere(QString());
+            }
+        }
+        if (cdsProdCombinado->active() && cdsProdCombinado->fieldCount() > 0) {
+            cdsProdCombinado->setFiltered(false);
+            cdsProdCombinado->setFilter([nrSeqVenda, nrSeqUitVend](ClientDataSet &t) {
+                return fieldText(&t, "NRSEQVENDA") == nrSeqVenda && fieldText(&t, "NRSEQUITVEND") == nrSeqUitVend;
+            });
+            cdsProdCombinado->setFiltered(true);
+            if (!cdsProdCombinado->isEmpty()) {
+                for (cdsProdCombinado->first(); !cdsProdCombinado->eof(); cdsProdCombinado->next()) {
+                    const QString componente = fieldText(cdsProdCombinado, "NMPRODUTO");
+                    if (componente != nmProduto)
+                        insere(QStringLiteral("    ") + componente);
+                }
+                insere(QString());
+            }
+        }
+
+        // The line's tail.
+        stStatus = fieldText(cdsMenu_Final, "IDSTATUSVENDA");
+        if (novoPedido)
+            stNrPedidoKiv = nr;
+        stTempoPedKiv = fieldText(cdsMenu_Final, "QTTEMPOPEDKIV");
+        stNrComanda = nrComandaLinha;
+        stDsComanda = fieldText(cdsMenu_Final, "DSCOMANDA");
+        stTipoVenda = fieldText(cdsMenu_Final, "VENDA");
+        stQtMaxPedKiv = fieldText(cdsMenu_Final, "QTMAXPEDKIV");
+        if (novoPedido)
+            stIdPosicao = nextSlot(stIdPosicao);
+        cdsMenu_Final->edit();
+        cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
+
+        // Lateness: the maximum as a six-digit time against the elapsed time, as texts for
+        // late and as plain numbers for attention.
+        if (!EmptyString(stQtMaxPedKiv) && QString::compare(stQtMaxPedKiv, QLatin1String("0")) > 0) {
+            Converte_Tempo();
+            if (stStatus != QLatin1String("3") && QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0) {
+                stStatus = QStringLiteral("3");
+                cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
+                gravaStatus(stStatus);
+            } else if (stStatus != QLatin1String("3")
+                       && strToFloat(stQtMaxPedKiv) * 0.7L < strToFloat(stTempoPedKiv)) {
+                stStatus = QStringLiteral("5");
+                cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
+                gravaStatus(stStatus);
+            }
+        }
+        cdsMenu_Final->post();
+
+        cdsMenu_Final->next();
+        if (!cdsMenu_Final->eof() && fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv)
+            stFPosicao = nextSlot(stFPosicao);
+    }
+
+    // 6. The last order's slot.
+    if (!cdsMenu_Final->isEmpty()) {
+        stIdPago = pago();
+        Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
+    }
+}
+
+void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice)
+{
+    auto *grid = findComponent<ClientDataSet>(this, QStringLiteral("cdsPedidosGrid") + stPosicao);
+    if (!grid)
+        throw Platform::Failure(QStringLiteral("Componente 'cdsPedidosGrid%1' não encontrado.").arg(stPosicao));
+
+    const auto linha = [&](const QString &texto) {
+        grid->append();
+        grid->fieldByName(QStringLiteral("INDICE")).setAsInteger(inIndice);
+        grid->fieldByName(QStringLiteral("DADOS")).setAsString(texto);
+        grid->fieldByName(QStringLiteral("IDSTATUS")).setAsString(stStatus);
+        grid->post();
+    };
+
+    if (stDados.isEmpty()) {
+        linha(QString());
+    } else {
+        // Cut every 20 characters, words or not.
+        for (int inicio = 0; inicio < stDados.size(); inicio += 20)
+            linha(stDados.mid(inicio, 20));
+    }
+    grid->first();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presentation
+
+void TfrmContrPed::FormataCabecalho()
+{
+    const QString venda = fieldText(cdsMenu_Final, "VENDA");
+    if (venda == QLatin1String("MESA"))
+        stDescricao = QStringLiteral("Mesa:");
+    else if (venda == QLatin1String("COMANDA"))
+        stDescricao = QStringLiteral("Comanda:");
+    else if (venda == QLatin1String("DELIVERY"))
+        stDescricao = QStringLiteral("Pedido:");
+    else
+        stDescricao = QStringLiteral("Caixa-CF:");
+
+    stlCabecalho << QStringLiteral("Nr.Pedido: ") + fieldText(cdsMenu_Final, "NRPEDIDOKIV")
+                 << stDescricao + QStringLiteral(" ") + fieldText(cdsMenu_Final, "NRPEDIDO")
+                 << QStringLiteral("Senha: ") + fieldText(cdsMenu_Final, "CDSENHAPED")
+                 << fieldText(cdsMenu_Final, "NMCONSUMIDOR") << QString();
+}
+
+void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &stPosicao,
+                                        const QString &stTempPedKiv, const QString &stPago)
+{
+    auto *grid = findComponent<TMyDBGrid>(this, QStringLiteral("dbgPedido") + stPosicao);
+    auto *memo = findComponent<QPlainTextEdit>(this, QStringLiteral("memCabecalho") + stPosicao);
+    auto *scroll = findComponent<QFrame>(this, QStringLiteral("scbCol") + stPosicao);
+    auto *picture = findComponent<TClickLabel>(this, QStringLiteral("imgCol") + stPosicao);
+    auto *caption = findComponent<TClickLabel>(this, QStringLiteral("lblCol") + stPosicao);
+    auto *up = findComponent<TClickLabel>(this, QStringLiteral("bbbProdAcimaCol") + stPosicao);
+    auto *down = findComponent<TClickLabel>(this, QStringLiteral("bbbProdAbaixoCol") + stPosicao);
+    auto *timerLabelWidget = findComponent<TClickLabel>(this, QStringLiteral("lblTimerCol") + stPosicao);
+    auto *lines = findComponent<ClientDataSet>(this, QStringLiteral("cdsPedidosGrid") + stPosicao);
+    auto *timer = findComponent<QTimer>(this, QStringLiteral("TimCol") + stPosicao);
+    if (!grid || !memo || !scroll || !picture || !caption || !up || !down || !timerLabelWidget || !lines || !timer)
+        throw Platform::Failure(QStringLiteral("Posição de pedido '%1' inexistente.").arg(stPosicao));
+
+    // 1. The header lines, then the list is free for the next order.
+    memo->appendPlainText(stlCabecalho.join(QLatin1Char('\n')));
+    memo->moveCursor(QTextCursor::Start);
+    stlCabecalho.clear();
+
+    // 2. The look of the status; an unknown code keeps what the slot had.
+    if (const StatusLook *look = statusLook(stStatus, stPago)) {
+        const QColor colour = colorRef(look->colorRef);
+        setControlColor(grid, colour);
+        setControlColor(memo, colour);
+        if (auto *source = findComponent<TClickLabel>(this, QLatin1String(look->pictureName)))
+            picture->setPicture(source->picture().copy());
+        caption->setCaption(msgPadrao.Msg(QLatin1String(look->captionKey)));
+    }
+
+    // 3.
+    grid->show();
+    memo->show();
+    scroll->show();
+    picture->show();
+    caption->show();
+    setFontColor(caption, colorRef(clBlack));
+
+    // 4. More rows than the slot shows: the down arrow pages on.
+    up->hide();
+    if (lines->recordCount() > 7)
+        down->show();
+
+    // 5.
+    if (EmptyString(stTempPedKiv))
+        timerLabelWidget->setCaption(QStringLiteral("00:00:00"));
+    else
+        timerLabelWidget->setCaption(Support::chars(stTempPedKiv, 1, 2) + QStringLiteral("h:")
+                                     + Support::chars(stTempPedKiv, 3, 4) + QStringLiteral("min"));
+    timerLabelWidget->show();
+
+    // 6. An order on hold does not run its clock.
+    if (stStatus != QLatin1String("2"))
+        timer->start();
+    else
+        timer->stop();
+}
+
+void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect, int, const QModelIndex &Column,
+                                            QStyle::State State, QPainter *painter)
+{
+    const int slot = slotOf(Sender);
+    ClientDataSet *lines = (slot >= 1 && slot <= SlotCount) ? cdsPedidosGrid[slot] : nullptr;
+    const auto *model = qobject_cast<const Platform::DataSetModel *>(Column.model());
+    const QString fieldName = (model && Column.column() < model->columns().size())
+                                  ? model->columns().at(Column.column()).field
+                                  : QString();
+    const QString text = Column.data(Qt::DisplayRole).toString();
+
+    // Grid 4 first writes its text wrapped; the one-line drawing below then paints over it.
+    if (slot == 4 && fieldName.compare(QLatin1String("DADOS"), Qt::CaseInsensitive) == 0) {
+        painter->fillRect(Rect, painter->brush());
+        const QRect wrapped = Rect;
+        painter->drawText(wrapped, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+
+    // 1.
+    painter->fillRect(Rect, painter->brush());
+
+    // 2. Cancelled lines in grey, normal ones in black, any other in the grid's colour.
+    QString situacao;
+    if (lines) {
+        const int column = lines->findField(QStringLiteral("IDSTATUS"));
+        if (column >= 0 && Column.row() >= 0 && Column.row() < lines->recordCount())
+            situacao = lines->textAt(Column.row(), column);
+    }
+    if (situacao == QLatin1String("C"))
+        painter->setPen(colorRef(0x969696));
+    else if (situacao == QLatin1String("N"))
+        painter->setPen(colorRef(clBlack));
+
+    // 3. One line from the cell's top left corner.
+    const QFontMetrics metrics(painter->font());
+    painter->drawText(QPoint(Rect.left() + 2, Rect.top() + 2 + metrics.ascent()), text);
+
+    // 4.
+    if (State & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(Sender);
+        focus.rect = Rect;
+        Sender->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, Sender);
+    }
+}
+
+void TfrmContrPed::timColNTimer(QObject *Sender)
+{
+    const int slot = slotOf(Sender);
+    if (slot < 1 || slot > SlotCount)
+        return;
+    // Read without moving the board table's cursor: a tick may come while a command or an
+    // assembly is working on it.
+    const int posicao = cdsMenu_Final->findField(QStringLiteral("POSICAO"));
+    const int data = cdsMenu_Final->findField(QStringLiteral("DATA"));
+    if (posicao < 0 || data < 0)
+        return;
+    const QString slotText = QString::number(slot);
+    for (int row = 0; row < cdsMenu_Final->recordCount(); ++row) {
+        if (cdsMenu_Final->textAt(row, posicao) != slotText)
+            continue;
+        const QDateTime dataPedido = cdsMenu_Final->valueAt(row, data).toDateTime();
+        if (dataPedido.isValid())
+            lblTimerCol[slot]->setCaption(timerLabel(Support::SubtDataHora(dataPedido, Support::Clock::now())));
+        return;
+    }
+}
+
+} // namespace Cli_Ovt05200
