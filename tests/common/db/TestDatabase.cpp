@@ -128,7 +128,11 @@ std::unique_ptr<Platform::Connection> TestDatabase::newConnection() const
 
 void TestDatabase::exec(const QString &sql, const QVariantMap &params)
 {
-    runOn(*m_connection, sql, params);
+    // statements without parameters run unprepared, so DDL works too
+    if (params.isEmpty())
+        m_connection->execute(sql);
+    else
+        runOn(*m_connection, sql, params);
 }
 
 QVariant TestDatabase::scalar(const QString &sql, const QVariantMap &params)

@@ -35,7 +35,7 @@ public:
     /// Opens one more connection to the same database (for concurrency tests).
     std::unique_ptr<Platform::Connection> newConnection() const;
 
-    /// Runs a statement; :NAME parameters from params.
+    /// Runs a statement; :NAME parameters from params (without any, it runs unprepared: DDL).
     void exec(const QString &sql, const QVariantMap &params = {});
     /// The first column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});

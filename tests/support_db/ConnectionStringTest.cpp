@@ -1,0 +1,177 @@
+#include "platform/Failure.h"
+#include "platform/db/Connection.h"
+#include "support/ConnectionString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Platform::Connection;
+
+namespace {
+
+struct ParseCase
+{
+    const char *text;
+    const char *driver;
+    const char *database;
+    const char *host;
+    int port;
+    const char *user;
+    const char *password;
+};
+
+class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, GivesTheDriverSettings)
+{
+    const ParseCase &c = GetParam();
+    const Connection::Settings s = Support::parseConnectionString(QString::fromUtf8(c.text));
+    EXPECT_EQ(s.driver, QString::fromUtf8(c.driver));
+    EXPECT_EQ(s.databaseName, QString::fromUtf8(c.database));
+    EXPECT_EQ(s.host, QString::fromUtf8(c.host));
+    EXPECT_EQ(s.port, c.port);
+    EXPECT_EQ(s.user, QString::fromUtf8(c.user));
+    EXPECT_EQ(s.password, QString::fromUtf8(c.password));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseTest,
+    ::testing::Values(
+        ParseCase{"Provider=SQLite;Data Source=/var/kiv/kiv.db", "QSQLITE", "/var/kiv/kiv.db", "", -1, "", ""},
+        ParseCase{"provider=sqlite; DATA  SOURCE = /a b/c.db ;", "QSQLITE", "/a b/c.db", "", -1, "", ""},
+        ParseCase{"Provider=PostgreSQL;Server=db1;Port=5433;Database=kiv;User ID=caixa;Password=s3",
+                  "QPSQL", "kiv", "db1", 5433, "caixa", "s3"},
+        ParseCase{"Provider=PostgreSQL", "QPSQL", "", "", -1, "", ""},
+        ParseCase{"PROVIDER=postgresql;database=kiv", "QPSQL", "kiv", "", -1, "", ""},
+        ParseCase{"Provider=PostgreSQL;Password=\"a;b\"\"c\";User ID=x", "QPSQL", "", "", -1, "x", "a;b\"c"},
+        ParseCase{"Provider=PostgreSQL;Database=\"\"", "QPSQL", "", "", -1, "", ""},
+        ParseCase{"Provider=ODBC;Driver={FreeTDS};Server=sql1;UID=sa;PWD={x;y}", "QODBC",
+                  "Driver={FreeTDS};Server=sql1;UID=sa;PWD={x;y}", "", -1, "", ""}));
+
+struct BadCase
+{
+    const char *text;
+    const char *secret; // must not appear in the failure text
+};
+
+class BadStringTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadStringTest, FailsWithoutShowingTheString)
+{
+    const BadCase &c = GetParam();
+    try {
+        Support::parseConnectionString(QString::fromUtf8(c.text));
+        FAIL() << "accepted: " << c.text;
+    } catch (const Platform::Failure &f) {
+        EXPECT_FALSE(f.message().contains(QString::fromUtf8(c.secret))) << f.what();
+        EXPECT_FALSE(f.message().contains(QString::fromUtf8(c.text))) << f.what();
+        EXPECT_TRUE(f.message().startsWith(QStringLiteral("String de conexão inválida"))) << f.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStringTest,
+    ::testing::Values(
+        BadCase{"Server=db;Password=hunter2", "hunter2"},
+        BadCase{"Provider=Oracle;Password=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Password=hun;ter2", "ter2"},
+        BadCase{"Provider=PostgreSQL;Password=\"hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Port=abc;Password=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Port=70000;Password=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Passwrd=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Password=a;PWD=hunter2", "hunter2"},
+        BadCase{"Provider=SQLite", "SQLite;"},
+        BadCase{"Driver={FreeTDS};Provider=ODBC;PWD=hunter2", "hunter2"}));
+
+class ConexaoFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("KIV_HOST_DIR", dir.path().toUtf8());
+        qunsetenv("KIV_CONEXAO");
+    }
+    void TearDown() override { qunsetenv("KIV_HOST_DIR"); }
+
+    void write(const QByteArray &content, QFileDevice::Permissions permissions)
+    {
+        QFile file(dir.filePath(QStringLiteral("KIVCONEXAO.TXT")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ASSERT_TRUE(file.setPermissions(permissions));
+    }
+
+    QTemporaryDir dir;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+};
+
+TEST_F(ConexaoFileTest, DefaultIsSqliteInTheHostFolder)
+{
+    EXPECT_EQ(Support::_GetStringConexKiv(), QStringLiteral("Provider=SQLite;Data Source=") + QDir(dir.path()).filePath(QStringLiteral("kiv.db")));
+}
+
+TEST_F(ConexaoFileTest, FirstLineOfTheFileAndEnvironmentFirst)
+{
+    write("Provider=PostgreSQL;Server=h;Password=pw\nsecond line\n", ownerOnly);
+    EXPECT_EQ(Support::_GetStringConexKiv(), QStringLiteral("Provider=PostgreSQL;Server=h;Password=pw"));
+    qputenv("KIV_CONEXAO", "Provider=SQLite;Data Source=/x.db");
+    EXPECT_EQ(Support::_GetStringConexKiv(), QStringLiteral("Provider=SQLite;Data Source=/x.db"));
+    qunsetenv("KIV_CONEXAO");
+}
+
+TEST_F(ConexaoFileTest, FetchedAnewAtEveryCall)
+{
+    write("Provider=SQLite;Data Source=/one.db\n", ownerOnly);
+    EXPECT_EQ(Support::_GetStringConexKiv(), QStringLiteral("Provider=SQLite;Data Source=/one.db"));
+    write("Provider=SQLite;Data Source=/two.db\n", ownerOnly);
+    EXPECT_EQ(Support::_GetStringConexKiv(), QStringLiteral("Provider=SQLite;Data Source=/two.db"));
+}
+
+TEST_F(ConexaoFileTest, PasswordInAFileOthersCanReadIsRefused)
+{
+    struct Case { QByteArray content; QFileDevice::Permissions permissions; bool refused; };
+    const QFileDevice::Permissions group = ownerOnly | QFileDevice::ReadGroup;
+    const QFileDevice::Permissions other = ownerOnly | QFileDevice::ReadOther;
+    const Case cases[] = {
+        {"Provider=PostgreSQL;Server=h;Password=hunter2", group, true},
+        {"Provider=PostgreSQL;Server=h;password = hunter2", other, true},
+        {"Provider=ODBC;Driver={FreeTDS};PWD=hunter2", group, true},
+        {"Provider=PostgreSQL;Server=h;Password=hunter2", ownerOnly, false},
+        {"Provider=PostgreSQL;Server=h;User ID=u", group | other, false},
+    };
+    for (const Case &c : cases) {
+        write(c.content, c.permissions);
+        try {
+            const QString got = Support::_GetStringConexKiv();
+            EXPECT_FALSE(c.refused) << c.content.constData();
+            EXPECT_EQ(got, QString::fromUtf8(c.content));
+        } catch (const Platform::Failure &f) {
+            EXPECT_TRUE(c.refused) << c.content.constData();
+            EXPECT_TRUE(f.message().contains(QStringLiteral("chmod 600"))) << f.what();
+            EXPECT_FALSE(f.message().contains(QStringLiteral("hunter2"))) << f.what();
+            EXPECT_FALSE(f.message().contains(dir.path())) << f.what();
+        }
+    }
+}
+
+TEST(ADOExceptionMessageTest, DatabaseWordsWithoutSecretsOrPaths)
+{
+    QTemporaryDir dir;
+    qputenv("KIV_HOST_DIR", dir.path().toUtf8());
+    Connection connection;
+    connection.setSettings(Support::parseConnectionString(
+        QStringLiteral("Provider=PostgreSQL;Server=h;User ID=u;Password=hunter2")));
+    const Platform::DatabaseFailure failure(
+        QStringLiteral("FATAL: password authentication failed (hunter2) in %1/KIVCONEXAO.TXT password=hunter2").arg(dir.path()), true);
+    const QString text = Support::ADOExceptionMessage(failure, connection, QString());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Erro no banco de dados: FATAL: password authentication failed"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(dir.path())) << text.toStdString();
+    qunsetenv("KIV_HOST_DIR");
+}
+
+} // namespace

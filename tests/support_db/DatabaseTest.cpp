@@ -1,0 +1,222 @@
+#include "common/db/TestDatabase.h"
+#include "platform/Failure.h"
+#include "platform/db/Query.h"
+#include "support/ConnectionString.h"
+#include "support/TADOSqlStorage.h"
+#include "support/TdtmKivProxCodigo.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+using Platform::DbKind;
+
+namespace {
+
+class DatabaseTest : public ::testing::TestWithParam<DbKind>
+{
+protected:
+    void SetUp() override { db = TestDatabase::create(GetParam()); }
+    std::unique_ptr<TestDatabase> db;
+};
+
+TEST_P(DatabaseTest, DateTimesRoundTripAndCompareAsDateTimes)
+{
+    const QDateTime when(QDate(2024, 3, 31), QTime(2, 30, 15)); // a DST change night in Europe
+    db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, QTMAXPEDKIV) VALUES (:F, :N, :D, :Q)"),
+             {{"F", "0001"}, {"N", "0000000001"}, {"D", when}, {"Q", "30"}});
+    Platform::Query q(db->connection());
+    q.setSql(QStringLiteral("SELECT DTPEDIDOKIV, NRPEDIDOKIV FROM PEDIDOKIV WHERE DTPEDIDOKIV >= :A AND DTPEDIDOKIV < :B"));
+    q.setParam(QStringLiteral("A"), when.addSecs(-1));
+    q.setParam(QStringLiteral("B"), when.addSecs(1));
+    const Platform::DataPacket p = q.packet();
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.columns[0].name, QStringLiteral("DTPEDIDOKIV"));
+    EXPECT_EQ(p.columns[0].type, Platform::FieldType::DateTime);
+    EXPECT_EQ(p.rows[0][0].toDateTime(), when);
+    EXPECT_EQ(p.columns[1].type, Platform::FieldType::String);
+    EXPECT_EQ(p.rows[0][1].toString(), QStringLiteral("0000000001"));
+}
+
+TEST_P(DatabaseTest, DoubleAndNullBind)
+{
+    db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, QTPRODPEKIV, TXPRODPED) VALUES ('1', '1', '1', :Q, :T)"),
+             {{"Q", 1.5}, {"T", QVariant()}});
+    EXPECT_DOUBLE_EQ(db->scalar(QStringLiteral("SELECT QTPRODPEKIV FROM ITPEDIDOKIV")).toDouble(), 1.5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE TXPRODPED IS NULL")).toInt(), 1);
+}
+
+TEST_P(DatabaseTest, RollbackUndoesCommitKeeps)
+{
+    auto &c = db->connection();
+    c.beginTransaction();
+    db->exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO) VALUES ('A')"));
+    c.rollback();
+    c.beginTransaction();
+    db->exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO) VALUES ('B')"));
+    c.commit();
+    EXPECT_FALSE(c.inTransaction());
+    auto other = db->newConnection();
+    Platform::Query q(*other);
+    q.setSql(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO"));
+    const Platform::DataPacket p = q.packet();
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows[0][0].toString(), QStringLiteral("B"));
+}
+
+TEST_P(DatabaseTest, NumbersAreConsecutivePerBranchAndFollowTheTransaction)
+{
+    Support::TdtmKivProxCodigo numbering(db->connection());
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), QStringLiteral("0000000001"));
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), QStringLiteral("0000000002"));
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0002"), 1), QStringLiteral("0000000001"));
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 3), QStringLiteral("0000000003"));
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), QStringLiteral("0000000006"));
+    db->connection().beginTransaction();
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), QStringLiteral("0000000007"));
+    db->connection().rollback();
+    EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), QStringLiteral("0000000007"));
+    EXPECT_THROW(numbering.PrxPedidoKiv(QStringLiteral("0001"), 0), Platform::Failure);
+}
+
+TEST_P(DatabaseTest, TwoConnectionsDrawingAtOnceNeverShareANumber)
+{
+    constexpr int perThread = 40;
+    QList<QString> drawn[2];
+    std::atomic<int> failures{0};
+    std::atomic<int> ready{0};
+    auto work = [&](int slot) {
+        try {
+            auto connection = db->newConnection();
+            Support::TdtmKivProxCodigo numbering(*connection);
+            ++ready;
+            while (ready < 2) {}
+            for (int i = 0; i < perThread; ++i) {
+                // inside a transaction, as the import draws
+                connection->beginTransaction();
+                drawn[slot] << numbering.PrxPedidoKiv(QStringLiteral("0001"), 1);
+                connection->commit();
+            }
+        } catch (const std::exception &e) {
+            ++failures;
+            ADD_FAILURE() << e.what();
+        }
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    ASSERT_EQ(failures, 0);
+    QSet<QString> all;
+    for (const auto &list : drawn)
+        for (const QString &n : list)
+            all.insert(n);
+    EXPECT_EQ(all.size(), 2 * perThread);
+    EXPECT_TRUE(all.contains(QStringLiteral("%1").arg(2 * perThread, 10, 10, QLatin1Char('0'))));
+}
+
+TEST_P(DatabaseTest, StorageGivesTheFormOfTheDatabaseAtEveryOpening)
+{
+    Platform::Query q(db->connection(), QStringLiteral("adqTeste"));
+    q.setSql(QStringLiteral("SELECT 'design' AS F"));
+    Support::TADOSqlStorage storage;
+    storage.setADOQuery(&q);
+    storage.setSQLMSSQL(QStringLiteral("SELECT 'mssql' AS F"));
+    storage.setSQLORACLE(QStringLiteral("SELECT 'oracle' AS F FROM DUAL"));
+    storage.setForm(DbKind::SQLite, QStringLiteral("SELECT 'sqlite' AS F"));
+    storage.setForm(DbKind::PostgreSQL, QStringLiteral("SELECT 'postgresql' AS F"));
+    const QString expected = GetParam() == DbKind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("F")).toString(), expected);
+    q.setSql(QStringLiteral("SELECT 'changed' AS F"));
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("F")).toString(), expected);
+    storage.setForm(GetParam(), QString());
+    EXPECT_THROW(q.open(), Platform::Failure);
+}
+
+TEST_P(DatabaseTest, ColumnNamesAsTheStatementSpellsThem)
+{
+    Platform::Query q(db->connection());
+    q.setSql(QStringLiteral("SELECT P.NRPEDIDOKIV, I.NRCOMANDA, P.NRCOMANDA, COUNT(*) AS Data FROM PEDIDOKIV P, ITPEDIDOKIV I GROUP BY P.NRPEDIDOKIV, I.NRCOMANDA, P.NRCOMANDA"));
+    const Platform::DataPacket p = q.packet();
+    ASSERT_EQ(p.columns.size(), 4);
+    EXPECT_EQ(p.columns[0].name, QStringLiteral("NRPEDIDOKIV"));
+    EXPECT_EQ(p.columns[1].name, QStringLiteral("NRCOMANDA"));
+    EXPECT_EQ(p.columns[2].name, QStringLiteral("NRCOMANDA"));
+    EXPECT_EQ(p.columns[3].name, QStringLiteral("Data"));
+}
+
+TEST_P(DatabaseTest, SessionIsSetUp)
+{
+    if (GetParam() == DbKind::SQLite) {
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+    } else {
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT current_setting('application_name')")).toString(),
+                  QStringLiteral("kiv-controle-pedidos"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DatabaseTest, kBothDatabases, dbKindName);
+
+TEST(PostgresSessionTest, DateTimesKeepTheLocalWallClockWhateverTheServerZone)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    // a server zone far from this computer's: the stored wall clock must not shift
+    const QString zone = QDateTime::currentDateTime().offsetFromUtc() > 0 ? QStringLiteral("America/Adak")
+                                                                           : QStringLiteral("Pacific/Kiritimati");
+    const QString database = db->scalar(QStringLiteral("SELECT current_database()")).toString();
+    db->exec(QStringLiteral("ALTER DATABASE %1 SET timezone = '%2'").arg(database, zone));
+    auto fresh = db->newConnection();
+    const QDateTime when(QDate(2024, 7, 1), QTime(12, 0, 0));
+    Platform::Query insert(*fresh);
+    insert.setSql(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV) VALUES ('1', '1', :D)"));
+    insert.setParam(QStringLiteral("D"), when);
+    insert.execute();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT to_char(DTPEDIDOKIV, 'YYYY-MM-DD HH24:MI:SS') FROM PEDIDOKIV")).toString(),
+              QStringLiteral("2024-07-01 12:00:00"));
+}
+
+TEST(PostgresSessionTest, TerminatedBackendShowsAsLostConnectionAndReconnects)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    auto victim = db->newConnection();
+    Platform::Query pid(*victim);
+    pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    pid.open();
+    const qlonglong backend = pid.value(QStringLiteral("PID")).toLongLong();
+    pid.close();
+    db->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
+    // the server ends the backend on its own time: wait until it is gone
+    while (db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"), {{"P", backend}}).toInt() > 0)
+        QThread::msleep(20);
+    Platform::Query q(*victim);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM PRODUTO"));
+    try {
+        q.open();
+        FAIL() << "query on a terminated connection succeeded";
+    } catch (const Platform::DatabaseFailure &f) {
+        EXPECT_TRUE(f.connectionLost()) << f.what();
+        EXPECT_FALSE(f.message().isEmpty());
+    }
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
+}
+
+TEST(PostgresSessionTest, StatementFailureIsNotALostConnection)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    try {
+        db->exec(QStringLiteral("SELECT NOPE FROM PRODUTO"));
+        FAIL() << "no failure";
+    } catch (const Platform::DatabaseFailure &f) {
+        EXPECT_FALSE(f.connectionLost()) << f.what();
+        EXPECT_TRUE(f.message().contains(QStringLiteral("nope"), Qt::CaseInsensitive)) << f.what();
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")).toInt(), 0);
+}
+
+} // namespace
