@@ -1,0 +1,426 @@
+// The operator's commands on the board: keys, selection, option buttons, line paging, the
+// status change, the finished-order recovery, the bulk finish and the refresh interval.
+
+#include "board/TfrmContrPed.h"
+
+#include "board/ColorRef.h"
+#include "data_service/ServiceFunctions.h"
+#include "platform/Failure.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/ToolkitKeys.h"
+#include "support/Mensagem.h"
+#include "support/TBlendedButton.h"
+#include "support/TBlendedShape.h"
+#include "support/TNumberEdit.h"
+#include "support/TextHelpers.h"
+
+#include <QFrame>
+#include <QTableView>
+#include <QTimer>
+#include <limits>
+
+namespace Cli_Ovt05200 {
+
+namespace {
+
+const QString Unidade = QStringLiteral("Cli_Ovt05200");
+
+/// The component's own visible flag, whether or not its window is on screen yet.
+bool Visible(const QWidget *w)
+{
+    return w && !w->isHidden();
+}
+
+/// A slot number "1".."8" as an index into the slot families; 0 for anything else.
+int slotIndex(const QString &stCol)
+{
+    bool ok = false;
+    const int n = stCol.toInt(&ok);
+    return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
+}
+
+/// Elapsed time as the slot's label shows it: hours, minutes and "00".
+QString timerText(const QString &caption)
+{
+    return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
+}
+
+bool pergunta(const QString &text, int messageType, const QString &schemeId)
+{
+    return Support::Mensagem(text, QString(), QStringLiteral("N"), QStringLiteral("S"), messageType, QString(),
+                             schemeId, 0, nullptr);
+}
+
+void aviso(const QString &text, int messageType, const QString &schemeId)
+{
+    Support::Mensagem(text, QString(), QStringLiteral("N"), QStringLiteral("N"), messageType, QString(), schemeId,
+                      0, nullptr);
+}
+
+/// Largest refresh interval the timer can count, in milliseconds.
+constexpr qint64 MaxIntervalMs = std::numeric_limits<int>::max();
+
+} // namespace
+
+// --- keys
+
+void TfrmContrPed::FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift)
+{
+    QString stKey;
+    switch (Key) {
+    case 13: stKey = QStringLiteral("13"); break;
+    case 96: stKey = QStringLiteral("96"); break;
+    case 97: stKey = QStringLiteral("1"); break;
+    case 98:
+    case 40: stKey = QStringLiteral("2"); break;
+    case 100:
+    case 37: stKey = QStringLiteral("4"); break;
+    case 102:
+    case 39: stKey = QStringLiteral("6"); break;
+    case 104:
+    case 38: stKey = QStringLiteral("8"); break;
+    case 101: stKey = QStringLiteral("5"); break;
+    case 105: stKey = QStringLiteral("9"); break;
+    default: break;
+    }
+
+    if (stKey == QLatin1String("1"))
+        lblSairClick(lblSair);
+    else if (stKey == QLatin1String("13") || stKey == QLatin1String("96"))
+        AlteraStatusPedido(stKey);
+    else if (stKey == QLatin1String("5"))
+        SelecionaOpcao();
+    else if (stKey == QLatin1String("9"))
+        MontaMenuRecuperacao();
+    else if (!stKey.isEmpty())
+        MoveCursor(stKey);
+}
+
+// --- selection
+
+void TfrmContrPed::MoveCursor(const QString &stTecla)
+{
+    if (stBordaVisivel.isEmpty()) {
+        if (Visible(dbgPedido[1])) {
+            blsBordaCol[1]->show();
+            stBordaVisivel = QStringLiteral("1");
+        }
+    } else {
+        const int s = stBordaVisivel.toInt();
+        int target = 0;
+        if (stTecla == QLatin1String("2") && s < 5)
+            target = s + 4;
+        else if (stTecla == QLatin1String("8") && s > 4)
+            target = s - 4;
+        else if (stTecla == QLatin1String("4") && stBordaVisivel != QLatin1String("1"))
+            target = s - 1;
+        else if (stTecla == QLatin1String("6") && stBordaVisivel != QLatin1String("8"))
+            target = s + 1;
+
+        if (slotIndex(QString::number(target)) && slotIndex(stBordaVisivel) && Visible(dbgPedido[target])) {
+            blsBordaCol[s]->hide();
+            lblCol[s]->show();
+            stBordaVisivel = QString::number(target);
+            blsBordaCol[target]->show();
+        }
+    }
+    blbEspera->hide();
+    blbFinaliza->hide();
+}
+
+void TfrmContrPed::SelecionaOpcao()
+{
+    if (stBordaVisivel.isEmpty())
+        return;
+    const QString stNomeComp = imgCol[slotIndex(stBordaVisivel)] ? imgCol[slotIndex(stBordaVisivel)]->objectName()
+                                                                 : QString();
+    const QString stNumCol = stNomeComp.mid(6);
+    const int n = slotIndex(stNumCol);
+    if (!n)
+        return;
+
+    if (Visible(lblCol[n])) {
+        lblCol[n]->hide();
+        // A slot without its row shows no button at all rather than another order's.
+        const QString stStatus = cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel)
+            ? cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString()
+            : QString();
+        if (stStatus == QLatin1String("1")) {
+            blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ESPERA")));
+            blbEspera->setBrushColor(colorRef(33023));
+            blbEspera->show();
+            blbFinaliza->show();
+        } else if (stStatus == QLatin1String("2")) {
+            blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ANDAMENTO")));
+            blbEspera->setBrushColor(colorRef(16768070));
+            blbEspera->show();
+            blbFinaliza->show();
+        } else if (stStatus == QLatin1String("3") || stStatus == QLatin1String("5")) {
+            blbFinaliza->show();
+        }
+        Controle_botao(stNumCol);
+    } else {
+        lblCol[n]->show();
+        blbEspera->hide();
+        blbFinaliza->hide();
+    }
+}
+
+void TfrmContrPed::Controle_botao(const QString &stCol)
+{
+    struct Lugar { int top, esperaLeft, finalizaLeft; };
+    static const Lugar lugares[SlotCount + 1] = {
+        {0, 0, 0},
+        {347, 20, 126}, {347, 276, 382}, {347, 532, 638}, {347, 783, 889},
+        {682, 20, 126}, {682, 276, 382}, {682, 532, 638}, {682, 783, 889},
+    };
+    const int n = slotIndex(stCol);
+    if (!n)
+        return;
+    const Lugar &lugar = lugares[n];
+    blbEspera->move(lugar.esperaLeft, lugar.top);
+    blbFinaliza->move(lugar.finalizaLeft, lugar.top);
+    // A late order has no hold button: its finish button stands alone in the slot's foot.
+    if (!cdsMenu_Final->isEmpty()
+        && cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString() == QLatin1String("3"))
+        blbFinaliza->move(blbFinaliza->x() - 50, blbFinaliza->y());
+    blbEspera->raise();
+    blbFinaliza->raise();
+}
+
+void TfrmContrPed::imgCol1Click(QObject *Sender)
+{
+    if (const int s = slotIndex(stBordaVisivel)) {
+        blsBordaCol[s]->hide();
+        lblCol[s]->show();
+        blbEspera->hide();
+        blbFinaliza->hide();
+    }
+    const QString stNome = Sender ? Sender->objectName() : QString();
+    stBordaVisivel = stNome.length() == 7 ? stNome.mid(6, 1) : stNome.mid(6, 2);
+    if (const int n = slotIndex(stBordaVisivel))
+        blsBordaCol[n]->show();
+}
+
+void TfrmContrPed::imgColNDblClick(QObject *Sender)
+{
+    SelecionaOpcao();
+}
+
+void TfrmContrPed::blbEsperaClick(QObject *Sender)
+{
+    AlteraStatusPedido(QStringLiteral("96"));
+}
+
+void TfrmContrPed::blbFinalizaClick(QObject *Sender)
+{
+    AlteraStatusPedido(QStringLiteral("13"));
+}
+
+// --- line paging
+
+void TfrmContrPed::bbbProdAcimaCol1Click(QObject *Sender)
+{
+    const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 16, 16) : QString());
+    if (!n)
+        return;
+    Platform::ClientDataSet *cds = cdsPedidosGrid[n];
+    for (int i = 0; i < 7 && cds->recNo() > 1; ++i)
+        cds->prior();
+}
+
+void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
+{
+    const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 17, 17) : QString());
+    if (!n)
+        return;
+    Platform::ClientDataSet *cds = cdsPedidosGrid[n];
+    for (int i = 0; i < 7 && cds->recNo() < cds->recordCount(); ++i)
+        cds->next();
+    bbbProdAcimaCol[n]->show();
+}
+
+// --- status change
+
+void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
+{
+    if (stBordaVisivel.isEmpty())
+        return;
+    const int n = slotIndex(stBordaVisivel);
+
+    try {
+        // Without the selected slot's own row there is no order to change: never act on another.
+        if (!n || !cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel))
+            return;
+        const QString stNrPedidoKiv = cdsMenu_Final->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+
+        if (stTecla != QLatin1String("96")) {
+            // A refresh may rebuild the board while the question is open: the order and its time
+            // are fixed now, so the answer concerns the order the question named.
+            const QString stLabel = lblTimerCol[n]->caption();
+            const QString stPergunta =
+                msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
+            if (pergunta(stPergunta, 1, Rev_stIdEsquema)) {
+                tmrPedidos->stop();
+                try {
+                    const QString stTimerPed = timerText(stLabel);
+                    Support::MensagemMetodo(
+                        Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"), stTimerPed),
+                        true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
+                    aviso(msgPadrao.Msg(QStringLiteral("PED_FIN")), 0, Rev_stIdEsquema);
+                } catch (const Platform::SilentAbort &) {
+                    // the failure itself was shown already
+                    aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")), 0, Rev_stIdEsquema);
+                } catch (const Platform::Failure &e) {
+                    aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")) + QLatin1Char('\n') + e.message(), 0,
+                          Rev_stIdEsquema);
+                } catch (const std::exception &e) {
+                    aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")) + QLatin1Char('\n') + QString::fromUtf8(e.what()),
+                          0, Rev_stIdEsquema);
+                }
+            }
+            if (!tmrPedidos->isActive())
+                tmrPedidos->start();
+            BuscaPedido();
+            return;
+        }
+
+        const QString stTimerPed = timerText(lblTimerCol[n]->caption());
+        const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
+        QString stNovo;
+        if (stStatus == QLatin1String("2"))
+            stNovo = QStringLiteral("1");
+        else if (stStatus == QLatin1String("1"))
+            stNovo = QStringLiteral("2");
+        if (!stNovo.isEmpty())
+            Support::MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed),
+                                    true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
+        BuscaPedido();
+    } catch (const Platform::SilentAbort &) {
+    } catch (const Platform::Failure &e) {
+        aviso(e.message(), 3, QString());
+    }
+}
+
+// --- finished-order recovery
+
+void TfrmContrPed::MontaMenuRecuperacao()
+{
+    try {
+        const Platform::DataPacket packet =
+            Support::MensagemMetodo(Srv_Ovt05200::getPedidoFinalizado(), true, 0, QStringLiteral("getPedidoFinalizado"),
+                                    Unidade, stFilialLogin, QString());
+        cdsRecMenu->loadPacket(packet);
+    } catch (const Platform::SilentAbort &) {
+    } catch (const Platform::Failure &e) {
+        aviso(e.message(), 3, QString());
+    }
+    panProd->move(4, 43);
+    panProd->show();
+    panProd->raise();
+    dbgProd->setFocus();
+}
+
+void TfrmContrPed::bldRolarCimaClick(QObject *Sender)
+{
+    cdsRecMenu->prior();
+}
+
+void TfrmContrPed::bldRolarBaixoClick(QObject *Sender)
+{
+    cdsRecMenu->next();
+}
+
+void TfrmContrPed::bldGravarClick(QObject *Sender)
+{
+    try {
+        if (!cdsRecMenu->active() || cdsRecMenu->isEmpty())
+            return;
+        if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")), 0, Rev_stIdEsquema))
+            return;
+        const QString stNrPedidoKiv = cdsRecMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+        Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stNrPedidoKiv), true, 0,
+                                QStringLiteral("setStatusPedidoRec"), Unidade, stFilialLogin, QString());
+        aviso(msgPadrao.Msg(QStringLiteral("PED_REC")), 0, Rev_stIdEsquema);
+        MontaMenuRecuperacao();
+    } catch (const Platform::SilentAbort &) {
+    } catch (const Platform::Failure &e) {
+        aviso(e.message(), 3, Rev_stIdEsquema);
+    }
+}
+
+void TfrmContrPed::dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift)
+{
+    // A key handled here is used up: the grid would otherwise search its rows for the digit.
+    switch (Key) {
+    case 13: bldGravarClick(Sender); Key = 0; break;
+    case 96: Label4Click(Sender); Key = 0; break;
+    case 98: cdsRecMenu->next(); Key = 0; break;
+    case 104: cdsRecMenu->prior(); Key = 0; break;
+    case 102: Key = Platform::ToolkitKey::Right; break;
+    case 100: Key = Platform::ToolkitKey::Left; break;
+    default: break;
+    }
+}
+
+void TfrmContrPed::Label4Click(QObject *Sender)
+{
+    panProd->hide();
+    // the board's keys act again
+    setFocus();
+}
+
+// --- bulk finish and refresh interval
+
+void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
+{
+    if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")), 0, Rev_stIdEsquema))
+        return;
+    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(), true, 0, QStringLiteral("setFinalizaPedidos"), Unidade,
+                            stFilialLogin, QString());
+    aviso(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), 0, Rev_stIdEsquema);
+}
+
+void TfrmContrPed::sbtSuprimentoDblClick(QObject *Sender)
+{
+    sbtSuprimentoClick(Sender);
+}
+
+void TfrmContrPed::Image1DblClick(QObject *Sender)
+{
+    panTimer->move(649, 1);
+    panTimer->show();
+    panTimer->raise();
+    edtTimer->setValue(tmrPedidos->interval() / 1000.0);
+    // so the keypad can type the new value at once
+    edtTimer->setFocus();
+    edtTimer->selectAll();
+}
+
+void TfrmContrPed::btnTimerClick(QObject *Sender)
+{
+    if (edtTimer->value() > 2) {
+        bool ok = false;
+        const qint64 inSegundos = edtTimer->text().toLongLong(&ok);
+        // An interval the timer cannot count is refused like one that is too short.
+        if (ok && inSegundos <= MaxIntervalMs / 1000) {
+            tmrPedidos->stop();
+            tmrPedidos->setInterval(int(inSegundos * 1000));
+            tmrPedidos->start();
+        }
+    }
+    panTimer->hide();
+    setFocus();
+}
+
+void TfrmContrPed::BlendedBitBtn1Click(QObject *Sender)
+{
+    MontaMenuRecuperacao();
+}
+
+void TfrmContrPed::BlendedBitBtn1DblClick(QObject *Sender)
+{
+    MontaMenuRecuperacao();
+}
+
+} // namespace Cli_Ovt05200
