@@ -5,6 +5,11 @@
 
 namespace Support {
 
+TADOSqlStorage::~TADOSqlStorage()
+{
+    setADOQuery(nullptr);
+}
+
 void TADOSqlStorage::setADOQuery(Platform::Query *query)
 {
     if (m_query)

@@ -15,6 +15,10 @@ class TADOSqlStorage
 {
 public:
     TADOSqlStorage() = default;
+    /// Unhooks the served query, which may outlive the storage.
+    ~TADOSqlStorage();
+    TADOSqlStorage(const TADOSqlStorage &) = delete;
+    TADOSqlStorage &operator=(const TADOSqlStorage &) = delete;
     void setADOQuery(Platform::Query *query);
     Platform::Query *ADOQuery() const { return m_query; }
     void setForm(Platform::DbKind kind, const QString &sql);
