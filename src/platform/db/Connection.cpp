@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "Query.h"
 
 #include "platform/Failure.h"
 
@@ -193,6 +194,7 @@ void Connection::execute(const QString &sql)
 {
     open();
     QSqlQuery q(database());
+    Query::noteStatement(sql);
     if (!q.exec(sql))
         raise(q.lastError());
 }
@@ -212,10 +214,13 @@ void Connection::beginTransaction()
         // take the writer lock at once: a transaction that reads first and writes later would
         // fail on a concurrent writer instead of waiting for it
         QSqlQuery q(db);
+        Query::noteStatement(QStringLiteral("BEGIN IMMEDIATE"));
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             raise(q.lastError());
-    } else if (!db.transaction()) {
-        raise(db.lastError());
+    } else {
+        Query::noteStatement(QStringLiteral("BEGIN"));
+        if (!db.transaction())
+            raise(db.lastError());
     }
     d->inTransaction = true;
 }
@@ -225,6 +230,7 @@ void Connection::commit()
     if (!d->inTransaction)
         throw DatabaseFailure(QStringLiteral("Não há transação aberta nesta conexão."), false);
     QSqlDatabase db = database();
+    Query::noteStatement(QStringLiteral("COMMIT"));
     const bool ok = db.commit();
     d->inTransaction = false;
     if (!ok)
@@ -236,6 +242,7 @@ void Connection::rollback()
     if (!d->inTransaction)
         throw DatabaseFailure(QStringLiteral("Não há transação aberta nesta conexão."), false);
     QSqlDatabase db = database();
+    Query::noteStatement(QStringLiteral("ROLLBACK"));
     const bool ok = db.rollback();
     d->inTransaction = false;
     if (!ok)

@@ -229,6 +229,22 @@ struct Query::Private
     }
 };
 
+namespace {
+Query::Trace g_trace;
+quint64 g_statements = 0;
+} // namespace
+
+void Query::setTrace(Trace trace) { g_trace = std::move(trace); }
+
+quint64 Query::statementCount() { return g_statements; }
+
+void Query::noteStatement(const QString &sql, const QVariantList &values)
+{
+    ++g_statements;
+    if (g_trace)
+        g_trace(sql, values);
+}
+
 Query::Query(Connection &connection, QString name)
     : d(new Private(connection))
 {
@@ -299,6 +315,9 @@ void Query::open()
     prepare();
     for (int i = 0; i < d->names.size(); ++i)
         d->query->bindValue(i, d->bindable(d->params.value(d->names[i])));
+    ++g_statements;
+    if (g_trace)
+        g_trace(d->query->lastQuery(), d->query->boundValues());
     if (!d->query->exec())
         d->fail(d->query->lastError());
     d->readColumns();
@@ -391,6 +410,9 @@ int Query::execute()
     prepare();
     for (int i = 0; i < d->names.size(); ++i)
         d->query->bindValue(i, d->bindable(d->params.value(d->names[i])));
+    ++g_statements;
+    if (g_trace)
+        g_trace(d->query->lastQuery(), d->query->boundValues());
     if (!d->query->exec())
         d->fail(d->query->lastError());
     const int affected = d->query->numRowsAffected();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace Platform {
 
@@ -63,6 +64,16 @@ public:
         QStringList names;
     };
     static Placeholders parsePlaceholders(const QString &sql);
+
+    /// Sees every statement run on any connection (queries, session set-up, transaction begin,
+    /// commit and rollback): the SQL as sent, "?" for each parameter, and the bound values in
+    /// order. For benchmarks and diagnostics; unset (the default) it costs one test a statement.
+    using Trace = std::function<void(const QString &sql, const QVariantList &values)>;
+    static void setTrace(Trace trace);
+    /// Statements run since the program started.
+    static quint64 statementCount();
+    /// Counts one statement and hands it to the trace, when one is set.
+    static void noteStatement(const QString &sql, const QVariantList &values = {});
 
 private:
     struct Private;
