@@ -1,0 +1,459 @@
+#include "ServiceFunctions.h"
+
+#include "TrdmControlePedido.h"
+#include "platform/Failure.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "support/Clock.h"
+#include "support/ConnectionString.h"
+#include "support/TextHelpers.h"
+
+#include <QSet>
+
+namespace Srv_Ovt05200 {
+
+using Platform::DataPacket;
+using Platform::Query;
+using Support::Ajusta;
+using Support::EmptyString;
+using Support::iif;
+
+namespace {
+
+/// Text of a value; a null reads as the empty text (bound as '' and not as NULL).
+QString text(const QVariant &value)
+{
+    QString s = value.toString();
+    if (s.isNull())
+        s = QStringLiteral("");
+    return s;
+}
+
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QDateTime dateTime(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString s = value.toString();
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
+        const QDateTime parsed = QDateTime::fromString(s, QLatin1String(format));
+        if (parsed.isValid())
+            return parsed;
+    }
+    return {};
+}
+
+/// The current row of a packet read by column name, as the nested steps read the query's row.
+class PacketRow
+{
+public:
+    explicit PacketRow(const DataPacket &packet) : m_packet(packet) {}
+    void setRow(int row) { m_row = row; }
+    QVariant value(const QString &column) const
+    {
+        const int index = m_packet.columnIndex(column);
+        if (index < 0)
+            throw Platform::FieldNotFound(column);
+        return m_packet.rows[m_row][index];
+    }
+    QString asString(const QString &column) const { return text(value(column)); }
+
+private:
+    const DataPacket &m_packet;
+    int m_row = 0;
+};
+
+/// Connects when not connected: the first call after a lost connection connects anew.
+TrdmControlePedido &conectado()
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    rdm.adcControlePedido.open();
+    return rdm;
+}
+
+/// Leaves no statement holding a result, so no read snapshot outlives the call.
+void fechaConsultas(TrdmControlePedido &rdm)
+{
+    for (Query *query : rdm.statements())
+        query->close();
+}
+
+/// The failure text of a call. A failure that shows the connection is gone closes it, so the
+/// next call connects again with the connection string fetched anew.
+QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure)
+{
+    const QString message = Support::ADOExceptionMessage(failure, rdm.adcControlePedido, QString());
+    fechaConsultas(rdm);
+    const auto *database = dynamic_cast<const Platform::DatabaseFailure *>(&failure);
+    if (database && database->connectionLost())
+        rdm.adcControlePedido.close();
+    return message;
+}
+
+/// Rolls back what is still open; a rollback on a broken connection must not hide the first
+/// failure, and the connection is then closed by textoFalha or here.
+void desfaz(TrdmControlePedido &rdm)
+{
+    try {
+        rdm.RollbackTrans();
+    } catch (const std::exception &) {
+        rdm.adcControlePedido.close();
+    }
+}
+
+/// The working state of one getPedido call, shared by its nested steps.
+struct Importacao
+{
+    TrdmControlePedido &rdm;
+    const QString stCdFilial;
+    PacketRow row;
+
+    QString stChave;
+    bool boVerifPedido = false;
+    QString stNrPedidoKiv;
+    QString stNrItPedidoKiv;
+    QString stNrPedidoAnterior;
+    QDateTime dataPed;
+    QDateTime dataAtual;
+    QString stTeste;
+
+    Importacao(TrdmControlePedido &r, const QString &filial, const DataPacket &pending)
+        : rdm(r), stCdFilial(filial), row(pending) {}
+
+    void InserePedido()
+    {
+        const QString filial = row.asString(QStringLiteral("CDFILIAL"));
+        boVerifPedido = verifPedido(filial, row.asString(QStringLiteral("CHAVE")));
+        if (!boVerifPedido) {
+            JuntaPedidoExistente(filial);
+            return;
+        }
+        stNrPedidoKiv = rdm.PrxPedidoKiv(filial, 1);
+
+        rdm.adqBuscaDataAtual.close();
+        rdm.adqBuscaDataAtual.open();
+        dataAtual = dateTime(rdm.adqBuscaDataAtual.value(QStringLiteral("Data")));
+        rdm.adqBuscaDataAtual.close();
+
+        Query &cmd = rdm.acmInserePedido;
+        cmd.setParam(QStringLiteral("CDFILIAL"), filial);
+        cmd.setParam(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv);
+        cmd.setParam(QStringLiteral("NRPEDIDOKIVMSDE"), stNrPedidoKiv);
+        cmd.setParam(QStringLiteral("NRPEDIDOKIVAUX"), stNrPedidoKiv);
+        cmd.setParam(QStringLiteral("DSPEDIDOKIV"), row.asString(QStringLiteral("NRPEDIDO")));
+        cmd.setParam(QStringLiteral("IDSTATUSPEDKIV"), QStringLiteral("1"));
+        const QString setor = row.asString(QStringLiteral("CDSETOR"));
+        cmd.setParam(QStringLiteral("CDSETOR"), setor == QLatin1String("0000") ? QStringLiteral("") : setor);
+        cmd.setParam(QStringLiteral("DSCHAVEPEDKIV"), row.asString(QStringLiteral("CHAVE")));
+        dataPed = dateTime(row.value(QStringLiteral("DATA")));
+        cmd.setParam(QStringLiteral("DTPEDIDOKIV"), dataPed);
+        cmd.setParam(QStringLiteral("DSTIPOPEDKIV"), row.asString(QStringLiteral("VENDA")));
+        for (const char *column : {"NRMESA", "NRCOMANDA", "DSCOMANDA", "CDLOJA", "CDSENHAPED", "NMCONSUMIDOR"})
+            cmd.setParam(QLatin1String(column), row.asString(QLatin1String(column)));
+        cmd.setParam(QStringLiteral("QTMAXPEDKIV"), row.asString(QStringLiteral("QTMAXPEDKIV")));
+        stTeste = Support::SubtDataHoraKiv(dataPed, dataAtual);
+        const int colon = stTeste.indexOf(QLatin1Char(':'));
+        cmd.setParam(QStringLiteral("QTTEMPOPEDKIV"),
+                     Ajusta(stTeste.left(colon), 2) + stTeste.mid(colon + 1, 2) + QStringLiteral("00"));
+        cmd.execute();
+    }
+
+    // Lines of a key that is already staged join that order and continue its line numbers;
+    // a finished order comes back in progress so that they reach the board.
+    void JuntaPedidoExistente(const QString &filial)
+    {
+        Query &q = rdm.adqPedidoChave;
+        q.close();
+        q.setParam(QStringLiteral("P_CDFILIAL"), filial);
+        q.setParam(QStringLiteral("P_DSCHAVEPEDKIV"), row.asString(QStringLiteral("CHAVE")));
+        q.open();
+        if (q.eof())
+            throw Platform::Failure(QStringLiteral("Pedido da chave %1 não encontrado.").arg(row.asString(QStringLiteral("CHAVE"))));
+        stNrPedidoKiv = text(q.value(QStringLiteral("NRPEDIDOKIV")));
+        const QString status = text(q.value(QStringLiteral("IDSTATUSPEDKIV")));
+        stNrItPedidoKiv = text(q.value(QStringLiteral("NRITPEDIDOKIV")));
+        stNrPedidoAnterior = stNrPedidoKiv;
+        q.close();
+        if (status == QLatin1String("4")) {
+            Query &cmd = rdm.acmReabrePedidoKiv;
+            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), filial);
+            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), stNrPedidoKiv);
+            cmd.execute();
+        }
+    }
+
+    void InsereItemPedido()
+    {
+        if (EmptyString(stNrItPedidoKiv) || stNrPedidoAnterior != stNrPedidoKiv)
+            stNrItPedidoKiv = QStringLiteral("0000000001");
+        else
+            stNrItPedidoKiv = Ajusta(QString::number(stNrItPedidoKiv.toLongLong() + 1), 10);
+
+        Query &cmd = rdm.acmInsereItemPedido;
+        cmd.setParam(QStringLiteral("CDFILIAL"), row.asString(QStringLiteral("CDFILIAL")));
+        cmd.setParam(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv);
+        cmd.setParam(QStringLiteral("NRITPEDIDOKIV"), stNrItPedidoKiv);
+        cmd.setParam(QStringLiteral("CDPRODUTO"), row.asString(QStringLiteral("CDPRODUTO")));
+        cmd.setParam(QStringLiteral("QTPRODPEKIV"), row.value(QStringLiteral("QTDEPROD")).toDouble());
+        for (const char *column : {"CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"})
+            cmd.setParam(QLatin1String(column), row.asString(QLatin1String(column)));
+        cmd.setParam(QStringLiteral("TXPRODPED"), row.asString(QStringLiteral("TXPRODCOMVEN")));
+        cmd.execute();
+        stNrPedidoAnterior = stNrPedidoKiv;
+    }
+
+    void MarcaLinhaOrigem()
+    {
+        const bool venda = row.asString(QStringLiteral("VENDA")) == QLatin1String("VENDA");
+        Query &cmd = venda ? rdm.acmUpdItemVenda : rdm.acmUpdItComandaVen;
+        cmd.setParam(QStringLiteral("CDFILIAL"), row.asString(QStringLiteral("CDFILIAL")));
+        cmd.setParam(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv);
+        const QStringList keys = venda ? QStringList{QStringLiteral("CDCAIXA"), QStringLiteral("NRSEQVENDA"), QStringLiteral("NRSEQUITVEND")}
+                                       : QStringList{QStringLiteral("NRVENDAREST"), QStringLiteral("NRCOMANDA"), QStringLiteral("NRPRODCOMVEN")};
+        for (const QString &key : keys)
+            cmd.setParam(key, row.asString(key));
+        cmd.execute();
+    }
+
+    // Staged restaurant lines whose tab line was removed from the sale after staging.
+    void DeletaPedidoEst()
+    {
+        const DataPacket vendas = rdm.adqVndRest.packet();
+        rdm.adqVndRest.close();
+        const int column = vendas.columnIndex(QStringLiteral("NRVENDAREST"));
+        QSet<QString> done;
+        for (const QVariantList &venda : vendas.rows) {
+            stTeste = text(venda[column]);
+            if (done.contains(stTeste))
+                continue;
+            done.insert(stTeste);
+            Query &cmd = rdm.acmDeletaPedidoEst;
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), stCdFilial);
+            cmd.setParam(QStringLiteral("P_CDFILIAL2"), stCdFilial);
+            cmd.setParam(QStringLiteral("P_NRVENDAREST"), stTeste);
+            cmd.setParam(QStringLiteral("P_NRVENDAREST2"), stTeste);
+            cmd.execute();
+        }
+    }
+};
+
+} // namespace
+
+ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        rdm.adcControlePedido.open();
+        rdm.StartTrans();
+        // the imports of one branch run one at a time, or two boards could stage a line twice
+        rdm.acmTravaImportacao.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        rdm.acmTravaImportacao.execute();
+
+        rdm.adqBuscaSetor.close();
+        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
+        rdm.adqBuscaSetor.open();
+        const QString setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
+        rdm.adqBuscaSetor.close();
+        stCdSetor = setorCaixa;
+        const QString todosSetores = iif(EmptyString(setorCaixa), "T", "");
+
+        Query &pedido = rdm.adqPedido;
+        pedido.close();
+        pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
+        pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores);
+        pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+        pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+        pedido.open();
+        // the whole result first: the marks below change the tables it reads
+        const DataPacket pendentes = pedido.packet();
+        pedido.close();
+
+        Importacao importacao(rdm, stCdFilial, pendentes);
+        for (int i = 0; i < pendentes.rows.size(); ++i) {
+            importacao.row.setRow(i);
+            const QString chave = importacao.row.asString(QStringLiteral("CHAVE"));
+            if (i == 0 || chave != importacao.stChave) {
+                importacao.stChave = chave;
+                importacao.InserePedido();
+            }
+            importacao.InsereItemPedido();
+            importacao.MarcaLinhaOrigem();
+        }
+        rdm.CommitTrans();
+
+        Query &quadro = rdm.adqPedidoKiv;
+        quadro.close();
+        quadro.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        quadro.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
+        quadro.setParam(QStringLiteral("P_TCDSETOR"), todosSetores);
+        quadro.open();
+        // the rows are taken before the next statement runs: the PostgreSQL driver reads a
+        // result row by row and drops what is unread when another statement starts
+        ServiceResult result(quadro.packet());
+        quadro.close();
+
+        rdm.adqVndRest.close();
+        rdm.adqVndRest.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        rdm.adqVndRest.open();
+        importacao.DeletaPedidoEst();
+        return result;
+    } catch (const std::exception &failure) {
+        desfaz(rdm);
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV)
+{
+    Query &q = conectado().adqVerifPed;
+    q.close();
+    q.setParam(QStringLiteral("P_CDFILIAL"), text(P_CDFILIAL));
+    q.setParam(QStringLiteral("P_DSCHAVEPEDKIV"), text(P_DSCHAVEPEDKIV));
+    q.open();
+    const qlonglong registros = q.eof() ? 0 : q.value(QStringLiteral("REGISTRO")).toLongLong();
+    q.close();
+    return registros <= 0;
+}
+
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &cmd = conectado().acmUpdPedidoKiv;
+        cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        cmd.execute();
+        return {};
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &q = conectado().adqIdPago;
+        q.close();
+        q.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        q.setParam(QStringLiteral("P_NRCOMANDAVND"), QStringLiteral("%") + STNRCOMANDA + QStringLiteral("%"));
+        q.setParam(QStringLiteral("P_DSCOMANDAVND"), text(STDSCOMANDA));
+        q.open();
+        const qlonglong cont = q.eof() ? 0 : q.value(QStringLiteral("CONT")).toLongLong();
+        q.close();
+        return cont > 0 ? QStringLiteral("S") : QStringLiteral("N");
+    } catch (const std::exception &failure) {
+        return textoFalha(rdm, failure);
+    }
+}
+
+bool GravaTimer(Platform::ClientDataSet &cdsTimerPed)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &cmd = conectado().acmUpdTempPedKiv;
+        cdsTimerPed.first();
+        while (!cdsTimerPed.eof()) {
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).asString()));
+            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).asString()));
+            cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).asString()));
+            cmd.execute();
+            cdsTimerPed.next();
+        }
+        return true;
+    } catch (const std::exception &failure) {
+        textoFalha(rdm, failure);
+        return false;
+    }
+}
+
+namespace {
+ServiceResult lista(Query &(*query)(TrdmControlePedido &))
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &q = query(conectado());
+        q.close();
+        q.open();
+        DataPacket packet = q.packet();
+        q.close();
+        return packet;
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+} // namespace
+
+ServiceResult getPedidoFinalizado()
+{
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPedidoFinalizado; });
+}
+
+ServiceResult setStatusPedidoRec(const QString &STNRPEDIDOKIV)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &cmd = conectado().acmUpdPedidoRec;
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        cmd.execute();
+        return {};
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+ServiceResult getPromCombinada()
+{
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPromCombinada; });
+}
+
+ServiceResult getProdCombinado(QString &stCdfilial)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &q = conectado().adqProdCombinado;
+        q.close();
+        const QDateTime now = Support::Clock::now();
+        q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdfilial));
+        q.setParam(QStringLiteral("P_DTINICIAL"), now.addDays(-2));
+        q.setParam(QStringLiteral("P_DTFIM"), now);
+        q.open();
+        DataPacket packet = q.packet();
+        q.close();
+        return packet;
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+ServiceResult setFinalizaPedidos()
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        conectado();
+        // both deletes or neither: no orders without lines, no lines without orders
+        rdm.StartTrans();
+        rdm.acmFinalizaPedidos.execute();
+        rdm.acmFinalizaItPedidos.execute();
+        rdm.CommitTrans();
+        return {};
+    } catch (const std::exception &failure) {
+        desfaz(rdm);
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+} // namespace Srv_Ovt05200

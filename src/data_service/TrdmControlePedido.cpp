@@ -1,0 +1,126 @@
+#include "TrdmControlePedido.h"
+
+#include "StatementCatalog.h"
+#include "support/ConnectionString.h"
+#include "support/TdtmKivProxCodigo.h"
+
+namespace Srv_Ovt05200 {
+
+using Platform::DbKind;
+using Platform::Query;
+
+TrdmControlePedido::TrdmControlePedido(QObject *parent)
+    : QObject(parent),
+      adcControlePedido(this),
+      adqBuscaSetor(adcControlePedido, QStringLiteral("adqBuscaSetor")),
+      adqPedido(adcControlePedido, QStringLiteral("adqPedido")),
+      adqVerifPed(adcControlePedido, QStringLiteral("adqVerifPed")),
+      adqBuscaDataAtual(adcControlePedido, QStringLiteral("adqBuscaDataAtual")),
+      acmInserePedido(adcControlePedido, QStringLiteral("acmInserePedido")),
+      acmInsereItemPedido(adcControlePedido, QStringLiteral("acmInsereItemPedido")),
+      acmUpdItemVenda(adcControlePedido, QStringLiteral("acmUpdItemVenda")),
+      acmUpdItComandaVen(adcControlePedido, QStringLiteral("acmUpdItComandaVen")),
+      adqPedidoKiv(adcControlePedido, QStringLiteral("adqPedidoKiv")),
+      adqVndRest(adcControlePedido, QStringLiteral("adqVndRest")),
+      acmDeletaPedidoEst(adcControlePedido, QStringLiteral("acmDeletaPedidoEst")),
+      acmUpdPedidoKiv(adcControlePedido, QStringLiteral("acmUpdPedidoKiv")),
+      acmUpdTempPedKiv(adcControlePedido, QStringLiteral("acmUpdTempPedKiv")),
+      adqIdPago(adcControlePedido, QStringLiteral("adqIdPago")),
+      adqPedidoFinalizado(adcControlePedido, QStringLiteral("adqPedidoFinalizado")),
+      acmUpdPedidoRec(adcControlePedido, QStringLiteral("acmUpdPedidoRec")),
+      adqPromCombinada(adcControlePedido, QStringLiteral("adqPromCombinada")),
+      adqProdCombinado(adcControlePedido, QStringLiteral("adqProdCombinado")),
+      acmFinalizaPedidos(adcControlePedido, QStringLiteral("acmFinalizaPedidos")),
+      acmFinalizaItPedidos(adcControlePedido, QStringLiteral("acmFinalizaItPedidos")),
+      acmTravaImportacao(adcControlePedido, QStringLiteral("acmTravaImportacao")),
+      adqPedidoChave(adcControlePedido, QStringLiteral("adqPedidoChave")),
+      acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv"))
+{
+    setObjectName(QStringLiteral("rdmControlePedido"));
+    adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
+    adcControlePedido.beforeConnect = [this](Platform::Connection &c) { adcControlePedidoBeforeConnect(c); };
+    adcControlePedido.afterConnect = [this](Platform::Connection &c) { adcControlePedidoAfterConnect(c); };
+
+    for (Query *query : statements()) {
+        if (query == &adqPedido) {
+            bindForms(adqPedido, assPedido);
+        } else {
+            m_storages.push_back(std::make_unique<Support::TADOSqlStorage>());
+            bindForms(*query, *m_storages.back());
+        }
+    }
+}
+
+TrdmControlePedido::~TrdmControlePedido() = default;
+
+void TrdmControlePedido::bindForms(Query &query, Support::TADOSqlStorage &storage)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    for (DbKind kind : {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle})
+        storage.setForm(kind, catalog.form(query.name(), kind));
+    // the design-time statement is the SQL Server form; the storage replaces it at every run
+    query.setSql(storage.form(DbKind::SQLServer));
+    storage.setADOQuery(&query);
+}
+
+QList<Query *> TrdmControlePedido::statements()
+{
+    return {&adqBuscaSetor, &adqPedido, &adqVerifPed, &adqBuscaDataAtual, &acmInserePedido,
+            &acmInsereItemPedido, &acmUpdItemVenda, &acmUpdItComandaVen, &adqPedidoKiv, &adqVndRest,
+            &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
+            &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
+            &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &acmReabrePedidoKiv};
+}
+
+void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)
+{
+    connection.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
+}
+
+void TrdmControlePedido::adcControlePedidoAfterConnect(Platform::Connection &connection)
+{
+    Support::SetADODBSession(connection);
+}
+
+void TrdmControlePedido::StartTrans()
+{
+    if (!adcControlePedido.inTransaction())
+        adcControlePedido.beginTransaction();
+}
+
+void TrdmControlePedido::CommitTrans()
+{
+    if (adcControlePedido.inTransaction())
+        adcControlePedido.commit();
+}
+
+void TrdmControlePedido::RollbackTrans()
+{
+    if (adcControlePedido.inTransaction())
+        adcControlePedido.rollback();
+}
+
+QString TrdmControlePedido::PrxPedidoKiv(const QString &stFilial, int inQtCodigos)
+{
+    const auto dtmPrxCodigo = std::make_unique<Support::TdtmKivProxCodigo>(adcControlePedido);
+    return dtmPrxCodigo->PrxPedidoKiv(stFilial, inQtCodigos);
+}
+
+namespace {
+TrdmControlePedido *g_rdmControlePedido = nullptr;
+}
+
+TrdmControlePedido *rdmControlePedido()
+{
+    return g_rdmControlePedido;
+}
+
+TrdmControlePedido &ensureDataModule()
+{
+    // created without an owner and never freed: it lives as long as the loaded module
+    if (!g_rdmControlePedido)
+        g_rdmControlePedido = new TrdmControlePedido;
+    return *g_rdmControlePedido;
+}
+
+} // namespace Srv_Ovt05200

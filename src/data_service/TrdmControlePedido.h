@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "support/TADOSqlStorage.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace Srv_Ovt05200 {
+
+/// The data module: the board's one road to the database. It holds the connection, every
+/// statement of the data service (each carries the form of the database its connection reaches,
+/// whenever it runs) and the transaction and numbering methods the service functions use.
+/// Copying makes no sense: there is one connection and one set of statements.
+class TrdmControlePedido : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrdmControlePedido(QObject *parent = nullptr);
+    ~TrdmControlePedido() override;
+    TrdmControlePedido(const TrdmControlePedido &) = delete;
+    TrdmControlePedido &operator=(const TrdmControlePedido &) = delete;
+
+    /// The one connection; its settings come from the connection string, fetched anew before
+    /// every connection attempt.
+    Platform::Connection adcControlePedido;
+
+    Platform::Query adqBuscaSetor;
+    Platform::Query adqPedido;
+    Support::TADOSqlStorage assPedido;
+    Platform::Query adqVerifPed;
+    Platform::Query adqBuscaDataAtual;
+    Platform::Query acmInserePedido;
+    Platform::Query acmInsereItemPedido;
+    Platform::Query acmUpdItemVenda;
+    Platform::Query acmUpdItComandaVen;
+    Platform::Query adqPedidoKiv;
+    Platform::Query adqVndRest;
+    Platform::Query acmDeletaPedidoEst;
+    Platform::Query acmUpdPedidoKiv;
+    Platform::Query acmUpdTempPedKiv;
+    Platform::Query adqIdPago;
+    Platform::Query adqPedidoFinalizado;
+    Platform::Query acmUpdPedidoRec;
+    Platform::Query adqPromCombinada;
+    Platform::Query adqProdCombinado;
+    Platform::Query acmFinalizaPedidos;
+    Platform::Query acmFinalizaItPedidos;
+
+    /// Lock of one branch's import, held until the import's transaction ends.
+    Platform::Query acmTravaImportacao;
+    /// The staged order of a branch and key, with its highest line number.
+    Platform::Query adqPedidoChave;
+    /// Brings a finished order back in progress when lines are added to it.
+    Platform::Query acmReabrePedidoKiv;
+
+    /// Begins a transaction only when none is active. On SQLite it begins as a write
+    /// transaction at once, so that two imports never interleave.
+    void StartTrans();
+    /// Commits only when a transaction is active.
+    void CommitTrans();
+    /// Rolls back only when a transaction is active.
+    void RollbackTrans();
+    /// The next order number of the branch, drawn on this module's connection (so inside the
+    /// running transaction). The numbering module lives for this one draw, whatever happens.
+    QString PrxPedidoKiv(const QString &stFilial, int inQtCodigos);
+
+    /// Every statement of the module, for tests and tools that look at them side by side.
+    QList<Platform::Query *> statements();
+
+private:
+    void adcControlePedidoBeforeConnect(Platform::Connection &connection);
+    void adcControlePedidoAfterConnect(Platform::Connection &connection);
+    void bindForms(Platform::Query &query, Support::TADOSqlStorage &storage);
+
+    // the statement storages of every component except adqPedido, whose storage is assPedido
+    std::vector<std::unique_ptr<Support::TADOSqlStorage>> m_storages;
+};
+
+/// The module-wide data module, or nullptr before it is created.
+TrdmControlePedido *rdmControlePedido();
+/// Creates the module-wide data module the first time (without connecting) and returns it; it
+/// stays for the life of the loaded module.
+TrdmControlePedido &ensureDataModule();
+
+} // namespace Srv_Ovt05200
