@@ -41,15 +41,19 @@ void TClickLabel::setCaption(const QString &caption)
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const bool endsDoubleClick = m_doubleClicked;
+    m_doubleClicked = false;
+    if (event->button() == Qt::LeftButton && !endsDoubleClick && rect().contains(event->position().toPoint()))
         emit clicked(this);
     QLabel::mouseReleaseEvent(event);
 }
 
 void TClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        m_doubleClicked = true;
         emit doubleClicked(this);
+    }
     QLabel::mouseDoubleClickEvent(event);
 }
 

@@ -36,6 +36,8 @@ private:
     bool m_center = false;
     bool m_stretch = false;
     bool m_autoSize = false;
+    /// The release that ends a double click is not another click.
+    bool m_doubleClicked = false;
 };
 
 } // namespace Cli_Ovt05200

@@ -1,0 +1,172 @@
+#include "CommandsTest.h"
+
+#include "support/TBlendedBitBtn.h"
+#include "support/TNumberEdit.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+using namespace KivTest;
+
+namespace {
+
+class BulkFinish : public ::testing::TestWithParam<Platform::DbKind>
+{
+protected:
+    BulkFinish()
+    {
+        BoardFixture::Options o;
+        o.kind = GetParam();
+        t = std::make_unique<CommandsTest>(o);
+    }
+    int staged(const char *table)
+    {
+        return t->board->rows(QStringLiteral("SELECT 1 AS X FROM %1").arg(QLatin1String(table))).size();
+    }
+    std::unique_ptr<CommandsTest> t;
+};
+
+TEST_P(BulkFinish, DeclinedChangesNothing)
+{
+    t->addOrders(2);
+    t->start();
+    t->dialogs().answers = {false};
+
+    t->click(t->w().sbtSuprimento);
+
+    ASSERT_EQ(t->dialogs().shown.size(), 1) << t->board->dialogTexts().join(" | ").toStdString();
+    EXPECT_EQ(t->dialogs().shown[0].text, QStringLiteral("Confirma finalização de todos os pedidos?"));
+    EXPECT_EQ(t->dialogs().shown[0].questionFlag, QStringLiteral("S"));
+    EXPECT_EQ(staged("PEDIDOKIV"), 2);
+    EXPECT_EQ(t->slotsShown(), 2);
+}
+
+TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheSlotsStayUntilTheNextRefresh)
+{
+    t->addOrders(2);
+    t->start();
+    TfrmContrPed &w = t->w();
+    t->click(w.imgCol[2]);
+    t->dialogs().answers = {true};
+
+    t->click(w.sbtSuprimento);
+
+    ASSERT_EQ(t->dialogs().shown.size(), 2);
+    EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedidos finalizados com sucesso."));
+    EXPECT_EQ(t->dialogs().shown[1].questionFlag, QStringLiteral("N"));
+    EXPECT_EQ(staged("PEDIDOKIV"), 0);
+    EXPECT_EQ(staged("ITPEDIDOKIV"), 0);
+    EXPECT_EQ(t->slotsShown(), 2);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_TRUE(w.tmrPedidos->isActive());
+
+    t->addOrder(QStringLiteral("RES 50"), 1);
+    t->board->refresh();
+    EXPECT_EQ(t->slotsShown(), 1);
+    EXPECT_EQ(t->board->orderNumbers(), QStringList{t->orderIn(1)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BulkFinish, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
+                         [](const auto &info) {
+                             return std::string(info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+TEST(BulkFinishDoubleClick, RunsTheSameFinish)
+{
+    CommandsTest t;
+    t.addOrders(1);
+    t.start();
+    t.dialogs().answers = {true, true};
+
+    t.doubleClick(t.w().sbtSuprimento);
+
+    EXPECT_TRUE(t.board->dialogTexts().contains(QStringLiteral("Confirma finalização de todos os pedidos?")));
+    EXPECT_TRUE(t.board->dialogTexts().contains(QStringLiteral("Pedidos finalizados com sucesso.")));
+    EXPECT_TRUE(t.board->orderNumbers().isEmpty());
+}
+
+/// Types a number into the field with the keypad's digits.
+void typeOnKeypad(QWidget *field, const QString &digits)
+{
+    for (QChar c : digits)
+        Platform::sendToolkitKey(field, Platform::ToolkitKey::Numpad0 + c.digitValue());
+}
+
+TEST(TimerPanel, IntervalAcceptedAboveTwoSecondsAndWithinTheTimersCount)
+{
+    struct Step
+    {
+        const char *typed;
+        int shownBefore;  ///< seconds the panel shows when opened
+        int intervalMs;   ///< the refresh interval afterwards
+    };
+    const Step steps[] = {
+        {"30", 15, 30000},
+        {"2", 30, 30000},
+        {"3", 30, 3000},
+        {"4294968", 3, 3000},          // past the unsigned 32-bit count of milliseconds
+        {"999999999999999", 3, 3000},
+        {"2147484", 3, 3000},          // past the timer's signed count
+        {"0", 3, 3000},
+        {"2147483", 3, 2147483000},
+    };
+    CommandsTest t;
+    t.start();
+    TfrmContrPed &w = t.w();
+    ASSERT_EQ(w.tmrPedidos->interval(), 15000);
+
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.typed);
+        t.doubleClick(w.Image1);
+        ASSERT_FALSE(w.panTimer->isHidden());
+        EXPECT_EQ(w.panTimer->pos(), QPoint(649, 1));
+        EXPECT_EQ(w.edtTimer->text(), QString::number(s.shownBefore));
+
+        w.edtTimer->clear();
+        typeOnKeypad(w.edtTimer, QString::fromLatin1(s.typed));
+        EXPECT_EQ(w.edtTimer->text(), QString::fromLatin1(s.typed));
+        t.click(w.btnTimer);
+
+        EXPECT_TRUE(w.panTimer->isHidden());
+        EXPECT_EQ(w.tmrPedidos->interval(), s.intervalMs);
+        EXPECT_TRUE(w.tmrPedidos->isActive());
+    }
+    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+}
+
+TEST(TimerPanel, EnterInTheFieldDoesNotReachTheBoard)
+{
+    CommandsTest t;
+    t.addOrders(1);
+    t.start();
+    TfrmContrPed &w = t.w();
+    t.press(Tecla::Kp6);
+    t.doubleClick(w.Image1);
+    ASSERT_EQ(QApplication::focusWidget(), w.edtTimer);
+
+    t.press(Tecla::Enter);
+    t.press(Tecla::Kp0);
+
+    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+    EXPECT_EQ(t.statusOf(t.orderIn(1)), QStringLiteral("1"));
+}
+
+TEST(TimerPanel, ANewWindowStartsAgainAtFifteenSeconds)
+{
+    {
+        CommandsTest t;
+        t.start();
+        t.doubleClick(t.w().Image1);
+        t.w().edtTimer->clear();
+        typeOnKeypad(t.w().edtTimer, QStringLiteral("30"));
+        t.click(t.w().btnTimer);
+        ASSERT_EQ(t.w().tmrPedidos->interval(), 30000);
+    }
+    CommandsTest again;
+    again.start();
+    EXPECT_EQ(again.w().tmrPedidos->interval(), 15000);
+    again.doubleClick(again.w().Image1);
+    EXPECT_EQ(again.w().edtTimer->text(), QStringLiteral("15"));
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "common/board/BoardFixture.h"
+
+#include "board/TfrmContrPed.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/ToolkitKeySender.h"
+#include "support/DialogService.h"
+#include "support/TBlendedBitBtn.h"
+#include "support/TNumberEdit.h"
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace KivTest {
+
+using Cli_Ovt05200::TfrmContrPed;
+
+/// Key codes as the board names them.
+namespace Tecla {
+constexpr int Enter = 13;
+constexpr int Esquerda = 37, Cima = 38, Direita = 39, Baixo = 40;
+constexpr int Kp0 = 96, Kp1 = 97, Kp2 = 98, Kp3 = 99, Kp4 = 100, Kp5 = 101, Kp6 = 102, Kp7 = 103, Kp8 = 104,
+              Kp9 = 105;
+constexpr int Digito6 = 54; ///< the main keyboard's 6
+}
+
+/// The real board over a database of its own, driven by real key and mouse events.
+class CommandsTest
+{
+public:
+    explicit CommandsTest(const BoardFixture::Options &options = {}) : board(std::make_unique<BoardFixture>(options)) {}
+
+    std::unique_ptr<BoardFixture> board;
+
+    TfrmContrPed &w() { return board->window(); }
+
+    /// Starts the board and makes it the active window, as on a screen, so the keyboard's
+    /// focus works as the operator meets it.
+    void start()
+    {
+        board->start();
+        QApplication::setActiveWindow(&w());
+    }
+
+    /// One order per tab: "RES 1", "RES 2", ... placed minutes ago.
+    void addOrders(int count, int minutes = 5)
+    {
+        for (int i = 1; i <= count; ++i)
+            addOrder(QStringLiteral("RES %1").arg(++m_tabs), minutes);
+    }
+    BoardFixture::TabLineRef addOrder(const QString &dsComanda, int minutes = 5, const QString &product = QStringLiteral("X-SALADA"))
+    {
+        BoardFixture::TabLine line;
+        line.dsComanda = dsComanda;
+        line.nrMesa = QString::number(++m_tables);
+        line.product = product;
+        line.time = board->minutesAgo(minutes);
+        return board->addTabLine(line);
+    }
+
+    /// Presses a key where the keyboard's input goes: the focused control, else the window.
+    void press(int code)
+    {
+        // a closed dialog gives the activation back to the board, as a window manager does
+        if (!QApplication::activeModalWidget() && QApplication::activeWindow() != &w())
+            QApplication::setActiveWindow(&w());
+        QWidget *target = QApplication::focusWidget();
+        if (!target || !target->isVisible())
+            target = &w();
+        Platform::sendToolkitKey(target, code);
+    }
+    static void click(QWidget *widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    /// A double click as a real mouse delivers it: press, release, press with the double
+    /// click, release.
+    static void doubleClick(QWidget *widget)
+    {
+        const QPoint at = widget->rect().center();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    /// The order number shown in a slot ("" when the slot holds none).
+    QString orderIn(int slot)
+    {
+        Platform::ClientDataSet &cds = *w().cdsMenu_Final;
+        if (!cds.locate(QStringLiteral("POSICAO"), QString::number(slot)))
+            return {};
+        return cds.fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+    }
+    /// The slots whose selection border is shown.
+    QList<int> borders()
+    {
+        QList<int> shown;
+        for (int n = 1; n <= TfrmContrPed::SlotCount; ++n)
+            if (!w().blsBordaCol[n]->isHidden())
+                shown << n;
+        return shown;
+    }
+    int slotsShown()
+    {
+        int shown = 0;
+        for (int n = 1; n <= TfrmContrPed::SlotCount; ++n)
+            shown += w().dbgPedido[n]->isHidden() ? 0 : 1;
+        return shown;
+    }
+    QString statusOf(const QString &nrPedidoKiv)
+    {
+        return board->pedido(nrPedidoKiv).value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+    }
+    /// Writes a status straight into the staged order, as another board would.
+    void setStatus(const QString &nrPedidoKiv, const QString &status)
+    {
+        board->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = :S WHERE NRPEDIDOKIV = :N"),
+                    {{"S", status}, {"N", nrPedidoKiv}});
+    }
+    Support::ScriptedDialogService &dialogs() { return board->dialogs(); }
+
+private:
+    int m_tabs = 0;
+    int m_tables = 0;
+};
+
+} // namespace KivTest

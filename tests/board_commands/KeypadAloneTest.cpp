@@ -1,0 +1,115 @@
+#include "CommandsTest.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+using namespace KivTest;
+
+namespace {
+
+/// Answers the real dialogs from the keypad: each dialog that opens gets the next key.
+class KeypadOperator
+{
+public:
+    explicit KeypadOperator(QList<int> keys) : m_keys(std::move(keys))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog == m_last)
+                return;
+            m_last = dialog;
+            ++m_seen;
+            if (m_keys.isEmpty()) {
+                // never leave a test waiting on a dialog nobody answers
+                ADD_FAILURE() << "unexpected dialog";
+                if (auto *d = qobject_cast<QDialog *>(dialog))
+                    d->reject();
+                return;
+            }
+            Platform::sendToolkitKey(dialog, m_keys.takeFirst());
+        });
+        m_timer.start();
+    }
+    /// Keys not used because no dialog asked for them.
+    const QList<int> &left() const { return m_keys; }
+    int dialogs() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QList<int> m_keys;
+    QPointer<QWidget> m_last;
+    int m_seen = 0;
+};
+
+/// The real dialog service: the board's own modal dialogs, worked from the keypad.
+class KeypadAlone : public ::testing::Test
+{
+protected:
+    KeypadAlone()
+    {
+        BoardFixture::Options o;
+        o.qtMaxPedKiv = 300;
+        t = std::make_unique<CommandsTest>(o);
+        Support::DialogService::install(nullptr);
+    }
+    std::unique_ptr<CommandsTest> t;
+};
+
+TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
+{
+    t->addOrders(2, 10);
+    t->start();
+    TfrmContrPed &w = t->w();
+    const QString a = t->orderIn(1), b = t->orderIn(2);
+
+    {   // hold and resume: no dialog at all
+        t->press(Tecla::Kp6);
+        t->press(Tecla::Kp0);
+        EXPECT_EQ(t->statusOf(a), QStringLiteral("2"));
+        t->press(Tecla::Kp6);
+        t->press(Tecla::Kp0);
+        EXPECT_EQ(t->statusOf(a), QStringLiteral("1"));
+    }
+    {   // finish declined with keypad 0
+        KeypadOperator op({Tecla::Kp0});
+        t->press(Tecla::Kp6);
+        t->press(Tecla::Enter);
+        EXPECT_TRUE(op.left().isEmpty());
+        EXPECT_EQ(t->statusOf(a), QStringLiteral("1"));
+    }
+    {   // finish: Enter asks, Enter answers yes, Enter closes the notice
+        KeypadOperator op({Tecla::Enter, Tecla::Enter});
+        t->press(Tecla::Kp6);
+        t->press(Tecla::Kp6);
+        ASSERT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+        t->press(Tecla::Enter);
+        EXPECT_TRUE(op.left().isEmpty());
+        EXPECT_EQ(op.dialogs(), 2);
+        EXPECT_EQ(t->statusOf(b), QStringLiteral("4"));
+        EXPECT_EQ(t->slotsShown(), 1);
+    }
+    {   // recovery: keypad 9, Enter, yes, notice, keypad 0 back to the board
+        KeypadOperator op({Tecla::Enter, Tecla::Enter});
+        t->press(Tecla::Kp9);
+        ASSERT_FALSE(w.panProd->isHidden());
+        t->press(Tecla::Enter);
+        EXPECT_TRUE(op.left().isEmpty());
+        EXPECT_EQ(t->statusOf(b), QStringLiteral("1"));
+        ASSERT_FALSE(w.panProd->isHidden());
+        t->press(Tecla::Kp0);
+        EXPECT_TRUE(w.panProd->isHidden());
+        t->board->refresh();
+        EXPECT_EQ(t->slotsShown(), 2);
+    }
+    {   // leave: keypad 1, Enter answers yes
+        KeypadOperator op({Tecla::Enter});
+        t->press(Tecla::Kp1);
+        EXPECT_TRUE(op.left().isEmpty());
+        EXPECT_EQ(w.stRetornoTela_Aux, QStringLiteral("FECHA_SISTEMA"));
+    }
+}
+
+} // namespace

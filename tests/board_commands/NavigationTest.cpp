@@ -1,0 +1,251 @@
+#include "CommandsTest.h"
+
+#include "support/TBlendedButton.h"
+
+#include <QPoint>
+
+using namespace KivTest;
+
+namespace {
+
+struct MoveCase
+{
+    const char *name;
+    int orders;  ///< orders on the board, slots 1..orders
+    int from;    ///< slot selected first with a click; 0: nothing selected
+    int key;
+    int expected; ///< 0: nothing selected
+};
+
+const MoveCase moveCases[] = {
+    {"nada_baixo_seleciona_1", 3, 0, Tecla::Baixo, 1},
+    {"nada_kp2_seleciona_1", 3, 0, Tecla::Kp2, 1},
+    {"nada_kp8_seleciona_1", 3, 0, Tecla::Kp8, 1},
+    {"nada_esquerda_seleciona_1", 3, 0, Tecla::Esquerda, 1},
+    {"nada_kp6_seleciona_1", 3, 0, Tecla::Kp6, 1},
+    {"quadro_vazio_nada", 0, 0, Tecla::Kp6, 0},
+    {"direita_de_4_vai_a_5", 8, 4, Tecla::Kp6, 5},
+    {"esquerda_de_5_vai_a_4", 8, 5, Tecla::Esquerda, 4},
+    {"direita_de_8_fica", 8, 8, Tecla::Direita, 8},
+    {"esquerda_de_1_fica", 8, 1, Tecla::Kp4, 1},
+    {"baixo_de_5_fica", 8, 5, Tecla::Kp2, 5},
+    {"cima_de_1_fica", 8, 1, Tecla::Cima, 1},
+    {"baixo_de_1_vai_a_5", 8, 1, Tecla::Baixo, 5},
+    {"cima_de_6_vai_a_2", 8, 6, Tecla::Kp8, 2},
+    {"direita_de_2_vai_a_3", 8, 2, Tecla::Direita, 3},
+    {"direita_para_vazio_fica", 3, 3, Tecla::Kp6, 3},
+    {"baixo_para_vazio_fica", 3, 2, Tecla::Baixo, 2},
+    {"digito_6_do_teclado_nada", 8, 1, Tecla::Digito6, 1},
+    {"kp3_nada", 8, 1, Tecla::Kp3, 1},
+    {"kp7_nada", 8, 1, Tecla::Kp7, 1},
+};
+
+class MoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveTest, KeyMovesSelection)
+{
+    const MoveCase &c = GetParam();
+    CommandsTest t;
+    t.addOrders(c.orders);
+    t.start();
+    ASSERT_EQ(t.slotsShown(), c.orders);
+    if (c.from)
+        t.click(t.w().imgCol[c.from]);
+    ASSERT_EQ(t.w().stBordaVisivel, c.from ? QString::number(c.from) : QString());
+
+    t.press(c.key);
+
+    EXPECT_EQ(t.w().stBordaVisivel, c.expected ? QString::number(c.expected) : QString());
+    EXPECT_EQ(t.borders(), c.expected ? QList<int>{c.expected} : QList<int>{});
+    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, MoveTest, ::testing::ValuesIn(moveCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct OptionCase
+{
+    int slot;
+    const char *status;
+    bool espera;            ///< the hold button shows
+    const char *caption;    ///< its caption
+    quint32 brush;          ///< its brush (COLORREF)
+    QPoint esperaPos;
+    QPoint finalizaPos;
+};
+
+QColor fromColorRef(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
+
+TEST(Options, ButtonsByStatusAndSlot)
+{
+    const OptionCase cases[] = {
+        {1, "1", true, "Espera", 0x0080FF, {20, 347}, {126, 347}},
+        {4, "1", true, "Espera", 0x0080FF, {783, 347}, {889, 347}},
+        {6, "2", true, "Andamento", 0xFFDC46, {276, 682}, {382, 682}},
+        {3, "3", false, "", 0, {}, {588, 347}},
+        {7, "3", false, "", 0, {}, {588, 682}},
+        {5, "5", false, "", 0, {}, {126, 682}},
+        {8, "5", false, "", 0, {}, {889, 682}},
+        {2, "2", true, "Andamento", 0xFFDC46, {276, 347}, {382, 347}},
+    };
+    CommandsTest t;
+    t.addOrders(8);
+    t.start();
+    for (const OptionCase &c : cases)
+        t.setStatus(t.orderIn(c.slot), QString::fromLatin1(c.status));
+    t.board->refresh();
+
+    for (const OptionCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " status " << c.status);
+        TfrmContrPed &w = t.w();
+        t.click(w.imgCol[c.slot]);
+        t.press(Tecla::Kp5);
+
+        EXPECT_TRUE(w.lblCol[c.slot]->isHidden());
+        EXPECT_FALSE(w.blbFinaliza->isHidden());
+        EXPECT_EQ(w.blbFinaliza->pos(), c.finalizaPos);
+        EXPECT_EQ(w.blbEspera->isHidden(), !c.espera);
+        if (c.espera) {
+            EXPECT_EQ(w.blbEspera->pos(), c.esperaPos);
+            EXPECT_EQ(w.blbEspera->caption(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(w.blbEspera->brushColor(), fromColorRef(c.brush));
+        }
+
+        t.press(Tecla::Kp5);
+        EXPECT_FALSE(w.lblCol[c.slot]->isHidden());
+        EXPECT_TRUE(w.blbEspera->isHidden());
+        EXPECT_TRUE(w.blbFinaliza->isHidden());
+        EXPECT_EQ(w.stBordaVisivel, QString::number(c.slot));
+    }
+}
+
+TEST(Options, Keypad5WithNothingSelectedDoesNothing)
+{
+    CommandsTest t;
+    t.addOrders(2);
+    t.start();
+    t.press(Tecla::Kp5);
+    EXPECT_TRUE(t.w().blbEspera->isHidden());
+    EXPECT_TRUE(t.w().blbFinaliza->isHidden());
+    EXPECT_FALSE(t.w().lblCol[1]->isHidden());
+    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+}
+
+TEST(Options, KeyThatCannotMoveHidesButtonsAndKeepsCaptionHidden)
+{
+    CommandsTest t;
+    t.addOrders(8);
+    t.start();
+    TfrmContrPed &w = t.w();
+    t.click(w.imgCol[8]);
+    t.press(Tecla::Kp5);
+    ASSERT_FALSE(w.blbFinaliza->isHidden());
+
+    t.press(Tecla::Kp6);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("8"));
+    EXPECT_TRUE(w.blbEspera->isHidden());
+    EXPECT_TRUE(w.blbFinaliza->isHidden());
+    EXPECT_TRUE(w.lblCol[8]->isHidden());
+
+    // keypad 5 now brings the caption back instead of opening the options
+    t.press(Tecla::Kp5);
+    EXPECT_FALSE(w.lblCol[8]->isHidden());
+    EXPECT_TRUE(w.blbFinaliza->isHidden());
+}
+
+TEST(Options, MoveWithOptionsOpenClosesThemAndShowsCaption)
+{
+    CommandsTest t;
+    t.addOrders(3);
+    t.start();
+    TfrmContrPed &w = t.w();
+    t.click(w.imgCol[1]);
+    t.press(Tecla::Kp5);
+    t.press(Tecla::Direita);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_EQ(t.borders(), QList<int>{2});
+    EXPECT_FALSE(w.lblCol[1]->isHidden());
+    EXPECT_TRUE(w.blbEspera->isHidden());
+    EXPECT_TRUE(w.blbFinaliza->isHidden());
+}
+
+TEST(Mouse, ClickSelectsAndDoubleClickOpensOptions)
+{
+    CommandsTest t;
+    t.addOrders(3);
+    t.start();
+    TfrmContrPed &w = t.w();
+
+    t.click(w.imgCol[3]);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("3"));
+    EXPECT_EQ(t.borders(), QList<int>{3});
+
+    t.doubleClick(w.imgCol[2]);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_EQ(t.borders(), QList<int>{2});
+    EXPECT_FALSE(w.lblCol[3]->isHidden());
+    EXPECT_TRUE(w.lblCol[2]->isHidden());
+    EXPECT_FALSE(w.blbEspera->isHidden());
+    EXPECT_EQ(w.blbEspera->pos(), QPoint(276, 347));
+    EXPECT_EQ(w.blbFinaliza->pos(), QPoint(382, 347));
+
+    // a click on the selected slot closes its options and keeps it selected
+    t.click(w.imgCol[2]);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_EQ(t.borders(), QList<int>{2});
+    EXPECT_FALSE(w.lblCol[2]->isHidden());
+    EXPECT_TRUE(w.blbEspera->isHidden());
+    EXPECT_TRUE(w.blbFinaliza->isHidden());
+}
+
+TEST(Keys, Keypad1AsksToLeaveWhileAnOrderIsSelected)
+{
+    CommandsTest t;
+    t.addOrders(2);
+    t.start();
+    t.click(t.w().imgCol[2]);
+    t.dialogs().answers = {false};
+
+    t.press(Tecla::Kp1);
+
+    ASSERT_EQ(t.dialogs().shown.size(), 1);
+    EXPECT_EQ(t.dialogs().shown[0].text, QStringLiteral("Deseja sair do sistema?"));
+    EXPECT_EQ(t.dialogs().shown[0].questionFlag, QStringLiteral("S"));
+    EXPECT_TRUE(t.w().stRetornoTela_Aux.isEmpty());
+}
+
+TEST(Paging, ArrowsPageTwentyLinesBySeven)
+{
+    CommandsTest t;
+    for (int i = 1; i <= 20; ++i) {
+        BoardFixture::TabLine line;
+        line.dsComanda = QStringLiteral("RES 1");
+        line.product = QStringLiteral("PRATO %1").arg(i);
+        line.time = t.board->minutesAgo(5);
+        t.board->addTabLine(line);
+    }
+    t.start();
+    TfrmContrPed &w = t.w();
+    Platform::ClientDataSet &linhas = *w.cdsPedidosGrid[1];
+    ASSERT_EQ(linhas.recordCount(), 20);
+    ASSERT_FALSE(w.bbbProdAbaixoCol[1]->isHidden());
+    ASSERT_TRUE(w.bbbProdAcimaCol[1]->isHidden());
+    linhas.first();
+
+    for (int expected : {8, 15, 20}) {
+        t.click(w.bbbProdAbaixoCol[1]);
+        EXPECT_EQ(linhas.recNo(), expected);
+        EXPECT_EQ(w.dbgPedido[1]->currentIndex().row(), expected - 1);
+        EXPECT_FALSE(w.bbbProdAcimaCol[1]->isHidden());
+        EXPECT_FALSE(w.bbbProdAbaixoCol[1]->isHidden());
+    }
+    for (int expected : {13, 6, 1}) {
+        t.click(w.bbbProdAcimaCol[1]);
+        EXPECT_EQ(linhas.recNo(), expected);
+        EXPECT_EQ(w.dbgPedido[1]->currentIndex().row(), expected - 1);
+        EXPECT_FALSE(w.bbbProdAcimaCol[1]->isHidden());
+    }
+    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "CommandsTest.h"
+
+#include "platform/dataset/DataSetModel.h"
+#include "support/TBlendedBitBtn.h"
+
+#include <QFrame>
+#include <QTableView>
+
+using namespace KivTest;
+
+namespace {
+
+class Recovery : public ::testing::TestWithParam<Platform::DbKind>
+{
+protected:
+    Recovery()
+    {
+        BoardFixture::Options o;
+        o.kind = GetParam();
+        o.qtMaxPedKiv = 300;
+        t = std::make_unique<CommandsTest>(o);
+    }
+
+    /// Marks an order finished at a time of its own, so the list's order is known.
+    void finish(const QString &nr, int minutesAgo)
+    {
+        t->board->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4', DTULTATU = :D WHERE NRPEDIDOKIV = :N"),
+                       {{"D", t->board->minutesAgo(minutesAgo)}, {"N", nr}});
+    }
+    QStringList listed()
+    {
+        QStringList nrs;
+        Platform::ClientDataSet &cds = *t->w().cdsRecMenu;
+        for (int row = 0; row < cds.recordCount(); ++row)
+            nrs << cds.textAt(row, cds.findField(QStringLiteral("NRPEDIDOKIV")));
+        return nrs;
+    }
+
+    /// Three finished orders: the latest first, the third with two lines (rows 3 and 4).
+    void finishedOrders()
+    {
+        t->addOrders(2, 20);
+        BoardFixture::TabLine line;
+        line.dsComanda = QStringLiteral("RES 9");
+        line.time = t->board->minutesAgo(20);
+        line.product = QStringLiteral("SUCO");
+        t->board->addTabLine(line);
+        line.product = QStringLiteral("TORTA");
+        t->board->addTabLine(line);
+        t->start();
+        // the order with two lines is the one finished earliest
+        for (int slot = 1; slot <= 3; ++slot) {
+            const QString nr = t->orderIn(slot);
+            const auto lines = t->board->rows(QStringLiteral("SELECT NRITPEDIDOKIV FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = :N"),
+                                              {{"N", nr}});
+            (lines.size() == 2 ? third : first.isEmpty() ? first : second) = nr;
+        }
+        ASSERT_FALSE(third.isEmpty());
+        ASSERT_FALSE(second.isEmpty());
+        finish(first, 1);
+        finish(second, 2);
+        finish(third, 3);
+        t->board->refresh();
+        ASSERT_EQ(t->slotsShown(), 0);
+    }
+
+    std::unique_ptr<CommandsTest> t;
+    QString first, second, third;
+};
+
+TEST_P(Recovery, Keypad9ThenKeypad2TwiceAndEnterRecoversTheThirdRowsWholeOrder)
+{
+    finishedOrders();
+    TfrmContrPed &w = t->w();
+
+    t->press(Tecla::Kp9);
+    ASSERT_FALSE(w.panProd->isHidden());
+    EXPECT_EQ(w.panProd->pos(), QPoint(4, 43));
+    EXPECT_EQ(w.focusWidget(), w.dbgProd);
+    EXPECT_EQ(w.cdsRecMenu->recNo(), 1);
+    ASSERT_EQ(listed(), (QStringList{first, second, third, third}));
+
+    t->dialogs().answers = {true};
+    t->press(Tecla::Kp2);
+    t->press(Tecla::Kp2);
+    EXPECT_EQ(w.cdsRecMenu->recNo(), 3);
+    EXPECT_EQ(w.dbgProd->currentIndex().row(), 2);
+    t->press(Tecla::Enter);
+
+    ASSERT_EQ(t->dialogs().shown.size(), 2);
+    EXPECT_EQ(t->dialogs().shown[0].text, QStringLiteral("Confirma recuperação de pedido?"));
+    EXPECT_EQ(t->dialogs().shown[0].questionFlag, QStringLiteral("S"));
+    EXPECT_EQ(t->dialogs().shown[0].messageType, 0);
+    EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedido recuperado com sucesso."));
+    EXPECT_EQ(t->statusOf(third), QStringLiteral("1"));
+    EXPECT_EQ(t->statusOf(first), QStringLiteral("4"));
+    EXPECT_EQ(listed(), (QStringList{first, second}));
+    EXPECT_FALSE(w.panProd->isHidden());
+    EXPECT_EQ(w.focusWidget(), w.dbgProd);
+
+    // the board shows it again from its next refresh
+    EXPECT_EQ(t->slotsShown(), 0);
+    t->board->refresh();
+    EXPECT_EQ(t->orderIn(1), third);
+}
+
+TEST_P(Recovery, DeclinedRecoveryWritesNothing)
+{
+    finishedOrders();
+    t->press(Tecla::Kp9);
+    t->dialogs().answers = {false};
+    t->press(Tecla::Enter);
+    ASSERT_EQ(t->dialogs().shown.size(), 1);
+    EXPECT_EQ(t->statusOf(first), QStringLiteral("4"));
+    EXPECT_EQ(listed().size(), 4);
+}
+
+TEST_P(Recovery, ButtonOpensThePanelAndReloadsTheListWhenOpen)
+{
+    finishedOrders();
+    TfrmContrPed &w = t->w();
+    t->click(w.BlendedBitBtn1);
+    ASSERT_FALSE(w.panProd->isHidden());
+    EXPECT_EQ(w.panProd->pos(), QPoint(4, 43));
+    EXPECT_EQ(listed().size(), 4);
+
+    t->setStatus(third, QStringLiteral("1"));
+    t->click(w.BlendedBitBtn1);
+    EXPECT_EQ(listed(), (QStringList{first, second}));
+}
+
+TEST_P(Recovery, EmptyListAsksNothing)
+{
+    t->addOrders(1);
+    t->start();
+    TfrmContrPed &w = t->w();
+    t->press(Tecla::Kp9);
+    ASSERT_FALSE(w.panProd->isHidden());
+    EXPECT_EQ(w.cdsRecMenu->recordCount(), 0);
+
+    t->press(Tecla::Enter);
+    t->click(w.bldGravar);
+    EXPECT_TRUE(t->dialogs().shown.isEmpty());
+    EXPECT_EQ(t->statusOf(t->orderIn(1)), QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Recovery, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
+                         [](const auto &info) {
+                             return std::string(info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+TEST(RecoveryPanel, GridShowsItsFiveColumnsWithTitles)
+{
+    CommandsTest t;
+    t.addOrders(1);
+    t.start();
+    t.press(Tecla::Kp9);
+    QAbstractItemModel *model = t.w().dbgProd->model();
+    ASSERT_NE(model, nullptr);
+    const QStringList titles{QStringLiteral("Nº do Pedido"), QStringLiteral("Descrição"),
+                             QStringLiteral("Data da abertura"), QStringLiteral("Finalizado em"),
+                             QStringLiteral("Itens do Pedido")};
+    const int widths[] = {120, 187, 148, 145, 394};
+    QStringList shown;
+    QList<int> shownWidths;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (t.w().dbgProd->isColumnHidden(c))
+            continue;
+        shown << model->headerData(c, Qt::Horizontal).toString();
+        shownWidths << t.w().dbgProd->columnWidth(c);
+    }
+    EXPECT_EQ(shown, titles);
+    EXPECT_EQ(shownWidths, (QList<int>{widths[0], widths[1], widths[2], widths[3], widths[4]}));
+}
+
+TEST(RecoveryPanel, Keypad0ClosesAndTheBoardKeysActAgain)
+{
+    CommandsTest t;
+    t.addOrders(1);
+    t.start();
+    TfrmContrPed &w = t.w();
+    const QString nr = t.orderIn(1);
+    t.press(Tecla::Kp9);
+    ASSERT_FALSE(w.panProd->isHidden());
+
+    // while the grid has the focus the board's keys do not act
+    t.press(Tecla::Kp6);
+    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+
+    t.press(Tecla::Kp0);
+    EXPECT_TRUE(w.panProd->isHidden());
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+
+    t.press(Tecla::Kp6);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+    t.press(Tecla::Kp0);
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("2"));
+}
+
+TEST(RecoveryPanel, KeypadMovesRowsAndColumnsAndButtonsScroll)
+{
+    CommandsTest t;
+    t.addOrders(3);
+    t.start();
+    TfrmContrPed &w = t.w();
+    for (int slot = 1; slot <= 3; ++slot)
+        t.setStatus(t.orderIn(slot), QStringLiteral("4"));
+    t.press(Tecla::Kp9);
+    Platform::ClientDataSet &cds = *w.cdsRecMenu;
+    ASSERT_EQ(cds.recordCount(), 3);
+    // the position of the current column among the shown ones
+    auto shownColumn = [&] {
+        int shown = 0;
+        for (int c = 0; c < w.dbgProd->currentIndex().column(); ++c)
+            shown += w.dbgProd->isColumnHidden(c) ? 0 : 1;
+        return shown;
+    };
+    const int firstColumn = shownColumn();
+
+    struct Step { int key; int recNo; int columnShift; };
+    const Step steps[] = {
+        {Tecla::Kp2, 2, 0}, {Tecla::Kp2, 3, 0}, {Tecla::Kp2, 3, 0}, {Tecla::Kp8, 2, 0},
+        {Tecla::Kp6, 2, 1}, {Tecla::Kp6, 2, 2}, {Tecla::Kp4, 2, 1}, {Tecla::Kp8, 1, 1}, {Tecla::Kp8, 1, 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << s.key);
+        t.press(s.key);
+        EXPECT_EQ(cds.recNo(), s.recNo);
+        EXPECT_EQ(w.dbgProd->currentIndex().row(), s.recNo - 1);
+        EXPECT_EQ(shownColumn() - firstColumn, s.columnShift);
+        EXPECT_FALSE(w.panProd->isHidden());
+    }
+
+    for (int expected : {2, 3, 3}) {
+        t.click(w.bldRolarBaixo);
+        EXPECT_EQ(cds.recNo(), expected);
+    }
+    for (int expected : {2, 1, 1}) {
+        t.click(w.bldRolarCima);
+        EXPECT_EQ(cds.recNo(), expected);
+    }
+    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "CommandsTest.h"
+
+#include "support/TBlendedButton.h"
+
+using namespace KivTest;
+
+namespace {
+
+/// The status change writes through the data service: on SQLite and on PostgreSQL.
+class StatusChange : public ::testing::TestWithParam<Platform::DbKind>
+{
+protected:
+    BoardFixture::Options options(int qtMax = 300)
+    {
+        BoardFixture::Options o;
+        o.kind = GetParam();
+        o.qtMaxPedKiv = qtMax;
+        return o;
+    }
+};
+
+enum class Via { Enter, Botao };
+
+TEST_P(StatusChange, FinishConfirmedStoresFourWithTheLabelTime)
+{
+    for (Via via : {Via::Enter, Via::Botao}) {
+        SCOPED_TRACE(via == Via::Enter ? "Enter" : "blbFinaliza");
+        CommandsTest t(options());
+        t.addOrder(QStringLiteral("RES 1"), 75);
+        t.start();
+        TfrmContrPed &w = t.w();
+        const QString nr = t.orderIn(1);
+        ASSERT_FALSE(nr.isEmpty());
+        const QString label = w.lblTimerCol[1]->caption();
+        ASSERT_EQ(label, QStringLiteral("01h:15min"));
+        t.dialogs().answers = {true};
+
+        t.press(Tecla::Kp6);
+        if (via == Via::Enter) {
+            t.press(Tecla::Enter);
+        } else {
+            t.press(Tecla::Kp5);
+            t.click(w.blbFinaliza);
+        }
+
+        ASSERT_EQ(t.dialogs().shown.size(), 2);
+        const Support::DialogRequest &q = t.dialogs().shown[0];
+        EXPECT_EQ(q.text, QStringLiteral("Confirma finalização do pedido %1 ?").arg(nr));
+        EXPECT_EQ(q.questionFlag, QStringLiteral("S"));
+        EXPECT_EQ(q.messageType, 1);
+        EXPECT_EQ(q.schemeId, QStringLiteral("1"));
+        EXPECT_EQ(t.dialogs().shown[1].text, QStringLiteral("Pedido finalizado com sucesso."));
+        EXPECT_EQ(t.dialogs().shown[1].questionFlag, QStringLiteral("N"));
+
+        const QVariantMap row = t.board->pedido(nr);
+        EXPECT_EQ(row.value(QStringLiteral("IDSTATUSPEDKIV")).toString(), QStringLiteral("4"));
+        EXPECT_EQ(row.value(QStringLiteral("QTTEMPOPEDKIV")).toString(), label.mid(0, 2) + label.mid(4, 2) + "00");
+        EXPECT_EQ(row.value(QStringLiteral("QTTEMPOPEDKIV")).toString(), QStringLiteral("011500"));
+        EXPECT_EQ(t.slotsShown(), 0);
+        EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+        EXPECT_TRUE(t.borders().isEmpty());
+        EXPECT_TRUE(w.tmrPedidos->isActive());
+    }
+}
+
+TEST_P(StatusChange, FinishDeclinedWritesNothingAndRefreshes)
+{
+    CommandsTest t(options());
+    t.addOrder(QStringLiteral("RES 1"), 10);
+    t.start();
+    const QString nr = t.orderIn(1);
+    t.addOrder(QStringLiteral("RES 2"), 1); // staged only by a refresh
+    t.dialogs().answers = {false};
+
+    t.press(Tecla::Kp6);
+    t.press(Tecla::Enter);
+
+    ASSERT_EQ(t.dialogs().shown.size(), 1);
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+    EXPECT_EQ(t.slotsShown(), 2);
+    EXPECT_EQ(t.orderIn(1), nr);
+    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+    EXPECT_TRUE(t.w().tmrPedidos->isActive());
+}
+
+TEST_P(StatusChange, RefreshDuringTheQuestionFinishesTheNamedOrderOnly)
+{
+    CommandsTest t(options());
+    t.addOrders(3, 10);
+    t.start();
+    const QString a = t.orderIn(1), b = t.orderIn(2), c = t.orderIn(3);
+    const QString labelB = t.w().lblTimerCol[2]->caption();
+    t.click(t.w().imgCol[2]);
+
+    // while the question is open another board finishes the first order and ours refreshes:
+    // the named order moves to slot 1 and another order takes slot 2
+    t.dialogs().onShow = [&](const Support::DialogRequest &r) {
+        if (r.questionFlag != QLatin1String("S"))
+            return;
+        t.setStatus(a, QStringLiteral("4"));
+        t.board->refresh();
+    };
+    t.dialogs().answers = {true};
+    t.press(Tecla::Enter);
+
+    ASSERT_GE(t.dialogs().shown.size(), 1);
+    EXPECT_EQ(t.dialogs().shown[0].text, QStringLiteral("Confirma finalização do pedido %1 ?").arg(b));
+    EXPECT_EQ(t.statusOf(b), QStringLiteral("4"));
+    EXPECT_EQ(t.board->pedido(b).value(QStringLiteral("QTTEMPOPEDKIV")).toString(),
+              labelB.mid(0, 2) + labelB.mid(4, 2) + "00");
+    EXPECT_EQ(t.statusOf(c), QStringLiteral("1"));
+    EXPECT_EQ(t.orderIn(1), c);
+    EXPECT_EQ(t.slotsShown(), 1);
+}
+
+TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
+{
+    for (Via via : {Via::Enter, Via::Botao}) {
+        SCOPED_TRACE(via == Via::Enter ? "keypad 0" : "blbEspera");
+        CommandsTest t(options());
+        t.addOrder(QStringLiteral("RES 1"), 10);
+        t.start();
+        TfrmContrPed &w = t.w();
+        const QString nr = t.orderIn(1);
+        auto change = [&] {
+            t.press(Tecla::Kp6);
+            if (via == Via::Enter) {
+                t.press(Tecla::Kp0);
+            } else {
+                t.press(Tecla::Kp5);
+                t.click(w.blbEspera);
+            }
+        };
+
+        change();
+        EXPECT_EQ(t.statusOf(nr), QStringLiteral("2"));
+        EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+        EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Espera"));
+        EXPECT_FALSE(w.timCol[1]->isActive());
+
+        change();
+        EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+        EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Andamento"));
+        EXPECT_TRUE(t.dialogs().shown.isEmpty());
+    }
+}
+
+TEST_P(StatusChange, Keypad0OnALateOrderWritesNothingAndRefreshes)
+{
+    CommandsTest t(options(30));
+    t.addOrder(QStringLiteral("RES 1"), 40);
+    t.start();
+    const QString nr = t.orderIn(1);
+    ASSERT_EQ(t.statusOf(nr), QStringLiteral("3"));
+    t.addOrder(QStringLiteral("RES 2"), 1);
+
+    t.press(Tecla::Kp6);
+    t.press(Tecla::Kp0);
+
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("3"));
+    EXPECT_EQ(t.slotsShown(), 2);
+    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+}
+
+TEST_P(StatusChange, EnterAndKeypad0WithNothingSelectedDoNothingAtAll)
+{
+    CommandsTest t(options());
+    t.addOrder(QStringLiteral("RES 1"), 10);
+    t.start();
+    const QString nr = t.orderIn(1);
+    const QVariantMap before = t.board->pedido(nr);
+    t.addOrder(QStringLiteral("RES 2"), 1); // a refresh would stage it
+
+    for (int key : {Tecla::Enter, Tecla::Kp0}) {
+        t.press(key);
+        EXPECT_TRUE(t.dialogs().shown.isEmpty());
+        EXPECT_EQ(t.board->pedido(nr), before);
+        EXPECT_EQ(t.board->orderNumbers(), QStringList{nr});
+        EXPECT_EQ(t.slotsShown(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, StatusChange, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
+                         [](const auto &info) {
+                             return std::string(info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+TEST(StatusChangeFailure, AFailedFinishShowsTheNoticeRestartsTheTimerAndRefreshes)
+{
+    BoardFixture::Options o;
+    o.qtMaxPedKiv = 300;
+    CommandsTest t(o);
+    t.addOrder(QStringLiteral("RES 1"), 10);
+    t.start();
+    const QString nr = t.orderIn(1);
+    t.board->exec(QStringLiteral("CREATE TRIGGER recusa_fim BEFORE UPDATE ON PEDIDOKIV "
+                                 "WHEN NEW.IDSTATUSPEDKIV = '4' BEGIN SELECT RAISE(ABORT, 'fim recusado'); END"));
+    t.dialogs().answers = {true};
+
+    t.press(Tecla::Kp6);
+    t.press(Tecla::Enter);
+
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+    const QStringList texts = t.board->dialogTexts();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts.filter(QStringLiteral("fim recusado")).size() >= 1) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.last().startsWith(QStringLiteral("Não foi possível finalizar o pedido.")))
+        << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Pedido finalizado com sucesso.")));
+    EXPECT_TRUE(t.w().tmrPedidos->isActive());
+    EXPECT_EQ(t.slotsShown(), 1);
+    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+}
+
+} // namespace
