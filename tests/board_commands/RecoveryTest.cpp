@@ -185,7 +185,9 @@ TEST(RecoveryPanel, Keypad0ClosesAndTheBoardKeysActAgain)
 
     // while the grid has the focus the board's keys do not act
     t.press(Tecla::Kp6);
+    t.press(Tecla::Kp1);
     EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+    EXPECT_TRUE(t.dialogs().shown.isEmpty());
 
     t.press(Tecla::Kp0);
     EXPECT_TRUE(w.panProd->isHidden());
