@@ -548,6 +548,10 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     // 5.
     if (EmptyString(stTempPedKiv))
         timerLabelWidget->setCaption(QStringLiteral("00:00:00"));
+    else if (stTempPedKiv.size() > 6)
+        // Past 99 hours the hours take more than two characters; minutes and seconds stay last.
+        timerLabelWidget->setCaption(stTempPedKiv.left(stTempPedKiv.size() - 4) + QStringLiteral("h:")
+                                     + stTempPedKiv.mid(stTempPedKiv.size() - 4, 2) + QStringLiteral("min"));
     else
         timerLabelWidget->setCaption(Support::chars(stTempPedKiv, 1, 2) + QStringLiteral("h:")
                                      + Support::chars(stTempPedKiv, 3, 4) + QStringLiteral("min"));

@@ -9,6 +9,7 @@
 #include "support/Mensagem.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -304,6 +305,55 @@ void BoardFixture::cancelStagedLine(const QString &nrPedidoKiv, const QString &n
     exec(QStringLiteral("UPDATE ITPEDIDOKIV SET IDSITITPEDKIV = 'C', DTCANCITPED = :D "
                         "WHERE CDFILIAL = :F AND NRPEDIDOKIV = :N AND NRITPEDIDOKIV = :I"),
          {{"D", when}, {"F", Filial}, {"N", nrPedidoKiv}, {"I", nrItPedidoKiv}});
+}
+
+namespace {
+
+QStringList columnTexts(ClientDataSet *table, const char *field)
+{
+    QStringList texts;
+    const int column = table->findField(QLatin1String(field));
+    if (column < 0)
+        return texts;
+    for (int row = 0; row < table->recordCount(); ++row)
+        texts << table->textAt(row, column);
+    return texts;
+}
+
+} // namespace
+
+QStringList BoardFixture::slotRows(int slot)
+{
+    return columnTexts(window().cdsPedidosGrid.at(slot), "DADOS");
+}
+
+QList<int> BoardFixture::slotIndices(int slot)
+{
+    QList<int> indices;
+    for (const QString &value : columnTexts(window().cdsPedidosGrid.at(slot), "INDICE"))
+        indices << value.toInt();
+    return indices;
+}
+
+QStringList BoardFixture::slotStates(int slot)
+{
+    return columnTexts(window().cdsPedidosGrid.at(slot), "IDSTATUS");
+}
+
+QStringList BoardFixture::slotHeader(int slot)
+{
+    return window().memCabecalho.at(slot)->toPlainText().split(QLatin1Char('\n'));
+}
+
+QString BoardFixture::slotOrder(int slot)
+{
+    ClientDataSet *board = window().cdsMenu_Final;
+    const int posicao = board->findField(QStringLiteral("POSICAO"));
+    const int numero = board->findField(QStringLiteral("NRPEDIDOKIV"));
+    for (int row = 0; row < board->recordCount(); ++row)
+        if (board->textAt(row, posicao) == QString::number(slot))
+            return board->textAt(row, numero);
+    return {};
 }
 
 QList<QVariantMap> BoardFixture::rows(const QString &sql, const QVariantMap &params) const

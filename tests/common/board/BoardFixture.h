@@ -143,6 +143,16 @@ public:
     /// Cancels a staged line as the point of sale does: situation "C" and the cancellation time.
     void cancelStagedLine(const QString &nrPedidoKiv, const QString &nrItPedidoKiv, const QDateTime &when);
 
+    // --- what the board shows
+    /// DADOS, INDICE and IDSTATUS of the rows of slot n's line table, in table order.
+    QStringList slotRows(int slot);
+    QList<int> slotIndices(int slot);
+    QStringList slotStates(int slot);
+    /// The header memo's lines of slot n.
+    QStringList slotHeader(int slot);
+    /// The order number of slot n in the board table, empty when the slot holds none.
+    QString slotOrder(int slot);
+
     // --- reading and writing rows
     /// PEDIDOKIV rows ordered by NRPEDIDOKIV.
     QList<QVariantMap> pedidos() const;

@@ -1,0 +1,627 @@
+// The eight slots filled from the staged orders: which orders, their display rows, lateness,
+// and how each slot looks.
+
+#include "common/board/BoardFixture.h"
+
+#include "board/ColorRef.h"
+
+#include "data_service/ServiceFunctions.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/DateTimeText.h"
+#include "platform/ui/ComponentFinder.h"
+#include "support/Mensagem.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using KivTest::BoardFixture;
+using Cli_Ovt05200::colorRef;
+
+namespace {
+
+QString pedidoStatus(BoardFixture &f, const QString &nr)
+{
+    return f.pedido(nr).value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+}
+
+BoardFixture::TabLine tabLine(const QString &product, const QString &coupon = QStringLiteral("1"))
+{
+    BoardFixture::TabLine line;
+    line.product = product;
+    line.coupon = coupon;
+    return line;
+}
+
+// --- which orders get a slot -------------------------------------------------------------------
+
+TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
+{
+    BoardFixture f;
+    f.start();
+    auto &w = f.window();
+
+    EXPECT_EQ(w.stCdSetor, "01");
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
+    EXPECT_TRUE(w.stlCabecalho.isEmpty());
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(w.cdsPedidosGrid[n]->isEmpty());
+        EXPECT_FALSE(w.scbCol[n]->isVisible());
+        EXPECT_FALSE(w.imgCol[n]->isVisible());
+        EXPECT_FALSE(w.lblTimerCol[n]->isVisible());
+        EXPECT_FALSE(w.timCol[n]->isActive());
+        EXPECT_TRUE(w.memCabecalho[n]->toPlainText().isEmpty());
+    }
+}
+
+TEST(BoardAssembly, EightLowestOrdersTakeTheSlotsAndTheNinthMovesInWhenOneIsFinished)
+{
+    BoardFixture f;
+    for (int i = 1; i <= 9; ++i)
+        f.addTabLine(tabLine(QStringLiteral("PRATO %1").arg(i), QString::number(i)));
+    f.start();
+    auto &w = f.window();
+
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 9);
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(f.slotOrder(n), orders[n - 1]);
+        EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + orders[n - 1]);
+        EXPECT_TRUE(w.scbCol[n]->isVisible());
+    }
+    EXPECT_FALSE(w.cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), orders[8]));
+
+    f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = :N", {{"N", orders[2]}});
+    f.refresh();
+
+    QStringList expected = orders;
+    expected.removeAt(2);
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(f.slotOrder(n), expected[n - 1]);
+        EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + expected[n - 1]);
+    }
+}
+
+TEST(BoardAssembly, LineNumbersRunOnOverTheSlots)
+{
+    BoardFixture f;
+    BoardFixture::TabLine first = tabLine(QStringLiteral("X-SALADA"));
+    first.quantity = 2;
+    f.addTabLine(first);
+    f.addTabLine(tabLine(QStringLiteral("X-BACON")));
+    f.addTabLine(tabLine(QStringLiteral("X-EGG")));
+    f.addTabLine(tabLine(QStringLiteral("MISTO"), QStringLiteral("2")));
+    f.start();
+
+    EXPECT_EQ(f.slotRows(1), QStringList({"2  X-SALADA", "1  X-BACON", "1  X-EGG"}));
+    EXPECT_EQ(f.slotIndices(1), QList<int>({1, 2, 3}));
+    EXPECT_EQ(f.slotRows(2), QStringList({"1  MISTO"}));
+    EXPECT_EQ(f.slotIndices(2), QList<int>({4}));
+}
+
+// --- the display rows of a line ----------------------------------------------------------------
+
+struct RowsCase
+{
+    const char *name;
+    QString product;
+    QString note;
+    QStringList rows;
+};
+
+void PrintTo(const RowsCase &c, std::ostream *os) { *os << c.name; }
+
+class LineRows : public ::testing::TestWithParam<RowsCase>
+{
+};
+
+TEST_P(LineRows, AreCutInto20CharacterRowsUnderOneLineNumber)
+{
+    const RowsCase &c = GetParam();
+    BoardFixture f;
+    BoardFixture::TabLine line = tabLine(c.product);
+    line.note = c.note;
+    f.addTabLine(line);
+    f.start();
+
+    EXPECT_EQ(f.slotRows(1), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineRows,
+    ::testing::Values(
+        RowsCase{"Exactly20", "ABCDEFGHIJKLMNOPQ", {}, {"1  ABCDEFGHIJKLMNOPQ"}},
+        RowsCase{"TwentyOne", "ABCDEFGHIJKLMNOPQR", {}, {"1  ABCDEFGHIJKLMNOPQ", "R"}},
+        RowsCase{"CharactersNotBytes", QString::fromUtf8("FEIJÃO TROPEIRO Ç"), {},
+                 {QString::fromUtf8("1  FEIJÃO TROPEIRO Ç")}},
+        RowsCase{"Observation", "X-SALADA", "sem cebola", {"1  X-SALADA", "    obs: sem cebola"}},
+        RowsCase{"LongObservation", "X-SALADA", "bem passado e sem tomate",
+                 {"1  X-SALADA", "    obs: bem passado", " e sem tomate"}},
+        RowsCase{"BlankObservation", "X-SALADA", "   ", {"1  X-SALADA", "    obs:    "}},
+        RowsCase{"NoObservation", "X-SALADA", {}, {"1  X-SALADA"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BoardAssembly, RowsOfOneTextShareTheirLineNumber)
+{
+    BoardFixture f;
+    BoardFixture::TabLine line = tabLine(QStringLiteral("ABCDEFGHIJKLMNOPQR"));
+    line.note = QStringLiteral("bem passado e sem tomate");
+    f.addTabLine(line);
+    f.start();
+
+    EXPECT_EQ(f.slotIndices(1), QList<int>({1, 1, 2, 2}));
+}
+
+TEST(BoardAssembly, CancelledLineShowsItsCancellationTimeAndEveryRowCarriesItsState)
+{
+    BoardFixture f;
+    BoardFixture::TabLine cancelled = tabLine(QStringLiteral("X-SALADA"));
+    cancelled.note = QStringLiteral("sem cebola");
+    f.addTabLine(cancelled);
+    f.addTabLine(tabLine(QStringLiteral("SUCO")));
+    f.start();
+    const QString nr = f.orderNumbers().value(0);
+    const QDateTime when = f.minutesAgo(3);
+    f.cancelStagedLine(nr, QStringLiteral("0000000001"), when);
+    f.exec("UPDATE ITPEDIDOKIV SET IDSITITPEDKIV = 'N' WHERE NRITPEDIDOKIV = '0000000002'");
+
+    f.refresh();
+
+    const QString whenText = Platform::DateTimeText::format(when);
+    ASSERT_FALSE(whenText.isEmpty());
+    ASSERT_LE(whenText.size(), 20);
+    EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA", whenText, "    obs: sem cebola", "1  SUCO"}));
+    EXPECT_EQ(f.slotStates(1), QStringList({"C", "C", "C", "N"}));
+}
+
+TEST(BoardAssembly, TabComponentsSkipTheLinesOwnNameAndEndWithABlankRow)
+{
+    BoardFixture f;
+    const auto combo = f.addTabLine(tabLine(QStringLiteral("COMBO KIDS")));
+    f.addTabComponent(combo, QStringLiteral("COMBO KIDS"));
+    f.addTabComponent(combo, QStringLiteral("BATATA P"));
+    f.addTabComponent(combo, QStringLiteral("SUCO"), QString::fromUtf8("sem açúcar"));
+    const auto solo = f.addTabLine(tabLine(QStringLiteral("COMBO CASAL"), QStringLiteral("2")));
+    f.addTabComponent(solo, QStringLiteral("COMBO CASAL"));
+    f.start();
+
+    EXPECT_EQ(f.slotRows(1),
+              QStringList({"1  COMBO KIDS", "    BATATA P", "    SUCO", QString::fromUtf8("    obs: sem açúcar"), ""}));
+    EXPECT_EQ(f.slotIndices(1), QList<int>({1, 2, 3, 4, 5}));
+    // Every component bore the line's own name: no component row, the blank row all the same.
+    EXPECT_EQ(f.slotRows(2), QStringList({"1  COMBO CASAL", ""}));
+}
+
+TEST(BoardAssembly, CounterSaleComponentsHaveNoObservationRows)
+{
+    BoardFixture f;
+    BoardFixture::CounterSale sale;
+    sale.time = f.minutesAgo(5);
+    sale.items = {BoardFixture::CounterItem{QStringLiteral("COMBO"), 1, {}, QStringLiteral("01")}};
+    const auto ref = f.addCounterSale(sale);
+    f.addCounterComponent(ref, QStringLiteral("BATATA"));
+    f.addCounterComponent(ref, QStringLiteral("COMBO"));
+    f.start();
+
+    EXPECT_EQ(f.slotRows(1), QStringList({"1  COMBO", "    BATATA", ""}));
+}
+
+// --- lateness ------------------------------------------------------------------------------------
+
+struct LateCase
+{
+    const char *name;
+    QString maximum;
+    QString elapsed;
+    QString before;
+    QString after;
+    bool written;
+};
+
+void PrintTo(const LateCase &c, std::ostream *os) { *os << c.name; }
+
+class Lateness : public ::testing::TestWithParam<LateCase>
+{
+};
+
+// The assembly of one order whose elapsed time and maximum are the case's: the board row, the
+// staged order and its stored elapsed time tell what the check did.
+TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
+{
+    const LateCase &c = GetParam();
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.addTabLine(tabLine(QStringLiteral("SUCO")));
+    f.start();
+    auto &w = f.window();
+    const QString nr = f.orderNumbers().value(0);
+    f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = :S, QTMAXPEDKIV = :M, QTTEMPOPEDKIV = 'antes'",
+           {{"S", c.before}, {"M", c.maximum}});
+
+    QString setor = w.stCdSetor;
+    w.cdsMenu->loadPacket(Support::MensagemMetodo(
+        Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, f.now().date()), true, 0,
+        "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {}));
+    for (w.cdsMenu->first(); !w.cdsMenu->eof(); w.cdsMenu->next()) {
+        w.cdsMenu->edit();
+        w.cdsMenu->fieldByName("QTTEMPOPEDKIV").setAsString(c.elapsed);
+        w.cdsMenu->post();
+    }
+    w.LimpaMenu();
+    w.MontaMenu();
+
+    for (w.cdsMenu_Final->first(); !w.cdsMenu_Final->eof(); w.cdsMenu_Final->next())
+        EXPECT_EQ(w.cdsMenu_Final->fieldByName("IDSTATUSVENDA").asString(), c.after);
+    EXPECT_EQ(pedidoStatus(f, nr), c.after);
+    EXPECT_EQ(f.pedido(nr).value("QTTEMPOPEDKIV").toString(), c.written ? c.elapsed : QStringLiteral("antes"));
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lateness,
+    ::testing::Values(LateCase{"Max30At002100", "30", "002100", "1", "1", false},
+                      LateCase{"Max30At002101", "30", "002101", "1", "5", true},
+                      LateCase{"Max30At003000", "30", "003000", "1", "5", true},
+                      LateCase{"Max30At003001", "30", "003001", "1", "3", true},
+                      LateCase{"Max60At010000", "60", "010000", "1", "5", true},
+                      LateCase{"Max60At010001", "60", "010001", "1", "3", true},
+                      LateCase{"Max90At005959", "90", "005959", "1", "1", false},
+                      LateCase{"Max90At010000", "90", "010000", "1", "5", true},
+                      LateCase{"Max5At000351", "5", "000351", "1", "5", true},
+                      LateCase{"MaxZero", "0", "999900", "1", "1", false},
+                      LateCase{"MaxEmpty", "", "999900", "1", "1", false},
+                      LateCase{"MaxNegative", "-5", "999900", "1", "1", false},
+                      LateCase{"LateStaysLateUnwritten", "30", "999900", "3", "3", false},
+                      LateCase{"AttentionIsWrittenAgain", "30", "002200", "5", "5", true},
+                      LateCase{"AttentionTurnsLate", "30", "003100", "5", "3", true},
+                      LateCase{"OnHoldTurnsAttention", "30", "002200", "2", "5", true},
+                      LateCase{"OnHoldTurnsLate", "30", "003100", "2", "3", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BoardAssembly, OrderTurnedLateInARefreshShowsLate)
+{
+    BoardFixture::Options options;
+    options.qtMaxPedKiv = 30;
+    BoardFixture f(options);
+    BoardFixture::TabLine late = tabLine(QStringLiteral("X-SALADA"));
+    late.time = f.minutesAgo(31);
+    f.addTabLine(late);
+    BoardFixture::TabLine near = tabLine(QStringLiteral("SUCO"), QStringLiteral("2"));
+    near.time = f.minutesAgo(22);
+    f.addTabLine(near);
+    BoardFixture::TabLine fresh = tabLine(QStringLiteral("CAFE"), QStringLiteral("3"));
+    fresh.time = f.minutesAgo(21);
+    f.addTabLine(fresh);
+    f.start();
+    auto &w = f.window();
+
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 3);
+    EXPECT_EQ(pedidoStatus(f, orders[0]), "3");
+    EXPECT_EQ(pedidoStatus(f, orders[1]), "5");
+    EXPECT_EQ(pedidoStatus(f, orders[2]), "1");
+    EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
+    EXPECT_EQ(w.lblCol[2]->caption(), QString::fromUtf8("Atenção"));
+    EXPECT_EQ(w.lblCol[3]->caption(), "Em Andamento");
+}
+
+struct BadMaximum
+{
+    const char *name;
+    QString maximum;
+    QString message;
+};
+
+void PrintTo(const BadMaximum &c, std::ostream *os) { *os << c.name; }
+
+class AssemblyFailure : public ::testing::TestWithParam<BadMaximum>
+{
+};
+
+TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
+{
+    const BadMaximum &c = GetParam();
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.addTabLine(tabLine(QStringLiteral("SUCO"), QStringLiteral("2")));
+    f.addTabLine(tabLine(QStringLiteral("CAFE"), QStringLiteral("3")));
+    f.start();
+    auto &w = f.window();
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 3);
+    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = :M WHERE NRPEDIDOKIV = :N", {{"M", c.maximum}, {"N", orders[1]}});
+
+    f.refresh();
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1);
+    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
+    EXPECT_TRUE(f.dialogTexts()[0].contains(c.message)) << f.dialogTexts()[0].toStdString();
+    EXPECT_TRUE(w.scbCol[1]->isVisible());
+    EXPECT_EQ(f.slotHeader(1).value(0), "Nr.Pedido: " + orders[0]);
+    EXPECT_FALSE(w.scbCol[2]->isVisible());
+    EXPECT_FALSE(w.scbCol[3]->isVisible());
+    EXPECT_FALSE(w.boAtualizando);
+
+    // The next refresh, with the maximum mended, shows all three again.
+    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = '30'");
+    f.refresh();
+    EXPECT_TRUE(w.scbCol[3]->isVisible());
+    EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + orders[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,
+                         ::testing::Values(BadMaximum{"NotANumber", "abc", "'abc'"},
+                                           BadMaximum{"NotWholeAbove60", "90.5", "'90.5'"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BoardAssembly, FailedStatusWriteIsReportedAndTheSlotShowsTheNewStatus)
+{
+    BoardFixture f;
+    BoardFixture::TabLine late = tabLine(QStringLiteral("X-SALADA"));
+    late.time = f.minutesAgo(40);
+    f.addTabLine(late);
+    f.addTabLine(tabLine(QStringLiteral("SUCO"), QStringLiteral("2")));
+    f.exec("CREATE TRIGGER NO_LATE BEFORE UPDATE ON PEDIDOKIV WHEN NEW.IDSTATUSPEDKIV = '3' "
+           "BEGIN SELECT RAISE(ABORT, 'status recusado'); END");
+    f.start();
+    auto &w = f.window();
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1);
+    EXPECT_TRUE(f.dialogTexts()[0].contains("setUpdStatusVenda")) << f.dialogTexts()[0].toStdString();
+    EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
+    EXPECT_TRUE(w.scbCol[2]->isVisible()) << "the assembly goes on after the report";
+}
+
+// --- paid flag and header ----------------------------------------------------------------------
+
+TEST(BoardAssembly, CounterSaleIsPaidWithoutAskingTheTabs)
+{
+    BoardFixture f;
+    BoardFixture::CounterSale sale;
+    sale.receipt = QStringLiteral("4711");
+    sale.ticket = QStringLiteral("A12");
+    f.addCounterSale(sale);
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    BoardFixture::TabLine paidLine = tabLine(QStringLiteral("SUCO"), QStringLiteral("2"));
+    paidLine.dsComanda = QStringLiteral("JOAO");
+    f.payTab(f.addTabLine(paidLine));
+    f.start();
+    auto &w = f.window();
+
+    // A tab paid by nobody answers "N": a counter sale asked the same way would show unpaid.
+    int counter = 0, unpaid = 0, paidTab = 0;
+    for (int n = 1; n <= 3; ++n) {
+        w.cdsMenu_Final->locate("POSICAO", QString::number(n));
+        const QString venda = w.cdsMenu_Final->fieldByName("VENDA").asString();
+        const QString comanda = w.cdsMenu_Final->fieldByName("DSCOMANDA").asString();
+        int &slot = venda == "VENDA" ? counter : (comanda == "JOAO" ? paidTab : unpaid);
+        slot = n;
+    }
+    ASSERT_TRUE(counter && unpaid && paidTab);
+    EXPECT_EQ(w.lblCol[counter]->caption(), "Em Andamento $");
+    EXPECT_EQ(w.imgCol[counter]->picture().toImage(), w.imgVerde->picture().toImage());
+    EXPECT_EQ(f.slotHeader(counter).mid(0, 4),
+              QStringList({"Nr.Pedido: " + f.slotOrder(counter), "Caixa-CF: 001-4711", "Senha: A12", ""}));
+    EXPECT_EQ(w.lblCol[unpaid]->caption(), "Em Andamento");
+    EXPECT_EQ(w.lblCol[paidTab]->caption(), "Em Andamento $");
+}
+
+enum class Reference { Table, TabNumber, TabDescription };
+
+struct HeaderCase
+{
+    const char *name;
+    QString dsComanda;
+    QString consumer;
+    QString caption;
+    Reference reference;
+};
+
+void PrintTo(const HeaderCase &c, std::ostream *os) { *os << c.name; }
+
+class Header : public ::testing::TestWithParam<HeaderCase>
+{
+};
+
+TEST_P(Header, NamesTheOrderByItsType)
+{
+    const HeaderCase &c = GetParam();
+    BoardFixture f;
+    BoardFixture::TabLine line = tabLine(QStringLiteral("X-SALADA"));
+    line.dsComanda = c.dsComanda;
+    line.nrMesa = QStringLiteral("7");
+    line.consumer = c.consumer;
+    const auto ref = f.addTabLine(line);
+    f.start();
+
+    const QString reference = c.reference == Reference::Table       ? QStringLiteral("7")
+                              : c.reference == Reference::TabNumber ? ref.nrComanda
+                                                                    : ref.dsComanda;
+    EXPECT_EQ(f.slotHeader(1).mid(0, 5),
+              QStringList({"Nr.Pedido: " + f.slotOrder(1), c.caption + " " + reference, "Senha: ", c.consumer, ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Header,
+    ::testing::Values(HeaderCase{"Table", "RES 7", "Ana", "Mesa:", Reference::Table},
+                      HeaderCase{"Pickup", "PKR 3", "", "Mesa:", Reference::Table},
+                      HeaderCase{"Delivery", "DLV 99", "Bruno", "Pedido:", Reference::TabNumber},
+                      HeaderCase{"Tab", "BALCAO 5", "", "Comanda:", Reference::TabDescription}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- how a slot looks ----------------------------------------------------------------------------
+
+struct LookCase
+{
+    const char *name;
+    QString status;
+    QString paid;
+    QString caption;
+    const char *picture;
+    quint32 colour;
+    bool timerRuns;
+};
+
+void PrintTo(const LookCase &c, std::ostream *os) { *os << c.name; }
+
+class SlotLook : public ::testing::TestWithParam<LookCase>
+{
+};
+
+TEST_P(SlotLook, FollowsTheStatus)
+{
+    const LookCase &c = GetParam();
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.start();
+    auto &w = f.window();
+
+    w.Controle_Componentes(c.status, "1", "001500", c.paid);
+
+    EXPECT_EQ(w.lblCol[1]->caption(), c.caption);
+    auto *source = Platform::findComponent<Cli_Ovt05200::TClickLabel>(&w, c.picture);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(w.imgCol[1]->picture().toImage(), source->picture().toImage());
+    const QColor colour = colorRef(c.colour);
+    EXPECT_EQ(w.dbgPedido[1]->palette().color(QPalette::Disabled, QPalette::Base), colour);
+    EXPECT_EQ(w.memCabecalho[1]->palette().color(QPalette::Disabled, QPalette::Base), colour);
+    EXPECT_EQ(w.lblCol[1]->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(w.timCol[1]->isActive(), c.timerRuns);
+    for (QWidget *shown : std::initializer_list<QWidget *>{w.dbgPedido[1], w.memCabecalho[1], w.scbCol[1],
+                                                           w.imgCol[1], w.lblCol[1], w.lblTimerCol[1]})
+        EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlotLook,
+    ::testing::Values(LookCase{"InProgressPaid", "1", "S", "Em Andamento $", "imgVerde", 0x34FF34, true},
+                      LookCase{"InProgress", "1", "N", "Em Andamento", "imgAzul", 0xFFDC46, true},
+                      LookCase{"InProgressPaidUnknown", "1", "falha", "Em Andamento", "imgAzul", 0xFFDC46, true},
+                      LookCase{"OnHold", "2", "S", "Em Espera", "imgAmarelo", 0x0080FF, false},
+                      LookCase{"Late", "3", "N", "Atrasado", "imgVermelho", 0x0000FE, true},
+                      LookCase{"Attention", "5", "N", QString::fromUtf8("Atenção"), "imgAtencao", 0x00FFFF, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SlotPresentation, UnknownStatusKeepsTheLookTheSlotHad)
+{
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.start();
+    auto &w = f.window();
+    w.Controle_Componentes("3", "1", "001500", "N");
+
+    for (const QString &unknown : {QStringLiteral("4"), QStringLiteral("9"), QString()}) {
+        SCOPED_TRACE(unknown.toStdString());
+        w.Controle_Componentes(unknown, "1", "002000", "S");
+        EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
+        EXPECT_EQ(w.imgCol[1]->picture().toImage(), w.imgVermelho->picture().toImage());
+        EXPECT_EQ(w.dbgPedido[1]->palette().color(QPalette::Disabled, QPalette::Base), colorRef(0x0000FE));
+        EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:20min");
+        EXPECT_TRUE(w.timCol[1]->isActive());
+    }
+}
+
+TEST(SlotPresentation, TimerLabelShowsTheElapsedTime)
+{
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.start();
+    auto &w = f.window();
+
+    const QList<std::pair<QString, QString>> cases{
+        {"", "00:00:00"}, {"011500", "01h:15min"}, {"000700", "00h:07min"}, {"1230500", "123h:05min"}};
+    for (const auto &[elapsed, label] : cases) {
+        w.Controle_Componentes("1", "1", elapsed, "N");
+        EXPECT_EQ(w.lblTimerCol[1]->caption(), label) << elapsed.toStdString();
+    }
+}
+
+TEST(SlotPresentation, DownArrowAppearsOnlyPastSevenRows)
+{
+    for (int lines : {7, 8}) {
+        SCOPED_TRACE(lines);
+        BoardFixture f;
+        for (int i = 1; i <= lines; ++i)
+            f.addTabLine(tabLine(QStringLiteral("ITEM %1").arg(i)));
+        f.start();
+        auto &w = f.window();
+
+        EXPECT_EQ(w.cdsPedidosGrid[1]->recordCount(), lines);
+        EXPECT_EQ(w.bbbProdAbaixoCol[1]->isVisible(), lines > 7);
+        EXPECT_FALSE(w.bbbProdAcimaCol[1]->isVisible());
+    }
+}
+
+TEST(SlotPresentation, MemoHoldsTheHeaderAndTheListIsEmptied)
+{
+    BoardFixture f;
+    BoardFixture::TabLine line = tabLine(QStringLiteral("X-SALADA"));
+    line.ticket = QStringLiteral("77");
+    f.addTabLine(line);
+    f.addTabLine(tabLine(QStringLiteral("SUCO"), QStringLiteral("2")));
+    f.start();
+    auto &w = f.window();
+
+    EXPECT_TRUE(w.stlCabecalho.isEmpty());
+    EXPECT_EQ(f.slotHeader(1).mid(0, 3), QStringList({"Nr.Pedido: " + f.slotOrder(1), "Mesa: 12", "Senha: 77"}));
+    EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + f.slotOrder(2));
+}
+
+// --- drawing a line ------------------------------------------------------------------------------
+
+/// The colours of the pixels a cell drawing left on a white image.
+QSet<QRgb> drawnColours(Cli_Ovt05200::TfrmContrPed &w, int slot, int row, const QColor &gridPen)
+{
+    auto *grid = w.dbgPedido[slot];
+    auto *model = qobject_cast<Platform::DataSetModel *>(grid->model());
+    const QModelIndex index = model->index(row, model->columnOf("DADOS"));
+    QImage image(240, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QFont font = grid->font();
+        font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
+        painter.setPen(gridPen);
+        painter.setBrush(Qt::white);
+        w.dbgPedidoNDrawColumnCell(grid, QRect(0, 0, 240, 40), 0, index, QStyle::State_Enabled, &painter);
+    }
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y) & 0xFFFFFF);
+    colours.remove(0xFFFFFF);
+    return colours;
+}
+
+TEST(LineDrawing, CancelledGreyNormalBlackOtherInTheGridsColour)
+{
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.addTabLine(tabLine(QStringLiteral("SUCO")));
+    f.addTabLine(tabLine(QStringLiteral("CAFE")));
+    f.start();
+    const QString nr = f.orderNumbers().value(0);
+    f.cancelStagedLine(nr, "0000000001", f.minutesAgo(1));
+    f.exec("UPDATE ITPEDIDOKIV SET IDSITITPEDKIV = 'N' WHERE NRITPEDIDOKIV = '0000000002'");
+    f.refresh();
+    auto &w = f.window();
+    ASSERT_EQ(f.slotStates(1), QStringList({"C", "C", "N", ""}));
+
+    const QColor red(Qt::red);
+    EXPECT_EQ(drawnColours(w, 1, 0, red), QSet<QRgb>({0x969696}));
+    EXPECT_EQ(drawnColours(w, 1, 1, red), QSet<QRgb>({0x969696}));
+    EXPECT_EQ(drawnColours(w, 1, 2, red), QSet<QRgb>({0x000000}));
+    EXPECT_EQ(drawnColours(w, 1, 3, red), QSet<QRgb>({red.rgb() & 0xFFFFFF}));
+}
+
+} // namespace
