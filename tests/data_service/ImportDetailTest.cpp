@@ -1,0 +1,246 @@
+#include "ServiceFixture.h"
+
+#include "support/Clock.h"
+#include "support/TextHelpers.h"
+
+using namespace Srv_Ovt05200;
+using Platform::DbKind;
+
+namespace {
+
+class ImportDetail : public ServiceTest
+{
+protected:
+    QDateTime relogioDoBanco()
+    {
+        const auto p = select(db->kind() == DbKind::SQLite ? QStringLiteral("SELECT datetime('now','localtime') AS DTAGORA")
+                                                           : QStringLiteral("SELECT localtimestamp(0) AS DTAGORA"));
+        return p.rows[0][0].toDateTime();
+    }
+    static QString tempo(const QDateTime &from, const QDateTime &to)
+    {
+        const QString t = Support::SubtDataHoraKiv(from, to);
+        const int colon = t.indexOf(QLatin1Char(':'));
+        return Support::Ajusta(t.left(colon), 2) + t.mid(colon + 1, 2) + QStringLiteral("00");
+    }
+    void expectRow(const QString &sql, const QList<std::pair<const char *, QVariant>> &expected)
+    {
+        const auto packet = select(sql);
+        ASSERT_EQ(packet.rows.size(), 1) << sql.toStdString();
+        for (const auto &[column, value] : expected) {
+            SCOPED_TRACE(column);
+            const int index = packet.columnIndex(QLatin1String(column));
+            ASSERT_GE(index, 0);
+            const QVariant actual = packet.rows[0][index];
+            if (value.isNull()) {
+                EXPECT_TRUE(actual.isNull()) << actual.toString().toStdString();
+            } else if (value.metaType().id() == QMetaType::Double) {
+                EXPECT_DOUBLE_EQ(actual.toDouble(), value.toDouble());
+            } else if (value.metaType().id() == QMetaType::QDateTime) {
+                EXPECT_EQ(actual.toDateTime(), value.toDateTime());
+            } else {
+                // an empty text is stored as an empty text, not as null
+                EXPECT_FALSE(actual.isNull());
+                EXPECT_EQ(actual.toString(), value.toString());
+            }
+        }
+    }
+};
+
+TEST_P(ImportDetail, StagedOrderAndLinesCarryTheSaleColumns)
+{
+    const QDateTime entrada = hoje(0, 5);
+    TabLine mesa;
+    mesa.entrada = entrada;
+    mesa.abertura = hoje(0, 1);
+    mesa.quantidade = 2.5;
+    mesa.nota = QStringLiteral("sem cebola");
+    mesa.senha = QStringLiteral("S12");
+    mesa.cliente = QStringLiteral("000001");
+    mesa.consumidor = QStringLiteral("000001");
+    vendas->tab(mesa);
+    CounterLine balcao;
+    balcao.venda = QStringLiteral("9");
+    balcao.abertura = hoje(0, 7);
+    balcao.produto = QStringLiteral("1002");
+    balcao.observacao = QStringLiteral("bem passado");
+    balcao.senha = QStringLiteral("B7");
+    vendas->counter(balcao);
+    db->exec(QStringLiteral("UPDATE VENDA SET NRMESA = '4'"));
+
+    const QDateTime antes = relogioDoBanco();
+    ASSERT_TRUE(importa().isPacket());
+    const QDateTime depois = relogioDoBanco();
+
+    // counter key 0001 001 9 01 sorts before the coupon key 0001 100 01
+    expectRow(QStringLiteral("SELECT * FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000002'"),
+              {{"CDFILIAL", "0001"}, {"NRPEDIDOKIVAUX", "0000000002"}, {"NRPEDIDOKIVMSDE", "0000000002"},
+               {"DSPEDIDOKIV", "12"}, {"DSCHAVEPEDKIV", "000110001"}, {"DTPEDIDOKIV", entrada},
+               {"IDSTATUSPEDKIV", "1"}, {"DSTIPOPEDKIV", "MESA"}, {"NRMESA", ""}, {"NRCOMANDA", "1"},
+               {"DSCOMANDA", "RES 01"}, {"QTMAXPEDKIV", "30"}, {"CDSETOR", "01"}, {"CDLOJA", "001"},
+               {"CDSENHAPED", "S12"}, {"NMCONSUMIDOR", "MARIA DA SILVA"}, {"DTULTATU", QVariant()}});
+    expectRow(QStringLiteral("SELECT * FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000002'"),
+              {{"NRITPEDIDOKIV", "0000000001"}, {"CDPRODUTO", "1001"}, {"QTPRODPEKIV", 2.5}, {"CDCAIXA", ""},
+               {"NRSEQVENDA", ""}, {"NRSEQUITVEND", ""}, {"NRVENDAREST", "1"}, {"NRCOMANDA", "1"},
+               {"NRPRODCOMVEN", "1"}, {"TXPRODPED", "sem cebola"}, {"IDSITITPEDKIV", QVariant()}});
+    expectRow(QStringLiteral("SELECT * FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000001'"),
+              {{"DSPEDIDOKIV", "001-55"}, {"DSCHAVEPEDKIV", "0001001901"}, {"DTPEDIDOKIV", hoje(0, 7)},
+               {"DSTIPOPEDKIV", "VENDA"}, {"NRMESA", "4"}, {"NRCOMANDA", ""}, {"DSCOMANDA", ""},
+               {"CDSENHAPED", "B7"}, {"NMCONSUMIDOR", ""}});
+    expectRow(QStringLiteral("SELECT * FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000001'"),
+              {{"CDPRODUTO", "1002"}, {"QTPRODPEKIV", 1.0}, {"CDCAIXA", "001"}, {"NRSEQVENDA", "9"},
+               {"NRSEQUITVEND", "1"}, {"NRVENDAREST", ""}, {"NRCOMANDA", ""}, {"NRPRODCOMVEN", ""},
+               {"TXPRODPED", "bem passado"}});
+
+    // elapsed time from the order to the database clock, hours, minutes and "00"
+    const QString staged = db->scalar(QStringLiteral("SELECT QTTEMPOPEDKIV FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000002'")).toString();
+    EXPECT_TRUE(staged == tempo(entrada, antes) || staged == tempo(entrada, depois))
+        << staged.toStdString() << " between " << tempo(entrada, antes).toStdString() << " and "
+        << tempo(entrada, depois).toStdString();
+}
+
+TEST_P(ImportDetail, RemovedTabLineLeavesTheBoardOneCallLater)
+{
+    TabLine l1 = TabLine(), l2 = TabLine();
+    l2.linha = QStringLiteral("2");
+    l2.produto = QStringLiteral("1002");
+    vendas->tab(l1);
+    vendas->tab(l2);
+    TabLine outraVenda;
+    outraVenda.venda = QStringLiteral("2");
+    outraVenda.cupom = QStringLiteral("101");
+    vendas->tab(outraVenda);
+    vendas->counter(CounterLine());
+    ASSERT_TRUE(importa().isPacket());
+    ASSERT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV")).toInt(), 4);
+
+    db->exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE NRVENDAREST = '1' AND NRPRODCOMVEN = '2'"));
+    auto products = [](const Support::ServiceResult &r) {
+        QStringList out;
+        for (int i = 0; i < r.packet().rows.size(); ++i)
+            out << cell(r.packet(), i, "NRPEDIDOKIV") + QLatin1Char(':') + cell(r.packet(), i, "CDPRODUTO");
+        out.sort();
+        return out;
+    };
+    const auto first = importa();
+    ASSERT_TRUE(first.isPacket());
+    // the packet was taken before the clean-up
+    EXPECT_EQ(products(first), QStringList({"0000000001:1001", "0000000002:1001", "0000000002:1002", "0000000003:1001"}));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRVENDAREST = '1' AND NRPRODCOMVEN = '2'")).toInt(), 0);
+    const auto second = importa();
+    ASSERT_TRUE(second.isPacket());
+    EXPECT_EQ(products(second), QStringList({"0000000001:1001", "0000000002:1001", "0000000003:1001"}));
+
+    // an order that loses all its lines stays
+    db->exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE NRVENDAREST = '2'"));
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRVENDAREST = '2'")).toInt(), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 3);
+}
+
+TEST_P(ImportDetail, FailureInTheMiddleOfTheRowsLeavesNothing)
+{
+    for (const char *cupom : {"100", "101", "102"}) {
+        TabLine l;
+        l.cupom = QLatin1String(cupom);
+        l.linha = QLatin1String(cupom);
+        l.produto = QStringLiteral("10%1").arg(QLatin1String(cupom).right(1).toInt() + 1, 2, 10, QLatin1Char('0'));
+        vendas->tab(l);
+    }
+    // the second order's mark fails
+    falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("ITCOMANDAVEN"), QStringLiteral("NEW.CDPRODUTO = '1002'"));
+    QString setor;
+    const auto result = importa(QStringLiteral("001"), &setor);
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_TRUE(result.failureText().contains(QStringLiteral("falha injetada"))) << result.failureText().toStdString();
+    EXPECT_EQ(setor, QStringLiteral("01"));
+    EXPECT_EQ(pedidos(), QStringList());
+    EXPECT_EQ(pendentes(), 3);
+
+    db->exec(QStringLiteral("DROP TRIGGER FALHA_INJETADA%1").arg(db->kind() == DbKind::SQLite ? QString() : QStringLiteral(" ON ITCOMANDAVEN")));
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(pedidos().size(), 3);
+    EXPECT_EQ(pendentes(), 0);
+}
+
+TEST_P(ImportDetail, FailureInTheCleanUpKeepsTheStagedRowsAndGivesItsText)
+{
+    TabLine l1, l2;
+    l2.linha = QStringLiteral("2");
+    vendas->tab(l1);
+    vendas->tab(l2);
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE NRPRODCOMVEN = '2'"));
+    TabLine nova;
+    nova.venda = QStringLiteral("2");
+    nova.cupom = QStringLiteral("200");
+    vendas->tab(nova);
+    falhaQuando(QStringLiteral("DELETE"), QStringLiteral("ITPEDIDOKIV"), QStringLiteral("1 = 1"));
+    const auto result = importa();
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_TRUE(result.failureText().contains(QStringLiteral("falha injetada")));
+    // the import had been committed before the clean-up
+    EXPECT_EQ(pedidos().size(), 2);
+    EXPECT_EQ(pendentes(), 0);
+}
+
+struct AddOnCase
+{
+    const char *status;        // of the staged order when the add-on line arrives
+    const char *statusDepois;
+    bool dtUltAtuAgora;        // DTULTATU set to now
+};
+
+TEST_P(ImportDetail, AddOnLinesJoinTheOrderOfTheirKey)
+{
+    const AddOnCase cases[] = {{"1", "1", false}, {"2", "2", false}, {"3", "3", false}, {"4", "1", true}};
+    for (const AddOnCase &c : cases) {
+        SCOPED_TRACE(c.status);
+        recria();
+        TabLine l1, l2;
+        l2.linha = QStringLiteral("2");
+        l2.produto = QStringLiteral("1002");
+        vendas->tab(l1);
+        vendas->tab(l2);
+        ASSERT_TRUE(importa().isPacket());
+        ASSERT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
+                                      QStringLiteral("001000")).isEmpty());
+        const QVariant dtAntes = db->scalar(QStringLiteral("SELECT DTULTATU FROM PEDIDOKIV"));
+
+        // a later line of the same coupon and sector, and one of another sector
+        TabLine l3;
+        l3.linha = QStringLiteral("3");
+        l3.produto = QStringLiteral("1003");
+        vendas->tab(l3);
+        TabLine l4;
+        l4.linha = QStringLiteral("4");
+        l4.produto = QStringLiteral("3001");
+        vendas->tab(l4);
+        const QDateTime agora(QDate::currentDate(), QTime(9, 30));
+        Support::Clock::setNow(agora);
+        const auto result = importa();
+        ASSERT_TRUE(result.isPacket());
+
+        EXPECT_EQ(pedidos(), QStringList({"0000000002 00011000000 MESA 12  1: 3001",
+                                          QStringLiteral("0000000001 000110001 MESA 12 01 %1: 1001,1002,1003").arg(QLatin1String(c.statusDepois))}));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRPEDIDOKIV FROM ITCOMANDAVEN WHERE NRPRODCOMVEN = '3'")).toString(),
+                  QStringLiteral("0000000001"));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRITPEDIDOKIV FROM ITPEDIDOKIV WHERE NRPRODCOMVEN = '3'")).toString(),
+                  QStringLiteral("0000000003"));
+        const QVariant dtDepois = db->scalar(QStringLiteral("SELECT DTULTATU FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000001'"));
+        if (c.dtUltAtuAgora)
+            EXPECT_EQ(dtDepois.toDateTime(), agora);
+        else
+            EXPECT_EQ(dtDepois.toDateTime(), dtAntes.toDateTime());
+        // the lines reach the board unless the order is finished
+        int linhasNoQuadro = 0;
+        for (int i = 0; i < result.packet().rows.size(); ++i)
+            linhasNoQuadro += cell(result.packet(), i, "NRPEDIDOKIV") == QLatin1String("0000000001");
+        EXPECT_EQ(linhasNoQuadro, 3);
+        Support::Clock::setNow({});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ImportDetail, kBothDatabases, dbKindName);
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "ServiceFixture.h"
+
+#include "data_service/StatementCatalog.h"
+
+using namespace Srv_Ovt05200;
+using Platform::DbKind;
+
+namespace {
+
+QStringList firstOccurrences(const QString &sql)
+{
+    QStringList names;
+    for (const QString &name : Platform::Query::parsePlaceholders(sql).names)
+        if (!names.contains(name))
+            names << name;
+    return names;
+}
+
+struct CatalogueEntry
+{
+    const char *component;
+    QStringList parameters; // in the order of their first occurrence
+};
+
+const CatalogueEntry kCatalogue[] = {
+    {"adqBuscaSetor", {"P_CDFILIAL", "P_CDCAIXA"}},
+    {"adqPedido", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_DATAINI", "P_DATAFIN"}},
+    {"adqVerifPed", {"P_CDFILIAL", "P_DSCHAVEPEDKIV"}},
+    {"adqBuscaDataAtual", {}},
+    {"acmInserePedido", {"CDFILIAL", "NRPEDIDOKIV", "DSPEDIDOKIV", "DSCHAVEPEDKIV", "DTPEDIDOKIV", "IDSTATUSPEDKIV",
+                         "DSTIPOPEDKIV", "NRMESA", "NRCOMANDA", "DSCOMANDA", "QTMAXPEDKIV", "CDSETOR", "NRPEDIDOKIVAUX",
+                         "CDLOJA", "CDSENHAPED", "QTTEMPOPEDKIV", "NRPEDIDOKIVMSDE", "NMCONSUMIDOR"}},
+    {"acmInsereItemPedido", {"CDFILIAL", "NRPEDIDOKIV", "NRITPEDIDOKIV", "CDPRODUTO", "QTPRODPEKIV", "CDCAIXA",
+                             "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN", "TXPRODPED"}},
+    {"acmUpdItemVenda", {"CDFILIAL", "NRPEDIDOKIV", "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND"}},
+    {"acmUpdItComandaVen", {"CDFILIAL", "NRPEDIDOKIV", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"}},
+    {"adqPedidoKiv", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
+    {"adqVndRest", {"P_CDFILIAL"}},
+    {"acmDeletaPedidoEst", {"P_CDFILIAL", "P_NRVENDAREST", "P_CDFILIAL2", "P_NRVENDAREST2"}},
+    {"acmUpdPedidoKiv", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
+    {"adqPedidoFinalizado", {}},
+    {"acmUpdPedidoRec", {"P_DTULTATU", "P_NRPEDIDOKIV"}},
+    {"adqPromCombinada", {}},
+    {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
+    {"acmFinalizaPedidos", {}},
+    {"acmFinalizaItPedidos", {}},
+    {"acmTravaImportacao", {"P_CDFILIAL"}},
+    {"adqPedidoChave", {"P_CDFILIAL", "P_DSCHAVEPEDKIV"}},
+    {"acmReabrePedidoKiv", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+};
+
+const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};
+
+TEST(StatementCatalogue, EveryComponentHasEveryFormWithItsParameters)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    TrdmControlePedido module;
+    QStringList modulesStatements;
+    for (Platform::Query *query : module.statements())
+        modulesStatements << query->name();
+    QStringList listed;
+    for (const CatalogueEntry &entry : kCatalogue) {
+        listed << QLatin1String(entry.component);
+        for (DbKind kind : kAllForms) {
+            SCOPED_TRACE(std::string(entry.component) + " form " + std::to_string(int(kind)));
+            const QString sql = catalog.form(QLatin1String(entry.component), kind);
+            ASSERT_FALSE(sql.isEmpty());
+            EXPECT_EQ(firstOccurrences(sql), entry.parameters);
+        }
+    }
+    // nothing in the module or the files that the table above does not check
+    modulesStatements.sort();
+    listed.sort();
+    EXPECT_EQ(modulesStatements, listed);
+    for (DbKind kind : kAllForms) {
+        QStringList inFile = catalog.components(kind);
+        inFile.sort();
+        EXPECT_EQ(inFile, listed) << int(kind);
+    }
+}
+
+TEST(StatementCatalogue, ParsesMarkersAndDropsTheCommentsUnderThem)
+{
+    const auto parsed = StatementCatalog::parse(QStringLiteral(
+        "-- file header\n\n-- @adqUm\n-- what it does\nSELECT 1\n  FROM X -- kept\n\n--   @acmDois  \r\nDELETE FROM Y\n"));
+    EXPECT_EQ(parsed.value(QStringLiteral("adqUm")), QStringLiteral("SELECT 1\n  FROM X -- kept"));
+    EXPECT_EQ(parsed.value(QStringLiteral("acmDois")), QStringLiteral("DELETE FROM Y"));
+    EXPECT_EQ(parsed.size(), 2);
+    EXPECT_THROW(StatementCatalog::parse(QStringLiteral("-- @a\nSELECT 1\n-- @a\nSELECT 2\n")), Platform::Failure);
+}
+
+class StatementColumns : public ServiceTest
+{
+};
+
+QStringList columnNames(const Platform::DataPacket &packet)
+{
+    QStringList names;
+    for (const Platform::PacketColumn &c : packet.columns)
+        names << c.name.toUpper();
+    return names;
+}
+
+TEST_P(StatementColumns, PendingLinesHaveTheir25ColumnsInEveryPart)
+{
+    TabLine mesa;
+    vendas->tab(mesa);
+    CounterLine balcao;
+    vendas->counter(balcao);
+    TrdmControlePedido &rdm = ensureDataModule();
+    rdm.adcControlePedido.open();
+    Platform::Query &q = rdm.adqPedido;
+    q.setParam(QStringLiteral("P_CDFILIAL"), QStringLiteral("0001"));
+    q.setParam(QStringLiteral("P_CDSETOR"), QStringLiteral("01"));
+    q.setParam(QStringLiteral("P_TCDSETOR"), QStringLiteral(""));
+    q.setParam(QStringLiteral("P_DATAINI"), QDate::currentDate().addDays(-2).startOfDay());
+    q.setParam(QStringLiteral("P_DATAFIN"), QDate::currentDate().startOfDay());
+    q.open();
+    const Platform::DataPacket packet = q.packet();
+    q.close();
+    EXPECT_EQ(columnNames(packet),
+              QStringList({"CHAVE", "VENDA", "TIPO", "NRPEDIDO", "DATA", "CDPRODUTO", "QTDEPROD", "NMPRODUTO", "CDFILIAL",
+                           "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRMESA", "NRCOMANDAVND", "DSCOMANDAVND", "CDSETOR",
+                           "NRVENDAREST", "NRCOMANDA", "DSCOMANDA", "NRPRODCOMVEN", "QTMAXPEDKIV", "CDLOJA",
+                           "TXPRODCOMVEN", "CDSENHAPED", "NMCONSUMIDOR"}));
+    ASSERT_EQ(packet.rows.size(), 2);
+    EXPECT_EQ(cell(packet, 0, "TIPO"), QStringLiteral("3"));
+    EXPECT_EQ(cell(packet, 1, "TIPO"), QStringLiteral("1"));
+}
+
+TEST_P(StatementColumns, BoardQueryHas27ColumnsWithTheLinesTabNumberFirst)
+{
+    TabLine mesa;
+    mesa.comanda = QStringLiteral("41");
+    vendas->tab(mesa);
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET NRCOMANDA = '99'"));
+    const auto result = importa();
+    ASSERT_TRUE(result.isPacket());
+    const Platform::DataPacket &packet = result.packet();
+    EXPECT_EQ(columnNames(packet),
+              QStringList({"CDFILIAL", "NRPEDIDOKIV", "DSPEDIDOKIV", "DSCHAVEPEDKIV", "DTPEDIDOKIV", "IDSTATUSPEDKIV",
+                           "NRITPEDIDOKIV", "CDPRODUTO", "QTPRODPEKIV", "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND",
+                           "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN", "NMPRODUTO", "DSTIPOPEDKIV", "NRMESA",
+                           "DSCOMANDA", "NRCOMANDA", "TXPRODPED", "QTTEMPOPEDKIV", "QTMAXPEDKIV", "IDSITITPEDKIV",
+                           "DTCANCITPED", "CDSENHAPED", "NMCONSUMIDOR"}));
+    ASSERT_EQ(packet.rows.size(), 1);
+    // the line's tab number, then the order's
+    EXPECT_EQ(packet.rows[0][13].toString(), QStringLiteral("41"));
+    EXPECT_EQ(packet.rows[0][19].toString(), QStringLiteral("99"));
+    EXPECT_EQ(cell(packet, 0, "NRCOMANDA"), QStringLiteral("41"));
+    EXPECT_EQ(packet.columns[4].type, Platform::FieldType::DateTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, StatementColumns, kBothDatabases, dbKindName);
+
+} // namespace
