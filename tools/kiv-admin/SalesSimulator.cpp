@@ -39,6 +39,12 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The import copies its query's empty texts, never nulls, into the staging columns.
+QVariant stagedText(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 QString elapsedText(int minutes)
 {
     return Support::Ajusta(QString::number(minutes / 60), 2) + Support::Ajusta(QString::number(minutes % 60), 2)
@@ -413,19 +419,20 @@ void SalesSimulator::writeStaging(const QList<Order> &orders)
         const QDateTime ordered = counter ? sale.opened : first.entered;
         const int minutes = between(3, qMax(4, m_maxMinutes + 15));
         const QString number = order.number;
-        m_pedidoKiv->add({m_filial, number, reference, order.key, ordered, QStringLiteral("4"), type,
-                          counter ? sale.table : QString(), counter ? QString() : sale.tab,
-                          counter ? QString() : sale.tabText, QString::number(m_maxMinutes),
-                          first.product.sector, number, m_loja, counter ? sale.ticket : first.ticket,
-                          elapsedText(minutes), number, consumer ? QVariant(consumer->name) : QVariant(),
-                          ordered.addSecs(minutes * 60)});
+        m_pedidoKiv->add({m_filial, number, stagedText(reference), order.key, ordered, QStringLiteral("4"), type,
+                          stagedText(counter ? sale.table : QString()), stagedText(counter ? QString() : sale.tab),
+                          stagedText(counter ? QString() : sale.tabText), QString::number(m_maxMinutes),
+                          stagedText(first.product.sector), number, m_loja,
+                          stagedText(counter ? sale.ticket : first.ticket), elapsedText(minutes), number,
+                          stagedText(consumer ? consumer->name : QString()), ordered.addSecs(minutes * 60)});
         int item = 0;
         for (const Line *line : order.lines) {
             const bool cancelled = chance(0.01);
             m_itPedidoKiv->add({m_filial, number, Support::Ajusta(QString::number(++item), 10), line->product.code,
-                                line->quantity, counter ? sale.register_ : QString(), counter ? sale.number : QString(),
-                                counter ? line->number : QString(), counter ? QString() : sale.number,
-                                counter ? QString() : sale.tab, counter ? QString() : line->number, line->note,
+                                line->quantity, stagedText(counter ? sale.register_ : QString()),
+                                stagedText(counter ? sale.number : QString()), stagedText(counter ? line->number : QString()),
+                                stagedText(counter ? QString() : sale.number), stagedText(counter ? QString() : sale.tab),
+                                stagedText(counter ? QString() : line->number), stagedText(line->note),
                                 cancelled ? QVariant(QStringLiteral("C")) : QVariant(),
                                 cancelled ? QVariant(ordered.addSecs(between(60, 600))) : QVariant()});
         }
