@@ -28,8 +28,6 @@ void TClickLabel::setStretch(bool on)
 void TClickLabel::setAutoSize(bool on)
 {
     m_autoSize = on;
-    if (on)
-        adjustSize();
 }
 
 void TClickLabel::setCaption(const QString &caption)

@@ -17,7 +17,7 @@ public:
     const QPixmap &picture() const { return m_picture; }
     void setCenter(bool on);
     void setStretch(bool on);
-    /// Sizes the label to its caption on every caption change (the toolkit's AutoSize).
+    /// Sizes the label to its caption on every later caption change (the toolkit's AutoSize).
     void setAutoSize(bool on);
     void setCaption(const QString &caption);
     QString caption() const { return text(); }

@@ -239,12 +239,12 @@ void TfrmContrPed::createFixedElements()
     sbtSuprimento = make<Support::TBlendedBitBtn>(this, QStringLiteral("sbtSuprimento"), QRect(334, 7, 142, 28));
     styleButton(sbtSuprimento, clGray, QStringLiteral("Finalizar Pedidos"), topFont, clWhite, clBlack, clWindow,
                 0xCCCCCC, clWhite);
-    sbtSuprimento->setGlyph(BoardPictures::glyphFinish(18));
+    sbtSuprimento->setGlyph(BoardPictures::glyphFinish(16));
     sbtSuprimento->setMargin(6);
     BlendedBitBtn1 = make<Support::TBlendedBitBtn>(this, QStringLiteral("BlendedBitBtn1"), QRect(494, 7, 142, 28));
     styleButton(BlendedBitBtn1, clGray, QStringLiteral("Recuperação de Pedidos"), topFont, clWhite, clBlack, clWindow,
                 0xCCCCCC, clWhite);
-    BlendedBitBtn1->setGlyph(BoardPictures::glyphRecover(18));
+    BlendedBitBtn1->setGlyph(BoardPictures::glyphRecover(14));
     BlendedBitBtn1->setMargin(6);
 
     // Status pictures, parked beyond the visible area.
@@ -597,6 +597,17 @@ void TfrmContrPed::reject()
         QDialog::reject();
 }
 
+QPoint TfrmContrPed::boardOrigin(const QRect &screen, const QSize &window)
+{
+    QPoint origin(screen.x() + (screen.width() - window.width()) / 2,
+                  screen.y() + (screen.height() - window.height()) / 2);
+    if (screen.width() < window.width())
+        origin.setX((screen.width() - window.width()) / 2);
+    if (screen.height() < window.height())
+        origin.setY((screen.height() - window.height()) / 2);
+    return origin;
+}
+
 int TfrmContrPed::slotOf(const QObject *component)
 {
     if (!component)
@@ -679,16 +690,8 @@ void TfrmContrPed::InicializaForm()
     // 8, 9: on a small screen the board overhangs it evenly (negative edges).
     resize(1024, height());
     resize(1024, 768);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        int left = s.x() + (s.width() - width()) / 2;
-        int top = s.y() + (s.height() - height()) / 2;
-        if (s.width() < width())
-            left = (s.width() - width()) / 2;
-        if (s.height() < height())
-            top = (s.height() - height()) / 2;
-        move(left, top);
-    }
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(boardOrigin(screen->geometry(), size()));
 
     // 10, 11
     timDataHoraTimer(timDataHora);

@@ -219,6 +219,9 @@ public:
     void BlendedBitBtn1Click(QObject *Sender);
     void BlendedBitBtn1DblClick(QObject *Sender);
 
+    /// Where the board's top-left corner goes on a screen: centred, and on a screen smaller
+    /// than the window overhanging it evenly (negative edges, halves rounded toward zero).
+    static QPoint boardOrigin(const QRect &screen, const QSize &window);
     /// The slot number (1..8) at the end of a component's name, 0 when there is none.
     static int slotOf(const QObject *component);
     /// Sets the colour of a memo or grid (its background, in every state), as the toolkit's Color.
