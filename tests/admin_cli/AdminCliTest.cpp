@@ -179,6 +179,35 @@ TEST_F(AdminCli, EveryRunUsesNewSaleNumbers)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT NRSEQPRODCUP) FROM ITCOMANDAVEN"), 2 * coupons);
 }
 
+TEST_F(AdminCli, IntervalRepeatsRoundsUntilStopped)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KIV_CONEXAO"));
+    process.setProcessEnvironment(env);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(adminBinary(), with({"simulate", "--intervalo", "1", "--quantidade", "3", "--seed", "8"}));
+    ASSERT_TRUE(process.waitForStarted(-1));
+    // Each round reports one line; wait for the second, then stop the simulator.
+    int rounds = 0;
+    QString log;
+    while (rounds < 2 && process.state() == QProcess::Running) {
+        if (!process.canReadLine() && !process.waitForReadyRead(-1))
+            break;
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine());
+            log += line;
+            if (line.startsWith(QStringLiteral("simulate: filial 0001: ")))
+                ++rounds;
+        }
+    }
+    process.kill();
+    process.waitForFinished(-1);
+    ASSERT_EQ(rounds, 2) << log.toStdString();
+    // Two rounds of three sales (plus any counter sale settling a tab), none overwritten.
+    EXPECT_GE(count("SELECT COUNT(*) FROM VENDAREST") + count("SELECT COUNT(*) FROM VENDA"), 6);
+}
+
 TEST_F(AdminCli, BadOptionsAreAUsageError)
 {
     for (const QStringList &args : {QStringList{"simulate", "--quantidade", "muitas"},
@@ -396,7 +425,7 @@ TEST_P(AdminCliImport, SimulatedSalesAreStagedByGetPedido)
     ASSERT_EQ(simulate.code, 0) << describe(simulate);
 
     // Register 001 sees its own sector; 002, without a sector, sees every sector.
-    for (const QString caixa : {QStringLiteral("001"), QStringLiteral("002")}) {
+    for (const QString &caixa : {QStringLiteral("001"), QStringLiteral("002")}) {
         SCOPED_TRACE(caixa.toStdString());
         const QString sector = db->scalar("SELECT CDSETOR FROM CAIXA WHERE CDFILIAL = '0001' AND CDCAIXA = :C",
                                           {{"C", caixa}}).toString();

@@ -81,6 +81,7 @@ int simulate(const QStringList &args)
 
         for (;;) {
             try {
+                connection.open();
                 const auto summary = simulator.round(quantity, QDateTime::currentDateTime());
                 err << "simulate: filial " << simulator.filial() << ": " << summary.sales << " vendas, "
                     << summary.lines << " linhas, " << summary.cancelled << " item cancelado, " << summary.removed
@@ -88,14 +89,13 @@ int simulate(const QStringList &args)
             } catch (const Platform::Failure &failure) {
                 if (interval <= 0)
                     throw;
-                // In the background the demo goes on: the next round reconnects.
+                // In the background the demo goes on: the next round connects anew.
                 err << "simulate: " << safeText(failure.message(), password) << Qt::endl;
                 connection.close();
             }
             if (interval <= 0)
                 return 0;
             QThread::sleep(unsigned(interval));
-            connection.open();
         }
     } catch (const Platform::Failure &failure) {
         err << "simulate: " << safeText(failure.message(), password) << Qt::endl;
