@@ -1,0 +1,151 @@
+// The module's C entry, called from a separate process: kiv-host loads the library, runs the
+// board and reports the returned text and the call's status.
+
+#include "common/db/TestDatabase.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "suite/Suite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString hostProgram()
+{
+    for (const char *place : {"/tools/kiv-host", "/tools/kiv-host/kiv-host"}) {
+        const QFileInfo info(QStringLiteral(KIV_BUILD_DIR) + QString::fromLatin1(place));
+        if (info.isFile() && info.isExecutable())
+            return info.filePath();
+    }
+    return {};
+}
+
+/// The register's parameter file and the operator file in folder; leaveOut names a missing field.
+void writeHostFiles(const QString &folder, const QString &caixa, const QString &leaveOut = {})
+{
+    const QList<std::pair<QString, QVariant>> parametros = {
+        {QStringLiteral("INCOR1"), 0},  {QStringLiteral("INCOR2"), 0},
+        {QStringLiteral("INCOR3"), 0},  {QStringLiteral("IDESQUEMA"), QStringLiteral("E1")},
+        {QStringLiteral("CDFILIAL"), QStringLiteral("0001")}, {QStringLiteral("CDLOJA"), QStringLiteral("001")},
+        {QStringLiteral("CDCAIXA"), caixa}, {QStringLiteral("NMFILIAL"), QStringLiteral("Matriz")},
+        {QStringLiteral("DSDIRCAD"), QStringLiteral("Dados")},
+    };
+    const QList<std::pair<QString, QVariant>> operador = {
+        {QStringLiteral("CDOPERADOR"), QStringLiteral("7")}, {QStringLiteral("NMOPERADOR"), QStringLiteral("Ana")}};
+    const auto write = [&](const QString &path, const QList<std::pair<QString, QVariant>> &fields) {
+        Platform::ClientDataSet table;
+        for (const auto &[name, value] : fields)
+            if (name != leaveOut)
+                table.addFieldDef(name, value.typeId() == QMetaType::Int ? Platform::FieldType::Integer
+                                                                          : Platform::FieldType::String, 40);
+        table.createDataSet();
+        table.append();
+        for (const auto &[name, value] : fields)
+            if (name != leaveOut)
+                table.fieldByName(name).setValue(value);
+        table.post();
+        QDir().mkpath(QFileInfo(path).path());
+        table.saveToFile(path);
+    };
+    write(folder + QStringLiteral("/PARAMETROSKIV.CDS"), parametros);
+    write(folder + QStringLiteral("/Dados/Cadastros/ControleAcess.cds"), operador);
+}
+
+struct HostRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+HostRun runHost(const QString &hostDir, const QString &conexao, const QStringList &args,
+                const QString &module = {})
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIV_HOST_DIR"), hostDir);
+    env.insert(QStringLiteral("KIV_CONEXAO"), conexao);
+    if (!module.isEmpty())
+        env.insert(QStringLiteral("KIV_MODULE"), module);
+    host.setProcessEnvironment(env);
+    host.start(hostProgram(), args);
+    EXPECT_TRUE(host.waitForFinished(120000)) << "kiv-host did not end";
+    return {host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1,
+            QString::fromUtf8(host.readAllStandardOutput()), QString::fromUtf8(host.readAllStandardError())};
+}
+
+enum class Files { Register001, None, WithoutCdCaixa };
+
+struct HostCase
+{
+    const char *name;
+    Files files;
+    int exitCode;
+    const char *onStderr; ///< a text the host's standard error holds
+    bool boardShown;      ///< the snapshot shows the laid-out board (else the start-up's end)
+};
+
+class HostEntry : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostEntry, StatusTextAndSnapshot)
+{
+    const HostCase c = GetParam();
+    ASSERT_FALSE(hostProgram().isEmpty()) << "kiv-host is not built in " KIV_BUILD_DIR;
+    auto db = TestDatabase::create(Platform::DbKind::SQLite);
+    Suite::writeDemoData(db->connection());
+    QTemporaryDir host;
+    if (c.files == Files::Register001)
+        writeHostFiles(host.path(), QStringLiteral("001"));
+    else if (c.files == Files::WithoutCdCaixa)
+        writeHostFiles(host.path(), QStringLiteral("001"), QStringLiteral("CDCAIXA"));
+    const QString png = host.filePath(QStringLiteral("board.png"));
+
+    const HostRun run = runHost(host.path(), db->connectionString(), {QStringLiteral("--snapshot"), png});
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.onStderr))) << run.err.toStdString();
+    if (c.exitCode == 0)
+        EXPECT_EQ(run.out, QStringLiteral("\n"));
+    else
+        EXPECT_TRUE(run.out.isEmpty());
+
+    const QImage image(png);
+    if (c.exitCode != 0) {
+        // The window of a failed start-up is pictured too, as it stood.
+        EXPECT_FALSE(image.isNull());
+        return;
+    }
+    ASSERT_FALSE(image.isNull()) << run.err.toStdString();
+    EXPECT_EQ(image.size(), QSize(1024, 768));
+    // Only the rounded 1014 x 737 area is painted.
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(1018, 750)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(507, 368)), 255);
+    // The footer frame in its light grey.
+    EXPECT_TRUE(QColor(image.pixel(500, 714)) == QColor(0xD6, 0xD6, 0xD6));
+    if (c.boardShown)
+        EXPECT_FALSE(run.err.contains(QStringLiteral("[dialogo]"))) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, HostEntry,
+    ::testing::Values(HostCase{"BoardShownAndClosed", Files::Register001, 0, "", true},
+                      HostCase{"NoFilesSectorNoticeSilentEnd", Files::None, 0,
+                               "[dialogo] O caixa deve ter um setor de produção associado", false},
+                      HostCase{"FieldMissingFails", Files::WithoutCdCaixa, 1, "CDCAIXA", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HostEntry, ModuleThatCannotBeLoadedIsReported)
+{
+    ASSERT_FALSE(hostProgram().isEmpty());
+    QTemporaryDir host;
+    const HostRun run = runHost(host.path(), QStringLiteral("Provider=SQLite;Data Source=") + host.filePath("kiv.db"),
+                                {}, host.filePath(QStringLiteral("libNaoExiste.so")));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Pkg_Ovt05200"))) << run.err.toStdString();
+}
+
+} // namespace
