@@ -3,6 +3,7 @@
 #include "PacketCsv.h"
 
 #include "data_service/ServiceFunctions.h"
+#include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
@@ -79,6 +80,9 @@ int guarded(const std::function<int()> &body)
 {
     try {
         return body();
+    } catch (const Platform::DatabaseFailure &failure) {
+        // In the words the board would show it (verifPedido passes its failure on raw).
+        return fail(Support::ADOExceptionMessage(failure, Srv_Ovt05200::ensureDataModule().adcControlePedido, {}));
     } catch (const Platform::Failure &failure) {
         return fail(failure.message());
     } catch (const std::exception &failure) {

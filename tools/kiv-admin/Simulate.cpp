@@ -86,17 +86,21 @@ int simulate(const QStringList &args)
                 err << "simulate: filial " << simulator.filial() << ": " << summary.sales << " vendas, "
                     << summary.lines << " linhas, " << summary.cancelled << " item cancelado, " << summary.removed
                     << " item retirado da comanda" << Qt::endl;
-            } catch (const Platform::Failure &failure) {
+            } catch (const Platform::DatabaseFailure &failure) {
                 if (interval <= 0)
                     throw;
                 // In the background the demo goes on: the next round connects anew.
-                err << "simulate: " << safeText(failure.message(), password) << Qt::endl;
+                err << "simulate: " << safeText(Support::ADOExceptionMessage(failure, connection, {}), password)
+                    << Qt::endl;
                 connection.close();
             }
             if (interval <= 0)
                 return 0;
             QThread::sleep(unsigned(interval));
         }
+    } catch (const Platform::DatabaseFailure &failure) {
+        err << "simulate: " << safeText(Support::ADOExceptionMessage(failure, connection, {}), password) << Qt::endl;
+        return 1;
     } catch (const Platform::Failure &failure) {
         err << "simulate: " << safeText(failure.message(), password) << Qt::endl;
         return 1;
