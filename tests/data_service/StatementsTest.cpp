@@ -67,6 +67,9 @@ TEST(StatementCatalogue, EveryComponentHasEveryFormWithItsParameters)
             SCOPED_TRACE(std::string(entry.component) + " form " + std::to_string(int(kind)));
             const QString sql = catalog.form(QLatin1String(entry.component), kind);
             ASSERT_FALSE(sql.isEmpty());
+            // Qt rewrites the placeholders for PostgreSQL without knowing comments: a quote in
+            // one would hide every placeholder after it
+            EXPECT_FALSE(sql.contains(QLatin1String("--")));
             EXPECT_EQ(firstOccurrences(sql), entry.parameters);
         }
     }

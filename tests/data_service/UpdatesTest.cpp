@@ -1,0 +1,339 @@
+#include "ServiceFixture.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "support/Clock.h"
+
+#include <set>
+#include <tuple>
+
+using namespace Srv_Ovt05200;
+using Platform::DbKind;
+
+namespace {
+
+class Updates : public ServiceTest
+{
+protected:
+    /// A staged order with one line per product, written as the import writes them.
+    void pedido(const QString &filial, const QString &nr, const QString &tipo, const QString &status,
+                const QDateTime &dtUltAtu = {}, const QStringList &produtos = {QStringLiteral("1001")},
+                const QString &ds = QStringLiteral("12"))
+    {
+        db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, "
+                                "DSTIPOPEDKIV, CDSETOR, QTTEMPOPEDKIV, DTULTATU) VALUES (:F, :N, :D, :K, :DT, :S, :T, '01', '000500', :U)"),
+                 {{"F", filial}, {"N", nr}, {"D", ds}, {"K", filial + nr}, {"DT", hoje(8)}, {"S", status}, {"T", tipo},
+                  {"U", dtUltAtu.isValid() ? QVariant(dtUltAtu) : QVariant()}});
+        int n = 0;
+        for (const QString &produto : produtos)
+            db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV) "
+                                    "VALUES (:F, :N, :I, :P, 1)"),
+                     {{"F", filial}, {"N", nr}, {"I", QStringLiteral("%1").arg(++n, 10, 10, QLatin1Char('0'))}, {"P", produto}});
+    }
+    /// "BRANCH NUMBER STATUS TIME LASTUPDATE" of every staged order.
+    QStringList estados()
+    {
+        QStringList out;
+        const auto p = select(QStringLiteral("SELECT CDFILIAL, NRPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, DTULTATU FROM PEDIDOKIV "
+                                             "ORDER BY CDFILIAL, NRPEDIDOKIV"));
+        for (int i = 0; i < p.rows.size(); ++i)
+            out << QStringLiteral("%1 %2 %3 %4 %5").arg(cell(p, i, "CDFILIAL"), cell(p, i, "NRPEDIDOKIV"), cell(p, i, "IDSTATUSPEDKIV"),
+                                                        cell(p, i, "QTTEMPOPEDKIV"),
+                                                        p.rows[i][p.columnIndex(QStringLiteral("DTULTATU"))].toDateTime().toString(QStringLiteral("HH:mm")));
+        return out;
+    }
+    void dropTrigger(const QString &table)
+    {
+        db->exec(QStringLiteral("DROP TRIGGER FALHA_INJETADA%1").arg(db->kind() == DbKind::SQLite ? QString() : QStringLiteral(" ON ") + table));
+    }
+    const QDateTime agora{QDate(2024, 5, 15), QTime(10, 0)};
+};
+
+TEST_P(Updates, SetUpdStatusVendaStoresCodeTimeAndNowAsGiven)
+{
+    struct Case { const char *name; const char *nr; const char *status; const char *tempo; QStringList estados; };
+    const Case cases[] = {
+        {"existente", "0000000001", "4", "013000", {"0001 0000000001 4 013000 10:00", "0001 0000000002 1 000500 ", "0002 0000000001 1 000500 "}},
+        {"codigo desconhecido", "0000000002", "9", "000700", {"0001 0000000001 1 000500 ", "0001 0000000002 9 000700 10:00", "0002 0000000001 1 000500 "}},
+        {"numero inexistente", "0000000099", "4", "010000", {"0001 0000000001 1 000500 ", "0001 0000000002 1 000500 ", "0002 0000000001 1 000500 "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recria();
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        Support::Clock::setNow(agora);
+        const auto result = setUpdStatusVenda(QStringLiteral("0001"), QLatin1String(c.nr), QLatin1String(c.status), QLatin1String(c.tempo));
+        EXPECT_TRUE(result.isEmpty());
+        EXPECT_EQ(estados(), c.estados);
+    }
+}
+
+TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndStopsAtAFailure)
+{
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("2"), agora);
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000003"), QStringLiteral("MESA"), QStringLiteral("1"));
+    Platform::ClientDataSet cdsTimerPed;
+    cdsTimerPed.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
+    cdsTimerPed.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
+    cdsTimerPed.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 6);
+    cdsTimerPed.createDataSet();
+
+    // an empty table writes nothing
+    const QStringList inicio = estados();
+    EXPECT_TRUE(GravaTimer(cdsTimerPed));
+    EXPECT_EQ(estados(), inicio);
+
+    for (const auto &[nr, tempo] : {std::pair{"0000000001", "011500"}, std::pair{"0000000002", "002000"}, std::pair{"0000000003", "003000"}}) {
+        cdsTimerPed.append();
+        cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).setAsString(QStringLiteral("0001"));
+        cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(QLatin1String(nr));
+        cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(QLatin1String(tempo));
+        cdsTimerPed.post();
+    }
+    falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000002'"));
+    EXPECT_FALSE(GravaTimer(cdsTimerPed));
+    EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 011500 10:00", "0001 0000000002 1 000500 ", "0001 0000000003 1 000500 "}));
+    EXPECT_EQ(cdsTimerPed.recNo(), 2);
+
+    dropTrigger(QStringLiteral("PEDIDOKIV"));
+    EXPECT_TRUE(GravaTimer(cdsTimerPed));
+    EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 011500 10:00", "0001 0000000002 1 002000 ", "0001 0000000003 1 003000 "}));
+    EXPECT_TRUE(cdsTimerPed.eof());
+}
+
+TEST_P(Updates, SetStatusPedidoRecBringsBackTheNumberInEveryBranch)
+{
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000007"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-3600));
+    pedido(QStringLiteral("0002"), QStringLiteral("0000000007"), QStringLiteral("VENDA"), QStringLiteral("4"), agora.addSecs(-3600));
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000008"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-3600));
+    Support::Clock::setNow(agora);
+    EXPECT_TRUE(setStatusPedidoRec(QStringLiteral("0000000007")).isEmpty());
+    EXPECT_EQ(estados(), QStringList({"0001 0000000007 1 000500 10:00", "0001 0000000008 4 000500 09:00",
+                                      "0002 0000000007 1 000500 10:00"}));
+}
+
+TEST_P(Updates, GetIdPagoMatchesTheTabNumberAnywhereAndTheDescriptionExactly)
+{
+    struct Case { const char *nrVenda; const char *dsVenda; const char *filial; const char *pago; };
+    const Case cases[] = {
+        {"12", "MESA 12", "0001", "S"}, {"112", "MESA 12", "0001", "S"}, {"120", "MESA 12", "0001", "S"},
+        {"13", "MESA 12", "0001", "N"}, {"12", "MESA 13", "0001", "N"}, {"12", "MESA 12", "0002", "N"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.nrVenda) + "/" + c.dsVenda + "/" + c.filial);
+        recria();
+        CounterLine venda;
+        venda.filial = QLatin1String(c.filial);
+        venda.nrComanda = QLatin1String(c.nrVenda);
+        venda.dsComanda = QLatin1String(c.dsVenda);
+        vendas->counter(venda);
+        EXPECT_EQ(getIdPago(QStringLiteral("0001"), QStringLiteral("12"), QStringLiteral("MESA 12")), QLatin1String(c.pago));
+    }
+}
+
+TEST_P(Updates, FinishedOrderListTakes15OfEachKindAnd20InAll)
+{
+    struct Case { int mesas; int vendas; int linhas; };
+    for (const Case &c : {Case{30, 0, 15}, Case{15, 15, 20}, Case{3, 2, 5}}) {
+        SCOPED_TRACE(std::to_string(c.mesas) + "+" + std::to_string(c.vendas));
+        recria();
+        // every order a minute apart; table orders odd minutes, counter sales even ones
+        for (int i = 0; i < c.mesas; ++i)
+            pedido(QStringLiteral("0001"), QStringLiteral("%1").arg(100 + i, 10, 10, QLatin1Char('0')), QStringLiteral("MESA"),
+                   QStringLiteral("4"), agora.addSecs(60 * (2 * i + 1)), {QStringLiteral("1001")}, QStringLiteral("M%1").arg(i));
+        for (int i = 0; i < c.vendas; ++i)
+            pedido(QStringLiteral("0002"), QStringLiteral("%1").arg(200 + i, 10, 10, QLatin1Char('0')), QStringLiteral("VENDA"),
+                   QStringLiteral("4"), agora.addSecs(60 * (2 * i)), {QStringLiteral("2001")}, QStringLiteral("001-%1").arg(i));
+        // not finished: never listed
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000999"), QStringLiteral("MESA"), QStringLiteral("1"), agora.addDays(1));
+        const auto result = getPedidoFinalizado();
+        ASSERT_TRUE(result.isPacket());
+        const auto &p = result.packet();
+        QStringList names;
+        for (const auto &column : p.columns)
+            names << column.name.toUpper();
+        EXPECT_EQ(names, QStringList({"NRPEDIDOKIV", "CHAVE", "DTPEDIDOKIV", "DTULTATU", "IDSTATUSPEDKIV", "NMPRODUTO"}));
+        ASSERT_EQ(p.rows.size(), c.linhas);
+        // the expected rows: the latest 15 of each kind, then the latest 20 of those
+        QList<std::pair<QDateTime, QString>> esperado;
+        for (int i = std::max(0, c.mesas - 15); i < c.mesas; ++i)
+            esperado << std::pair{agora.addSecs(60 * (2 * i + 1)), QStringLiteral("MESA - M%1").arg(i)};
+        for (int i = std::max(0, c.vendas - 15); i < c.vendas; ++i)
+            esperado << std::pair{agora.addSecs(60 * (2 * i)), QStringLiteral("CAIXA-CF - 001-%1").arg(i)};
+        std::sort(esperado.begin(), esperado.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (int i = 0; i < p.rows.size(); ++i) {
+            EXPECT_EQ(p.rows[i][3].toDateTime(), esperado[i].first) << i;
+            EXPECT_EQ(cell(p, i, "CHAVE"), esperado[i].second) << i;
+            EXPECT_EQ(cell(p, i, "IDSTATUSPEDKIV"), QStringLiteral("4"));
+        }
+    }
+}
+
+TEST_P(Updates, FinishedOrderListHasOneRowPerLineAndProduct)
+{
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("DELIVERY"), QStringLiteral("4"), agora,
+           {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("2001")}, QStringLiteral("77"));
+    const auto result = getPedidoFinalizado();
+    ASSERT_TRUE(result.isPacket());
+    QStringList rows;
+    for (int i = 0; i < result.packet().rows.size(); ++i)
+        rows << cell(result.packet(), i, "CHAVE") + QLatin1Char('/') + cell(result.packet(), i, "NMPRODUTO");
+    rows.sort();
+    // two lines of one product give one row: the union drops duplicates
+    EXPECT_EQ(rows, QStringList({"DELIVERY - 77/CAIPIRINHA", "DELIVERY - 77/X-BURGUER"}));
+}
+
+TEST_P(Updates, PromCombinadaListsTheComponentsOfEveryTabLine)
+{
+    TabLine combo;
+    combo.comanda = QStringLiteral("5");
+    combo.linha = QStringLiteral("3");
+    vendas->tab(combo);
+    vendas->tabComponent(combo, QStringLiteral("1002"), 2, QStringLiteral("grande"));
+    vendas->tabComponent(combo, QStringLiteral("2002"), 1);
+    // another tab of the same sale with the same line number: its components repeat
+    TabLine outra = combo;
+    outra.comanda = QStringLiteral("6");
+    outra.dsComanda = QStringLiteral("RES 02");
+    vendas->tab(outra);
+    // a component whose tab line does not exist is not listed
+    TabLine semLinha = combo;
+    semLinha.venda = QStringLiteral("9");
+    vendas->tabComponent(semLinha, QStringLiteral("1004"), 1);
+    const auto result = getPromCombinada();
+    ASSERT_TRUE(result.isPacket());
+    const auto &p = result.packet();
+    QStringList names;
+    for (const auto &column : p.columns)
+        names << column.name.toUpper();
+    EXPECT_EQ(names, QStringList({"CDPRODUTO", "NMPRODUTO", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}));
+    QStringList rows;
+    for (int i = 0; i < p.rows.size(); ++i)
+        rows << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "NMPRODUTO"), cell(p, i, "NRCOMANDA"),
+                                                      cell(p, i, "NRPRODCOMVEN"), QString::number(p.rows[i][4].toDouble()),
+                                                      cell(p, i, "TXPRODCOMVENEST"));
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"1002 BATATA FRITA 5 3 2 grande", "1002 BATATA FRITA 5 3 2 grande",
+                                 "2002 SUCO DE LARANJA 5 3 1 ", "2002 SUCO DE LARANJA 5 3 1 "}));
+}
+
+TEST_P(Updates, ProdCombinadoReadsTwoDaysOfCounterSalesAndTwoCalendarDaysOfTabLines)
+{
+    const QDate d = agora.date();
+    int venda = 0;
+    for (const QDateTime &entrada : {QDateTime(d.addDays(-2), QTime(9, 59, 59)), QDateTime(d.addDays(-2), QTime(10, 0)),
+                                     QDateTime(d, QTime(10, 0)), QDateTime(d, QTime(10, 0, 1))}) {
+        CounterLine l;
+        l.venda = QString::number(++venda);
+        l.entrada = entrada;
+        l.abertura = entrada;
+        vendas->counter(l);
+        CounterLine l2 = l;
+        l2.linha = QStringLiteral("2");
+        vendas->counter(l2);
+        vendas->counterComponent(l, QStringLiteral("2002"));
+    }
+    int linha = 0;
+    for (const QDateTime &entrada : {QDateTime(d.addDays(-2), QTime(23, 59, 59)), QDateTime(d.addDays(-1), QTime(0, 0)),
+                                     QDateTime(d, QTime(23, 0)), QDateTime(d.addDays(1), QTime(0, 0))}) {
+        TabLine l;
+        l.venda = QStringLiteral("5");
+        l.linha = QString::number(++linha);
+        l.entrada = entrada;
+        vendas->tab(l);
+        vendas->tabComponent(l, QStringLiteral("1004"), 1);
+    }
+    CounterLine outraFilial;
+    outraFilial.filial = QStringLiteral("0002");
+    outraFilial.entrada = agora;
+    vendas->counter(outraFilial);
+    vendas->counterComponent(outraFilial, QStringLiteral("2003"));
+
+    Support::Clock::setNow(agora);
+    QString filial = QStringLiteral("0001");
+    const auto result = getProdCombinado(filial);
+    ASSERT_TRUE(result.isPacket());
+    const auto &p = result.packet();
+    QStringList names;
+    for (const auto &column : p.columns)
+        names << column.name.toUpper();
+    EXPECT_EQ(names, QStringList({"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND"}));
+    QStringList rows;
+    for (int i = 0; i < p.rows.size(); ++i)
+        rows << QStringLiteral("%1 %2/%3").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "NRSEQVENDA"), cell(p, i, "NRSEQUITVEND"));
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"1004 5/2", "1004 5/3", "2002 2/1", "2002 2/2", "2002 3/1", "2002 3/2"}));
+}
+
+TEST_P(Updates, BulkFinishRemovesEveryOrderOfEveryBranchInOneTransaction)
+{
+    vendas->tab(TabLine());
+    ASSERT_TRUE(importa().isPacket());
+    pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("VENDA"), QStringLiteral("4"), agora);
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000050"), QStringLiteral("MESA"), QStringLiteral("4"), agora,
+           {QStringLiteral("2001")});
+    auto contagem = [this] {
+        return std::pair{db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(),
+                         db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV")).toInt()};
+    };
+    ASSERT_EQ(contagem(), (std::pair{3, 3}));
+
+    // a failure between the two deletes leaves both tables as they were
+    falhaQuando(QStringLiteral("DELETE"), QStringLiteral("ITPEDIDOKIV"), QStringLiteral("1 = 1"));
+    const auto failed = setFinalizaPedidos();
+    ASSERT_TRUE(failed.isFailure());
+    EXPECT_TRUE(failed.failureText().contains(QStringLiteral("falha injetada")));
+    EXPECT_EQ(contagem(), (std::pair{3, 3}));
+    EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+
+    dropTrigger(QStringLiteral("ITPEDIDOKIV"));
+    EXPECT_TRUE(setFinalizaPedidos().isEmpty());
+    EXPECT_EQ(contagem(), (std::pair{0, 0}));
+    // the source lines keep their marks: they are never staged again
+    EXPECT_EQ(pendentes(), 0);
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(contagem(), (std::pair{0, 0}));
+    const auto list = getPedidoFinalizado();
+    ASSERT_TRUE(list.isPacket());
+    EXPECT_TRUE(list.packet().rows.isEmpty());
+}
+
+TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
+{
+    struct Case { const char *table; std::function<QString()> call; };
+    const Case cases[] = {
+        {"PRODUTO", [] { return getPedidoFinalizado().failureText(); }},
+        {"ITCOMANDAEST", [] { return getPromCombinada().failureText(); }},
+        {"ITEMVENDAEST", [] { QString f = QStringLiteral("0001"); return getProdCombinado(f).failureText(); }},
+        {"VENDA", [] { return getIdPago(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("X")); }},
+        {"PEDIDOKIV", [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("000100")).failureText(); }},
+        {"PEDIDOKIV", [] { return setStatusPedidoRec(QStringLiteral("1")).failureText(); }},
+        {"ITPEDIDOKIV", [] { return setFinalizaPedidos().failureText(); }},
+        {"CAIXA", [] { QString s; return getPedido(s, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).failureText(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        db->exec(QStringLiteral("ALTER TABLE %1 RENAME TO FORA_%1").arg(QLatin1String(c.table)));
+        const QString text = c.call();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Erro no banco de dados"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.table), Qt::CaseInsensitive)) << text.toStdString();
+        db->exec(QStringLiteral("ALTER TABLE FORA_%1 RENAME TO %1").arg(QLatin1String(c.table)));
+        // the data module stays usable
+        EXPECT_TRUE(getPedidoFinalizado().isPacket());
+    }
+    db->exec(QStringLiteral("ALTER TABLE PEDIDOKIV RENAME TO FORA_PEDIDOKIV"));
+    Platform::ClientDataSet cds;
+    cds.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
+    cds.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
+    cds.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 6);
+    cds.createDataSet();
+    cds.append();
+    cds.post();
+    EXPECT_FALSE(GravaTimer(cds));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Updates, kBothDatabases, dbKindName);
+
+} // namespace
