@@ -4,7 +4,7 @@ namespace {
 // Below each database's limit of parameters per statement (999 in older SQLite builds).
 int maxParameters(Platform::DbKind kind)
 {
-    return kind == Platform::DbKind::PostgreSQL ? 8000 : 900;
+    return kind == Platform::DbKind::PostgreSQL ? 4000 : 900;
 }
 }
 
@@ -28,8 +28,14 @@ void BatchInsert::add(QVariantList row)
 
 void BatchInsert::flush()
 {
-    if (!m_pending.isEmpty())
-        write(int(m_pending.size()));
+    // The rest in pieces of falling powers of two: a handful of statements per table, whatever
+    // the number of rows left.
+    while (!m_pending.isEmpty()) {
+        int rows = 1;
+        while (rows * 2 <= m_pending.size())
+            rows *= 2;
+        write(rows);
+    }
 }
 
 void BatchInsert::discard()
@@ -65,5 +71,5 @@ void BatchInsert::write(int rows)
             query.setParam(m_names[r * m_columns.size() + c], m_pending[r][c]);
     query.execute();
     m_written += rows;
-    m_pending.clear();
+    m_pending.erase(m_pending.begin(), m_pending.begin() + rows);
 }
