@@ -18,14 +18,19 @@ public:
     {
         painter->save();
         painter->setFont(m_grid->font());
+        // The current cell is highlighted only while the grid holds the focus, as the toolkit's
+        // grid does without its always-show-selection option.
+        QStyle::State state = option.state;
+        if (!m_grid->hasFocus())
+            state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         // As the toolkit's canvas: the grid's colours, the highlight ones for a selected cell.
-        const bool selected = option.state & QStyle::State_Selected;
+        const bool selected = state & QStyle::State_Selected;
         painter->setPen(m_grid->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setBrush(m_grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
         if (m_grid->DefaultDrawing() || !m_grid->OnDrawColumnCell)
-            m_grid->DefaultDrawColumnCell(painter, option.rect, index, option.state);
+            m_grid->DefaultDrawColumnCell(painter, option.rect, index, state);
         if (m_grid->OnDrawColumnCell)
-            m_grid->OnDrawColumnCell(m_grid, option.rect, index.column(), index, option.state, painter);
+            m_grid->OnDrawColumnCell(m_grid, option.rect, index.column(), index, state, painter);
         painter->restore();
     }
 

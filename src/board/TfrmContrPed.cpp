@@ -43,6 +43,20 @@ namespace {
 using Platform::FieldType;
 using Support::TBlendedShape;
 
+/// The board's fonts are the Windows desktop's; on Linux the metric-compatible or nearest
+/// families stand in, so that texts fit the widths the board lays out.
+void substituteFonts()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)done;
+}
+
 QFont makeFont(const char *family, int pixels, bool bold = false)
 {
     QFont f(QString::fromLatin1(family));
@@ -182,6 +196,7 @@ QString longTimeFormat(const QLocale &locale)
 
 TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
+    substituteFonts();
     setObjectName(QStringLiteral("frmContrPed"));
     setWindowTitle(QStringLiteral("Controle de Pedidos"));
     setFont(makeFont("MS Sans Serif", 11));

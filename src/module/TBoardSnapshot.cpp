@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -31,13 +33,21 @@ TBoardSnapshot::~TBoardSnapshot()
 
 bool TBoardSnapshot::write(Cli_Ovt05200::TfrmContrPed &window, const QString &path)
 {
+    QImage board(window.size(), QImage::Format_ARGB32_Premultiplied);
+    board.fill(Qt::transparent);
+    {
+        // Rendered without a clip of ours: a clip on the painter keeps render() from clipping
+        // children to their parents (the slot grids would spill out of their scroll boxes).
+        QPainter painter(&board);
+        window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         if (!window.mask().isEmpty())
             painter.setClipRegion(window.mask());
-        window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.drawImage(0, 0, board);
     }
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "Não foi possível gravar a imagem em %s.\n", qPrintable(path));
