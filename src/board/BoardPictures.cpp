@@ -57,7 +57,10 @@ QPixmap statusPicture(const QColor &colour)
     // Bands dark enough for white text whatever the status colour.
     const QColor band = colour.darker(colour.lightness() > 160 ? 230 : 170);
     painter.fillRect(QRectF(0, 0, StatusWidth, 34), band);
-    painter.fillRect(QRectF(0, StatusHeight - 26, StatusWidth, 26), band);
+    // The status caption is written in black on the bottom band: a light tint of the colour.
+    const QColor captionBand((colour.red() + 2 * 255) / 3, (colour.green() + 2 * 255) / 3,
+                             (colour.blue() + 2 * 255) / 3);
+    painter.fillRect(QRectF(0, StatusHeight - 26, StatusWidth, 26), captionBand);
     painter.setClipping(false);
     painter.setPen(QPen(colour.darker(200), 2));
     painter.setBrush(Qt::NoBrush);

@@ -1,0 +1,280 @@
+// The refresh cycle: elapsed times computed and stored, label times stored back, lookups,
+// failures, re-entry from timers inside dialogs, and the slot clocks.
+
+#include "common/board/BoardFixture.h"
+#include "common/db/TestDatabase.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using KivTest::BoardFixture;
+
+namespace {
+
+BoardFixture::TabLine lineAgo(BoardFixture &f, int minutes, const QString &product = QStringLiteral("X-SALADA"),
+                              const QString &coupon = QStringLiteral("1"))
+{
+    BoardFixture::TabLine line;
+    line.time = f.minutesAgo(minutes);
+    line.product = product;
+    line.coupon = coupon;
+    return line;
+}
+
+QString storedElapsed(BoardFixture &f, const QString &nr)
+{
+    return f.pedido(nr).value(QStringLiteral("QTTEMPOPEDKIV")).toString();
+}
+
+BoardFixture::Options generousStore(Platform::DbKind kind = Platform::DbKind::SQLite)
+{
+    BoardFixture::Options options;
+    options.kind = kind;
+    options.qtMaxPedKiv = 6000; // nothing turns late in these tests
+    return options;
+}
+
+class RefreshOnBothDatabases : public ::testing::TestWithParam<Platform::DbKind>
+{
+};
+
+TEST_P(RefreshOnBothDatabases, OrderOf75MinutesGetsElapsed011500)
+{
+    BoardFixture f(generousStore(GetParam()));
+    f.addTabLine(lineAgo(f, 75));
+    BoardFixture::CounterSale sale;
+    sale.time = f.minutesAgo(7, 30);
+    f.addCounterSale(sale);
+
+    f.start();
+    auto &w = f.window();
+
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(w.stCdSetor, "01");
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 2);
+    QHash<QString, QString> elapsed;
+    for (const QString &nr : orders)
+        elapsed.insert(f.pedido(nr).value("DSTIPOPEDKIV").toString(), storedElapsed(f, nr));
+    EXPECT_EQ(elapsed.value("MESA"), "011500");
+    EXPECT_EQ(elapsed.value("VENDA"), "000700");
+
+    QStringList labels{w.lblTimerCol[1]->caption(), w.lblTimerCol[2]->caption()};
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"00h:07min", "01h:15min"}));
+    EXPECT_TRUE(w.lblTimerCol[1]->isVisible());
+    EXPECT_TRUE(w.lblTimerCol[2]->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, RefreshOnBothDatabases, kBothDatabases, dbKindName);
+
+TEST(Refresh, EveryLineOfAnOrderStoresTheSameElapsedTime)
+{
+    BoardFixture f(generousStore());
+    f.exec("CREATE TABLE ATUALIZACOES (NRPEDIDOKIV VARCHAR(10), IDSTATUSPEDKIV VARCHAR(1), QTTEMPOPEDKIV VARCHAR(10))");
+    f.exec("CREATE TRIGGER CONTA_ATUALIZACOES AFTER UPDATE OF DTULTATU ON PEDIDOKIV BEGIN "
+           "INSERT INTO ATUALIZACOES VALUES (NEW.NRPEDIDOKIV, NEW.IDSTATUSPEDKIV, NEW.QTTEMPOPEDKIV); END");
+    f.addTabLine(lineAgo(f, 42, "X-SALADA"));
+    f.addTabLine(lineAgo(f, 42, "X-BACON"));
+    f.addTabLine(lineAgo(f, 42, "SUCO"));
+    f.addTabLine(lineAgo(f, 10, "CAFE", "2"));
+
+    f.start();
+
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 2);
+    const auto updates = f.rows("SELECT * FROM ATUALIZACOES ORDER BY NRPEDIDOKIV");
+    ASSERT_EQ(updates.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(updates[i].value("NRPEDIDOKIV").toString(), orders[0]);
+        EXPECT_EQ(updates[i].value("IDSTATUSPEDKIV").toString(), "1");
+        EXPECT_EQ(updates[i].value("QTTEMPOPEDKIV").toString(), "004200");
+    }
+    EXPECT_EQ(updates[3].value("NRPEDIDOKIV").toString(), orders[1]);
+    EXPECT_EQ(updates[3].value("QTTEMPOPEDKIV").toString(), "001000");
+}
+
+struct LabelCase
+{
+    const char *name;
+    QString label;
+    QString stored;
+};
+
+void PrintTo(const LabelCase &c, std::ostream *os) { *os << c.name; }
+
+class ShownTime : public ::testing::TestWithParam<LabelCase>
+{
+};
+
+TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
+{
+    const LabelCase &c = GetParam();
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 75));
+    f.addTabLine(lineAgo(f, 5, "SUCO", "2"));
+    f.start();
+    auto &w = f.window();
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 2);
+    w.lblTimerCol[1]->setCaption(c.label);
+
+    f.refresh();
+
+    EXPECT_EQ(storedElapsed(f, orders[0]), c.stored);
+    EXPECT_EQ(storedElapsed(f, orders[1]), "000500");
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), "01h:15min") << "the board shows the time of this refresh";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownTime,
+                         ::testing::Values(LabelCase{"TwoHoursFive", "02h:05min", "020500"},
+                                           LabelCase{"HundredHours", "100h:05min", "1000500"},
+                                           LabelCase{"NoElapsedTime", "00:00:00", "000:00"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    f.start();
+    auto &w = f.window();
+    ASSERT_TRUE(f.dialogTexts().isEmpty());
+    const QString nr = f.orderNumbers().value(0);
+    f.exec("DROP TABLE ITCOMANDAEST");
+
+    f.refresh();
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1);
+    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
+    EXPECT_TRUE(f.dialogTexts()[0].contains("getPromCombinada")) << f.dialogTexts()[0].toStdString();
+    EXPECT_TRUE(w.scbCol[1]->isVisible());
+    EXPECT_EQ(f.slotOrder(1), nr);
+    EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA"}));
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:12min");
+    EXPECT_FALSE(w.boAtualizando);
+}
+
+TEST(Refresh, FailingImportShowsOneNoticeAndLeavesTheBoardEmpty)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    f.start();
+    auto &w = f.window();
+    ASSERT_TRUE(w.scbCol[1]->isVisible());
+    f.exec("DROP TABLE PEDIDOKIV");
+
+    f.refresh();
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1);
+    EXPECT_TRUE(f.dialogTexts()[0].contains("getPedido")) << f.dialogTexts()[0].toStdString();
+    EXPECT_FALSE(w.scbCol[1]->isVisible());
+    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
+}
+
+TEST(Refresh, TickDuringADialogOfARunningRefreshIsDropped)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    f.start();
+    auto &w = f.window();
+    ASSERT_EQ(f.orderNumbers().size(), 1);
+    f.exec("DROP TABLE ITCOMANDAEST");
+
+    // While the failure notice of the refresh is open, a new sale arrives and both the refresh
+    // timer and a slot timer tick.
+    int ticks = 0;
+    f.dialogs().onShow = [&](const Support::DialogRequest &) {
+        if (ticks++ > 0)
+            return;
+        f.addTabLine(lineAgo(f, 1, "SUCO", "2"));
+        BoardFixture::tick(w.tmrPedidos);
+        BoardFixture::tick(w.tmrPedidos);
+        BoardFixture::tick(w.timCol[1]);
+    };
+    f.refresh();
+
+    EXPECT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(f.orderNumbers().size(), 1) << "no second import ran inside the dialog";
+    EXPECT_TRUE(w.scbCol[1]->isVisible());
+    EXPECT_FALSE(w.boAtualizando);
+
+    // The next tick refreshes again and stages the new sale.
+    f.dialogs().onShow = nullptr;
+    f.refresh();
+    EXPECT_EQ(f.orderNumbers().size(), 2);
+    EXPECT_TRUE(w.scbCol[2]->isVisible());
+}
+
+// --- slot clocks ---------------------------------------------------------------------------------
+
+struct ClockCase
+{
+    const char *name;
+    qint64 seconds;
+    QString label;
+};
+
+void PrintTo(const ClockCase &c, std::ostream *os) { *os << c.name; }
+
+class SlotClock : public ::testing::TestWithParam<ClockCase>
+{
+};
+
+TEST_P(SlotClock, AdvancesFromTheOrderTimeMinuteByMinute)
+{
+    const ClockCase &c = GetParam();
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 75));
+    f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
+    f.start();
+    auto &w = f.window();
+    ASSERT_TRUE(w.timCol[1]->isActive());
+    ASSERT_EQ(w.lblTimerCol[1]->caption(), "01h:15min");
+    w.cdsMenu_Final->setRecNo(2);
+
+    f.setNow(f.now().addSecs(c.seconds));
+    BoardFixture::tick(w.timCol[1]);
+
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), c.label);
+    EXPECT_EQ(w.lblTimerCol[2]->caption(), "00h:03min") << "each clock moves its own label";
+    EXPECT_EQ(w.cdsMenu_Final->recNo(), 2) << "the tick leaves the board table where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlotClock,
+                         ::testing::Values(ClockCase{"SameMinute", 59, "01h:15min"},
+                                           ClockCase{"NextMinute", 60, "01h:16min"},
+                                           ClockCase{"NextHour", 45 * 60, "02h:00min"},
+                                           ClockCase{"PastNinetyNineHours", 99 * 3600, "100h:15min"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SlotClockOnHold, DoesNotRunAndKeepsTheStoredTime)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 20));
+    f.start();
+    auto &w = f.window();
+    f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '2'");
+
+    f.refresh();
+
+    EXPECT_EQ(w.lblCol[1]->caption(), "Em Espera");
+    EXPECT_FALSE(w.timCol[1]->isActive());
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:20min");
+}
+
+TEST(RefreshStart, BoardStaysOpenForARegisterWithASector)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 2));
+    ASSERT_NO_THROW(f.start());
+    auto &w = f.window();
+
+    EXPECT_EQ(w.stCdSetor, "01");
+    EXPECT_TRUE(w.lblRodape->caption().contains("Setor: 01")) << w.lblRodape->caption().toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+}
+
+} // namespace
