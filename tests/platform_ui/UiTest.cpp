@@ -149,6 +149,9 @@ TEST(ToolkitKeys, MapsQtKeysToBoardCodes)
         {Qt::Key_0, kp, 96}, {Qt::Key_1, kp, 97}, {Qt::Key_5, kp, 101}, {Qt::Key_9, kp, 105},
         {Qt::Key_0, none, 48}, {Qt::Key_1, none, 49}, {Qt::Key_9, none, 57},
         {Qt::Key_A, none, 65},
+        // keypad with Num Lock off: still the digits; the same keys off the keypad are not
+        {Qt::Key_Insert, kp, 96}, {Qt::Key_End, kp, 97}, {Qt::Key_Clear, kp, 101}, {Qt::Key_PageUp, kp, 105},
+        {Qt::Key_Insert, none, Qt::Key_Insert}, {Qt::Key_PageUp, none, Qt::Key_PageUp},
         {Qt::Key_Percent, none, 0}, {Qt::Key_ParenLeft, none, 0}, {Qt::Key_QuoteLeft, none, 0},
     };
     for (const KeyCase &c : cases) {

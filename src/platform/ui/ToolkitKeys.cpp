@@ -9,6 +9,19 @@ int toolkitKeyCode(const QKeyEvent *e)
     if (!e)
         return 0;
     const int key = e->key();
+    // With Num Lock off the keypad sends its second meanings; a cook still means the digit.
+    // Its arrows (2, 4, 6, 8) already act as the digits do.
+    if (e->modifiers().testFlag(Qt::KeypadModifier)) {
+        switch (key) {
+        case Qt::Key_Insert: return ToolkitKey::Numpad0;
+        case Qt::Key_End: return ToolkitKey::Numpad0 + 1;
+        case Qt::Key_PageDown: return ToolkitKey::Numpad0 + 3;
+        case Qt::Key_Clear: return ToolkitKey::Numpad0 + 5;
+        case Qt::Key_Home: return ToolkitKey::Numpad0 + 7;
+        case Qt::Key_PageUp: return ToolkitKey::Numpad0 + 9;
+        default: break;
+        }
+    }
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
