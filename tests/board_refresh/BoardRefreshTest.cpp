@@ -173,6 +173,23 @@ TEST(Refresh, FailingImportShowsOneNoticeAndLeavesTheBoardEmpty)
     EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
 }
 
+TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    f.exec("DROP TABLE PEDIDOKIV");
+
+    ASSERT_NO_THROW(f.start());
+    auto &w = f.window();
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_TRUE(f.dialogTexts()[0].contains("getPedido")) << f.dialogTexts()[0].toStdString();
+    EXPECT_EQ(w.stCdSetor, "01") << "the sector was read before the failure";
+    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_FALSE(w.scbCol[n]->isVisible()) << n;
+}
+
 TEST(Refresh, TickDuringADialogOfARunningRefreshIsDropped)
 {
     BoardFixture f(generousStore());
