@@ -221,25 +221,14 @@ struct Importacao
         cmd.execute();
     }
 
-    // Staged restaurant lines whose tab line was removed from the sale after staging.
+    // Staged restaurant lines whose tab line was removed from the sale after staging. One
+    // delete for the whole branch leaves the same rows as one delete per staged sale.
     void DeletaPedidoEst()
     {
-        const DataPacket vendas = rdm.adqVndRest.packet();
-        rdm.adqVndRest.close();
-        const int column = vendas.columnIndex(QStringLiteral("NRVENDAREST"));
-        QSet<QString> done;
-        for (const QVariantList &venda : vendas.rows) {
-            stTeste = text(venda[column]);
-            if (done.contains(stTeste))
-                continue;
-            done.insert(stTeste);
-            Query &cmd = rdm.acmDeletaPedidoEst;
-            cmd.setParam(QStringLiteral("P_CDFILIAL"), stCdFilial);
-            cmd.setParam(QStringLiteral("P_CDFILIAL2"), stCdFilial);
-            cmd.setParam(QStringLiteral("P_NRVENDAREST"), stTeste);
-            cmd.setParam(QStringLiteral("P_NRVENDAREST2"), stTeste);
-            cmd.execute();
-        }
+        Query &cmd = rdm.acmDeletaPedidoEst;
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), stCdFilial);
+        cmd.setParam(QStringLiteral("P_CDFILIAL2"), stCdFilial);
+        cmd.execute();
     }
 };
 
@@ -300,9 +289,6 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         ServiceResult result(quadro.packet());
         quadro.close();
 
-        rdm.adqVndRest.close();
-        rdm.adqVndRest.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        rdm.adqVndRest.open();
         importacao.DeletaPedidoEst();
         return result;
     } catch (const std::exception &failure) {

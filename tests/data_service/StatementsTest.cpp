@@ -36,7 +36,7 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdItComandaVen", {"CDFILIAL", "NRPEDIDOKIV", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"}},
     {"adqPedidoKiv", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
     {"adqVndRest", {"P_CDFILIAL"}},
-    {"acmDeletaPedidoEst", {"P_CDFILIAL", "P_NRVENDAREST", "P_CDFILIAL2", "P_NRVENDAREST2"}},
+    {"acmDeletaPedidoEst", {"P_CDFILIAL", "P_CDFILIAL2"}},
     {"acmUpdPedidoKiv", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
