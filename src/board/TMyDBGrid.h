@@ -31,6 +31,9 @@ public:
     /// colours (the highlight ones for a selected cell) before the handler runs.
     void DefaultDrawColumnCell(QPainter *painter, const QRect &rect, const QModelIndex &index, QStyle::State state);
 
+    /// The toolkit's grid has no type-ahead search: a typed character moves no row.
+    void keyboardSearch(const QString &) override {}
+
 private:
     bool m_defaultDrawing = false;
 };

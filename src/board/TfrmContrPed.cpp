@@ -407,7 +407,7 @@ void TfrmContrPed::createRecoveryPanel()
     panProd = panel(this, QStringLiteral("panProd"), QRect(964, 547, 1003, 692), 0xD6D6D6);
     Panel1 = panel(panProd, QStringLiteral("Panel1"), QRect(0, 0, 913, 661), clBtnFace);
 
-    dbgProd = make<QTableView>(Panel1, QStringLiteral("dbgProd"), QRect(1, 0, 1649, 661));
+    dbgProd = make<TMyDBGrid>(Panel1, QStringLiteral("dbgProd"), QRect(1, 0, 1649, 661));
     dbgProd->setFrameStyle(QFrame::NoFrame);
     dbgProd->verticalHeader()->hide();
     dbgProd->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,6 +3,7 @@
 #include "board/TfrmContrPed.h"
 #include "module/TBoardSnapshot.h"
 #include "platform/Failure.h"
+#include "platform/ui/EventGuard.h"
 #include "support/Mensagem.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ int Initialize(void)
 void Finalize(void)
 {
     snapshot.reset();
+    Platform::setFailureReporter(nullptr);
     ownApplication.reset();
 }
 
