@@ -69,6 +69,12 @@ int main(int argc, char **argv)
         else
             return usage();
     }
+    const auto unset = [](const char *name) { const char *v = std::getenv(name); return !v || !*v; };
+    if (!snapshot && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "kiv-host: não há tela gráfica disponível; use --snapshot ARQUIVO.png para gravar a "
+                             "imagem do quadro.\n");
+        return 2;
+    }
     if (snapshot) {
         // No display needed; every dialog is written on standard error and answered "no".
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
