@@ -7,7 +7,6 @@
 #include "support/ConnectionString.h"
 #include "support/TextHelpers.h"
 
-#include <QSet>
 
 namespace Srv_Ovt05200 {
 

@@ -172,7 +172,8 @@ SELECT P.CDFILIAL AS "CDFILIAL", P.NRPEDIDOKIV AS "NRPEDIDOKIV", P.DSPEDIDOKIV A
  ORDER BY I.NRPRODCOMVEN, P.DTPEDIDOKIV, P.NRPEDIDOKIV, I.NRITPEDIDOKIV
 
 -- @adqVndRest
--- one row per restaurant sale: the clean-up's delete gives the same result once per sale
+-- the restaurant sales with staged lines, one row each; the clean-up deletes for the whole
+-- branch in one statement, with the same result, and does not read it
 SELECT DISTINCT NRVENDAREST AS "NRVENDAREST" FROM ITPEDIDOKIV WHERE CDFILIAL = :P_CDFILIAL AND NRVENDAREST IS NOT NULL
 
 -- @acmDeletaPedidoEst
