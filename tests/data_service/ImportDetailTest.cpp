@@ -184,6 +184,61 @@ TEST_P(ImportDetail, FailureInTheCleanUpKeepsTheStagedRowsAndGivesItsText)
     EXPECT_EQ(pendentes(), 0);
 }
 
+TEST_P(ImportDetail, CleanUpTakesALineWithoutNumberOnlyFromASaleWithNoTabLines)
+{
+    // staged lines without a tab line number, as another writer may leave them
+    for (const char *venda : {"1", "2"})
+        db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, NRVENDAREST, NRCOMANDA) "
+                                "VALUES ('0001', '0000000090', :I, '1001', :V, '1')"),
+                 {{"I", QStringLiteral("000000000%1").arg(QLatin1String(venda))}, {"V", QLatin1String(venda)}});
+    TabLine aindaNaVenda;
+    aindaNaVenda.venda = QStringLiteral("1");
+    vendas->tab(aindaNaVenda);
+    ASSERT_TRUE(importa().isPacket());
+    // the sale that still has tab lines keeps it; the one without any loses it
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000090' AND NRVENDAREST = '1'")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000090' AND NRVENDAREST = '2'")).toInt(), 0);
+}
+
+// a session's prepared statements are visible on PostgreSQL
+class PreparedOnce : public ImportDetail
+{
+};
+
+TEST_P(PreparedOnce, StatementsRunPerRowArePreparedOnceAndReused)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    auto preparados = [&rdm] {
+        Platform::Query q(rdm.adcControlePedido);
+        q.setSql(QStringLiteral("SELECT name, statement FROM pg_prepared_statements WHERE (statement LIKE '%REGISTRO%' "
+                                "OR statement LIKE '%INSERT INTO ITPEDIDOKIV%' OR statement LIKE '%UPDATE ITCOMANDAVEN%' "
+                                "OR statement LIKE '%INSERT INTO PEDIDOKIV%') AND statement NOT LIKE '%pg_prepared_statements%' ORDER BY name"));
+        QStringList names;
+        const auto p = q.packet();
+        for (const auto &row : p.rows)
+            names << row[0].toString();
+        return names;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int c = 0; c < 3; ++c) {
+            TabLine l;
+            l.venda = QString::number(round * 10 + c + 1);
+            l.cupom = QString::number(round * 10 + c + 1);
+            vendas->tab(l);
+            l.linha = QStringLiteral("2");
+            vendas->tab(l);
+        }
+        ASSERT_TRUE(importa().isPacket());
+        static QStringList first;
+        if (round == 0) {
+            first = preparados();
+            EXPECT_EQ(first.size(), 4);
+        } else {
+            EXPECT_EQ(preparados(), first);
+        }
+    }
+}
+
 struct AddOnCase
 {
     const char *status;        // of the staged order when the add-on line arrives
@@ -242,5 +297,6 @@ TEST_P(ImportDetail, AddOnLinesJoinTheOrderOfTheirKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ImportDetail, kBothDatabases, dbKindName);
+INSTANTIATE_TEST_SUITE_P(Db, PreparedOnce, ::testing::Values(DbKind::PostgreSQL), dbKindName);
 
 } // namespace
