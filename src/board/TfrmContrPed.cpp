@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/DateTimeText.h"
 #include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/ToolkitKeys.h"
@@ -182,14 +183,6 @@ void bind(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed:
     QObject::connect(sender, signal, form, [form, sender, handler] {
         Platform::guarded([&] { (form->*handler)(sender); });
     });
-}
-
-/// The system's long time form without a time zone: the board's clock shows the local time.
-QString longTimeFormat(const QLocale &locale)
-{
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
-    return format.trimmed();
 }
 
 } // namespace
@@ -544,6 +537,8 @@ void TfrmContrPed::bindEvents()
     bind(this, BlendedBitBtn1, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::BlendedBitBtn1DblClick);
     bind(this, Image1, &TClickLabel::doubleClicked, &TfrmContrPed::Image1DblClick);
     bind(this, btnTimer, &QPushButton::clicked, &TfrmContrPed::btnTimerClick);
+    // Enter in the interval field presses "OK", so the keypad alone sets the interval.
+    bind(this, edtTimer, &QLineEdit::returnPressed, &TfrmContrPed::btnTimerClick);
     bind(this, bldRolarCima, &Support::TBlendedButton::clicked, &TfrmContrPed::bldRolarCimaClick);
     bind(this, bldRolarBaixo, &Support::TBlendedButton::clicked, &TfrmContrPed::bldRolarBaixoClick);
     bind(this, bldGravar, &Support::TBlendedButton::clicked, &TfrmContrPed::bldGravarClick);
@@ -738,13 +733,9 @@ void TfrmContrPed::InicializaForm()
 
 void TfrmContrPed::timDataHoraTimer(QObject *)
 {
-    const QDateTime now = Support::Clock::now();
-    const QLocale locale = QLocale::system();
-    QString text = locale.toString(now.date(), QLocale::ShortFormat);
-    // As the toolkit writes a date-time: the time is left out at exactly midnight.
-    if (now.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(now.time(), longTimeFormat(locale));
-    lblDataHora->setCaption(text);
+    // The same form as every date the board shows: short date and long time, the time left out
+    // at exactly midnight.
+    lblDataHora->setCaption(Platform::DateTimeText::format(Support::Clock::now()));
 }
 
 void TfrmContrPed::PreencheRodape()

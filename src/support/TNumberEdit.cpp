@@ -1,5 +1,6 @@
 #include "support/TNumberEdit.h"
 
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <cmath>
 
@@ -21,6 +22,14 @@ double TNumberEdit::value() const
 void TNumberEdit::setValue(double value)
 {
     setText(QString::number(static_cast<qlonglong>(std::llround(value))));
+}
+
+void TNumberEdit::keyPressEvent(QKeyEvent *event)
+{
+    QLineEdit::keyPressEvent(event);
+    // Enter confirms the number here; it must not also act on the window behind the box.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }
 
 } // namespace Support

@@ -16,6 +16,9 @@ public:
     double value() const;
     /// Shows value rounded to a whole number.
     void setValue(double value);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace Support

@@ -134,7 +134,7 @@ TEST(TimerPanel, IntervalAcceptedAboveTwoSecondsAndWithinTheTimersCount)
     EXPECT_TRUE(t.dialogs().shown.isEmpty());
 }
 
-TEST(TimerPanel, EnterInTheFieldDoesNotReachTheBoard)
+TEST(TimerPanel, EnterInTheFieldAppliesTheIntervalAndDoesNotReachTheBoard)
 {
     CommandsTest t;
     t.addOrders(1);
@@ -144,10 +144,13 @@ TEST(TimerPanel, EnterInTheFieldDoesNotReachTheBoard)
     t.doubleClick(w.Image1);
     ASSERT_EQ(QApplication::focusWidget(), w.edtTimer);
 
+    w.edtTimer->clear();
+    typeOnKeypad(w.edtTimer, QStringLiteral("20"));
     t.press(Tecla::Enter);
-    t.press(Tecla::Kp0);
 
-    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+    EXPECT_TRUE(w.panTimer->isHidden());
+    EXPECT_EQ(w.tmrPedidos->interval(), 20000);
+    EXPECT_TRUE(t.dialogs().shown.isEmpty()); // no finish question
     EXPECT_EQ(t.statusOf(t.orderIn(1)), QStringLiteral("1"));
 }
 

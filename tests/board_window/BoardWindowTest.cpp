@@ -297,17 +297,15 @@ TEST(BoardSetup, GridFourHasRowsOf50AndTheOthersTheDefault)
 TEST(BoardSetup, ClockShowsShortDateAndLongTimeExceptAtMidnight)
 {
     TfrmContrPed form;
-    const QLocale locale = QLocale::system();
+    // Tests run without a configured locale, which shows the suite's Brazilian forms.
     const QDate day(2026, 3, 14);
     Support::Clock::setNow(QDateTime(day, QTime(9, 5, 7)));
     form.timDataHoraTimer(form.timDataHora);
-    const QString withTime = form.lblDataHora->caption();
-    EXPECT_TRUE(withTime.startsWith(locale.toString(day, QLocale::ShortFormat) + QLatin1Char(' '))) << qPrintable(withTime);
-    EXPECT_TRUE(withTime.contains(QStringLiteral("05:07"))) << qPrintable(withTime);
+    EXPECT_EQ(form.lblDataHora->caption(), QStringLiteral("14/03/2026 09:05:07"));
 
     Support::Clock::setNow(QDateTime(day, QTime(0, 0, 0)));
     form.timDataHoraTimer(form.timDataHora);
-    EXPECT_EQ(form.lblDataHora->caption(), locale.toString(day, QLocale::ShortFormat));
+    EXPECT_EQ(form.lblDataHora->caption(), QStringLiteral("14/03/2026"));
     Support::Clock::setNow(QDateTime());
 }
 
