@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BenchDatabase.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace Cli_Ovt05200 { class TfrmContrPed; }
+namespace Support { class ScriptedDialogService; }
+class ScenarioSales;
+
+/// One scenario on one database: the real board window (offscreen) refreshed again and again,
+/// each whole refresh timed beside a refresh taken step by step (the same service functions and
+/// board operations in the same order, each step timed), then one refresh traced and its
+/// statements replayed by the database's own client on a copy of the database as it stood.
+class RefreshBench
+{
+public:
+    enum class Scenario { Quiet, Rush, Backlog };
+
+    struct Options
+    {
+        Platform::DbKind kind = Platform::DbKind::SQLite;
+        QString name;         ///< the database, already holding the schema, demo base and history
+        QString workDir;
+        Scenario scenario = Scenario::Rush;
+        int days = 0;         ///< days of history it holds (for the report only)
+        int refreshes = 25;   ///< timed whole refreshes
+        int steps = 5;        ///< refreshes timed step by step, spread among the whole ones
+        int openings = 5;     ///< backlog: board openings, each with the full backlog waiting
+        int replays = 3;
+    };
+
+    /// Milliseconds.
+    struct Result
+    {
+        int refreshes = 0;
+        double median = 0, p95 = 0;
+        double import = 0, status = 0, labels = 0, lookups = 0, assembly = 0;  // medians of the steps
+        double stepSum = 0;  // median of the step-by-step refreshes, whole
+        double statements = 0;
+        double replay = 0;
+        double openMedian = 0, openMax = 0;  // the board's opening (its first refresh)
+        int openLines = 0;                   // lines the first refresh staged
+        double peakMb = 0;
+        int boardRows = 0, promRows = 0, prodRows = 0;  // rows the last refresh read
+        int historyLines = 0;                           // staged lines of the branch
+    };
+
+    explicit RefreshBench(Options options);
+    ~RefreshBench();
+    Result run();
+
+    static Scenario scenarioOf(const QString &word);
+    static QString scenarioName(Scenario scenario);
+
+private:
+    void setUpHost();
+    void openBoard();
+    void closeBoard();
+    void beforeRefresh();
+    double wholeRefresh();
+    void stepRefresh(Result &steps);
+    void checkNoDialogs(const char *where);
+    double replay();
+
+    Options m_options;
+    BenchDatabase m_db;
+    QString m_hostDir;
+    std::unique_ptr<Platform::Connection> m_writer;
+    std::unique_ptr<ScenarioSales> m_sales;
+    Cli_Ovt05200::TfrmContrPed *m_window = nullptr;
+    Support::ScriptedDialogService *m_dialogs = nullptr;
+};

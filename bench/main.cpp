@@ -1,0 +1,109 @@
+// kiv-bench: the board refresh benchmarks. bench/run.sh runs the whole set; each command here
+// is one step of it, so every scenario runs in a process of its own (its peak memory is its own).
+//   kiv-bench prepare --kind sqlite|postgresql --name DB --work DIR   schema and demo base
+//   kiv-bench run --kind K --name DB --work DIR --scenario quiet|rush|history|backlog
+//                 [--days N] [--refreshes N] [--steps N] [--openings N] [--replays N] --out RESULTS.csv
+//   kiv-bench drop --kind K --name DB --work DIR
+//   kiv-bench report --in RESULTS.csv --out DIR
+#include "BenchDatabase.h"
+#include "BenchReport.h"
+#include "RefreshBench.h"
+
+#include "platform/Failure.h"
+#include "suite/Suite.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+namespace {
+
+QString option(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const int i = int(args.indexOf(QStringLiteral("--") + name));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+int number(const QStringList &args, const QString &name, int fallback)
+{
+    bool ok = false;
+    const int value = option(args, name, QString::number(fallback)).toInt(&ok);
+    if (!ok || value < 0)
+        throw Platform::Failure(QStringLiteral("--%1 pede um número").arg(name));
+    return value;
+}
+
+BenchDatabase database(const QStringList &args)
+{
+    const Platform::DbKind kind = BenchDatabase::kindOf(option(args, QStringLiteral("kind")));
+    if (kind == Platform::DbKind::Unknown)
+        throw Platform::Failure(QStringLiteral("--kind sqlite ou postgresql"));
+    return BenchDatabase(kind, option(args, QStringLiteral("name")), option(args, QStringLiteral("work")));
+}
+
+QString fixed(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+int run(const QStringList &args)
+{
+    const QString command = args.value(0);
+    if (command == QLatin1String("prepare")) {
+        BenchDatabase db = database(args);
+        db.create();
+        auto connection = db.connect();
+        Suite::createSchema(*connection);
+        Suite::writeDemoData(*connection);
+        return 0;
+    }
+    if (command == QLatin1String("drop")) {
+        database(args).drop();
+        return 0;
+    }
+    if (command == QLatin1String("report"))
+        return BenchReport::write(option(args, QStringLiteral("in")), option(args, QStringLiteral("out"))) > 0 ? 3 : 0;
+    if (command != QLatin1String("run"))
+        throw Platform::Failure(QStringLiteral("uso: kiv-bench prepare | run | drop | report (veja bench/run.sh)"));
+
+    const BenchDatabase db = database(args);
+    RefreshBench::Options options;
+    options.kind = db.kind();
+    options.name = db.name();
+    options.workDir = option(args, QStringLiteral("work"));
+    const QString scenario = option(args, QStringLiteral("scenario"), QStringLiteral("rush"));
+    options.scenario = RefreshBench::scenarioOf(scenario);
+    options.days = number(args, QStringLiteral("days"), 0);
+    options.refreshes = qMax(1, number(args, QStringLiteral("refreshes"), 25));
+    options.steps = qMax(1, number(args, QStringLiteral("steps"), 5));
+    options.openings = qMax(1, number(args, QStringLiteral("openings"), 5));
+    options.replays = qMax(1, number(args, QStringLiteral("replays"), 3));
+    RefreshBench bench(options);
+    const RefreshBench::Result r = bench.run();
+    const double ratio = r.replay > 0 ? r.median / r.replay : 0;
+    BenchReport::append(option(args, QStringLiteral("out")),
+                        {BenchDatabase::kindName(db.kind()), scenario, QString::number(options.days),
+                         QString::number(r.refreshes), fixed(r.median), fixed(r.p95), fixed(r.import),
+                         fixed(r.status), fixed(r.labels), fixed(r.lookups), fixed(r.assembly), fixed(r.stepSum),
+                         fixed(r.statements, 0), fixed(r.replay), fixed(ratio), fixed(r.openMedian),
+                         fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
+                         QString::number(r.boardRows), QString::number(r.promRows), QString::number(r.prodRows),
+                         QString::number(r.historyLines)});
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const Platform::Failure &failure) {
+        QTextStream(stderr) << "kiv-bench: " << failure.message() << Qt::endl;
+    } catch (const std::exception &failure) {
+        QTextStream(stderr) << "kiv-bench: " << failure.what() << Qt::endl;
+    }
+    return 1;
+}
