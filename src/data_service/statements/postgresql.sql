@@ -1,6 +1,7 @@
 -- Statements of the order data service, PostgreSQL form.
 -- Column names are quoted so that results keep the suite's upper-case names. A calendar-date
 -- window is read as column >= first day AND column < day after the last day, so the date indexes serve it.
+-- The board query reads status "< '4' OR > '4'": it means "<> '4'" and the status index serves it.
 
 -- @adqBuscaSetor
 SELECT CDSETOR AS "CDSETOR" FROM CAIXA WHERE CDFILIAL = :P_CDFILIAL AND CDCAIXA = :P_CDCAIXA
@@ -167,7 +168,7 @@ SELECT P.CDFILIAL AS "CDFILIAL", P.NRPEDIDOKIV AS "NRPEDIDOKIV", P.DSPEDIDOKIV A
   JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
  WHERE P.CDFILIAL = :P_CDFILIAL
-   AND P.IDSTATUSPEDKIV <> '4'
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
    AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
  ORDER BY I.NRPRODCOMVEN, P.DTPEDIDOKIV, P.NRPEDIDOKIV, I.NRITPEDIDOKIV
 
