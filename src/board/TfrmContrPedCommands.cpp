@@ -15,6 +15,7 @@
 #include "support/TextHelpers.h"
 
 #include <QFrame>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <limits>
@@ -39,9 +40,15 @@ int slotIndex(const QString &stCol)
     return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
 }
 
-/// Elapsed time as the slot's label shows it: hours, minutes and "00".
+/// Elapsed time as the slot's label shows it: hours, minutes and "00". The label's own form is
+/// taken apart at its "h:", so an order waiting 100 hours or more keeps its hours whole, as the
+/// refresh stores them; any other caption by character position.
 QString timerText(const QString &caption)
 {
+    static const QRegularExpression form(QStringLiteral("^(\\d{2,})h:(\\d{2})min$"));
+    const auto match = form.match(caption);
+    if (match.hasMatch())
+        return match.captured(1) + match.captured(2) + QStringLiteral("00");
     return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
 }
 

@@ -63,6 +63,37 @@ TEST_P(StatusChange, FinishConfirmedStoresFourWithTheLabelTime)
     }
 }
 
+TEST_P(StatusChange, ALateOrderOfOverAHundredHoursIsFinishedWithItsWholeHours)
+{
+    CommandsTest t(options(30));
+    t.addOrder(QStringLiteral("RES 1"), 10);
+    t.start();
+    const QString nr = t.orderIn(1);
+    // left unfinished for days: it stays on the board however old it is
+    t.board->exec(QStringLiteral("UPDATE PEDIDOKIV SET DTPEDIDOKIV = :D WHERE NRPEDIDOKIV = :N"),
+                  {{"D", t.board->minutesAgo(101 * 60 + 7)}, {"N", nr}});
+    t.board->refresh();
+    ASSERT_EQ(t.w().lblTimerCol[1]->caption(), QStringLiteral("101h:07min"));
+    ASSERT_EQ(t.statusOf(nr), QStringLiteral("3"));
+    t.dialogs().answers = {true};
+    // what the finish itself wrote, before the refresh stores the board's label times again
+    QVariantMap written;
+    t.dialogs().onShow = [&](const Support::DialogRequest &r) {
+        if (r.questionFlag == QLatin1String("N"))
+            written = t.board->pedido(nr);
+    };
+
+    t.press(Tecla::Kp6);
+    t.press(Tecla::Enter);
+
+    ASSERT_EQ(t.dialogs().shown.size(), 2) << t.board->dialogTexts().join(" | ").toStdString();
+    EXPECT_EQ(t.dialogs().shown[0].text, QStringLiteral("Confirma finalização do pedido %1 ?").arg(nr));
+    EXPECT_EQ(t.dialogs().shown[1].text, QStringLiteral("Pedido finalizado com sucesso."));
+    EXPECT_EQ(written.value(QStringLiteral("IDSTATUSPEDKIV")).toString(), QStringLiteral("4"));
+    EXPECT_EQ(written.value(QStringLiteral("QTTEMPOPEDKIV")).toString(), QStringLiteral("1010700"));
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("4"));
+}
+
 TEST_P(StatusChange, FinishDeclinedWritesNothingAndRefreshes)
 {
     CommandsTest t(options());
