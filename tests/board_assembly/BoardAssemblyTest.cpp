@@ -57,6 +57,11 @@ TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
         EXPECT_FALSE(w.timCol[n]->isActive());
         EXPECT_TRUE(w.memCabecalho[n]->toPlainText().isEmpty());
     }
+
+    // A refresh after an empty board has no shown time to store.
+    f.refresh();
+    EXPECT_TRUE(w.cdsTimerPedido->isEmpty());
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
 TEST(BoardAssembly, EightLowestOrdersTakeTheSlotsAndTheNinthMovesInWhenOneIsFinished)
@@ -244,6 +249,10 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
     const QString nr = f.orderNumbers().value(0);
     f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = :S, QTMAXPEDKIV = :M, QTTEMPOPEDKIV = 'antes'",
            {{"S", c.before}, {"M", c.maximum}});
+    // Every status write stamps DTULTATU: the trigger keeps one row per write.
+    f.exec("CREATE TABLE ESCRITAS (IDSTATUSPEDKIV VARCHAR(1))");
+    f.exec("CREATE TRIGGER CONTA_ESCRITAS AFTER UPDATE OF DTULTATU ON PEDIDOKIV BEGIN "
+           "INSERT INTO ESCRITAS VALUES (NEW.IDSTATUSPEDKIV); END");
 
     QString setor = w.stCdSetor;
     w.cdsMenu->loadPacket(Support::MensagemMetodo(
@@ -261,6 +270,11 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
         EXPECT_EQ(w.cdsMenu_Final->fieldByName("IDSTATUSVENDA").asString(), c.after);
     EXPECT_EQ(pedidoStatus(f, nr), c.after);
     EXPECT_EQ(f.pedido(nr).value("QTTEMPOPEDKIV").toString(), c.written ? c.elapsed : QStringLiteral("antes"));
+    // The check runs on each of the order's two lines, and each new status is written.
+    QStringList escritas;
+    for (const auto &row : f.rows("SELECT IDSTATUSPEDKIV FROM ESCRITAS"))
+        escritas << row.value("IDSTATUSPEDKIV").toString();
+    EXPECT_EQ(escritas, c.written ? QStringList({c.after, c.after}) : QStringList());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -395,7 +409,6 @@ TEST(BoardAssembly, CounterSaleIsPaidWithoutAskingTheTabs)
     f.start();
     auto &w = f.window();
 
-    // A tab paid by nobody answers "N": a counter sale asked the same way would show unpaid.
     int counter = 0, unpaid = 0, paidTab = 0;
     for (int n = 1; n <= 3; ++n) {
         w.cdsMenu_Final->locate("POSICAO", QString::number(n));
@@ -405,6 +418,11 @@ TEST(BoardAssembly, CounterSaleIsPaidWithoutAskingTheTabs)
         slot = n;
     }
     ASSERT_TRUE(counter && unpaid && paidTab);
+    // Asked about its own tab number and description, the counter sale would come out unpaid.
+    w.cdsMenu_Final->locate("POSICAO", QString::number(counter));
+    ASSERT_EQ(Srv_Ovt05200::getIdPago(BoardFixture::Filial, w.cdsMenu_Final->fieldByName("NRCOMANDA").asString(),
+                                      w.cdsMenu_Final->fieldByName("DSCOMANDA").asString()),
+              "N");
     EXPECT_EQ(w.lblCol[counter]->caption(), "Em Andamento $");
     EXPECT_EQ(w.imgCol[counter]->picture().toImage(), w.imgVerde->picture().toImage());
     EXPECT_EQ(f.slotHeader(counter).mid(0, 4),
