@@ -659,17 +659,15 @@ void TfrmContrPed::FormCreate(QObject *)
 
 void TfrmContrPed::InicializaForm()
 {
-    // 1: the visible area stays the rounded laid-out size, also after the resize below.
+    // The visible area stays the rounded laid-out size, also after the resize below.
     Platform::setRoundedRegion(this, width(), height(), 40, 40);
 
-    // 2
     for (int n = 1; n <= SlotCount; ++n)
         dbgPedido[n]->setDefaultDrawing(true);
 
-    // 3, 4: the data module is made once and kept for the module's life.
+    // The data module is made once and kept for the module's life.
     Srv_Ovt05200::ensureDataModule().adcControlePedido.open();
 
-    // 5
     const QString parametros = Support::hostFolder() + QStringLiteral("/PARAMETROSKIV.CDS");
     if (QFileInfo::exists(parametros)) {
         cdsParametrosKiv->loadFromFile(parametros);
@@ -685,7 +683,6 @@ void TfrmContrPed::InicializaForm()
         stDsDirCad = cdsParametrosKiv->fieldByName(QStringLiteral("DSDIRCAD")).asString();
     }
 
-    // 6
     const QString controleAcess = Support::hostFolder() + QStringLiteral("/Dados/Cadastros/ControleAcess.cds");
     if (QFileInfo::exists(controleAcess)) {
         cdsControleAcess->loadFromFile(controleAcess);
@@ -694,20 +691,17 @@ void TfrmContrPed::InicializaForm()
         stNmOperador = cdsControleAcess->fieldByName(QStringLiteral("NMOPERADOR")).asString();
     }
 
-    // 7
     lblCodTela->setCaption(QStringLiteral("Ovt05200"));
 
-    // 8, 9: on a small screen the board overhangs it evenly (negative edges).
-    resize(1024, height());
+    // On a small screen the board overhangs it evenly (negative edges).
+    resize(width(), 768);
     resize(1024, 768);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(boardOrigin(screen->geometry(), size()));
 
-    // 10, 11
     timDataHoraTimer(timDataHora);
     stlCabecalho.clear();
 
-    // 12
     cdsMenu_Final->createDataSet();
     cdsTimerPedido->createDataSet();
     for (int n = 1; n <= SlotCount; ++n) {
@@ -716,10 +710,9 @@ void TfrmContrPed::InicializaForm()
         cdsPedidosGrid[n]->setIndexName(QStringLiteral("INDICE"));
     }
 
-    // 13
     blbFinaliza->setCaption(msgPadrao.Msg(QStringLiteral("FINALIZA")));
 
-    // 14, 15
+    // The first refresh brings the register's sector; without one the board cannot run.
     BuscaPedido();
     if (Support::EmptyString(stCdSetor)) {
         Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
@@ -727,7 +720,6 @@ void TfrmContrPed::InicializaForm()
         throw Platform::SilentAbort();
     }
 
-    // 16
     PreencheRodape();
 }
 
