@@ -5,6 +5,8 @@
 #include "common/db/TestDatabase.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "support/TBlendedButton.h"
+#include "support/TBlendedShape.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -222,6 +224,44 @@ TEST(Refresh, TickDuringADialogOfARunningRefreshIsDropped)
     f.refresh();
     EXPECT_EQ(f.orderNumbers().size(), 2);
     EXPECT_TRUE(w.scbCol[2]->isVisible());
+}
+
+TEST(Refresh, ClearsWhatThePreviousBoardShowedAndKeepsItsCaptions)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
+    f.start();
+    auto &w = f.window();
+    ASSERT_TRUE(w.scbCol[2]->isVisible());
+    // Slot 2 selected with its options open and slot 1 paged down, as the operator leaves them.
+    w.stBordaVisivel = QStringLiteral("2");
+    w.blsBordaCol[2]->show();
+    w.blbEspera->show();
+    w.blbFinaliza->show();
+    w.bbbProdAcimaCol[1]->show();
+    const QString caption = w.lblCol[1]->caption();
+    const QString timer = w.lblTimerCol[1]->caption();
+    f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'");
+
+    f.refresh();
+
+    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+    EXPECT_FALSE(w.blsBordaCol[2]->isVisible());
+    EXPECT_FALSE(w.blbEspera->isVisible());
+    EXPECT_FALSE(w.blbFinaliza->isVisible());
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        for (QWidget *hidden : std::initializer_list<QWidget *>{
+                 w.dbgPedido[n], w.memCabecalho[n], w.imgCol[n], w.bbbProdAcimaCol[n], w.bbbProdAbaixoCol[n],
+                 w.lblCol[n], w.lblTimerCol[n], w.scbCol[n]})
+            EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+        EXPECT_TRUE(w.memCabecalho[n]->toPlainText().isEmpty());
+        EXPECT_FALSE(w.timCol[n]->isActive());
+        EXPECT_TRUE(w.cdsPedidosGrid[n]->isEmpty());
+    }
+    EXPECT_EQ(w.lblCol[1]->caption(), caption);
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), timer);
 }
 
 // --- slot clocks ---------------------------------------------------------------------------------
