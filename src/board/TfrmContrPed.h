@@ -255,8 +255,9 @@ extern TfrmContrPed *frmContrPed;
 extern std::function<void(TfrmContrPed &)> onEntryEnding;
 
 /// Runs the board modally. stRetornoTela_Par receives "FECHA_SISTEMA" when the operator confirmed
-/// leaving the system, else keeps its value. Failures pass on to the caller; the window is gone
-/// and frmContrPed is nullptr whichever way the call ends.
+/// leaving the system, the empty text when the window closed otherwise. Failures pass on to the
+/// caller with stRetornoTela_Par unchanged; the window is gone and frmContrPed is nullptr
+/// whichever way the call ends.
 void ControlePedidos(QString &stRetornoTela_Par);
 
 } // namespace Cli_Ovt05200
