@@ -163,6 +163,8 @@ public:
 
     /// True while BuscaPedido runs: a timer firing inside one of its dialogs must not start another.
     bool boAtualizando = false;
+    /// True while a timer tick's refresh (and the report of its failure) runs.
+    bool boFalhaAtualizacaoNaTela = false;
 
     // --- entry and setup
     void FormCreate(QObject *Sender);

@@ -7,6 +7,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
+#include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedShape.h"
@@ -112,7 +113,12 @@ private:
 
 void TfrmContrPed::tmrPedidosTimer(QObject *)
 {
-    BuscaPedido();
+    // A refresh that fails in the assembly fails again at every tick: while its error is on
+    // screen, later ticks are dropped, so the cook gets one dialog and not a growing stack.
+    if (boFalhaAtualizacaoNaTela)
+        return;
+    FlagScope falhaNaTela(boFalhaAtualizacaoNaTela);
+    Platform::guarded([this] { BuscaPedido(); });
 }
 
 void TfrmContrPed::BuscaPedido()
@@ -191,7 +197,7 @@ void TfrmContrPed::LimpaMenu()
     blbEspera->hide();
     blbFinaliza->hide();
     if (auto *borda = findComponent<QWidget>(this, QStringLiteral("blsBordaCol") + stBordaVisivel))
-        if (borda->isVisible())
+        if (!borda->isHidden())
             borda->hide();
     stBordaVisivel.clear();
 }
@@ -256,13 +262,13 @@ void TfrmContrPed::MontaMenu()
         }
     };
 
-    // 1. Reset. A header left half-built by a failed assembly is not carried into this one.
+    // Reset. A header left half-built by a failed assembly is not carried into this one.
     cdsMenu_Final->emptyDataSet();
     for (int n = 1; n <= SlotCount; ++n)
         cdsPedidosGrid[n]->emptyDataSet();
     stlCabecalho.clear();
 
-    // 2. The source in order of its order numbers (a table never loaded has no rows to order).
+    // The source in order of its order numbers (a table never loaded has no rows to order).
     const bool temFonte = cdsMenu->active() && cdsMenu->fieldCount() > 0;
     if (temFonte) {
         cdsMenu->clearIndexDefs();
@@ -273,7 +279,7 @@ void TfrmContrPed::MontaMenu()
             stNrPedidoKiv = fieldText(cdsMenu, "NRPEDIDOKIV");
     }
 
-    // 3. Pass 1: the eight lowest order numbers with all their lines.
+    // Pass 1: the eight lowest order numbers with all their lines.
     while (temFonte && !cdsMenu->eof()) {
         const QString nr = fieldText(cdsMenu, "NRPEDIDOKIV");
         if (nr != stNrPedidoKiv) {
@@ -319,7 +325,7 @@ void TfrmContrPed::MontaMenu()
         cdsMenu->next();
     }
 
-    // 4. The source has been taken; the first order's header.
+    // The source has been taken; the first order's header.
     if (cdsMenu->active())
         cdsMenu->emptyDataSet();
     cdsMenu_Final->first();
@@ -347,7 +353,7 @@ void TfrmContrPed::MontaMenu()
         }
     };
 
-    // 5. Pass 2: each order's rows into its slot's table, each line's lateness check.
+    // Pass 2: each order's rows into its slot's table, each line's lateness check.
     while (!cdsMenu_Final->eof()) {
         const QString nr = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
         const bool novoPedido = nr != stNrPedidoKiv;
@@ -449,7 +455,7 @@ void TfrmContrPed::MontaMenu()
             stFPosicao = nextSlot(stFPosicao);
     }
 
-    // 6. The last order's slot.
+    // The last order's slot.
     if (!cdsMenu_Final->isEmpty()) {
         stIdPago = pago();
         Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
@@ -517,12 +523,12 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     if (!grid || !memo || !scroll || !picture || !caption || !up || !down || !timerLabelWidget || !lines || !timer)
         throw Platform::Failure(QStringLiteral("Posição de pedido '%1' inexistente.").arg(stPosicao));
 
-    // 1. The header lines, then the list is free for the next order.
+    // The header lines, then the list is free for the next order.
     memo->appendPlainText(stlCabecalho.join(QLatin1Char('\n')));
     memo->moveCursor(QTextCursor::Start);
     stlCabecalho.clear();
 
-    // 2. The look of the status; an unknown code keeps what the slot had.
+    // The look of the status; an unknown code keeps what the slot had.
     if (const StatusLook *look = statusLook(stStatus, stPago)) {
         const QColor colour = colorRef(look->colorRef);
         setControlColor(grid, colour);
@@ -532,7 +538,6 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
         caption->setCaption(msgPadrao.Msg(QLatin1String(look->captionKey)));
     }
 
-    // 3.
     grid->show();
     memo->show();
     scroll->show();
@@ -540,12 +545,11 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     caption->show();
     setFontColor(caption, colorRef(clBlack));
 
-    // 4. More rows than the slot shows: the down arrow pages on.
+    // More rows than the slot shows: the down arrow pages on.
     up->hide();
     if (lines->recordCount() > 7)
         down->show();
 
-    // 5.
     if (EmptyString(stTempPedKiv))
         timerLabelWidget->setCaption(QStringLiteral("00:00:00"));
     else if (stTempPedKiv.size() > 6)
@@ -557,7 +561,7 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
                                      + Support::chars(stTempPedKiv, 3, 4) + QStringLiteral("min"));
     timerLabelWidget->show();
 
-    // 6. An order on hold does not run its clock.
+    // An order on hold does not run its clock.
     if (stStatus != QLatin1String("2"))
         timer->start();
     else
@@ -582,10 +586,9 @@ void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect
         painter->drawText(wrapped, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     }
 
-    // 1.
     painter->fillRect(Rect, painter->brush());
 
-    // 2. Cancelled lines in grey, normal ones in black, any other in the grid's colour.
+    // Cancelled lines in grey, normal ones in black, any other in the grid's colour.
     QString situacao;
     if (lines) {
         const int column = lines->findField(QStringLiteral("IDSTATUS"));
@@ -597,11 +600,10 @@ void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect
     else if (situacao == QLatin1String("N"))
         painter->setPen(colorRef(clBlack));
 
-    // 3. One line from the cell's top left corner.
+    // One line from the cell's top left corner.
     const QFontMetrics metrics(painter->font());
     painter->drawText(QPoint(Rect.left() + 2, Rect.top() + 2 + metrics.ascent()), text);
 
-    // 4.
     if (State & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.initFrom(Sender);

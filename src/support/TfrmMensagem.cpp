@@ -1,5 +1,6 @@
 #include "TfrmMensagem.h"
 
+#include "platform/ui/ToolkitKeys.h"
 #include "platform/ui/WindowRegion.h"
 
 #include <QFontMetrics>
@@ -133,13 +134,12 @@ QString TfrmMensagem::text() const
 
 void TfrmMensagem::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const int code = Platform::toolkitKeyCode(event);
+    if (code == Platform::ToolkitKey::Enter) {
         accept();
         return;
     }
-    if (key == Qt::Key_Escape || (m_question && key == Qt::Key_0 && keypad)) {
+    if (code == Platform::ToolkitKey::Escape || (m_question && code == Platform::ToolkitKey::Numpad0)) {
         reject();
         return;
     }

@@ -370,6 +370,33 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + orders[1]);
 }
 
+TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
+{
+    BoardFixture f;
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
+    f.start();
+    auto &w = f.window();
+    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = 'abc'");
+
+    // The error dialog runs its own event loop, where the refresh timer keeps ticking.
+    int ticksDuringDialog = 0;
+    f.dialogs().onShow = [&](const Support::DialogRequest &) {
+        if (ticksDuringDialog++ < 3)
+            f.refresh();
+    };
+    f.refresh();
+
+    EXPECT_EQ(ticksDuringDialog, 1);
+    ASSERT_EQ(f.dialogs().shown.size(), 1);
+    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
+
+    // Once it is closed, the next tick refreshes (and reports) again.
+    f.dialogs().onShow = nullptr;
+    f.refresh();
+    EXPECT_EQ(f.dialogs().shown.size(), 2);
+    EXPECT_FALSE(w.boFalhaAtualizacaoNaTela);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,
                          ::testing::Values(BadMaximum{"NotANumber", "abc", "'abc'"},
                                            BadMaximum{"NotWholeAbove60", "90.5", "'90.5'"}),

@@ -197,6 +197,16 @@ TEST(Dialog, KeypadEnterKeyAnswersYes)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST(Dialog, KeypadZeroWithNumLockOffAnswersNo)
+{
+    // With Num Lock off keypad 0 arrives as the keypad's Insert.
+    TfrmMensagem dialog(request("Confirma?", "S", 1));
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Insert, Qt::KeypadModifier);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 TEST(Dialog, EnterAnswersYesEvenAfterNoButtonWasTouched)
 {
     TfrmMensagem dialog(request("Confirma?", "S", 0));
