@@ -185,8 +185,19 @@ TEST_P(Updates, FinishedOrderListHasOneRowPerLineAndProduct)
     EXPECT_EQ(rows, QStringList({"DELIVERY - 77/CAIPIRINHA", "DELIVERY - 77/X-BURGUER"}));
 }
 
-TEST_P(Updates, PromCombinadaListsTheComponentsOfEveryTabLine)
+TEST_P(Updates, PromCombinadaListsTheComponentsOfTheTabLinesOnUnfinishedOrders)
 {
+    // yesterday's sale used the same tab number and line number; its order is finished
+    TabLine antiga;
+    antiga.venda = QStringLiteral("8");
+    antiga.comanda = QStringLiteral("5");
+    antiga.linha = QStringLiteral("3");
+    antiga.cupom = QStringLiteral("80");
+    vendas->tab(antiga);
+    vendas->tabComponent(antiga, QStringLiteral("1004"), 1);
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'"));
+
     TabLine combo;
     combo.comanda = QStringLiteral("5");
     combo.linha = QStringLiteral("3");
@@ -197,11 +208,17 @@ TEST_P(Updates, PromCombinadaListsTheComponentsOfEveryTabLine)
     TabLine outra = combo;
     outra.comanda = QStringLiteral("6");
     outra.dsComanda = QStringLiteral("RES 02");
+    outra.cupom = QStringLiteral("101");
     vendas->tab(outra);
     // a component whose tab line does not exist is not listed
     TabLine semLinha = combo;
     semLinha.venda = QStringLiteral("9");
     vendas->tabComponent(semLinha, QStringLiteral("1004"), 1);
+    // not staged yet: nothing of this sale is on a board
+    ASSERT_TRUE(getPromCombinada().isPacket());
+    EXPECT_TRUE(getPromCombinada().packet().rows.isEmpty());
+
+    ASSERT_TRUE(importa().isPacket());
     const auto result = getPromCombinada();
     ASSERT_TRUE(result.isPacket());
     const auto &p = result.packet();
@@ -215,8 +232,12 @@ TEST_P(Updates, PromCombinadaListsTheComponentsOfEveryTabLine)
                                                       cell(p, i, "NRPRODCOMVEN"), QString::number(p.rows[i][4].toDouble()),
                                                       cell(p, i, "TXPRODCOMVENEST"));
     rows.sort();
+    // the finished sale's component (1004, tab 5, line 3) would show on today's tab 5 line 3
     EXPECT_EQ(rows, QStringList({"1002 BATATA FRITA 5 3 2 grande", "1002 BATATA FRITA 5 3 2 grande",
                                  "2002 SUCO DE LARANJA 5 3 1 ", "2002 SUCO DE LARANJA 5 3 1 "}));
+
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'"));
+    EXPECT_TRUE(getPromCombinada().packet().rows.isEmpty());
 }
 
 TEST_P(Updates, ProdCombinadoReadsTwoDaysOfCounterSalesAndTwoCalendarDaysOfTabLines)
