@@ -187,6 +187,8 @@ TEST_P(ImportDetail, FailureInTheCleanUpKeepsTheStagedRowsAndGivesItsText)
 TEST_P(ImportDetail, CleanUpTakesALineWithoutNumberOnlyFromASaleWithNoTabLines)
 {
     // staged lines without a tab line number, as another writer may leave them
+    db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, IDSTATUSPEDKIV) "
+                            "VALUES ('0001', '0000000090', 'K90', '1')"));
     for (const char *venda : {"1", "2"})
         db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, NRVENDAREST, NRCOMANDA) "
                                 "VALUES ('0001', '0000000090', :I, '1001', :V, '1')"),
@@ -198,6 +200,27 @@ TEST_P(ImportDetail, CleanUpTakesALineWithoutNumberOnlyFromASaleWithNoTabLines)
     // the sale that still has tab lines keeps it; the one without any loses it
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000090' AND NRVENDAREST = '1'")).toInt(), 1);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000090' AND NRVENDAREST = '2'")).toInt(), 0);
+}
+
+TEST_P(ImportDetail, CleanUpLeavesFinishedOrdersAsTheyWereFinished)
+{
+    TabLine l1 = TabLine(), l2 = TabLine();
+    l2.linha = QStringLiteral("2");
+    l2.produto = QStringLiteral("1002");
+    vendas->tab(l1);
+    vendas->tab(l2);
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'"));
+    db->exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE NRPRODCOMVEN = '2'"));
+    const QString removida = QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPRODCOMVEN = '2'");
+
+    // the finished order keeps the lines it was finished with (the recovery list shows them)
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(db->scalar(removida).toInt(), 1);
+    // brought back to the board, the removed line leaves it at the next clean-up
+    ASSERT_TRUE(setStatusPedidoRec(QStringLiteral("0000000001")).isEmpty());
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(db->scalar(removida).toInt(), 0);
 }
 
 // a session's prepared statements are visible on PostgreSQL
