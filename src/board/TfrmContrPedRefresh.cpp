@@ -386,9 +386,8 @@ void TfrmContrPed::MontaMenu()
         const QString nrSeqUitVend = fieldText(cdsMenu_Final, "NRSEQUITVEND");
         if (cdsPromCombinada->active() && cdsPromCombinada->fieldCount() > 0) {
             cdsPromCombinada->setFiltered(false);
-            cdsPromCombinada->setFilter([nrComandaLinha, nrProdComVen](ClientDataSet &t) {
-                return fieldText(&t, "NRCOMANDA") == nrComandaLinha && fieldText(&t, "NRPRODCOMVEN") == nrProdComVen;
-            });
+            cdsPromCombinada->setFilterEquals({{QStringLiteral("NRCOMANDA"), nrComandaLinha},
+                                               {QStringLiteral("NRPRODCOMVEN"), nrProdComVen}});
             cdsPromCombinada->setFiltered(true);
             if (!cdsPromCombinada->isEmpty()) {
                 for (cdsPromCombinada->first(); !cdsPromCombinada->eof(); cdsPromCombinada->next()) {
@@ -405,9 +404,8 @@ void TfrmContrPed::MontaMenu()
         }
         if (cdsProdCombinado->active() && cdsProdCombinado->fieldCount() > 0) {
             cdsProdCombinado->setFiltered(false);
-            cdsProdCombinado->setFilter([nrSeqVenda, nrSeqUitVend](ClientDataSet &t) {
-                return fieldText(&t, "NRSEQVENDA") == nrSeqVenda && fieldText(&t, "NRSEQUITVEND") == nrSeqUitVend;
-            });
+            cdsProdCombinado->setFilterEquals({{QStringLiteral("NRSEQVENDA"), nrSeqVenda},
+                                               {QStringLiteral("NRSEQUITVEND"), nrSeqUitVend}});
             cdsProdCombinado->setFiltered(true);
             if (!cdsProdCombinado->isEmpty()) {
                 for (cdsProdCombinado->first(); !cdsProdCombinado->eof(); cdsProdCombinado->next()) {

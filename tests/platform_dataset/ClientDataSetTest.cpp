@@ -300,6 +300,48 @@ TEST(ClientDataSet, FilterOnOffAndReplaced)
     EXPECT_EQ(ds.recordCount(), 3);
 }
 
+TEST(ClientDataSet, EqualityFilterMatchesTextsExactlyAndFollowsChangedRows)
+{
+    ClientDataSet ds;
+    ds.loadPacket(orders({{"1", "A", "1"}, {"2", "B", "2"}, {"1", "C", "3"}, {"1", "c", "2"}}));
+    ds.setFilterEquals({{"NRPEDIDOKIV", "1"}, {"QTPRODPEKIV", "2"}});
+    EXPECT_EQ(ds.recordCount(), 4); // not on yet
+    ds.setFiltered(true);
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"c"}));
+
+    // other texts for the same fields, in table order, then in index order
+    ds.setFilterEquals({{"nrpedidokiv", "1"}});
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"A", "C", "c"}));
+    ds.addIndex("PRODUTO", "NMPRODUTO", true);
+    ds.setIndexName("PRODUTO");
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"A", "C", "c"}));
+    ds.setFilterEquals({{"NMPRODUTO", "C"}});
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"C"})); // exact: "c" is another text
+
+    // rows appended, edited and deleted after the filter was served are seen at once
+    ds.setFiltered(false);
+    ds.append();
+    ds.fieldByName("NRPEDIDOKIV").setAsString("9");
+    ds.fieldByName("NMPRODUTO").setAsString("C");
+    ds.post();
+    ASSERT_TRUE(ds.locate("NMPRODUTO", "A"));
+    ds.edit();
+    ds.fieldByName("NMPRODUTO").setAsString("C");
+    ds.post();
+    ds.setFiltered(true);
+    EXPECT_EQ(column(ds, "NRPEDIDOKIV"), (QStringList{"1", "1", "9"}));
+    ds.first();
+    ds.deleteRecord();
+    EXPECT_EQ(column(ds, "NRPEDIDOKIV"), (QStringList{"1", "9"}));
+
+    // a predicate replaces it, and it replaces a predicate
+    ds.setFilter([](ClientDataSet &t) { return t.fieldByName("NRPEDIDOKIV").asString() == "2"; });
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"B"}));
+    ds.setFilterEquals({{"NRPEDIDOKIV", "9"}});
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"C"}));
+    EXPECT_THROW(ds.setFilterEquals({{"NAOEXISTE", "1"}}), FieldNotFound);
+}
+
 TEST(ClientDataSet, LocateIsExactAndPositions)
 {
     ClientDataSet ds;

@@ -3,6 +3,7 @@
 #include "DateTimeText.h"
 #include "TableFile.h"
 
+#include <QHash>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -230,6 +231,16 @@ struct ClientDataSet::Private
     Predicate filter;
     bool filtered = false;
 
+    // Equality filter: fields and the texts they must hold, served by a hash of the rows on
+    // those fields that is built once and dropped whenever the rows change.
+    QStringList equalFields;
+    QStringList equalTexts;
+    QStringList hashedFields;
+    QHash<QString, std::vector<int>> hash; // key -> positions in rows, insertion order
+    bool hashValid = false;
+
+    void rowsChanged() { hashValid = false; }
+
     qint64 currentId() const
     {
         return cur >= 0 && cur < int(visible.size()) ? rows[visible[cur]].id : -1;
@@ -403,6 +414,7 @@ void ClientDataSet::loadPacket(const DataPacket &packet)
         rows.push_back(Private::Row{d->nextId++, values});
     }
     d->rows = std::move(rows);
+    d->rowsChanged();
     d->active = true;
     if (!d->currentIndex())
         d->indexName.clear();
@@ -435,6 +447,7 @@ void ClientDataSet::close()
     const bool hadRow = d->currentId() >= 0;
     d->state = Private::State::Browse;
     d->rows.clear();
+    d->rowsChanged();
     d->visible.clear();
     d->columns.clear();
     d->active = false;
@@ -504,6 +517,7 @@ void ClientDataSet::post()
     } else {
         d->rows[d->visible[d->cur]].values = d->buffer;
     }
+    d->rowsChanged();
     d->state = Private::State::Browse;
     d->buffer.clear();
     rebuild(id);
@@ -532,6 +546,7 @@ void ClientDataSet::deleteRecord()
     const int position = d->cur;
     const bool wasLast = position == int(d->visible.size()) - 1;
     d->rows.erase(d->rows.begin() + d->visible[position]);
+    d->rowsChanged();
     rebuild(-1);
     d->cur = d->visible.empty() ? -1 : std::min(position, int(d->visible.size()) - 1);
     d->bof = d->visible.empty();
@@ -545,6 +560,7 @@ void ClientDataSet::emptyDataSet()
     cancel();
     const bool hadRow = d->currentId() >= 0;
     d->rows.clear();
+    d->rowsChanged();
     d->visible.clear();
     d->cur = -1;
     d->bof = d->eof = true;
@@ -693,6 +709,24 @@ QString ClientDataSet::indexName() const { return d->indexName; }
 void ClientDataSet::setFilter(Predicate predicate)
 {
     d->filter = std::move(predicate);
+    d->equalFields.clear();
+    d->equalTexts.clear();
+    if (d->filtered)
+        refilter();
+}
+
+void ClientDataSet::setFilterEquals(const QList<QPair<QString, QString>> &fieldTexts)
+{
+    QStringList fields, texts;
+    for (const auto &[field, text] : fieldTexts) {
+        if (findField(field) < 0)
+            throw FieldNotFound(field);
+        fields << field;
+        texts << text;
+    }
+    d->filter = nullptr;
+    d->equalFields = fields;
+    d->equalTexts = texts;
     if (d->filtered)
         refilter();
 }
@@ -731,27 +765,55 @@ void ClientDataSet::refilter()
         emit currentChanged(recNo());
 }
 
+std::vector<int> ClientDataSet::equalRows()
+{
+    QList<int> columns;
+    for (const QString &field : d->equalFields) {
+        const int column = findField(field);
+        if (column < 0) // the table took another structure since the filter was set
+            throw FieldNotFound(field);
+        columns << column;
+    }
+    const auto keyOf = [](const QStringList &texts) { return texts.join(QChar(0x1f)); };
+    if (!d->hashValid || d->hashedFields != d->equalFields) {
+        d->hash.clear();
+        for (int i = 0; i < int(d->rows.size()); ++i) {
+            QStringList texts;
+            for (int c : columns)
+                texts << textOf(d->rows[i].values[c], d->columns[c].type);
+            d->hash[keyOf(texts)].push_back(i);
+        }
+        d->hashedFields = d->equalFields;
+        d->hashValid = true;
+    }
+    return d->hash.value(keyOf(d->equalTexts));
+}
+
 void ClientDataSet::rebuild(qint64 keepId)
 {
     const int previous = d->cur;
     std::vector<int> visible;
-    visible.reserve(d->rows.size());
-    const bool filtering = d->filtered && d->filter;
-    try {
-        ProbeGuard guard{d->probe};
-        for (int i = 0; i < int(d->rows.size()); ++i) {
-            if (filtering) {
-                d->probe = i;
-                if (!d->filter(*this))
-                    continue;
+    if (d->filtered && !d->equalFields.isEmpty()) {
+        visible = equalRows();
+    } else {
+        visible.reserve(d->rows.size());
+        const bool filtering = d->filtered && d->filter;
+        try {
+            ProbeGuard guard{d->probe};
+            for (int i = 0; i < int(d->rows.size()); ++i) {
+                if (filtering) {
+                    d->probe = i;
+                    if (!d->filter(*this))
+                        continue;
+                }
+                visible.push_back(i);
             }
-            visible.push_back(i);
+        } catch (...) {
+            // Never leave the visible list pointing at rows that may no longer exist.
+            d->visible.clear();
+            d->placeOn(-1, 0);
+            throw;
         }
-    } catch (...) {
-        // Never leave the visible list pointing at rows that may no longer exist.
-        d->visible.clear();
-        d->placeOn(-1, 0);
-        throw;
     }
     if (const Private::IndexDef *index = d->currentIndex()) {
         const int column = findField(index->field);

@@ -116,6 +116,10 @@ public:
     using Predicate = std::function<bool(ClientDataSet &)>;
     /// The predicate is called with the cursor on the row being tested.
     void setFilter(Predicate predicate);
+    /// Shows only the rows whose fields hold these texts (as asString gives them), compared
+    /// exactly; replaces a predicate filter. Served by a hash of the rows on those fields, built
+    /// once and kept until the rows change, so filtering again for other texts costs no scan.
+    void setFilterEquals(const QList<QPair<QString, QString>> &fieldTexts);
     void setFiltered(bool on);
     bool filtered() const;
 
@@ -126,6 +130,7 @@ signals:
     void currentChanged(int recNo);
 
 private:
+    std::vector<int> equalRows();
     friend class Field;
     void moveTo(int position, bool bof, bool eof);
     void rebuild(qint64 keepId);
