@@ -62,10 +62,12 @@ done
 failed=0
 while :; do
   running=0
-  for job in "${JOBS[@]}"; do kill -0 "${job%%:*}" 2>/dev/null && running=$((running + 1)); done
+  for job in "${JOBS[@]}"; do
+    if kill -0 "${job%%:*}" 2>/dev/null; then running=$((running + 1)); fi
+  done
   for job in "${JOBS[@]}"; do
     name="${job#*:}"
-    last="$(grep -a 'histórico' "$WORK/$name.simulate.log" 2>/dev/null | tail -n 1 | sed 's/^simulate: //')"
+    last="$( (grep -a 'histórico' "$WORK/$name.simulate.log" 2>/dev/null || true) | tail -n 1 | sed 's/^simulate: //')"
     say "  $name: ${last:-começando}"
   done
   [ "$running" -eq 0 ] && break
