@@ -346,6 +346,14 @@ double RefreshBench::replay()
     return std::max(0.0, median(full) - median(baseline));
 }
 
+// A server's autovacuum keeps the planner's statistics current; a database filled a moment ago
+// has none yet, so they are gathered as the server would have.
+void RefreshBench::gatherStatistics()
+{
+    if (m_db.kind() == Platform::DbKind::PostgreSQL)
+        m_writer->execute(QStringLiteral("ANALYZE"));
+}
+
 RefreshBench::Result RefreshBench::run()
 {
     Result result;
@@ -357,6 +365,7 @@ RefreshBench::Result RefreshBench::run()
     switch (m_options.scenario) {
     case Scenario::Quiet:
         m_sales->addOrders(kQuietOrders, kQuietLines, 2, 25);
+        gatherStatistics();
         openBoard();
         break;
     case Scenario::Rush: {
@@ -368,6 +377,7 @@ RefreshBench::Result RefreshBench::run()
             throw Platform::Failure(staged.failureText());
         m_sales->finishAll();
         m_sales->addOrders(kRushOrders, kRushLines, 1, 29);
+        gatherStatistics();
         openBoard();
         break;
     }
@@ -378,6 +388,7 @@ RefreshBench::Result RefreshBench::run()
             closeBoard();
             const int written = m_sales->addOrders(kBacklogOrders, kBacklogLines, 1, 45);
             const int before = m_sales->scalar(countLines);
+            gatherStatistics();
             QElapsedTimer timer;
             timer.start();
             m_window = new Cli_Ovt05200::TfrmContrPed();

@@ -69,6 +69,7 @@ private:
     BenchDatabase m_db;
     QString m_hostDir;
     std::unique_ptr<Platform::Connection> m_writer;
+    void gatherStatistics();
     std::unique_ptr<ScenarioSales> m_sales;
     Cli_Ovt05200::TfrmContrPed *m_window = nullptr;
     Support::ScriptedDialogService *m_dialogs = nullptr;

@@ -234,6 +234,10 @@ void SetADODBSession(Platform::Connection &connection)
     case Platform::DbKind::SQLite:
         connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // With the write-ahead log this never corrupts the file; a power cut may only undo the
+        // last commits, which the next refresh writes again. A sync per commit would hold the
+        // refresh's per-line time writes up on the disk.
+        connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
         connection.execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
         break;
     case Platform::DbKind::PostgreSQL:

@@ -154,6 +154,7 @@ TEST_P(DatabaseTest, SessionIsSetUp)
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
     } else {
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT current_setting('application_name')")).toString(),
                   QStringLiteral("kiv-controle-pedidos"));
