@@ -223,6 +223,37 @@ TEST_P(ImportDetail, CleanUpLeavesFinishedOrdersAsTheyWereFinished)
     EXPECT_EQ(db->scalar(removida).toInt(), 0);
 }
 
+TEST_P(ImportDetail, CouvertAndConsumptionProductsAreLeftOnlyWhereTheStoreNamesThem)
+{
+    // the demonstration store names 9001, 9002 and 9003, products without sector
+    const struct { const char *loja; QStringList staged; } cases[] = {
+        {"CDPRODCOUVER = NULL, CDPRODCONSUM = NULL, CDPRODCONSUF = NULL", {"9001", "9002", "9003"}},
+        {"CDPRODCONSUM = NULL", {"9002"}},
+        {"CDPRODCONSUF = NULL", {"9003"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.loja);
+        recria();
+        db->exec(QStringLiteral("UPDATE LOJA SET %1").arg(QLatin1String(c.loja)));
+        TabLine l1, l2;
+        l1.produto = QStringLiteral("9001");
+        l2.linha = QStringLiteral("2");
+        l2.produto = QStringLiteral("9002");
+        vendas->tab(l1);
+        vendas->tab(l2);
+        CounterLine v;
+        v.produto = QStringLiteral("9003");
+        vendas->counter(v);
+        ASSERT_TRUE(importa().isPacket());
+        const auto staged = select(QStringLiteral("SELECT CDPRODUTO FROM ITPEDIDOKIV ORDER BY CDPRODUTO"));
+        QStringList produtos;
+        for (int i = 0; i < staged.rows.size(); ++i)
+            produtos << cell(staged, i, "CDPRODUTO");
+        EXPECT_EQ(produtos, c.staged);
+        EXPECT_EQ(pendentes(), 3 - c.staged.size());
+    }
+}
+
 // a session's prepared statements are visible on PostgreSQL
 class PreparedOnce : public ImportDetail
 {

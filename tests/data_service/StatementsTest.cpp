@@ -2,6 +2,8 @@
 
 #include "data_service/StatementCatalog.h"
 
+#include <tuple>
+
 using namespace Srv_Ovt05200;
 using Platform::DbKind;
 
@@ -155,6 +157,28 @@ TEST_P(StatementColumns, BoardQueryHas27ColumnsWithTheLinesTabNumberFirst)
     EXPECT_EQ(packet.rows[0][19].toString(), QStringLiteral("99"));
     EXPECT_EQ(cell(packet, 0, "NRCOMANDA"), QStringLiteral("41"));
     EXPECT_EQ(packet.columns[4].type, Platform::FieldType::DateTime);
+}
+
+TEST_P(StatementColumns, BoardRowsComeByTabLineNumberThenOrderDate)
+{
+    // the first coupon's order is staged first but was ordered later
+    for (const auto &[venda, cupom, hora, linhas] : {std::tuple{"1", "100", 10, QStringList{"2", "3"}},
+                                                      std::tuple{"2", "200", 9, QStringList{"1", "2"}}}) {
+        for (const QString &linha : linhas) {
+            TabLine l;
+            l.venda = QLatin1String(venda);
+            l.cupom = QLatin1String(cupom);
+            l.linha = linha;
+            l.abertura = hoje(hora);
+            vendas->tab(l);
+        }
+    }
+    const auto result = importa();
+    ASSERT_TRUE(result.isPacket());
+    QStringList rows;
+    for (int i = 0; i < result.packet().rows.size(); ++i)
+        rows << cell(result.packet(), i, "NRPEDIDOKIV") + QLatin1Char(':') + cell(result.packet(), i, "NRPRODCOMVEN");
+    EXPECT_EQ(rows, QStringList({"0000000002:1", "0000000002:2", "0000000001:2", "0000000001:3"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StatementColumns, kBothDatabases, dbKindName);
