@@ -72,7 +72,14 @@ TEST(StatementCatalogue, EveryComponentHasEveryFormWithItsParameters)
             // Qt rewrites the placeholders for PostgreSQL without knowing comments: a quote in
             // one would hide every placeholder after it
             EXPECT_FALSE(sql.contains(QLatin1String("--")));
-            EXPECT_EQ(firstOccurrences(sql), entry.parameters);
+            // the suite's own form keeps the catalogue's order; ours may meet them in another
+            // order (values are bound by name), but use exactly these
+            QStringList used = firstOccurrences(sql), expected = entry.parameters;
+            if (kind != DbKind::SQLServer) {
+                used.sort();
+                expected.sort();
+            }
+            EXPECT_EQ(used, expected);
         }
     }
     // nothing in the module or the files that the table above does not check
