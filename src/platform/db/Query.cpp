@@ -306,7 +306,7 @@ void Query::clearParams()
     d->params.clear();
 }
 
-void Query::open()
+void Query::run()
 {
     close();
     d->connection.open();
@@ -320,6 +320,11 @@ void Query::open()
         g_trace(d->query->lastQuery(), d->query->boundValues());
     if (!d->query->exec())
         d->fail(d->query->lastError());
+}
+
+void Query::open()
+{
+    run();
     d->readColumns();
     d->active = true;
     d->row = -1;
@@ -403,18 +408,7 @@ DataPacket Query::packet()
 
 int Query::execute()
 {
-    close();
-    d->connection.open();
-    if (beforeOpen)
-        beforeOpen(*this);
-    prepare();
-    for (int i = 0; i < d->names.size(); ++i)
-        d->query->bindValue(i, d->bindable(d->params.value(d->names[i])));
-    ++g_statements;
-    if (g_trace)
-        g_trace(d->query->lastQuery(), d->query->boundValues());
-    if (!d->query->exec())
-        d->fail(d->query->lastError());
+    run();
     const int affected = d->query->numRowsAffected();
     d->query->finish();
     return affected;

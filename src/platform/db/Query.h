@@ -76,6 +76,8 @@ public:
     static void noteStatement(const QString &sql, const QVariantList &values = {});
 
 private:
+    /// Binds the values and runs the statement in the form of the moment; raises on failure.
+    void run();
     struct Private;
     Private *d;
 };
