@@ -63,6 +63,10 @@ QFont makeFont(const char *family, int pixels, bool bold = false)
     QFont f(QString::fromLatin1(family));
     f.setPixelSize(pixels);
     f.setBold(bold);
+    // Tahoma is narrower than the sans serif that stands in for it: without this the footer's
+    // key legend does not fit its label.
+    if (qstrcmp(family, "Tahoma") == 0)
+        f.setLetterSpacing(QFont::PercentageSpacing, 96);
     return f;
 }
 
