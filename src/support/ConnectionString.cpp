@@ -214,6 +214,11 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
         settings.databaseName = take({"database"});
         settings.user = take({"user id", "user", "uid", "username"});
         settings.password = take({"password", "pwd"});
+        // The board runs its statements on the window's thread: an unreachable server or a
+        // dropped network must end in a failure within seconds, not hang the screen for the
+        // system's TCP time-outs of minutes.
+        settings.options = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;"
+                                          "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=20000");
         if (!port.isEmpty()) {
             bool ok = false;
             settings.port = port.toInt(&ok);

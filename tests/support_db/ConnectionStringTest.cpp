@@ -175,3 +175,39 @@ TEST(ADOExceptionMessageTest, DatabaseWordsWithoutSecretsOrPaths)
 }
 
 } // namespace
+
+#include "platform/Failure.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A server that takes the connection and never answers, as one behind a dropped network or a
+// hung host: the board must get a failure, not wait on its window's thread for good.
+TEST(PostgresSettingsTest, AServerThatNeverAnswersEndsInAFailure)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+
+    Platform::Connection connection;
+    connection.beforeConnect = [&](Platform::Connection &c) {
+        c.setSettings(Support::parseConnectionString(
+            QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=kiv;User ID=kiv")
+                .arg(ntohs(address.sin_port))));
+    };
+    EXPECT_THROW(connection.open(), Platform::DatabaseFailure);
+    EXPECT_FALSE(connection.connected());
+    ::close(listener);
+}
+
+} // namespace
