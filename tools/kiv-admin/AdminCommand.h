@@ -18,5 +18,7 @@ struct AdminCommand
 // "--name value" or "--name=value" from args, or the fallback.
 QString adminOption(const QStringList &args, const QString &name, const QString &fallback = {});
 bool adminFlag(const QStringList &args, const QString &name);
+// "--name N" read as a whole number into value (fallback when absent); false when it is not one.
+bool adminIntOption(const QStringList &args, const char *name, int fallback, int &value);
 // The words of args that are neither options nor their values.
 QStringList adminPositional(const QStringList &args);

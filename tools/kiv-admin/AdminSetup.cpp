@@ -47,18 +47,6 @@ AdminCommand demoData("demo-data", "grava a base de demonstração [--conexao S]
                         QStringLiteral("Base de demonstração gravada."));
 });
 
-bool integerOption(const QStringList &args, const char *name, int fallback, int &value)
-{
-    const QString text = adminOption(args, QString::fromLatin1(name));
-    if (text.isEmpty()) {
-        value = fallback;
-        return true;
-    }
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
-}
-
 AdminCommand parametros(
     "parametros",
     "grava PARAMETROSKIV.CDS e Dados/Cadastros/ControleAcess.cds [--pasta DIR] [--filial F] [--loja L] "
@@ -70,7 +58,7 @@ AdminCommand parametros(
         int colors[3];
         for (int i = 0; i < 3; ++i) {
             const QByteArray name = "cor" + QByteArray::number(i + 1);
-            if (!integerOption(args, name.constData(), 0, colors[i])) {
+            if (!adminIntOption(args, name.constData(), 0, colors[i])) {
                 err << "kiv-admin: --" << name << " deve ser um número inteiro\n";
                 return 2;
             }

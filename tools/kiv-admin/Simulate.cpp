@@ -17,16 +17,10 @@ const char *const synopsis =
     "simulate [--intervalo SEGUNDOS] [--quantidade N] [--dias-historico N] [--linhas-dia N] "
     "[--filial F] [--seed N] [--conexao S]";
 
+// A count option: a whole number that is not negative.
 bool readCount(const QStringList &args, const char *name, int fallback, int &value)
 {
-    const QString text = adminOption(args, QString::fromLatin1(name));
-    if (text.isEmpty()) {
-        value = fallback;
-        return true;
-    }
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok && value >= 0;
+    return adminIntOption(args, name, fallback, value) && value >= 0;
 }
 
 QString safeText(QString text, const QString &password)

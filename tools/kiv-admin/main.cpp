@@ -26,6 +26,18 @@ QString adminOption(const QStringList &args, const QString &name, const QString 
     return fallback;
 }
 
+bool adminIntOption(const QStringList &args, const char *name, int fallback, int &value)
+{
+    const QString text = adminOption(args, QString::fromLatin1(name));
+    if (text.isEmpty()) {
+        value = fallback;
+        return true;
+    }
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
 bool adminFlag(const QStringList &args, const QString &name)
 {
     return args.contains(QStringLiteral("--") + name);

@@ -418,13 +418,7 @@ void ClientDataSet::loadPacket(const DataPacket &packet)
     d->active = true;
     if (!d->currentIndex())
         d->indexName.clear();
-    rebuild(-1);
-    d->cur = d->visible.empty() ? -1 : 0;
-    d->bof = true;
-    d->eof = d->visible.empty();
-    emit dataChanged();
-    if (d->currentId() != before)
-        emit currentChanged(recNo());
+    showFromFirst(before);
 }
 
 DataPacket ClientDataSet::packet() const
@@ -756,13 +750,7 @@ void ClientDataSet::refilter()
 {
     post();
     const qint64 before = d->currentId();
-    rebuild(-1);
-    d->cur = d->visible.empty() ? -1 : 0;
-    d->bof = true;
-    d->eof = d->visible.empty();
-    emit dataChanged();
-    if (d->currentId() != before)
-        emit currentChanged(recNo());
+    showFromFirst(before);
 }
 
 std::vector<int> ClientDataSet::equalRows()
@@ -787,6 +775,17 @@ std::vector<int> ClientDataSet::equalRows()
         d->hashValid = true;
     }
     return d->hash.value(keyOf(d->equalTexts));
+}
+
+void ClientDataSet::showFromFirst(qint64 before)
+{
+    rebuild(-1);
+    d->cur = d->visible.empty() ? -1 : 0;
+    d->bof = true;
+    d->eof = d->visible.empty();
+    emit dataChanged();
+    if (d->currentId() != before)
+        emit currentChanged(recNo());
 }
 
 void ClientDataSet::rebuild(qint64 keepId)

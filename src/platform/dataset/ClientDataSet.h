@@ -136,6 +136,8 @@ private:
     void rebuild(qint64 keepId);
     void reorder();
     void refilter();
+    /// Rebuilds the visible rows and puts the cursor on the first; signals what changed.
+    void showFromFirst(qint64 before);
 
     struct Private;
     Private *d;
