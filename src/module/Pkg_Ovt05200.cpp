@@ -1,6 +1,7 @@
 #include "module/Pkg_Ovt05200.h"
 
 #include "board/TfrmContrPed.h"
+#include "data_service/TrdmControlePedido.h"
 #include "module/TBoardSnapshot.h"
 #include "platform/Failure.h"
 #include "platform/ui/EventGuard.h"

@@ -6,6 +6,7 @@
 #include "suite/Suite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -126,8 +127,9 @@ TEST_P(HostEntry, StatusTextAndSnapshot)
     EXPECT_EQ(qAlpha(image.pixel(507, 368)), 255);
     // The footer frame in its light grey.
     EXPECT_TRUE(QColor(image.pixel(500, 714)) == QColor(0xD6, 0xD6, 0xD6));
-    if (c.boardShown)
+    if (c.boardShown) {
         EXPECT_FALSE(run.err.contains(QStringLiteral("[dialogo]"))) << run.err.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +138,71 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"NoFilesSectorNoticeSilentEnd", Files::None, 0,
                                "[dialogo] O caixa deve ter um setor de produção associado", false},
                       HostCase{"FieldMissingFails", Files::WithoutCdCaixa, 1, "CDCAIXA", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ScreenCase
+{
+    const char *name;
+    QSize screen;
+    QStringList args;
+    const char *scaleFactor; ///< QT_SCALE_FACTOR already set, or nullptr
+    QSize picture;           ///< the board in the screen's pixels
+};
+
+class HostScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+// --ajustar-tela enlarges the 1024 x 768 board to the largest size that fits the screen, its
+// layout kept; the snapshot pictures it in the screen's pixels.
+TEST_P(HostScreen, BoardScaledToTheScreen)
+{
+    const ScreenCase c = GetParam();
+    ASSERT_FALSE(hostProgram().isEmpty());
+    auto db = TestDatabase::create(Platform::DbKind::SQLite);
+    Suite::writeDemoData(db->connection());
+    QTemporaryDir host;
+    writeHostFiles(host.path(), QStringLiteral("001"));
+    QFile screens(host.filePath(QStringLiteral("screens.json")));
+    ASSERT_TRUE(screens.open(QIODevice::WriteOnly));
+    screens.write(QStringLiteral(R"({"screens": [{"name": "cozinha", "x": 0, "y": 0, "width": %1, "height": %2,
+                                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                      .arg(c.screen.width()).arg(c.screen.height()).toUtf8());
+    screens.close();
+    const QString png = host.filePath(QStringLiteral("board.png"));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
+    env.insert(QStringLiteral("KIV_CONEXAO"), db->connectionString());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens.fileName());
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    if (c.scaleFactor)
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scaleFactor));
+    process.setProcessEnvironment(env);
+    process.start(hostProgram(), QStringList(c.args) << QStringLiteral("--snapshot") << png);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const QImage image(png);
+    ASSERT_EQ(image.size(), c.picture);
+    const double scale = c.picture.width() / 1024.0;
+    const auto at = [&](int x, int y) { return image.pixel(int(x * scale), int(y * scale)); };
+    // The rounded 1014 x 737 area, and the footer frame in its light grey, where the layout puts them.
+    EXPECT_EQ(qAlpha(at(0, 0)), 0);
+    EXPECT_EQ(qAlpha(at(1020, 760)), 0);
+    EXPECT_EQ(qAlpha(at(507, 368)), 255);
+    EXPECT_TRUE(QColor(at(500, 714)) == QColor(0xD6, 0xD6, 0xD6)) << QColor(at(500, 714)).name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, HostScreen,
+    ::testing::Values(
+        ScreenCase{"FullHd", {1920, 1080}, {"--ajustar-tela"}, nullptr, {1440, 1080}},
+        ScreenCase{"FiveFour", {1280, 1024}, {"--ajustar-tela"}, nullptr, {1280, 960}},
+        ScreenCase{"BoardSize", {1024, 768}, {"--ajustar-tela"}, nullptr, {1024, 768}},
+        // Qt's widgets draw no smaller than their size: the board keeps it and overhangs.
+        ScreenCase{"SmallerThanTheBoard", {800, 600}, {"--ajustar-tela"}, nullptr, {1024, 768}},
+        ScreenCase{"NotAsked", {1920, 1080}, {}, nullptr, {1024, 768}},
+        ScreenCase{"FactorAlreadyChosen", {1920, 1080}, {"--ajustar-tela"}, "1.25", {1280, 960}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HostEntry, ModuleThatCannotBeLoadedIsReported)

@@ -3,10 +3,12 @@
 //
 //   kiv-host [--snapshot FILE.png]
 //
-// The module is KIV_MODULE, else libPkg_Ovt05200.so next to this program or in the build folder
-// above it. Exit status: 0 when the board ran (also when it ended silently, with an empty text),
-// 1 when the call failed, 2 for a bad command line or a module that cannot be loaded.
+// The module is KIV_MODULE, else libPkg_Ovt05200.so next to this program, in the library folder
+// of an installed tree or in the build folder above it. Exit status: 0 when the board ran (also
+// when it ended silently, with an empty text), 1 when the call failed, 2 for a bad command line
+// or a module that cannot be loaded.
 
+#include "FittingScale.h"
 #include "module/Pkg_Ovt05200.h"
 
 #include <dlfcn.h>
@@ -43,7 +45,8 @@ std::vector<std::string> modulePlaces()
     if (const char *explicitPath = std::getenv("KIV_MODULE"); explicitPath && *explicitPath)
         return {explicitPath};
     const std::string here = executableFolder();
-    return {here + "/libPkg_Ovt05200.so", here + "/../libPkg_Ovt05200.so", here + "/../../libPkg_Ovt05200.so"};
+    return {here + "/libPkg_Ovt05200.so", here + "/" KIV_MODULE_INSTALLED, here + "/../libPkg_Ovt05200.so",
+            here + "/../../libPkg_Ovt05200.so"};
 }
 
 template <typename Fn>
@@ -54,7 +57,7 @@ Fn symbol(void *module, const char *name)
 
 int usage()
 {
-    std::fprintf(stderr, "uso: kiv-host [--snapshot ARQUIVO.png]\n");
+    std::fprintf(stderr, "uso: kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]\n");
     return 2;
 }
 
@@ -63,9 +66,12 @@ int usage()
 int main(int argc, char **argv)
 {
     const char *snapshot = nullptr;
+    bool fitScreen = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--snapshot") == 0 && i + 1 < argc)
             snapshot = argv[++i];
+        else if (std::strcmp(argv[i], "--ajustar-tela") == 0)
+            fitScreen = true;
         else
             return usage();
     }
@@ -76,9 +82,19 @@ int main(int argc, char **argv)
         return 2;
     }
     if (snapshot) {
-        // No display needed; every dialog is written on standard error and answered "no".
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // No display needed; every dialog is written on standard error and answered "no". An
+        // offscreen platform given with its own settings (a screen size) is kept.
+        const char *platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::strncmp(platform, "offscreen", 9) != 0)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KIV_DIALOGS", "print", 1);
+    }
+    if (fitScreen && unset("QT_SCALE_FACTOR")) {
+        if (const double scale = fittingScale(); scale > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", scale);
+            setenv("QT_SCALE_FACTOR", text, 1);
+        }
     }
 
     void *module = nullptr;
