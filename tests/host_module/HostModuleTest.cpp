@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +206,69 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"SmallerThanTheBoard", {800, 600}, {"--ajustar-tela"}, nullptr, {1024, 768}},
         ScreenCase{"NotAsked", {1920, 1080}, {}, nullptr, {1024, 768}},
         ScreenCase{"FactorAlreadyChosen", {1920, 1080}, {"--ajustar-tela"}, "1.25", {1280, 960}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LogCase
+{
+    const char *name;
+    const char *rules;    ///< QT_LOGGING_RULES, or nullptr
+    const char *hostFile; ///< KIVLOG.INI in the host folder, or nullptr
+    bool logged;
+};
+
+class HostLog : public ::testing::TestWithParam<LogCase> {};
+
+// The support log of a board's start on a PostgreSQL server whose connection string holds a
+// password: off unless asked for, and then without the password or the string.
+TEST_P(HostLog, SwitchedOnByRulesOrTheHostFolder)
+{
+    const LogCase c = GetParam();
+    ASSERT_FALSE(hostProgram().isEmpty());
+    auto db = TestDatabase::create(Platform::DbKind::PostgreSQL);
+    Suite::writeDemoData(db->connection());
+    QTemporaryDir host;
+    writeHostFiles(host.path(), QStringLiteral("001"));
+    if (c.hostFile) {
+        QFile file(host.filePath(QStringLiteral("KIVLOG.INI")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.hostFile);
+    }
+    const QString password = QStringLiteral("Segr3do-Kiv-7731");
+    const QString conexao = db->connectionString() + QStringLiteral(";Password=") + password;
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
+    env.insert(QStringLiteral("KIV_CONEXAO"), conexao);
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (c.rules)
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(c.rules));
+    process.setProcessEnvironment(env);
+    process.start(hostProgram(), {QStringLiteral("--snapshot"), host.filePath(QStringLiteral("board.png"))});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    ASSERT_EQ(process.exitCode(), 0) << err.toStdString();
+
+    const QStringList lines = err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^kiv: ")));
+    if (!c.logged) {
+        EXPECT_TRUE(lines.isEmpty()) << err.toStdString();
+        return;
+    }
+    for (const char *start : {"kiv: conectando: QPSQL ", "kiv: conectado em ", "kiv: atualização do quadro: filial 0001 caixa 001",
+                              "kiv: trava da importação da filial 0001 obtida em ", "kiv: atualização em "}) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(QString::fromUtf8(start)); }))
+            << start << "\n" << err.toStdString();
+    }
+    EXPECT_FALSE(err.contains(password)) << err.toStdString();
+    EXPECT_FALSE(err.contains(db->connectionString())) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, HostLog,
+    ::testing::Values(LogCase{"OffByDefault", nullptr, nullptr, false},
+                      LogCase{"Rules", "kiv=true", nullptr, true},
+                      LogCase{"HostFolderFile", nullptr, "kiv=true\n", true},
+                      LogCase{"RulesHaveTheLastWord", "kiv=false", "kiv=true\n", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HostEntry, ModuleThatCannotBeLoadedIsReported)
