@@ -1,5 +1,6 @@
 // kiv-admin schema | demo-data | parametros: prepares a database and a host folder for the board.
 #include "AdminCommand.h"
+#include "DemoOrders.h"
 
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -42,10 +43,30 @@ AdminCommand schema("schema", "cria as tabelas num banco de dados vazio [--conex
                         QStringLiteral("Tabelas criadas."));
 });
 
-AdminCommand demoData("demo-data", "grava a base de demonstração [--conexao S]", [](const QStringList &args) {
-    return withDatabase(args, [](Platform::Connection &c) { Suite::writeDemoData(c); },
-                        QStringLiteral("Base de demonstração gravada."));
-});
+AdminCommand demoData(
+    "demo-data",
+    "grava a base de demonstração, num banco novo com as tabelas; com --pedidos também pedidos da cozinha em "
+    "todas as situações, para o caixa 001 [--pedidos] [--conexao S]",
+    [](const QStringList &args) {
+        const int written = withDatabase(args, [](Platform::Connection &c) {
+            if (Suite::isEmpty(c))
+                Suite::createSchema(c);
+            Suite::writeDemoData(c);
+        }, QStringLiteral("Base de demonstração gravada."));
+        if (written != 0 || !adminFlag(args, QStringLiteral("pedidos")))
+            return written;
+        const QString conexao = adminOption(args, QStringLiteral("conexao"));
+        if (!conexao.isEmpty())
+            qputenv("KIV_CONEXAO", conexao.toUtf8());
+        try {
+            writeDemoOrders(QStringLiteral("001"));
+        } catch (const Platform::Failure &f) {
+            QTextStream(stderr) << "kiv-admin: " << f.message() << "\n";
+            return 1;
+        }
+        QTextStream(stdout) << "Pedidos de demonstração gravados.\n";
+        return 0;
+    });
 
 AdminCommand parametros(
     "parametros",
