@@ -52,6 +52,32 @@ TEST(SpeedReportTimes, PercentilesInterpolateBetweenRanks)
     }
 }
 
+TEST(SpeedReportTimes, AnHourEndsTheMomentTheNextBegins)
+{
+    // One order finished exactly at 12:00, one placed exactly at 12:00: neither is open at the
+    // end of 11:00, so that hour, with nothing placed in it, has no row.
+    const auto order = [](const char *placed, const char *finished, int minutes) {
+        SpeedReport::Order o;
+        o.placed = QDateTime::fromString(QString::fromLatin1(placed), Qt::ISODate);
+        o.finished = true;
+        o.finishedAt = QDateTime::fromString(QString::fromLatin1(finished), Qt::ISODate);
+        o.minutes = minutes;
+        o.maximum = 30;
+        return o;
+    };
+    const QList<SpeedReport::Order> orders = {order("2026-03-10T10:50:00", "2026-03-10T12:00:00", 70),
+                                              order("2026-03-10T12:00:00", "2026-03-10T12:30:00", 30)};
+    const SpeedReport::Period day{QStringLiteral("0001"), {}, QDate(2026, 3, 10), QDate(2026, 3, 10)};
+    const SpeedReport::Result result = SpeedReport::build(day, orders, QDateTime(QDate(2026, 3, 10), QTime(18, 0)));
+    ASSERT_EQ(result.hours.size(), 2);
+    EXPECT_EQ(result.hours[0].hour, 10);
+    EXPECT_EQ(result.hours[0].openAtEnd, 1);
+    EXPECT_EQ(result.hours[0].longestOpen, 10);
+    EXPECT_EQ(result.hours[1].hour, 12);
+    EXPECT_EQ(result.hours[1].openAtEnd, 0);
+    EXPECT_EQ(result.hours[1].longestOpen, -1);
+}
+
 // --- a branch's two days with known orders
 
 struct LineRow { const char *product; double quantity; bool cancelled; };
