@@ -333,7 +333,7 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
         ".figs{display:flex;flex-wrap:wrap;gap:12px;margin-bottom:16px}\n"
         ".fig{border:1px solid #ddd;border-radius:6px;padding:8px 14px;min-width:120px}\n"
         ".fig span{display:block;color:#555;font-size:13px}.fig b{font-size:22px}\n"
-        "img{display:block;border:1px solid #ddd;margin:8px 0;max-width:100%%}\n"
+        "img{display:block;border:1px solid #ddd;margin:8px 0;max-width:100%;height:auto}\n"
         "table{border-collapse:collapse;font-size:14px}th,td{border:1px solid #ddd;padding:4px 10px}\n"
         "th{background:#f3f3f3;text-align:left}td.n{text-align:right}\n"
         ".nota{color:#555;font-size:13px;margin-top:24px}\n"
@@ -346,8 +346,8 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
     const bool timed = result.times.count > 0;
     const QString none = QStringLiteral("–");
     html += QStringLiteral("<div class=\"figs\">\n");
-    html += figure(QStringLiteral("Pedidos"), QString::number(result.orders));
-    html += figure(QStringLiteral("Finalizados"), QString::number(result.finished));
+    html += figure(QStringLiteral("Pedidos"), brazil().toString(result.orders));
+    html += figure(QStringLiteral("Finalizados"), brazil().toString(result.finished));
     html += figure(QStringLiteral("Mediana do preparo"), timed ? brazilian(tenth(result.times.median)) + QStringLiteral(" min") : none);
     html += figure(QStringLiteral("90% dos pedidos até"), timed ? brazilian(tenth(result.times.p90)) + QStringLiteral(" min") : none);
     html += figure(QStringLiteral("Finalizados com atraso"), timed ? brazilian(tenth(result.times.lateShare())) + QStringLiteral(" %") : none);
@@ -364,8 +364,8 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
     html += QStringLiteral("<h2>Por dia</h2>\n<table>\n<tr><th>Dia</th><th>Pedidos</th><th>Finalizados</th>"
                            "<th>Mediana (min)</th><th>P90 (min)</th><th>Com atraso (%)</th></tr>\n");
     for (const SpeedReport::DayRow &day : result.days)
-        html += QStringLiteral("<tr>") + cell(dayText(day.day), false) + cell(QString::number(day.orders))
-              + cell(QString::number(day.finished)) + timeCellsHtml(day.times) + QStringLiteral("</tr>\n");
+        html += QStringLiteral("<tr>") + cell(dayText(day.day), false) + cell(brazil().toString(day.orders))
+              + cell(brazil().toString(day.finished)) + timeCellsHtml(day.times) + QStringLiteral("</tr>\n");
     html += QStringLiteral("</table>\n");
 
     html += QStringLiteral("<h2>Produtos pelo tempo de preparo</h2>\n");
@@ -376,7 +376,7 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
                                "<th>Mediana (min)</th><th>P90 (min)</th><th>Com atraso (%)</th></tr>\n");
         for (const SpeedReport::ProductRow &row : result.products)
             html += QStringLiteral("<tr>") + cell(row.product, false) + cell(row.name, false)
-                  + cell(QString::number(row.orders))
+                  + cell(brazil().toString(row.orders))
                   + cell(brazil().toString(row.quantity, 'g', 10))
                   + timeCellsHtml(row.times) + QStringLiteral("</tr>\n");
         html += QStringLiteral("</table>\n");
