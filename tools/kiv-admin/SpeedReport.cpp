@@ -226,9 +226,13 @@ SpeedReport::Result SpeedReport::build(const Period &period, const QList<Order> 
     result.orders = int(placed.size());
     result.finished = finishedCount(placed);
     result.times = timesOf(placed);
-    for (auto it = maximums.cbegin(); it != maximums.cend(); ++it)
-        if (it.value() > maximums.value(result.maximum) || (it.value() == maximums.value(result.maximum) && it.key() > result.maximum))
+    int carriers = 0;
+    for (auto it = maximums.cbegin(); it != maximums.cend(); ++it) {
+        if (it.value() > carriers || (it.value() == carriers && it.key() > result.maximum)) {
+            carriers = it.value();
             result.maximum = it.key();
+        }
+    }
 
     OpenOrders open(orders);
     QList<const Order *> ofHourOfDay[24];
