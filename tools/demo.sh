@@ -3,7 +3,8 @@
 #   tools/demo.sh BUILD_DIR [--snapshot FILE.png]
 # Prepares demo/ (SQLite database with the suite's tables and a demo base, the host's parameter
 # and operator files for register 001, which has a production sector), keeps the sales simulator
-# writing orders in the background while the board is open, and opens the board.
+# writing orders in the background while the board is open (after a week of finished orders and
+# the speed-of-service report on them, in demo/relatorio), and opens the board.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -59,6 +60,10 @@ stop_simulator() {
 }
 trap stop_simulator EXIT
 if "$ADMIN" --help 2>&1 | grep -qw simulate; then
+  # A week of finished orders behind today's, and the speed-of-service report on it.
+  "$ADMIN" simulate --conexao "$KIV_CONEXAO" --dias-historico 6 --linhas-dia 1500 --quantidade 0 >"$DEMO/historico.log" 2>&1
+  "$ADMIN" relatorio --conexao "$KIV_CONEXAO" --filial 0001 --saida "$DEMO/relatorio" >/dev/null 2>"$DEMO/relatorio.log" &&
+    echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
   "$ADMIN" simulate --conexao "$KIV_CONEXAO" --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
   SIMULATOR=$!
   # A first round of sales before the board opens, so it does not open empty.
