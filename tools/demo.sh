@@ -2,9 +2,10 @@
 # The board on a demonstration store: ./kiv demo [--snapshot arquivo.png]
 #   tools/demo.sh BUILD_DIR [--snapshot FILE.png]
 #   tools/demo.sh --verificar-tela [--snapshot FILE.png]   only checks that there is a screen
-# Prepares demo/ (a new SQLite database with the suite's tables, the demo base and kitchen orders
-# in every status; the host's parameter and operator files for register 001, which has a
-# production sector), keeps the sales simulator writing orders in the background while the
+# Prepares demo/ (or KIV_DEMO_DIR): a new SQLite database with the suite's tables, the demo base
+# and kitchen orders in every status behind a week of finished ones, the speed-of-service report
+# on them in demo/relatorio, the host's parameter and operator files for register 001, which has
+# a production sector. Keeps the sales simulator writing orders in the background while the
 # board is open, and opens the board. The board closes with keypad 1 then Enter, or the red X.
 set -euo pipefail
 
@@ -45,7 +46,7 @@ find_tool() {
 ADMIN="$(find_tool kiv-admin)"
 HOST="$(find_tool kiv-host)"
 
-DEMO="$ROOT/demo"
+DEMO="${KIV_DEMO_DIR:-$ROOT/demo}"
 mkdir -p "$DEMO"
 export KIV_HOST_DIR="$DEMO"
 export KIV_CONEXAO="Provider=SQLite;Data Source=$DEMO/kiv.db"
@@ -63,11 +64,15 @@ stop_simulator() {
   fi
 }
 trap stop_simulator EXIT
+# A week of finished orders behind today's, and the speed-of-service report on it.
+"$ADMIN" simulate --dias-historico 6 --linhas-dia 1500 --quantidade 0 >"$DEMO/historico.log" 2>&1
+"$ADMIN" relatorio --filial 0001 --saida "$DEMO/relatorio" >/dev/null 2>"$DEMO/relatorio.log" &&
+  echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
 "$ADMIN" simulate --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
 SIMULATOR=$!
 
 if [ -n "$SNAPSHOT" ]; then
-  "$HOST" --snapshot "$SNAPSHOT"
+  "$HOST" --snapshot "$SNAPSHOT" >/dev/null
   echo "demo: imagem do quadro gravada em $SNAPSHOT" >&2
 else
   echo "demo: o quadro fecha com 1 e Enter no teclado numérico, ou no X vermelho" >&2

@@ -1,5 +1,4 @@
-// The demo's store as ./kiv demo makes it: kiv-admin demo-data --pedidos on a new database, then
-// the board's first look at it.
+// The demo's store as ./kiv demo makes it, and the board's first look at it.
 
 #include "common/ProgramRun.h"
 
@@ -49,45 +48,42 @@ QStringList column(const QString &file, const QString &sql)
     return values;
 }
 
-TEST(DemoData, NewStoreStartsWithOrdersInEveryStatus)
+// ./kiv demo after its build: the demo script in a folder of its own, the board pictured.
+TEST(DemoData, FirstLookShowsEveryStatus)
 {
-    QTemporaryDir host;
-    const QString file = host.filePath(QStringLiteral("kiv.db"));
-    const QString conexao = QStringLiteral("Provider=SQLite;Data Source=") + file;
-    ASSERT_FALSE(QFileInfo::exists(file));
-
-    const ProgramRun demo = runProgram(program("kiv-admin"), {"demo-data", "--pedidos", "--conexao", conexao},
-                                       environmentFor(host));
-    ASSERT_EQ(demo.code, 0) << demo.describe();
-    const ProgramRun files = runProgram(program("kiv-admin"), {"parametros", "--pasta", host.path()}, environmentFor(host));
-    ASSERT_EQ(files.code, 0) << files.describe();
-
+    QTemporaryDir demo;
+    const QString file = demo.filePath(QStringLiteral("kiv.db"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"KIV_CONEXAO", "KIV_HOST_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("KIV_DEMO_DIR"), demo.path());
+    const QString png = demo.filePath(QStringLiteral("board.png"));
+    const ProgramRun run = runProgram(QStringLiteral("bash"),
+                                      {QStringLiteral(KIV_SOURCE_DIR "/tools/demo.sh"), QStringLiteral(KIV_BUILD_DIR),
+                                       QStringLiteral("--snapshot"), png},
+                                      env);
+    ASSERT_EQ(run.code, 0) << run.describe();
+    // The simulator's first round may have joined them: each kind is there at least once.
     struct Check { const char *what; const char *sql; QStringList expected; };
     const Check checks[] = {
-        {"statuses: in progress, on hold, late, attention", "SELECT DISTINCT IDSTATUSPEDKIV FROM PEDIDOKIV ORDER BY 1",
-         {"1", "2", "3", "5"}},
-        {"eight orders of the kitchen", "SELECT COUNT(*) FROM PEDIDOKIV WHERE CDSETOR = '01'", {"8"}},
-        {"a counter sale, paid at the register", "SELECT COUNT(*) FROM PEDIDOKIV WHERE DSTIPOPEDKIV = 'VENDA'", {"1"}},
+        {"open orders: in progress, on hold, late, attention",
+         "SELECT DISTINCT IDSTATUSPEDKIV FROM PEDIDOKIV WHERE IDSTATUSPEDKIV <> '4' ORDER BY 1", {"1", "2", "3", "5"}},
+        {"a week of finished orders behind them", "SELECT COUNT(*) > 100 FROM PEDIDOKIV WHERE IDSTATUSPEDKIV = '4'", {"1"}},
+        {"a counter sale, paid at the register",
+         "SELECT COUNT(*) > 0 FROM PEDIDOKIV WHERE DSTIPOPEDKIV = 'VENDA' AND IDSTATUSPEDKIV <> '4'", {"1"}},
         {"a cancelled line, on the tab too",
-         "SELECT COUNT(*) FROM ITPEDIDOKIV I JOIN ITCOMANDAVEN T ON T.CDFILIAL = I.CDFILIAL "
+         "SELECT COUNT(*) > 0 FROM ITPEDIDOKIV I JOIN ITCOMANDAVEN T ON T.CDFILIAL = I.CDFILIAL "
          "AND T.NRVENDAREST = I.NRVENDAREST AND T.NRPRODCOMVEN = I.NRPRODCOMVEN "
-         "WHERE I.IDSITITPEDKIV = 'C' AND I.DTCANCITPED IS NOT NULL AND T.IDSTPRCOMVEN = '6'", {"1"}},
+         "JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
+         "WHERE P.IDSTATUSPEDKIV <> '4' AND I.IDSITITPEDKIV = 'C' AND T.IDSTPRCOMVEN = '6'", {"1"}},
         {"a combination with its components",
-         "SELECT COUNT(*) FROM ITCOMANDAEST E JOIN ITPEDIDOKIV I ON I.CDFILIAL = E.CDFILIAL "
-         "AND I.NRVENDAREST = E.NRVENDAREST AND I.NRCOMANDA = E.NRCOMANDA AND I.NRPRODCOMVEN = E.NRPRODCOMVEN", {"2"}},
-        {"lines with notes", "SELECT COUNT(*) > 2 FROM ITPEDIDOKIV WHERE TXPRODPED <> ''", {"1"}},
+         "SELECT COUNT(*) > 0 FROM ITCOMANDAEST E JOIN ITPEDIDOKIV I ON I.CDFILIAL = E.CDFILIAL "
+         "AND I.NRVENDAREST = E.NRVENDAREST AND I.NRCOMANDA = E.NRCOMANDA AND I.NRPRODCOMVEN = E.NRPRODCOMVEN "
+         "JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV WHERE P.IDSTATUSPEDKIV <> '4'",
+         {"1"}},
     };
     for (const Check &check : checks)
         EXPECT_EQ(column(file, QString::fromUtf8(check.sql)), check.expected) << check.what;
-
-    QProcessEnvironment env = environmentFor(host);
-    env.insert(QStringLiteral("KIV_CONEXAO"), conexao);
-    const QString png = host.filePath(QStringLiteral("board.png"));
-    const ProgramRun board = runProgram(program("kiv-host"), {"--snapshot", png}, env);
-    ASSERT_EQ(board.code, 0) << board.describe();
-    // The board's own lateness check agrees with the ages the orders were given.
-    EXPECT_EQ(column(file, QStringLiteral("SELECT DISTINCT IDSTATUSPEDKIV FROM PEDIDOKIV ORDER BY 1")),
-              QStringList({"1", "2", "3", "5"}));
 
     // Every slot is filled, in the colours of five statuses: in progress, paid, attention, late,
     // on hold (the lower right part of each slot is its background).

@@ -654,15 +654,17 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
     };
     const int attention = qMax(2, m_maxMinutes * 8 / 10); // past 70 % of the store's time
     const int late = m_maxMinutes + 11;
+    // Tables and tabs above the numbers that rounds and history use: a tab of the same number
+    // settled at the register on another day would show these as paid.
     const QList<Plan> plans = {
-        {Kind::Mesa, 2, "12", "12", "RES MESA 12", {{"1001", "sem cebola"}, {"1002", {}}}},
+        {Kind::Mesa, 2, "42", "42", "RES MESA 42", {{"1001", "sem cebola"}, {"1002", {}}}},
         {Kind::Balcao, 5, {}, {}, {}, {{"1003", {}}, {"1004", "molho à parte"}}},
-        {Kind::Mesa, attention, "7", "7", "RES MESA 7", {{"1004", {}}, {"1001", "bem passado"}}},
-        {Kind::Delivery, late, {}, "45", "DLV 45 RUA DAS FLORES, 120", {{"1001", {}}, {"1002", {}}}},
-        {Kind::Retirada, 12, "95", "318", "PKR MARIA", {{"1003", "para viagem"}}},
-        {Kind::Comanda, 8, {}, "88", "COMANDA 88", {{"1001", {}}, {"1004", {}}, {"1002", {}}}},
-        {Kind::Mesa, 6, "20", "20", "RES MESA 20", {{"1001", {}}}, true},
-        {Kind::Mesa, 1, "3", "3", "RES MESA 3", {{"1004", {}}, {"1003", "ao ponto"}}},
+        {Kind::Mesa, attention, "47", "47", "RES MESA 47", {{"1004", {}}, {"1001", "bem passado"}}},
+        {Kind::Delivery, late, {}, "1045", "DLV 1045 RUA DAS FLORES, 120", {{"1001", {}}, {"1002", {}}}},
+        {Kind::Retirada, 12, "95", "1318", "PKR MARIA", {{"1003", "para viagem"}}},
+        {Kind::Comanda, 8, {}, "388", "COMANDA 388", {{"1001", {}}, {"1004", {}}, {"1002", {}}}},
+        {Kind::Mesa, 6, "50", "50", "RES MESA 50", {{"1001", {}}}, true},
+        {Kind::Mesa, 1, "43", "43", "RES MESA 43", {{"1004", {}}, {"1003", "ao ponto"}}},
     };
 
     Showcase showcase;

@@ -1,11 +1,22 @@
 #include "AdminCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
-AdminCommand::AdminCommand(const char *name, const char *summary, Run run)
+#include <memory>
+
+AdminCommand::AdminCommand(const char *name, const char *summary, Run run, Kind kind)
 {
-    all().append({QString::fromUtf8(name), QString::fromUtf8(summary), std::move(run)});
+    all().append({QString::fromUtf8(name), QString::fromUtf8(summary), std::move(run), kind});
+}
+
+bool AdminCommand::draws(const QString &name)
+{
+    for (const auto &e : all())
+        if (e.name == name)
+            return e.kind == Draws;
+    return false;
 }
 
 QList<AdminCommand::Entry> &AdminCommand::all()
@@ -59,8 +70,11 @@ QStringList adminPositional(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const bool draws = argc > 1 && AdminCommand::draws(QString::fromLocal8Bit(argv[1]));
+    if (draws)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QStringList args = app->arguments().mid(1);
     QTextStream err(stderr);
     if (args.isEmpty() || args.first() == QLatin1String("--help")) {
         err << "uso: kiv-admin COMANDO [opções]\n";

@@ -1,0 +1,379 @@
+// The speed-of-service report's figures on orders with known times, on both databases: what is
+// counted in which hour, medians and 90th percentiles, late shares, open orders at the end of
+// each hour, products; and the statements that read them.
+#include "tools/kiv-admin/PacketCsv.h"
+#include "tools/kiv-admin/SpeedReport.h"
+#include "tools/kiv-admin/SpeedReportFiles.h"
+
+#include "common/db/TestDatabase.h"
+#include "data_service/StatementCatalog.h"
+#include "platform/db/Query.h"
+#include "suite/Suite.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using Platform::DbKind;
+
+namespace {
+
+// --- the two calculations everything rests on
+
+TEST(SpeedReportTimes, ElapsedTextsReadAsMinutes)
+{
+    struct Case { const char *text; int minutes; };
+    const Case cases[] = {
+        {"000000", 0}, {"000700", 7}, {"011500", 75}, {"235900", 1439},
+        {"1000500", 6005},   // a hundred hours keep their three digits
+        {" 001500 ", 15},    // padded by a fixed-width column
+        {"", -1}, {"0015", -1}, {"00:15:00", -1}, {"0a1500", -1}, {"006000", -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SpeedReport::elapsedMinutes(QString::fromLatin1(c.text)), c.minutes) << '"' << c.text << '"';
+}
+
+TEST(SpeedReportTimes, PercentilesInterpolateBetweenRanks)
+{
+    struct Case { QList<int> sorted; double median; double p90; };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{7}, 7, 7},
+        {{10, 20}, 15, 19},
+        {{10, 20, 30, 40}, 25, 37},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5.5, 9.1},
+        {{5, 10, 15, 20, 30, 35, 40, 45}, 25, 41.5},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NEAR(SpeedReport::percentile(c.sorted, 0.5), c.median, 1e-9) << c.sorted.size() << " values";
+        EXPECT_NEAR(SpeedReport::percentile(c.sorted, 0.9), c.p90, 1e-9) << c.sorted.size() << " values";
+    }
+}
+
+TEST(SpeedReportTimes, AnHourEndsTheMomentTheNextBegins)
+{
+    // One order finished exactly at 12:00, one placed exactly at 12:00: neither is open at the
+    // end of 11:00, so that hour, with nothing placed in it, has no row.
+    const auto order = [](const char *placed, const char *finished, int minutes) {
+        SpeedReport::Order o;
+        o.placed = QDateTime::fromString(QString::fromLatin1(placed), Qt::ISODate);
+        o.finished = true;
+        o.finishedAt = QDateTime::fromString(QString::fromLatin1(finished), Qt::ISODate);
+        o.minutes = minutes;
+        o.maximum = 30;
+        return o;
+    };
+    const QList<SpeedReport::Order> orders = {order("2026-03-10T10:50:00", "2026-03-10T12:00:00", 70),
+                                              order("2026-03-10T12:00:00", "2026-03-10T12:30:00", 30)};
+    const SpeedReport::Period day{QStringLiteral("0001"), {}, QDate(2026, 3, 10), QDate(2026, 3, 10)};
+    const SpeedReport::Result result = SpeedReport::build(day, orders, QDateTime(QDate(2026, 3, 10), QTime(18, 0)));
+    ASSERT_EQ(result.hours.size(), 2);
+    EXPECT_EQ(result.hours[0].hour, 10);
+    EXPECT_EQ(result.hours[0].openAtEnd, 1);
+    EXPECT_EQ(result.hours[0].longestOpen, 10);
+    EXPECT_EQ(result.hours[1].hour, 12);
+    EXPECT_EQ(result.hours[1].openAtEnd, 0);
+    EXPECT_EQ(result.hours[1].longestOpen, -1);
+}
+
+// --- a branch's two days with known orders
+
+struct LineRow { const char *product; double quantity; bool cancelled; };
+struct OrderRow
+{
+    const char *filial;
+    const char *number;
+    const char *placed;
+    const char *status;
+    const char *time;     // QTTEMPOPEDKIV
+    const char *maximum;  // QTMAXPEDKIV
+    const char *sector;
+    const char *finished; // DTULTATU, nullptr for none
+    QList<LineRow> lines;
+};
+
+// The store's maximum is 30 minutes. "now" is 2026-03-11 12:30; the period is the 10th and 11th.
+const QList<OrderRow> fixture = {
+    // before the period, finished after it began: open at 01:00 on the 10th, counted nowhere else
+    {"0001", "0000000012", "2026-03-09 23:50:00", "4", "012000", "30", "01", "2026-03-10 01:10:00", {{"1003", 1, false}}},
+    // the period's first instant
+    {"0001", "0000000001", "2026-03-10 00:00:00", "4", "000500", "30", "01", "2026-03-10 00:05:00", {{"1002", 1, false}}},
+    {"0001", "0000000002", "2026-03-10 11:05:00", "4", "001000", "30", "01", "2026-03-10 11:15:00",
+     {{"1001", 1, false}, {"1002", 2, false}, {"1004", 1, true}}},
+    {"0001", "0000000003", "2026-03-10 11:20:00", "4", "002000", "30", "01", "2026-03-10 11:40:00", {{"1001", 1, false}}},
+    {"0001", "0000000004", "2026-03-10 11:40:00", "4", "004000", "30", "01", "2026-03-10 12:20:00", {{"1003", 1, false}}},
+    // exactly the maximum: not late
+    {"0001", "0000000005", "2026-03-10 11:50:00", "4", "003000", "30", "01", "2026-03-10 12:20:00", {{"1002", 1, false}}},
+    // finished without a readable time: counted as finished, left out of the times
+    {"0001", "0000000014", "2026-03-10 11:55:00", "4", "", "30", "01", "2026-03-10 12:05:00", {{"1004", 1, false}}},
+    {"0001", "0000000006", "2026-03-10 20:00:00", "4", "001500", "30", "01", "2026-03-10 20:15:00", {{"1004", 1, false}}},
+    // no maximum: never late; finished exactly at 21:00, so not open at the end of 20:00
+    {"0001", "0000000007", "2026-03-10 20:25:00", "4", "003500", "", "01", "2026-03-10 21:00:00",
+     {{"1001", 1, false}, {"1001", 1, false}}},
+    // another sector, placed exactly at 21:00
+    {"0001", "0000000008", "2026-03-10 21:00:00", "4", "004500", "30", "02", "2026-03-10 21:45:00", {{"2001", 1, false}}},
+    {"0001", "0000000009", "2026-03-11 11:10:00", "4", "004000", "30", "01", "2026-03-11 11:50:00", {{"1001", 2, false}}},
+    // open now: attention and in progress
+    {"0001", "0000000010", "2026-03-11 11:30:00", "5", "003000", "30", "01", nullptr, {{"1003", 1, false}}},
+    {"0001", "0000000011", "2026-03-11 12:05:00", "1", "000000", "30", "01", nullptr, {{"1002", 1, false}}},
+    // the day after the period
+    {"0001", "0000000013", "2026-03-12 00:00:00", "1", "000000", "30", "01", nullptr, {{"1001", 1, false}}},
+    // another branch
+    {"0002", "0000000001", "2026-03-10 11:30:00", "4", "001500", "30", "01", "2026-03-10 11:45:00", {{"1001", 1, false}}},
+};
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void stage(TestDatabase &db, const QList<OrderRow> &orders)
+{
+    for (const OrderRow &o : orders) {
+        db.exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, "
+                               "QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR, CDLOJA, DTULTATU) "
+                               "VALUES (:F, :N, :K, :D, :S, :T, :M, :SETOR, '001', :U)"),
+                {{"F", o.filial}, {"N", o.number}, {"K", QString::fromLatin1(o.filial) + o.number}, {"D", at(o.placed)},
+                 {"S", o.status}, {"T", o.time}, {"M", o.maximum}, {"SETOR", o.sector},
+                 {"U", o.finished ? QVariant(at(o.finished)) : QVariant()}});
+        int item = 0;
+        for (const LineRow &line : o.lines)
+            db.exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, "
+                                   "IDSITITPEDKIV) VALUES (:F, :N, :I, :P, :Q, :C)"),
+                    {{"F", o.filial}, {"N", o.number}, {"I", QStringLiteral("%1").arg(++item, 10, 10, QLatin1Char('0'))},
+                     {"P", line.product}, {"Q", line.quantity},
+                     {"C", line.cancelled ? QVariant(QStringLiteral("C")) : QVariant()}});
+    }
+}
+
+QStringList csvLines(const QString &csv)
+{
+    QStringList lines = csv.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct Expected
+{
+    const char *name;
+    const char *setor;
+    QStringList hours;
+    QStringList products;
+    // per day: orders, finished, median, p90, late share
+    QList<std::tuple<int, int, double, double, double>> days;
+    int orders, finished;
+    double median, p90, lateShare;
+};
+
+const QString hoursHeader = QStringLiteral(
+    "Data,Hora,Pedidos,Finalizados,Mediana (min),P90 (min),Atrasados,Finalizados com atraso (%),"
+    "Abertos no fim da hora,Maior espera em aberto (min)");
+const QString productsHeader = QStringLiteral(
+    "Produto,Nome,Pedidos,Quantidade,Mediana (min),P90 (min),Atrasados,Finalizados com atraso (%)");
+
+const Expected everySector{
+    "every sector", "",
+    {hoursHeader,
+     "2026-03-10,00:00,1,1,5,5,0,0,1,70",
+     "2026-03-10,11:00,5,5,25,37,1,25,3,20",
+     "2026-03-10,20:00,2,2,25,33,0,0,0,",
+     "2026-03-10,21:00,1,1,45,45,1,100,0,",
+     "2026-03-11,11:00,2,1,40,40,1,100,1,30",
+     "2026-03-11,12:00,1,0,,,,,2,60"},
+    {productsHeader,
+     "2001,CAIPIRINHA,1,1,45,45,1,100",
+     "1003,FILÉ À PARMEGIANA,1,1,40,40,1,100",
+     "1001,X-BURGUER,4,6,27.5,38.5,1,25",
+     "1004,SALADA CAESAR,1,1,15,15,0,0",
+     "1002,BATATA FRITA,3,4,10,26,0,0"},
+    {{9, 9, 25, 41.5, 25}, {3, 1, 40, 40, 100}},
+    12, 10, 30, 41, 100.0 / 3,
+};
+
+const Expected sectorOne{
+    "sector 01", "01",
+    {hoursHeader,
+     "2026-03-10,00:00,1,1,5,5,0,0,1,70",
+     "2026-03-10,11:00,5,5,25,37,1,25,3,20",
+     "2026-03-10,20:00,2,2,25,33,0,0,0,",
+     "2026-03-11,11:00,2,1,40,40,1,100,1,30",
+     "2026-03-11,12:00,1,0,,,,,2,60"},
+    {productsHeader,
+     "1003,FILÉ À PARMEGIANA,1,1,40,40,1,100",
+     "1001,X-BURGUER,4,6,27.5,38.5,1,25",
+     "1004,SALADA CAESAR,1,1,15,15,0,0",
+     "1002,BATATA FRITA,3,4,10,26,0,0"},
+    {{8, 8, 20, 37, 100.0 / 7}, {3, 1, 40, 40, 100}},
+    11, 9, 25, 40, 25,
+};
+
+class SpeedReportFigures : public ::testing::TestWithParam<DbKind>
+{
+protected:
+    void SetUp() override
+    {
+        db = TestDatabase::create(GetParam());
+        Suite::writeDemoData(db->connection());
+        stage(*db, fixture);
+    }
+
+    SpeedReport::Result report(const QString &setor)
+    {
+        const SpeedReport::Period period{QStringLiteral("0001"), setor, QDate(2026, 3, 10), QDate(2026, 3, 11)};
+        return SpeedReport::build(period, SpeedReport::read(db->connection(), period), at("2026-03-11 12:30:00"));
+    }
+
+    std::unique_ptr<TestDatabase> db;
+};
+
+TEST_P(SpeedReportFigures, KnownOrdersGiveKnownFigures)
+{
+    for (const Expected &e : {everySector, sectorOne}) {
+        SCOPED_TRACE(e.name);
+        const SpeedReport::Result result = report(QString::fromLatin1(e.setor));
+        EXPECT_EQ(csvLines(SpeedReportFiles::hoursCsv(result)), e.hours);
+        EXPECT_EQ(csvLines(SpeedReportFiles::productsCsv(result)), e.products);
+
+        ASSERT_EQ(result.days.size(), e.days.size());
+        for (int i = 0; i < e.days.size(); ++i) {
+            const auto &[orders, finished, median, p90, late] = e.days[i];
+            const SpeedReport::DayRow &day = result.days[i];
+            EXPECT_EQ(day.day, QDate(2026, 3, 10).addDays(i));
+            EXPECT_EQ(day.orders, orders) << i;
+            EXPECT_EQ(day.finished, finished) << i;
+            EXPECT_DOUBLE_EQ(day.times.median, median) << i;
+            EXPECT_NEAR(day.times.p90, p90, 1e-9) << i;
+            EXPECT_NEAR(day.times.lateShare(), late, 1e-9) << i;
+        }
+        EXPECT_EQ(result.orders, e.orders);
+        EXPECT_EQ(result.finished, e.finished);
+        EXPECT_DOUBLE_EQ(result.times.median, e.median);
+        EXPECT_NEAR(result.times.p90, e.p90, 1e-9);
+        EXPECT_NEAR(result.times.lateShare(), e.lateShare, 1e-9);
+        // The two open orders: 11:30 has waited an hour at 12:30.
+        EXPECT_EQ(result.openNow, 2);
+        EXPECT_EQ(result.oldestOpenNow, 60);
+        EXPECT_EQ(result.maximum, 30);
+    }
+}
+
+TEST_P(SpeedReportFigures, HoursOfTheDayPoolEveryDay)
+{
+    const SpeedReport::Result result = report({});
+    struct Row { int hour; int orders; int timed; double median; double p90; };
+    const QList<Row> expected = {{0, 1, 1, 5, 5}, {11, 7, 5, 30, 40}, {12, 1, 0, 0, 0}, {20, 2, 2, 25, 33}, {21, 1, 1, 45, 45}};
+    ASSERT_EQ(result.hoursOfDay.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const SpeedReport::HourOfDay &h = result.hoursOfDay[i];
+        EXPECT_EQ(h.hour, expected[i].hour);
+        EXPECT_EQ(h.orders, expected[i].orders) << h.hour;
+        EXPECT_EQ(h.times.count, expected[i].timed) << h.hour;
+        EXPECT_NEAR(h.times.median, expected[i].median, 1e-9) << h.hour;
+        EXPECT_NEAR(h.times.p90, expected[i].p90, 1e-9) << h.hour;
+    }
+}
+
+TEST_P(SpeedReportFigures, AnOrderLeftOpenCountsAtTheEndOfEveryHourUntilNow)
+{
+    // Forgotten on the board since the evening before the period.
+    stage(*db, {{"0001", "0000000020", "2026-03-09 22:10:00", "2", "010000", "30", "01", nullptr, {{"1001", 1, false}}}});
+    const SpeedReport::Result result = report({});
+    // Every hour of the 10th and of the 11th up to 12:00 has a row now.
+    ASSERT_EQ(result.hours.size(), 24 + 13);
+    for (const SpeedReport::HourRow &row : result.hours) {
+        const QDateTime end = qMin(QDateTime(row.day, QTime(row.hour, 0)).addSecs(3600), at("2026-03-11 12:30:00"));
+        EXPECT_EQ(row.longestOpen, int(at("2026-03-09 22:10:00").secsTo(end) / 60)) << row.day.toString().toStdString() << " " << row.hour;
+    }
+    EXPECT_EQ(result.hours[1].openAtEnd, 1);       // 01:00 on the 10th: the forgotten one alone
+    EXPECT_EQ(result.hours[11].openAtEnd, 4);      // 12:00: it and three of 11:00
+    EXPECT_EQ(result.hours.last().openAtEnd, 3);   // now
+    EXPECT_EQ(result.openNow, 3);
+    EXPECT_EQ(result.oldestOpenNow, int(at("2026-03-09 22:10:00").secsTo(at("2026-03-11 12:30:00")) / 60));
+    // It was placed before the period: no hour counts it as placed.
+    EXPECT_EQ(result.orders, everySector.orders);
+}
+
+/// The plan of a report statement for the fixture's period, one line per step.
+QString planOf(TestDatabase &db, const QString &sql)
+{
+    const QVariantMap values = {{"P_CDFILIAL", "0001"}, {"P_DTINICIO", at("2026-03-10 00:00:00")},
+                                {"P_DTFIM", at("2026-03-12 00:00:00")}, {"P_TCDSETOR", "T"}, {"P_CDSETOR", ""}};
+    QString plan;
+    if (db.kind() == DbKind::SQLite) {
+        Platform::Query explain(db.connection());
+        explain.setSql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            explain.setParam(it.key(), it.value());
+        for (const QVariantList &row : explain.packet().rows)
+            plan += row.last().toString() + QLatin1Char('\n');
+        return plan;
+    }
+    // EXPLAIN cannot be prepared, as the driver does with every statement that has parameters:
+    // prepare the statement by hand and explain its execution with the values written out.
+    const Platform::Query::Placeholders p = Platform::Query::parsePlaceholders(sql);
+    QString numbered = p.sql;
+    QStringList arguments;
+    for (int i = 0; i < p.names.size(); ++i) {
+        numbered.replace(numbered.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(i + 1));
+        const QVariant value = values.value(p.names[i]);
+        arguments << QLatin1Char('\'') + (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODate)
+                                                                                 : value.toString()) + QLatin1Char('\'');
+    }
+    db.exec(QStringLiteral("PREPARE relatorio_plano AS ") + numbered);
+    QSqlQuery explain(db.connection().database());
+    if (!explain.exec(QStringLiteral("EXPLAIN EXECUTE relatorio_plano(%1)").arg(arguments.join(QLatin1Char(',')))))
+        plan = explain.lastError().text();
+    while (explain.next())
+        plan += explain.value(0).toString() + QLatin1Char('\n');
+    db.exec(QStringLiteral("DEALLOCATE relatorio_plano"));
+    return plan;
+}
+
+TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)
+{
+    // The period by the order-date index; what was open before it by the status indexes. SQLite
+    // plans without statistics, so its statements name their indexes; PostgreSQL plans by
+    // statistics, and may read the open orders through either status index.
+    struct Case { const char *statement; QStringList sqlite; QStringList postgresql; };
+    const Case cases[] = {
+        {"adqRelatorioPedidos", {"XPEDIDOKIV_DATA"}, {"xpedidokiv_data"}},
+        {"adqRelatorioAbertosAntes", {"XPEDIDOKIV_BOARD", "XPEDIDOKIV_FINAL"}, {"xpedidokiv_final"}},
+    };
+    const bool sqlite = GetParam() == DbKind::SQLite;
+    if (!sqlite) {
+        // Three months of finished orders before the period, and their statistics.
+        db->exec(QStringLiteral(
+            "INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, "
+            "QTMAXPEDKIV, CDSETOR, DTULTATU) "
+            "SELECT '0001', 'H' || LPAD(G::TEXT, 9, '0'), 'H' || G, TIMESTAMP '2025-12-01 11:00' + G * INTERVAL '6 minutes', "
+            "'4', '002000', '30', '01', TIMESTAMP '2025-12-01 11:20' + G * INTERVAL '6 minutes' "
+            "FROM GENERATE_SERIES(1, 20000) G"));
+        db->exec(QStringLiteral("ANALYZE PEDIDOKIV"));
+        db->exec(QStringLiteral("ANALYZE ITPEDIDOKIV"));
+    }
+    QFile text(QStringLiteral(":/kiv-admin/statements/") + (sqlite ? "sqlite.sql" : "postgresql.sql"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const auto statements = Srv_Ovt05200::StatementCatalog::parse(QString::fromUtf8(text.readAll()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const QString sql = statements.value(QString::fromLatin1(c.statement));
+        ASSERT_FALSE(sql.isEmpty());
+        const QString plan = planOf(*db, sql);
+        if (sqlite) {
+            EXPECT_FALSE(plan.split(QLatin1Char('\n')).contains(QStringLiteral("SCAN P"))) << plan.toStdString();
+            for (const QString &index : c.sqlite)
+                EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH P USING INDEX ") + index)) << index.toStdString() << "\n" << plan.toStdString();
+        } else {
+            EXPECT_FALSE(plan.contains(QStringLiteral("Seq Scan on pedidokiv"))) << plan.toStdString();
+            for (const QString &index : c.postgresql)
+                EXPECT_TRUE(plan.contains(index)) << index.toStdString() << "\n" << plan.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SpeedReportFigures, kBothDatabases, dbKindName);
+
+} // namespace
