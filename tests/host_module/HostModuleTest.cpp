@@ -271,6 +271,72 @@ INSTANTIATE_TEST_SUITE_P(
                       LogCase{"RulesHaveTheLastWord", "kiv=false", "kiv=true\n", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct LineCase
+{
+    const char *name;
+    QStringList args;
+    int exitCode;
+    const char *output; ///< what standard output starts with (0), or standard error's one line (2)
+};
+
+class HostLine : public ::testing::TestWithParam<LineCase> {};
+
+// Help, version and usage errors: nothing is loaded, no board opens, no database is touched, with
+// or without a screen.
+TEST_P(HostLine, AnsweredBeforeTheBoard)
+{
+    const LineCase c = GetParam();
+    ASSERT_FALSE(hostProgram().isEmpty());
+    QTemporaryDir host;
+    writeHostFiles(host.path(), QStringLiteral("001"));
+    const QString database = host.filePath(QStringLiteral("kiv.db"));
+    const QString png = host.filePath(QStringLiteral("board.png"));
+    for (const bool screen : {false, true}) {
+        SCOPED_TRACE(screen ? "offscreen" : "no screen");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
+        env.insert(QStringLiteral("KIV_CONEXAO"), QStringLiteral("Provider=SQLite;Data Source=") + database);
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KIV_MODULE"})
+            env.remove(QString::fromLatin1(name));
+        if (screen)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("BOARD.png"), png);
+        process.start(hostProgram(), args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(out.startsWith(QString::fromUtf8(c.output))) << out.toStdString();
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        } else {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+            EXPECT_TRUE(err.startsWith(QStringLiteral("kiv-host: ") + QString::fromUtf8(c.output)
+                                       + QStringLiteral("; uso: kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]")))
+                << err.toStdString();
+            EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(database));
+        EXPECT_FALSE(QFileInfo::exists(png));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, HostLine,
+    ::testing::Values(LineCase{"Help", {"--help"}, 0, "uso: kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]\n"},
+                      LineCase{"ShortHelp", {"-h"}, 0, "uso: kiv-host "},
+                      LineCase{"HelpWinsOverTheSnapshot", {"--snapshot", "BOARD.png", "--help"}, 0, "uso: kiv-host "},
+                      LineCase{"Version", {"--version"}, 0, "kiv-host " KIV_VERSION "\n"},
+                      LineCase{"UnknownOption", {"--tela-cheia"}, 2, "opção desconhecida: --tela-cheia"},
+                      LineCase{"SnapshotWithoutFile", {"--snapshot"}, 2, "falta o valor de --snapshot"},
+                      LineCase{"FlagWithValue", {"--ajustar-tela=sim"}, 2, "--ajustar-tela não leva valor"},
+                      LineCase{"Argument", {"quadro"}, 2, "argumento a mais: quadro"},
+                      LineCase{"UnknownBesidesSnapshot", {"--snapshot", "BOARD.png", "-x"}, 2, "opção desconhecida: -x"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(HostEntry, ModuleThatCannotBeLoadedIsReported)
 {
     ASSERT_FALSE(hostProgram().isEmpty());

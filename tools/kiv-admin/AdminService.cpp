@@ -31,14 +31,6 @@ QTextStream &err()
     return stream;
 }
 
-/// --conexao replaces the connection string the data module fetches before it connects.
-void useConnection(const QStringList &args)
-{
-    const QString conexao = adminOption(args, QStringLiteral("conexao"));
-    if (!conexao.isEmpty())
-        qputenv("KIV_CONEXAO", conexao.toUtf8());
-}
-
 /// A failure text with the password of the connection string blanked out, whatever produced it.
 QString safeText(QString text)
 {
@@ -56,12 +48,6 @@ int fail(const QString &text)
 {
     err() << safeText(text) << Qt::endl;
     return 1;
-}
-
-int usage(const char *synopsis)
-{
-    err() << "uso: kiv-admin " << synopsis << Qt::endl;
-    return 2;
 }
 
 /// Packet as CSV on stdout, the empty value as nothing, a failure text on stderr with exit 1.
@@ -143,22 +129,18 @@ QString readStandardInput()
     return QString::fromUtf8(input.readAll());
 }
 
+using Command = AdminCommand;
+
 const AdminCommand getPedidoCommand(
-    "getPedido", "importa as vendas pendentes e mostra os pedidos do caixa (--filial F --caixa C [--data AAAA-MM-DD])",
-    [](const QStringList &args) {
-        const QString filial = adminOption(args, QStringLiteral("filial"));
-        const QString caixa = adminOption(args, QStringLiteral("caixa"));
-        const QString dataText = adminOption(args, QStringLiteral("data"));
-        const char *synopsis = "getPedido --filial F --caixa C [--data AAAA-MM-DD] [--conexao S]";
-        if (filial.isEmpty() || caixa.isEmpty())
-            return usage(synopsis);
-        QDate data = Support::Clock::now().date();
-        if (!dataText.isEmpty()) {
-            data = QDate::fromString(dataText, Qt::ISODate);
-            if (!data.isValid())
-                return usage(synopsis);
-        }
-        useConnection(args);
+    {.name = "getPedido",
+     .summary = "importa as vendas pendentes e mostra os pedidos do caixa",
+     .options = {{"filial", "a filial do caixa", Command::Text, "F", Command::Required},
+                 {"caixa", "o caixa; o setor de produção é o dele", Command::Text, "C", Command::Required},
+                 {"data", "o dia da importação (e os dois antes); sem ela, hoje", Command::Date, "AAAA-MM-DD"}}},
+    [](const AdminArgs &args) {
+        const QString filial = args.value(QStringLiteral("filial"));
+        const QString caixa = args.value(QStringLiteral("caixa"));
+        const QDate data = args.date(QStringLiteral("data"), Support::Clock::now().date());
         return guarded([&] {
             QString stCdSetor;
             ServiceResult result;
@@ -174,12 +156,11 @@ const AdminCommand getPedidoCommand(
     });
 
 const AdminCommand verifPedidoCommand(
-    "verifPedido", "true quando nenhum pedido da filial tem a chave (FILIAL CHAVE)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 2)
-            return usage("verifPedido FILIAL CHAVE [--conexao S]");
-        useConnection(args);
+    {.name = "verifPedido",
+     .summary = "true quando nenhum pedido da filial tem a chave",
+     .arguments = {{"FILIAL", "a filial"}, {"CHAVE", "a chave do pedido (DSCHAVEPEDKIV)"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] {
             out() << (Srv_Ovt05200::verifPedido(words[0], words[1]) ? "true" : "false") << Qt::endl;
             return 0;
@@ -187,22 +168,22 @@ const AdminCommand verifPedidoCommand(
     });
 
 const AdminCommand setUpdStatusVendaCommand(
-    "setUpdStatusVenda", "grava situação e tempo de um pedido (FILIAL PEDIDO SITUACAO TEMPO)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 4)
-            return usage("setUpdStatusVenda FILIAL PEDIDO SITUACAO TEMPO [--conexao S]");
-        useConnection(args);
+    {.name = "setUpdStatusVenda",
+     .summary = "grava a situação e o tempo de um pedido",
+     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"},
+                   {"SITUACAO", "1 em andamento, 2 em espera, 3 atrasado, 4 finalizado, 5 atenção"},
+                   {"TEMPO", "o tempo decorrido, HHMMSS"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] { return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3])); });
     });
 
 const AdminCommand getIdPagoCommand(
-    "getIdPago", "S quando a comanda foi paga no caixa, senão N (FILIAL NRCOMANDA DSCOMANDA)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 3)
-            return usage("getIdPago FILIAL NRCOMANDA DSCOMANDA [--conexao S]");
-        useConnection(args);
+    {.name = "getIdPago",
+     .summary = "S quando a comanda foi paga no caixa, senão N",
+     .arguments = {{"FILIAL", "a filial"}, {"NRCOMANDA", "o número da comanda"}, {"DSCOMANDA", "a descrição da comanda"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] {
             const QString answer = Srv_Ovt05200::getIdPago(words[0], words[1], words[2]);
             if (answer != QLatin1String("S") && answer != QLatin1String("N"))
@@ -213,11 +194,9 @@ const AdminCommand getIdPagoCommand(
     });
 
 const AdminCommand gravaTimerCommand(
-    "GravaTimer", "grava os tempos lidos em CSV da entrada padrão (CDFILIAL,NRPEDIDOKIV,QTTEMPOPEDKIV)",
-    [](const QStringList &args) {
-        if (!adminPositional(args).isEmpty())
-            return usage("GravaTimer [--conexao S] < tempos.csv");
-        useConnection(args);
+    {.name = "GravaTimer",
+     .summary = "grava os tempos lidos em CSV da entrada padrão (CDFILIAL,NRPEDIDOKIV,QTTEMPOPEDKIV)"},
+    [](const AdminArgs &) {
         return guarded([&] {
             Platform::ClientDataSet cdsTimerPed;
             cdsTimerPed.loadPacket(timerRows(readStandardInput()));
@@ -230,44 +209,33 @@ const AdminCommand gravaTimerCommand(
     });
 
 const AdminCommand getPedidoFinalizadoCommand(
-    "getPedidoFinalizado", "lista os últimos pedidos finalizados",
-    [](const QStringList &args) {
-        useConnection(args);
-        return guarded([] { return report(Srv_Ovt05200::getPedidoFinalizado()); });
-    });
+    {.name = "getPedidoFinalizado", .summary = "lista os últimos pedidos finalizados"},
+    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::getPedidoFinalizado()); }); });
 
 const AdminCommand setStatusPedidoRecCommand(
-    "setStatusPedidoRec", "traz de volta um pedido finalizado (PEDIDO)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 1)
-            return usage("setStatusPedidoRec PEDIDO [--conexao S]");
-        useConnection(args);
+    {.name = "setStatusPedidoRec",
+     .summary = "traz de volta um pedido finalizado",
+     .arguments = {{"PEDIDO", "o número do pedido"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0])); });
     });
 
 const AdminCommand getPromCombinadaCommand(
-    "getPromCombinada", "lista os componentes dos itens de comanda",
-    [](const QStringList &args) {
-        useConnection(args);
-        return guarded([] { return report(Srv_Ovt05200::getPromCombinada()); });
-    });
+    {.name = "getPromCombinada", .summary = "lista os componentes dos itens de comanda"},
+    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::getPromCombinada()); }); });
 
 const AdminCommand getProdCombinadoCommand(
-    "getProdCombinado", "lista os componentes das vendas recentes da filial (--filial F)",
-    [](const QStringList &args) {
-        QString filial = adminOption(args, QStringLiteral("filial"));
-        if (filial.isEmpty())
-            return usage("getProdCombinado --filial F [--conexao S]");
-        useConnection(args);
+    {.name = "getProdCombinado",
+     .summary = "lista os componentes das vendas recentes da filial",
+     .options = {{"filial", "a filial", Command::Text, "F", Command::Required}}},
+    [](const AdminArgs &args) {
+        QString filial = args.value(QStringLiteral("filial"));
         return guarded([&] { return report(Srv_Ovt05200::getProdCombinado(filial)); });
     });
 
 const AdminCommand setFinalizaPedidosCommand(
-    "setFinalizaPedidos", "apaga todos os pedidos do quadro, de todas as filiais",
-    [](const QStringList &args) {
-        useConnection(args);
-        return guarded([] { return report(Srv_Ovt05200::setFinalizaPedidos()); });
-    });
+    {.name = "setFinalizaPedidos", .summary = "apaga todos os pedidos do quadro, de todas as filiais"},
+    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::setFinalizaPedidos()); }); });
 
 } // namespace

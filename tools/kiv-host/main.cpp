@@ -1,7 +1,7 @@
 // kiv-host: the point-of-sale host as far as the board needs one. It loads the module at run
 // time, starts it, opens the board, prints the text the board returned and stops the module.
 //
-//   kiv-host [--snapshot FILE.png]
+//   kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]      (kiv-host --help)
 //
 // The module is KIV_MODULE, else libPkg_Ovt05200.so next to this program, in the library folder
 // of an installed tree or in the build folder above it. Exit status: 0 when the board ran (also
@@ -9,7 +9,10 @@
 // or a module that cannot be loaded.
 
 #include "FittingScale.h"
+#include "common/CommandLine.h"
 #include "module/Pkg_Ovt05200.h"
+
+#include <QTextStream>
 
 #include <dlfcn.h>
 #include <libgen.h>
@@ -55,26 +58,63 @@ Fn symbol(void *module, const char *name)
     return reinterpret_cast<Fn>(dlsym(module, name));
 }
 
-int usage()
+const char *const synopsis = "kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]";
+
+int usage(const QString &reason)
 {
-    std::fprintf(stderr, "uso: kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]\n");
+    QTextStream(stderr) << "kiv-host: " << reason << "; uso: " << synopsis << " (--help explica)" << Qt::endl;
     return 2;
+}
+
+QString helpText(const QList<QCommandLineOption> &options)
+{
+    return CommandLine::helpText(
+        {QString::fromLatin1(synopsis)},
+        QStringLiteral("Abre o quadro de pedidos: carrega o módulo Pkg_Ovt05200 (KIV_MODULE, senão o instalado ou o da "
+                       "compilação), mostra o quadro até o operador sair e escreve o texto que ele devolve "
+                       "(FECHA_SISTEMA). A pasta do sistema é KIV_HOST_DIR, senão a pasta do programa.\n\n"
+                       "Sai com 0 quando o quadro abriu e fechou (ou terminou calado, num caixa sem setor), 1 quando "
+                       "falhou, 2 com uma linha de comando errada ou sem o módulo."),
+        {{QStringLiteral("Opções:"), CommandLine::optionRows(options)}});
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const char *snapshot = nullptr;
-    bool fitScreen = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--snapshot") == 0 && i + 1 < argc)
-            snapshot = argv[++i];
-        else if (std::strcmp(argv[i], "--ajustar-tela") == 0)
-            fitScreen = true;
-        else
-            return usage();
+    // Read before the module makes the application object, and so before any screen is needed.
+    const QCommandLineOption snapshotOption(
+        QStringLiteral("snapshot"),
+        QStringLiteral("grava a imagem do quadro no arquivo PNG quando ele aparece, sem tela; as perguntas vão para "
+                       "a saída de erros, respondidas \"não\""),
+        QStringLiteral("ARQUIVO.png"));
+    const QCommandLineOption fitOption(
+        QStringLiteral("ajustar-tela"),
+        QStringLiteral("amplia o quadro de 1024 x 768 até o maior tamanho que cabe na tela (QT_SCALE_FACTOR)"));
+    const QList<QCommandLineOption> options = {snapshotOption, fitOption, CommandLine::helpOption(),
+                                               CommandLine::versionOption()};
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(words))
+        return usage(CommandLine::errorText(parser));
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << helpText(options);
+        return 0;
     }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("kiv-host " KIV_VERSION "\n");
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usage(QStringLiteral("argumento a mais: ") + parser.positionalArguments().first());
+    const QByteArray snapshotPath = parser.value(snapshotOption).toLocal8Bit();
+    const char *snapshot = parser.isSet(snapshotOption) ? snapshotPath.constData() : nullptr;
+    if (snapshot && !*snapshot)
+        return usage(QStringLiteral("--snapshot precisa do nome do arquivo"));
+    const bool fitScreen = parser.isSet(fitOption);
     const auto unset = [](const char *name) { const char *v = std::getenv(name); return !v || !*v; };
     if (!snapshot && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "kiv-host: não há tela gráfica disponível; use --snapshot ARQUIVO.png para gravar a "
