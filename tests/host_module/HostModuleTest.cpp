@@ -1,6 +1,7 @@
 // The module's C entry, called from a separate process: kiv-host loads the library, runs the
 // board and reports the returned text and the call's status.
 
+#include "common/ProgramRun.h"
 #include "common/db/TestDatabase.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "suite/Suite.h"
@@ -172,7 +173,6 @@ TEST_P(HostScreen, BoardScaledToTheScreen)
     screens.close();
     const QString png = host.filePath(QStringLiteral("board.png"));
 
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
     env.insert(QStringLiteral("KIV_CONEXAO"), db->connectionString());
@@ -180,10 +180,8 @@ TEST_P(HostScreen, BoardScaledToTheScreen)
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     if (c.scaleFactor)
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scaleFactor));
-    process.setProcessEnvironment(env);
-    process.start(hostProgram(), QStringList(c.args) << QStringLiteral("--snapshot") << png);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const ProgramRun run = runProgram(hostProgram(), QStringList(c.args) << QStringLiteral("--snapshot") << png, env);
+    ASSERT_EQ(run.code, 0) << run.describe();
 
     const QImage image(png);
     ASSERT_EQ(image.size(), c.picture);
@@ -236,18 +234,15 @@ TEST_P(HostLog, SwitchedOnByRulesOrTheHostFolder)
     const QString password = QStringLiteral("Segr3do-Kiv-7731");
     const QString conexao = db->connectionString() + QStringLiteral(";Password=") + password;
 
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
     env.insert(QStringLiteral("KIV_CONEXAO"), conexao);
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     if (c.rules)
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(c.rules));
-    process.setProcessEnvironment(env);
-    process.start(hostProgram(), {QStringLiteral("--snapshot"), host.filePath(QStringLiteral("board.png"))});
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    ASSERT_EQ(process.exitCode(), 0) << err.toStdString();
+    const ProgramRun run = runProgram(hostProgram(), {QStringLiteral("--snapshot"), host.filePath(QStringLiteral("board.png"))}, env);
+    const QString &err = run.err;
+    ASSERT_EQ(run.code, 0) << run.describe();
 
     const QStringList lines = err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^kiv: ")));
     if (!c.logged) {
@@ -293,7 +288,6 @@ TEST_P(HostLine, AnsweredBeforeTheBoard)
     const QString png = host.filePath(QStringLiteral("board.png"));
     for (const bool screen : {false, true}) {
         SCOPED_TRACE(screen ? "offscreen" : "no screen");
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
         env.insert(QStringLiteral("KIV_CONEXAO"), QStringLiteral("Provider=SQLite;Data Source=") + database);
@@ -301,14 +295,12 @@ TEST_P(HostLine, AnsweredBeforeTheBoard)
             env.remove(QString::fromLatin1(name));
         if (screen)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
         QStringList args = c.args;
         args.replaceInStrings(QStringLiteral("BOARD.png"), png);
-        process.start(hostProgram(), args);
-        ASSERT_TRUE(process.waitForFinished(60000));
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+        const ProgramRun run = runProgram(hostProgram(), args, env, {}, 60000);
+        const QString &out = run.out;
+        const QString &err = run.err;
+        EXPECT_EQ(run.code, c.exitCode) << run.describe();
         if (c.exitCode == 0) {
             EXPECT_TRUE(out.startsWith(QString::fromUtf8(c.output))) << out.toStdString();
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();

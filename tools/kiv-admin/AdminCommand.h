@@ -8,6 +8,11 @@
 #include <functional>
 
 class AdminArgs;
+class QTextStream;
+
+/// kiv-admin's standard output and error, shared by the commands.
+QTextStream &adminOut();
+QTextStream &adminErr();
 
 // Each kiv-admin subcommand registers itself from its own source file with its arguments and
 // options; kiv-admin reads the whole line (--help, unknown options, values, missing arguments)

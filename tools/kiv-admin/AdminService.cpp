@@ -19,18 +19,6 @@ using Support::ServiceResult;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
 /// A failure text with the password of the connection string blanked out, whatever produced it.
 QString safeText(QString text)
 {
@@ -46,7 +34,7 @@ QString safeText(QString text)
 
 int fail(const QString &text)
 {
-    err() << safeText(text) << Qt::endl;
+    adminErr() << safeText(text) << Qt::endl;
     return 1;
 }
 
@@ -56,8 +44,8 @@ int report(const ServiceResult &result)
     if (result.isFailure())
         return fail(result.failureText());
     if (result.isPacket())
-        out() << PacketCsv::write(result.packet());
-    out().flush();
+        adminOut() << PacketCsv::write(result.packet());
+    adminOut().flush();
     return 0;
 }
 
@@ -147,10 +135,10 @@ const AdminCommand getPedidoCommand(
             try {
                 result = Srv_Ovt05200::getPedido(stCdSetor, filial, caixa, data);
             } catch (...) {
-                err() << "stCdSetor=" << stCdSetor << Qt::endl;
+                adminErr() << "stCdSetor=" << stCdSetor << Qt::endl;
                 throw;
             }
-            err() << "stCdSetor=" << stCdSetor << Qt::endl;
+            adminErr() << "stCdSetor=" << stCdSetor << Qt::endl;
             return report(result);
         });
     });
@@ -162,7 +150,7 @@ const AdminCommand verifPedidoCommand(
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
         return guarded([&] {
-            out() << (Srv_Ovt05200::verifPedido(words[0], words[1]) ? "true" : "false") << Qt::endl;
+            adminOut() << (Srv_Ovt05200::verifPedido(words[0], words[1]) ? "true" : "false") << Qt::endl;
             return 0;
         });
     });
@@ -188,7 +176,7 @@ const AdminCommand getIdPagoCommand(
             const QString answer = Srv_Ovt05200::getIdPago(words[0], words[1], words[2]);
             if (answer != QLatin1String("S") && answer != QLatin1String("N"))
                 return fail(answer);
-            out() << answer << Qt::endl;
+            adminOut() << answer << Qt::endl;
             return 0;
         });
     });
@@ -201,9 +189,9 @@ const AdminCommand gravaTimerCommand(
             Platform::ClientDataSet cdsTimerPed;
             cdsTimerPed.loadPacket(timerRows(readStandardInput()));
             const bool written = Srv_Ovt05200::GravaTimer(cdsTimerPed);
-            out() << (written ? "true" : "false") << Qt::endl;
+            adminOut() << (written ? "true" : "false") << Qt::endl;
             if (!written)
-                err() << "GravaTimer: os tempos não foram todos gravados." << Qt::endl;
+                adminErr() << "GravaTimer: os tempos não foram todos gravados." << Qt::endl;
             return written ? 0 : 1;
         });
     });

@@ -554,11 +554,25 @@ int SalesSimulator::removeStagedTabLine()
 
 // --- rounds and days
 
+void SalesSimulator::inOneTransaction(const std::function<void()> &write)
+{
+    m_connection.beginTransaction();
+    try {
+        write();
+        flushAll();
+        m_connection.commit();
+    } catch (...) {
+        discardAll();
+        if (m_connection.inTransaction())
+            m_connection.rollback();
+        throw;
+    }
+}
+
 SalesSimulator::RoundSummary SalesSimulator::round(int quantity, const QDateTime &now)
 {
     RoundSummary summary;
-    m_connection.beginTransaction();
-    try {
+    inOneTransaction([&] {
         QList<Sale> sales;
         for (int i = 0; i < quantity; ++i) {
             // Most orders were just sent; a few waited long enough to be near or past the limit.
@@ -578,22 +592,14 @@ SalesSimulator::RoundSummary SalesSimulator::round(int quantity, const QDateTime
             summary.cancelled = cancelStagedLine(now);
         if (chance(0.2))
             summary.removed = removeStagedTabLine();
-        flushAll();
-        m_connection.commit();
-    } catch (...) {
-        discardAll();
-        if (m_connection.inTransaction())
-            m_connection.rollback();
-        throw;
-    }
+    });
     return summary;
 }
 
 int SalesSimulator::historyDay(const QDate &day)
 {
     int lines = 0;
-    m_connection.beginTransaction();
-    try {
+    inOneTransaction([&] {
         QList<Sale> sales;
         const QDateTime opening(day, QTime(11, 0));
         while (lines < m_options.linhasDia) {
@@ -621,14 +627,7 @@ int SalesSimulator::historyDay(const QDate &day)
         for (const Sale &sale : sales)
             writeSale(sale);
         writeStaging(orders);
-        flushAll();
-        m_connection.commit();
-    } catch (...) {
-        discardAll();
-        if (m_connection.inTransaction())
-            m_connection.rollback();
-        throw;
-    }
+    });
     return lines;
 }
 
@@ -668,8 +667,7 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
     };
 
     Showcase showcase;
-    m_connection.beginTransaction();
-    try {
+    inOneTransaction([&] {
         for (const Plan &plan : plans) {
             Sale sale;
             sale.kind = plan.kind;
@@ -713,13 +711,6 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
                 showcase.cancelledLine = sale.lines.last().number;
             }
         }
-        flushAll();
-        m_connection.commit();
-    } catch (...) {
-        discardAll();
-        if (m_connection.inTransaction())
-            m_connection.rollback();
-        throw;
-    }
+    });
     return showcase;
 }

@@ -123,6 +123,8 @@ private:
     int removeStagedTabLine();
     void flushAll();
     void discardAll();
+    /// Runs write and flushes what it wrote in one transaction; on a failure nothing stays.
+    void inOneTransaction(const std::function<void()> &write);
     QString nextCode(qlonglong &counter, int width);
     qlonglong maxNumber(const QString &sql, const QString &column, int width);
 

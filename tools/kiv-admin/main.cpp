@@ -147,24 +147,24 @@ void AdminArgs::usageError(const QString &reason) const
 
 // --- kiv-admin
 
-namespace {
-
-QTextStream &out()
+QTextStream &adminOut()
 {
     static QTextStream stream(stdout);
     return stream;
 }
 
-QTextStream &err()
+QTextStream &adminErr()
 {
     static QTextStream stream(stderr);
     return stream;
 }
 
+namespace {
+
 /// A usage error: its reason and where to read more, on one line; exit 2.
 int usage(const QString &reason, const QString &synopsis)
 {
-    err() << "kiv-admin: " << reason << "; uso: kiv-admin " << synopsis << " (--help explica)" << Qt::endl;
+    adminErr() << "kiv-admin: " << reason << "; uso: kiv-admin " << synopsis << " (--help explica)" << Qt::endl;
     return 2;
 }
 
@@ -219,11 +219,11 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
     if (!parser.parse(QStringList(QStringLiteral("kiv-admin")) + words))
         return usage(CommandLine::errorText(parser), synopsis);
     if (parser.isSet(QStringLiteral("help"))) {
-        out() << commandHelp(spec, options) << Qt::flush;
+        adminOut() << commandHelp(spec, options) << Qt::flush;
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        out() << "kiv-admin " KIV_VERSION << Qt::endl;
+        adminOut() << "kiv-admin " KIV_VERSION << Qt::endl;
         return 0;
     }
     try {
@@ -234,7 +234,7 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
             if (spec.database == AdminCommand::Database::Existing) {
                 const QString missing = missingSqliteFile();
                 if (!missing.isEmpty()) {
-                    err() << "kiv-admin: o banco de dados SQLite " << missing
+                    adminErr() << "kiv-admin: o banco de dados SQLite " << missing
                           << " não existe; crie-o com kiv-admin schema ou kiv-admin demo-data" << Qt::endl;
                     return 1;
                 }
@@ -246,7 +246,7 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
         return usage(error.reason, synopsis);
     } catch (const Platform::Failure &failure) {
         // the connection string itself (a file others may read, a string that cannot be read)
-        err() << "kiv-admin: " << failure.message() << Qt::endl;
+        adminErr() << "kiv-admin: " << failure.message() << Qt::endl;
         return 1;
     }
 }
@@ -276,11 +276,11 @@ int main(int argc, char **argv)
     if (!parser.parse(QStringList(QStringLiteral("kiv-admin")) + words))
         return usage(CommandLine::errorText(parser), synopsis);
     if (parser.isSet(QStringLiteral("help"))) {
-        out() << globalHelp() << Qt::flush;
+        adminOut() << globalHelp() << Qt::flush;
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        out() << "kiv-admin " KIV_VERSION << Qt::endl;
+        adminOut() << "kiv-admin " KIV_VERSION << Qt::endl;
         return 0;
     }
     const QStringList rest = parser.positionalArguments();
