@@ -201,70 +201,57 @@ QString odbcConnectionString(const TestDatabase &db)
         .arg(s.databaseName, s.user);
 }
 
-std::unique_ptr<Platform::Connection> connectTo(const QString &connectionString)
+/// Ends the connection's session from the server's side and waits until it is gone.
+void terminateBackend(TestDatabase &db, Platform::Connection &victim)
 {
-    auto connection = std::make_unique<Platform::Connection>();
-    connection->beforeConnect = [connectionString](Platform::Connection &c) {
-        c.setSettings(Support::parseConnectionString(connectionString));
-    };
-    connection->afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
-    connection->open();
-    return connection;
+    qlonglong backend = 0;
+    {
+        // gone before the session is: a statement dropped afterwards would meet the loss first
+        Platform::Query pid(victim);
+        pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+        pid.open();
+        backend = pid.value(QStringLiteral("PID")).toLongLong();
+    }
+    db.exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
+    // the server ends the backend on its own time: wait until it is gone
+    while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"), {{"P", backend}}).toInt() > 0)
+        QThread::msleep(20);
+}
+
+/// The next query fails as a lost connection, and the one after connects anew.
+void expectLostThenReconnected(Platform::Connection &victim)
+{
+    Platform::Query q(victim);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM PRODUTO"));
+    try {
+        q.open();
+        FAIL() << "query on a terminated connection succeeded";
+    } catch (const Platform::DatabaseFailure &f) {
+        EXPECT_TRUE(f.connectionLost()) << f.what();
+        EXPECT_FALSE(f.message().isEmpty());
+    }
+    q.open();
+    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
 }
 
 TEST(PostgresSessionTest, TerminatedBackendShowsAsLostConnectionAndReconnects)
 {
     auto db = TestDatabase::create(DbKind::PostgreSQL);
     auto victim = db->newConnection();
-    Platform::Query pid(*victim);
-    pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-    pid.open();
-    const qlonglong backend = pid.value(QStringLiteral("PID")).toLongLong();
-    pid.close();
-    db->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
-    // the server ends the backend on its own time: wait until it is gone
-    while (db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"), {{"P", backend}}).toInt() > 0)
-        QThread::msleep(20);
-    Platform::Query q(*victim);
-    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM PRODUTO"));
-    try {
-        q.open();
-        FAIL() << "query on a terminated connection succeeded";
-    } catch (const Platform::DatabaseFailure &f) {
-        EXPECT_TRUE(f.connectionLost()) << f.what();
-        EXPECT_FALSE(f.message().isEmpty());
-    }
-    q.open();
-    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
+    terminateBackend(*db, *victim);
+    expectLostThenReconnected(*victim);
 }
 
 TEST(PostgresSessionTest, OverOdbcALostSessionIsKnownByTheDriversStateAndReconnects)
 {
     auto db = TestDatabase::create(DbKind::PostgreSQL);
-    auto victim = connectTo(odbcConnectionString(*db));
+    auto victim = TestDatabase::openConnection(odbcConnectionString(*db));
     EXPECT_EQ(victim->kind(), DbKind::PostgreSQL);
-    Platform::Query pid(*victim);
-    pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-    pid.open();
-    const qlonglong backend = pid.value(QStringLiteral("PID")).toLongLong();
-    pid.close();
-    db->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
-    while (db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"), {{"P", backend}}).toInt() > 0)
-        QThread::msleep(20);
+    terminateBackend(*db, *victim);
     // the server's last words went to another statement; the driver manager keeps the handle
     // open and answers "SQLPrepareW unable due to the connection lost" from then on
     QSqlQuery(QStringLiteral("SELECT 1"), victim->database());
-    Platform::Query q(*victim);
-    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM PRODUTO"));
-    try {
-        q.open();
-        FAIL() << "query on a terminated connection succeeded";
-    } catch (const Platform::DatabaseFailure &f) {
-        EXPECT_TRUE(f.connectionLost()) << f.what();
-        EXPECT_FALSE(f.message().isEmpty());
-    }
-    q.open();
-    EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
+    expectLostThenReconnected(*victim);
 }
 
 TEST(PostgresSessionTest, StatementFailureIsNotALostConnection)
