@@ -230,20 +230,23 @@ const AdminCommand gravaTimerCommand(
     });
 
 const AdminCommand getPedidoFinalizadoCommand(
-    "getPedidoFinalizado", "lista os últimos pedidos finalizados",
-    [](const QStringList &args) {
-        useConnection(args);
-        return guarded([] { return report(Srv_Ovt05200::getPedidoFinalizado()); });
-    });
-
-const AdminCommand setStatusPedidoRecCommand(
-    "setStatusPedidoRec", "traz de volta um pedido finalizado (PEDIDO)",
+    "getPedidoFinalizado", "lista os últimos pedidos finalizados da filial (FILIAL)",
     [](const QStringList &args) {
         const QStringList words = adminPositional(args);
         if (words.size() != 1)
-            return usage("setStatusPedidoRec PEDIDO [--conexao S]");
+            return usage("getPedidoFinalizado FILIAL [--conexao S]");
         useConnection(args);
-        return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0])); });
+        return guarded([&] { return report(Srv_Ovt05200::getPedidoFinalizado(words[0])); });
+    });
+
+const AdminCommand setStatusPedidoRecCommand(
+    "setStatusPedidoRec", "traz de volta um pedido finalizado da filial (FILIAL PEDIDO)",
+    [](const QStringList &args) {
+        const QStringList words = adminPositional(args);
+        if (words.size() != 2)
+            return usage("setStatusPedidoRec FILIAL PEDIDO [--conexao S]");
+        useConnection(args);
+        return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1])); });
     });
 
 const AdminCommand getPromCombinadaCommand(
@@ -264,10 +267,14 @@ const AdminCommand getProdCombinadoCommand(
     });
 
 const AdminCommand setFinalizaPedidosCommand(
-    "setFinalizaPedidos", "apaga todos os pedidos do quadro, de todas as filiais",
+    "setFinalizaPedidos",
+    "apaga de vez os pedidos da filial e do setor, de todos os setores sem SETOR (FILIAL [SETOR])",
     [](const QStringList &args) {
+        const QStringList words = adminPositional(args);
+        if (words.size() != 1 && words.size() != 2)
+            return usage("setFinalizaPedidos FILIAL [SETOR] [--conexao S]");
         useConnection(args);
-        return guarded([] { return report(Srv_Ovt05200::setFinalizaPedidos()); });
+        return guarded([&] { return report(Srv_Ovt05200::setFinalizaPedidos(words[0], words.value(1))); });
     });
 
 } // namespace
