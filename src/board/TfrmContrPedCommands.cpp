@@ -315,8 +315,8 @@ void TfrmContrPed::MontaMenuRecuperacao()
 {
     try {
         const Platform::DataPacket packet =
-            Support::MensagemMetodo(Srv_Ovt05200::getPedidoFinalizado(), true, 0, QStringLiteral("getPedidoFinalizado"),
-                                    Unidade, stFilialLogin, QString());
+            Support::MensagemMetodo(Srv_Ovt05200::getPedidoFinalizado(stFilialLogin), true, 0,
+                                    QStringLiteral("getPedidoFinalizado"), Unidade, stFilialLogin, QString());
         cdsRecMenu->loadPacket(packet);
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
@@ -346,7 +346,7 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
         if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")), 0, Rev_stIdEsquema))
             return;
         const QString stNrPedidoKiv = cdsRecMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
-        Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stNrPedidoKiv), true, 0,
+        Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, stNrPedidoKiv), true, 0,
                                 QStringLiteral("setStatusPedidoRec"), Unidade, stFilialLogin, QString());
         aviso(msgPadrao.Msg(QStringLiteral("PED_REC")), 0, Rev_stIdEsquema);
         MontaMenuRecuperacao();
@@ -383,8 +383,9 @@ void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
     if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")), 0, Rev_stIdEsquema))
         return;
-    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(), true, 0, QStringLiteral("setFinalizaPedidos"), Unidade,
-                            stFilialLogin, QString());
+    // only this board's branch and sector, as its board query shows them
+    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor), true, 0,
+                            QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
     aviso(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), 0, Rev_stIdEsquema);
 }
 

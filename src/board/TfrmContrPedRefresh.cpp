@@ -413,7 +413,10 @@ void TfrmContrPed::MontaMenu()
         }
         if (cdsProdCombinado->active() && cdsProdCombinado->fieldCount() > 0) {
             cdsProdCombinado->setFiltered(false);
-            cdsProdCombinado->setFilterEquals({{QStringLiteral("NRSEQVENDA"), nrSeqVenda},
+            // sale numbers repeat across registers: the line's own sale is its branch and register too
+            cdsProdCombinado->setFilterEquals({{QStringLiteral("CDFILIAL"), fieldText(cdsMenu_Final, "CDFILIAL")},
+                                               {QStringLiteral("CDCAIXA"), fieldText(cdsMenu_Final, "CDCAIXA")},
+                                               {QStringLiteral("NRSEQVENDA"), nrSeqVenda},
                                                {QStringLiteral("NRSEQUITVEND"), nrSeqUitVend}});
             cdsProdCombinado->setFiltered(true);
             if (!cdsProdCombinado->isEmpty()) {

@@ -108,6 +108,23 @@ void desfaz(TrdmControlePedido &rdm)
     }
 }
 
+/// Takes the branch's import lock for the running transaction: imports and the bulk finish of
+/// one branch run one at a time. A wait beyond the session's lock time-out fails.
+void travaImportacao(TrdmControlePedido &rdm, const QString &filial)
+{
+    rdm.acmTravaImportacao.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    QElapsedTimer espera;
+    espera.start();
+    rdm.acmTravaImportacao.execute();
+    qCInfo(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
+}
+
+/// "T" when there is no sector: the statements then take in every sector.
+QString todosSetores(const QString &setor)
+{
+    return iif(EmptyString(setor), "T", "");
+}
+
 /// The working state of one getPedido call, shared by its nested steps.
 struct Importacao
 {
@@ -243,11 +260,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         rdm.adcControlePedido.open();
         rdm.StartTrans();
         // the imports of one branch run one at a time, or two boards could stage a line twice
-        rdm.acmTravaImportacao.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        QElapsedTimer espera;
-        espera.start();
-        rdm.acmTravaImportacao.execute();
-        qCInfo(lcKiv).noquote() << "trava da importação da filial" << stCdFilial << "obtida em" << espera.elapsed() << "ms";
+        travaImportacao(rdm, stCdFilial);
 
         rdm.adqBuscaSetor.close();
         rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
@@ -256,13 +269,13 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         const QString setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
         rdm.adqBuscaSetor.close();
         stCdSetor = setorCaixa;
-        const QString todosSetores = iif(EmptyString(setorCaixa), "T", "");
+        const QString stTodosSetores = todosSetores(setorCaixa);
 
         Query &pedido = rdm.adqPedido;
         pedido.close();
         pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
         pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-        pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores);
+        pedido.setParam(QStringLiteral("P_TCDSETOR"), stTodosSetores);
         pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
         pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
         pedido.open();
@@ -287,7 +300,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         quadro.close();
         quadro.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
         quadro.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-        quadro.setParam(QStringLiteral("P_TCDSETOR"), todosSetores);
+        quadro.setParam(QStringLiteral("P_TCDSETOR"), stTodosSetores);
         quadro.open();
         // the rows are taken before the next statement runs: the PostgreSQL driver reads a
         // result row by row and drops what is unread when another statement starts
@@ -371,12 +384,15 @@ bool GravaTimer(Platform::ClientDataSet &cdsTimerPed)
 }
 
 namespace {
-ServiceResult lista(Query &(*query)(TrdmControlePedido &))
+/// Closes and reopens a list with its parameters and returns all its rows.
+ServiceResult lista(Query &(*query)(TrdmControlePedido &), const QList<std::pair<QString, QVariant>> &params = {})
 {
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         Query &q = query(conectado());
         q.close();
+        for (const auto &[name, value] : params)
+            q.setParam(name, value);
         q.open();
         DataPacket packet = q.packet();
         q.close();
@@ -387,17 +403,19 @@ ServiceResult lista(Query &(*query)(TrdmControlePedido &))
 }
 } // namespace
 
-ServiceResult getPedidoFinalizado()
+ServiceResult getPedidoFinalizado(const QString &STCDFILIAL)
 {
-    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPedidoFinalizado; });
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPedidoFinalizado; },
+                 {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
-ServiceResult setStatusPedidoRec(const QString &STNRPEDIDOKIV)
+ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV)
 {
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         Query &cmd = conectado().acmUpdPedidoRec;
         cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
         cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
         cmd.execute();
         return {};
@@ -413,32 +431,28 @@ ServiceResult getPromCombinada()
 
 ServiceResult getProdCombinado(QString &stCdfilial)
 {
-    TrdmControlePedido &rdm = ensureDataModule();
-    try {
-        Query &q = conectado().adqProdCombinado;
-        q.close();
-        const QDateTime now = Support::Clock::now();
-        q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdfilial));
-        q.setParam(QStringLiteral("P_DTINICIAL"), now.addDays(-2));
-        q.setParam(QStringLiteral("P_DTFIM"), now);
-        q.open();
-        DataPacket packet = q.packet();
-        q.close();
-        return packet;
-    } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
-    }
+    const QDateTime now = Support::Clock::now();
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqProdCombinado; },
+                 {{QStringLiteral("P_CDFILIAL"), text(stCdfilial)},
+                  {QStringLiteral("P_DTINICIAL"), now.addDays(-2)},
+                  {QStringLiteral("P_DTFIM"), now}});
 }
 
-ServiceResult setFinalizaPedidos()
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR)
 {
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        // both deletes or neither: no orders without lines, no lines without orders
+        // both deletes or neither: no orders without lines, no lines without orders; the
+        // branch's imports wait, so none stages an order between the two
         rdm.StartTrans();
-        rdm.acmFinalizaPedidos.execute();
-        rdm.acmFinalizaItPedidos.execute();
+        travaImportacao(rdm, STCDFILIAL);
+        for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+            cmd->setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            cmd->setParam(QStringLiteral("P_CDSETOR"), text(STCDSETOR));
+            cmd->setParam(QStringLiteral("P_TCDSETOR"), todosSetores(STCDSETOR));
+            cmd->execute();
+        }
         rdm.CommitTrans();
         return {};
     } catch (const std::exception &failure) {

@@ -23,11 +23,17 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
 /// "S", "N", or the failure text.
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
 bool GravaTimer(Platform::ClientDataSet &cdsTimerPed);
-ServiceResult getPedidoFinalizado();
-ServiceResult setStatusPedidoRec(const QString &STNRPEDIDOKIV);
+/// The latest finished orders of the branch, one row per line.
+ServiceResult getPedidoFinalizado(const QString &STCDFILIAL);
+/// Brings the finished order of that branch and number back in progress.
+ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV);
 ServiceResult getPromCombinada();
+/// Components of the counter sales staged in the branch's unfinished orders (and of the recent
+/// tab lines), with the branch, register, sale and line they belong to.
 ServiceResult getProdCombinado(QString &stCdfilial);
-ServiceResult setFinalizaPedidos();
+/// Deletes for good the staged orders and lines of the branch and sector, every sector when
+/// STCDSETOR is empty, in one transaction.
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR);
 
 } // namespace Srv_Ovt05200
 #pragma GCC visibility pop

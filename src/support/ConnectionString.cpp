@@ -156,6 +156,8 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
         Platform::Connection::Settings settings;
         settings.driver = QStringLiteral("QODBC");
         settings.databaseName = odbc;
+        // as the native connections: an unreachable server ends in a failure within seconds
+        settings.options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_CONNECTION_TIMEOUT=5");
         return settings;
     }
 
@@ -205,8 +207,8 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
         settings.databaseName = resolvedPath(take({"data source"}));
         if (settings.databaseName.isEmpty())
             bad(QStringLiteral("falta o arquivo do banco (Data Source)."));
-        // writers wait for each other instead of failing at once
-        settings.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+        // writers wait for each other instead of failing at once, but not without bound
+        settings.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kEsperaBloqueioMs);
     } else if (kind == QLatin1String("postgresql")) {
         settings.driver = QStringLiteral("QPSQL");
         settings.host = take({"server", "host"});
@@ -243,10 +245,18 @@ void SetADODBSession(Platform::Connection &connection)
         // last commits, which the next refresh writes again. A sync per commit would hold the
         // refresh's per-line time writes up on the disk.
         connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        connection.execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
+        connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kEsperaBloqueioMs));
         break;
     case Platform::DbKind::PostgreSQL:
         connection.execute(QStringLiteral("SET application_name = 'kiv-controle-pedidos'"));
+        // row locks, the import's advisory lock and every other lock wait alike
+        connection.execute(QStringLiteral("SET lock_timeout = %1").arg(kEsperaBloqueioMs));
+        break;
+    case Platform::DbKind::SQLServer:
+        connection.execute(QStringLiteral("SET LOCK_TIMEOUT %1").arg(kEsperaBloqueioMs));
+        break;
+    case Platform::DbKind::Oracle:
+        // no session-wide lock time-out: the import's lock statement waits the same seconds
         break;
     default:
         break;

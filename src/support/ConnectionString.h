@@ -18,8 +18,14 @@ QString hostFolder();
 /// quotes may hold ";". Raises a Failure (never containing the password) on a bad string.
 Platform::Connection::Settings parseConnectionString(const QString &connectionString);
 
-/// Session set-up after every connection: SQLite foreign keys, WAL, busy time-out;
-/// PostgreSQL application name.
+/// How long any statement waits for a lock another session holds before it fails, the same on
+/// every database: a board must not freeze behind another, and the refresh every 15 seconds
+/// tries again.
+inline constexpr int kEsperaBloqueioMs = 5000;
+
+/// Session set-up after every connection: SQLite foreign keys, WAL and busy time-out;
+/// PostgreSQL application name and lock time-out; SQL Server lock time-out. All lock waits end
+/// after kEsperaBloqueioMs.
 void SetADODBSession(Platform::Connection &connection);
 
 /// The failure text for a failed database operation: the database's message in a sentence of

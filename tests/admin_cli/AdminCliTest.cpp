@@ -276,7 +276,7 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
     EXPECT_EQ(column("IDSTATUSPEDKIV", first), QStringLiteral("4"));
     EXPECT_EQ(column("QTTEMPOPEDKIV", first), QStringLiteral("004500"));
 
-    run = admin(with({"getPedidoFinalizado"}));
+    run = admin(with({"getPedidoFinalizado", "0001"}));
     ASSERT_EQ(run.code, 0) << describe(run);
     const QList<QStringList> finished = PacketCsv::read(run.out);
     ASSERT_GE(finished.size(), 2) << describe(run);
@@ -287,7 +287,7 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
         EXPECT_EQ(finished[r].value(4), QStringLiteral("4"));
     }
 
-    run = admin(with({"setStatusPedidoRec", first}));
+    run = admin(with({"setStatusPedidoRec", "0001", first}));
     ASSERT_EQ(run.code, 0) << describe(run);
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(column("IDSTATUSPEDKIV", first), QStringLiteral("1"));
@@ -319,7 +319,8 @@ TEST_F(AdminCliService, ComponentListsArePrintedAsCsv)
     struct Case { QStringList args; QStringList header; };
     const Case cases[] = {
         {{"getPromCombinada"}, {"CDPRODUTO", "NMPRODUTO", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}},
-        {{"getProdCombinado", "--filial", "0001"}, {"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND"}},
+        {{"getProdCombinado", "--filial", "0001"},
+         {"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND", "CDFILIAL", "CDCAIXA"}},
     };
     for (const Case &c : cases) {
         const AdminRun run = admin(with(c.args));
@@ -332,14 +333,38 @@ TEST_F(AdminCliService, ComponentListsArePrintedAsCsv)
     }
 }
 
-TEST_F(AdminCliService, SetFinalizaPedidosEmptiesTheBoard)
+TEST_F(AdminCliService, SetFinalizaPedidosEmptiesTheBoardOfTheBranchAndSector)
 {
-    const AdminRun run = admin(with({"setFinalizaPedidos"}));
-    ASSERT_EQ(run.code, 0) << describe(run);
-    EXPECT_EQ(run.out, QString());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM PEDIDOKIV"), 0);
+    const qlonglong kitchen = count("SELECT COUNT(*) FROM PEDIDOKIV WHERE CDSETOR = '01'");
+    const qlonglong others = count("SELECT COUNT(*) FROM PEDIDOKIV WHERE CDSETOR <> '01'");
+    ASSERT_GT(kitchen, 0);
+    ASSERT_GT(others, 0);
+    // the sector of a board, then the board of every sector
+    struct Case { QStringList args; qlonglong left; };
+    const Case cases[] = {{{"setFinalizaPedidos", "0001", "01"}, others}, {{"setFinalizaPedidos", "0001"}, 0}};
+    for (const Case &c : cases) {
+        const AdminRun run = admin(with(c.args));
+        ASSERT_EQ(run.code, 0) << describe(run);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM PEDIDOKIV"), c.left) << c.args.join(' ').toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM PEDIDOKIV WHERE CDSETOR = '01'"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ITPEDIDOKIV I WHERE NOT EXISTS (SELECT 1 FROM PEDIDOKIV P "
+                        "WHERE P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV)"), 0);
+    }
     EXPECT_EQ(count("SELECT COUNT(*) FROM ITPEDIDOKIV"), 0);
     EXPECT_GT(markedLines(), 0);
+}
+
+TEST_F(AdminCliService, BranchCommandsWithoutTheirWordsAreAUsageError)
+{
+    const qlonglong orders = count("SELECT COUNT(*) FROM PEDIDOKIV");
+    for (const QStringList &args : {QStringList{"getPedidoFinalizado"}, QStringList{"setStatusPedidoRec", first},
+                                    QStringList{"setFinalizaPedidos"}, QStringList{"setFinalizaPedidos", "0001", "01", "02"}}) {
+        const AdminRun run = admin(with(args));
+        EXPECT_EQ(run.code, 2) << args.join(' ').toStdString() << "\n" << describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("uso: kiv-admin ") + args.first())) << describe(run);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PEDIDOKIV"), orders);
 }
 
 // --- failures
@@ -356,11 +381,11 @@ TEST(AdminCliFailure, UnreachableDatabaseExitsOneWithTheTextAndNoPassword)
         {"verifPedido", "0001", "00010000000001" "01"},
         {"setUpdStatusVenda", "0001", "0000000001", "4", "001500"},
         {"getIdPago", "0001", "12", "COMANDA 12"},
-        {"getPedidoFinalizado"},
-        {"setStatusPedidoRec", "0000000001"},
+        {"getPedidoFinalizado", "0001"},
+        {"setStatusPedidoRec", "0001", "0000000001"},
         {"getPromCombinada"},
         {"getProdCombinado", "--filial", "0001"},
-        {"setFinalizaPedidos"},
+        {"setFinalizaPedidos", "0001"},
         {"simulate", "--quantidade", "1"},
     };
     for (QStringList args : commands) {

@@ -28,11 +28,11 @@ const QList<QStringList> commands = {
     {"setUpdStatusVenda", "0001", "0000000001", "4", "001500"},
     {"getIdPago", "0001", "12", "COMANDA 12"},
     {"GravaTimer"},
-    {"getPedidoFinalizado"},
-    {"setStatusPedidoRec", "0000000001"},
+    {"getPedidoFinalizado", "0001"},
+    {"setStatusPedidoRec", "0001", "0000000001"},
     {"getPromCombinada"},
     {"getProdCombinado", "--filial", "0001"},
-    {"setFinalizaPedidos"},
+    {"setFinalizaPedidos", "0001"},
     {"schema"},
     {"demo-data", "--pedidos"},
     {"simulate", "--intervalo", "1"},
@@ -126,14 +126,15 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
 {
     struct Case { QStringList args; const char *reason; bool database = true; };
     const Case cases[] = {
-        {{"setFinalizaPedidos", "--todos"}, "opção desconhecida: --todos"},
+        {{"setFinalizaPedidos", "0001", "--todos"}, "opção desconhecida: --todos"},
+        {{"setFinalizaPedidos"}, "falta FILIAL"},
         {{"schema", "--pedidos"}, "opção desconhecida: --pedidos"},
         {{"simulate", "--quantidade", "muitas"}, "--quantidade deve ser um número inteiro de 0 em diante"},
         {{"simulate", "--intervalo", "-3"}, "--intervalo deve ser um número inteiro de 0 em diante"},
         {{"simulate", "--intervalo"}, "falta o valor de --intervalo", false},
         {{"demo-data", "--pedidos=sim"}, "--pedidos não leva valor"},
-        {{"setStatusPedidoRec"}, "falta PEDIDO"},
-        {{"setStatusPedidoRec", "0000000001", "0000000002"}, "argumento a mais: 0000000002"},
+        {{"setStatusPedidoRec", "0001"}, "falta PEDIDO"},
+        {{"setStatusPedidoRec", "0001", "0000000001", "0000000002"}, "argumento a mais: 0000000002"},
         {{"setUpdStatusVenda", "0001", "0000000001"}, "falta SITUACAO TEMPO"},
         {{"getPedido", "--caixa", "001"}, "falta --filial"},
         {{"getPedido", "--filial", "0001", "--caixa", "001", "--data", "31/12/2026"}, "--data deve ser uma data AAAA-MM-DD"},
@@ -186,7 +187,7 @@ TEST_F(AdminUsage, MissingSqliteFileIsMadeOnlyByTheCommandsThatMakeDatabases)
     }
     // Without --conexao, the host folder's kiv.db, named as well.
     QTemporaryDir folder;
-    const ProgramRun run = runProgram(admin, {"getPedidoFinalizado"}, environment(folder.path()));
+    const ProgramRun run = runProgram(admin, {"getPedidoFinalizado", "0001"}, environment(folder.path()));
     EXPECT_EQ(run.code, 1) << run.describe();
     EXPECT_TRUE(run.err.contains(folder.filePath(QStringLiteral("kiv.db")) + " não existe")) << run.describe();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());

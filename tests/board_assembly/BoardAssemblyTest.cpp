@@ -218,6 +218,34 @@ TEST(BoardAssembly, CounterSaleComponentsHaveNoObservationRows)
     EXPECT_EQ(f.slotRows(1), QStringList({"1  COMBO", "    BATATA", ""}));
 }
 
+TEST(BoardAssembly, CounterSaleComponentsAreThoseOfTheLinesOwnRegister)
+{
+    for (const Platform::DbKind kind : {Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL}) {
+        SCOPED_TRACE(int(kind));
+        BoardFixture::Options o;
+        o.kind = kind;
+        BoardFixture f(o);
+        // two registers number their sales alike: the same sale and item on each
+        BoardFixture::CounterSale sale;
+        sale.time = f.minutesAgo(5);
+        sale.items = {BoardFixture::CounterItem{QStringLiteral("COMBO"), 1, {}, QStringLiteral("01")}};
+        const auto primeiro = f.addCounterSale(sale);
+        sale.caixa = QStringLiteral("002");
+        auto segundo = f.addCounterSale(sale);
+        for (const char *table : {"ITEMVENDA", "VENDA"})
+            f.exec(QStringLiteral("UPDATE %1 SET NRSEQVENDA = :A WHERE CDCAIXA = '002'").arg(QLatin1String(table)),
+                   {{"A", primeiro.nrSeqVenda}});
+        segundo.nrSeqVenda = primeiro.nrSeqVenda;
+        f.addCounterComponent(primeiro, QStringLiteral("BATATA"));
+        f.addCounterComponent(segundo, QStringLiteral("SALADA"));
+        f.start();
+
+        ASSERT_EQ(f.orderNumbers().size(), 2);
+        EXPECT_EQ(f.slotRows(1), QStringList({"1  COMBO", "    BATATA", ""}));
+        EXPECT_EQ(f.slotRows(2), QStringList({"1  COMBO", "    SALADA", ""}));
+    }
+}
+
 // --- lateness ------------------------------------------------------------------------------------
 
 struct LateCase

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include <tuple>
+
 using namespace KivTest;
 
 namespace {
@@ -64,6 +66,36 @@ TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheSlotsStayUntilTheNextRefresh)
     t->board->refresh();
     EXPECT_EQ(t->slotsShown(), 1);
     EXPECT_EQ(t->board->orderNumbers(), QStringList{t->orderIn(1)});
+}
+
+TEST_P(BulkFinish, ConfirmedRemovesOnlyTheOrdersOfTheBoardsBranchAndSector)
+{
+    t->addOrders(2);
+    // the bar's order of this branch and a kitchen order of another branch, staged elsewhere
+    for (const auto &[filial, nr, setor] : {std::tuple{"0001", "0000000090", "02"}, std::tuple{"0002", "0000000001", "01"}}) {
+        t->board->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, IDSTATUSPEDKIV, "
+                                      "DSTIPOPEDKIV, CDSETOR) VALUES (:F, :N, :N, '1', 'MESA', :S)"),
+                       {{"F", filial}, {"N", nr}, {"S", setor}});
+        t->board->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV) "
+                                      "VALUES (:F, :N, '0000000001', :P, 1)"),
+                       {{"F", filial}, {"N", nr}, {"P", t->board->product(QStringLiteral("CHOPE"), QLatin1String(setor))}});
+    }
+    t->start();
+    ASSERT_EQ(t->w().stCdSetor, QStringLiteral("01"));
+    t->dialogs().answers = {true};
+
+    t->click(t->w().sbtSuprimento);
+
+    QStringList ficam;
+    for (const QVariantMap &row : t->board->rows(QStringLiteral(
+             "SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.CDSETOR, (SELECT COUNT(*) FROM ITPEDIDOKIV I WHERE I.CDFILIAL = P.CDFILIAL "
+             "AND I.NRPEDIDOKIV = P.NRPEDIDOKIV) AS LINHAS FROM PEDIDOKIV P ORDER BY P.CDFILIAL, P.NRPEDIDOKIV")))
+        ficam << QStringLiteral("%1 %2 %3: %4").arg(row.value(QStringLiteral("CDFILIAL")).toString(),
+                                                    row.value(QStringLiteral("NRPEDIDOKIV")).toString(),
+                                                    row.value(QStringLiteral("CDSETOR")).toString(),
+                                                    row.value(QStringLiteral("LINHAS")).toString());
+    EXPECT_EQ(ficam, QStringList({"0001 0000000090 02: 1", "0002 0000000001 01: 1"}));
+    EXPECT_EQ(staged("ITPEDIDOKIV"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BulkFinish, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),

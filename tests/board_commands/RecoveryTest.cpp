@@ -104,6 +104,32 @@ TEST_P(Recovery, Keypad9ThenKeypad2TwiceAndEnterRecoversTheThirdRowsWholeOrder)
     EXPECT_EQ(t->orderIn(1), third);
 }
 
+TEST_P(Recovery, TheListAndTheRecoveryAreOfTheBoardsBranchOnly)
+{
+    finishedOrders();
+    // another branch numbers its orders alike and finished one of the same number since
+    t->board->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, IDSTATUSPEDKIV, DSTIPOPEDKIV, "
+                                  "CDSETOR, DTULTATU) VALUES ('0002', :N, 'OUTRA', '4', 'MESA', '01', :D)"),
+                   {{"N", first}, {"D", t->board->now()}});
+    t->board->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV) "
+                                  "VALUES ('0002', :N, '0000000001', :P, 1)"),
+                   {{"N", first}, {"P", t->board->product(QStringLiteral("CHOPE"))}});
+    auto status = [this](const char *filial) {
+        return t->board->rows(QStringLiteral("SELECT IDSTATUSPEDKIV FROM PEDIDOKIV WHERE CDFILIAL = :F AND NRPEDIDOKIV = :N"),
+                              {{"F", filial}, {"N", first}}).value(0).value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+    };
+
+    t->press(Tecla::Kp9);
+    ASSERT_EQ(listed(), (QStringList{first, second, third, third}));
+    Platform::ClientDataSet &cds = *t->w().cdsRecMenu;
+    EXPECT_NE(cds.textAt(0, cds.findField(QStringLiteral("NMPRODUTO"))), QStringLiteral("CHOPE"));
+    t->dialogs().answers = {true};
+    t->press(Tecla::Enter);
+
+    EXPECT_EQ(status("0001"), QStringLiteral("1"));
+    EXPECT_EQ(status("0002"), QStringLiteral("4"));
+}
+
 TEST_P(Recovery, DeclinedRecoveryWritesNothing)
 {
     finishedOrders();

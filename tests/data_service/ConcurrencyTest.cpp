@@ -109,6 +109,64 @@ TEST_P(Concurrency, BoardsImportingAtOnceStageEveryLineOnce)
                   "WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV)")).toInt(), 0);
 }
 
+// Another session holds a lock the board's call needs: the point of sale editing a tab line,
+// another board updating an order, another import of the branch. The call gives up after the
+// session's few seconds with the ordinary failure text, and works once the lock is gone.
+TEST_P(Concurrency, ALockHeldElsewhereEndsTheWaitWithTheFailureText)
+{
+    struct Case
+    {
+        const char *name;
+        const char *postgres; // what the other session holds, by database; SQLite locks the file
+        std::function<Support::ServiceResult()> call;
+    };
+    const auto importa0001 = [] {
+        QString setor;
+        return getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate());
+    };
+    const Case cases[] = {
+        {"outra importação da filial", "SELECT pg_advisory_xact_lock(hashtext('kiv-import-0001'))", importa0001},
+        {"linha de comanda em edição no caixa", "UPDATE ITCOMANDAVEN SET QTPRODCOMVEN = 2 WHERE NRPRODCOMVEN = '2'", importa0001},
+        {"pedido em edição em outro quadro", "UPDATE PEDIDOKIV SET QTTEMPOPEDKIV = '000100'",
+         [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("2"), QStringLiteral("000200")); }},
+    };
+    for (const Case &c : cases) {
+        // SQLite has the one lock of its file for every statement: one case tells it
+        if (db->kind() == DbKind::SQLite && &c != cases)
+            break;
+        SCOPED_TRACE(c.name);
+        recria();
+        TabLine l1;
+        vendas->tab(l1);
+        ASSERT_TRUE(importa().isPacket());
+        TabLine l2;
+        l2.linha = QStringLiteral("2");
+        vendas->tab(l2);
+
+        auto outra = db->newConnection();
+        if (db->kind() == DbKind::PostgreSQL) {
+            // should the wait have no bound, the holder's session still ends after 20 s
+            outra->execute(QStringLiteral("SET idle_in_transaction_session_timeout = '20s'"));
+            outra->beginTransaction();
+            outra->execute(QLatin1String(c.postgres));
+        } else {
+            outra->beginTransaction();
+            outra->execute(QStringLiteral("UPDATE PRODUTO SET NMPRODUTO = NMPRODUTO WHERE CDPRODUTO = '1001'"));
+        }
+        const auto blocked = c.call();
+        ASSERT_TRUE(blocked.isFailure());
+        EXPECT_TRUE(blocked.failureText().startsWith(QStringLiteral("Erro no banco de dados")));
+        EXPECT_TRUE(blocked.failureText().contains(QStringLiteral("lock"), Qt::CaseInsensitive))
+            << blocked.failureText().toStdString();
+        EXPECT_EQ(pendentes(), 1);
+        outra->rollback();
+        outra.reset();
+
+        const auto result = c.call();
+        EXPECT_FALSE(result.isFailure()) << result.failureText().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Concurrency, kBothDatabases, dbKindName);
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_P(DataModule, PrxPedidoKivDrawsPerBranchAndPassesFailuresOn)
     EXPECT_EQ(pendentes(), 1);
     db->exec(QStringLiteral("ALTER TABLE FORA_KIVNUMERACAO RENAME TO KIVNUMERACAO"));
     ASSERT_TRUE(importa().isPacket());
-    EXPECT_EQ(pedidos(), QStringList({"0000000003 000110001 MESA 12 01 1: 1001"}));
+    EXPECT_EQ(pedidos(), QStringList({"0000000003 C|100|01 MESA 12 01 1: 1001"}));
 }
 
 TEST_P(DataModule, ConnectsWithTheConnectionStringOfTheMomentAndSetsUpTheSession)
@@ -81,8 +81,8 @@ TEST_P(DataModule, ConnectsWithTheConnectionStringOfTheMomentAndSetsUpTheSession
     db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, DSTIPOPEDKIV, IDSTATUSPEDKIV, DTULTATU) "
                             "VALUES ('0001', '0000000001', 'A', 'MESA', '4', :D)"),
              {{"D", hoje(9)}});
-    ASSERT_TRUE(getPedidoFinalizado().isPacket());
-    EXPECT_EQ(getPedidoFinalizado().packet().rows.size(), 0); // the order has no line yet
+    ASSERT_TRUE(getPedidoFinalizado(QStringLiteral("0001")).isPacket());
+    EXPECT_EQ(getPedidoFinalizado(QStringLiteral("0001")).packet().rows.size(), 0); // the order has no line yet
 
     auto outro = TestDatabase::create(GetParam());
     outro->exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, NMPRODUTO) VALUES ('1', 'OUTRO BANCO')"));
@@ -93,9 +93,9 @@ TEST_P(DataModule, ConnectsWithTheConnectionStringOfTheMomentAndSetsUpTheSession
                                "VALUES ('0001', '0000000001', '0000000001', '1')"));
     outro->useForModule();
     // still connected to the first database until the connection is made again
-    EXPECT_EQ(getPedidoFinalizado().packet().rows.size(), 0);
+    EXPECT_EQ(getPedidoFinalizado(QStringLiteral("0001")).packet().rows.size(), 0);
     rdm.adcControlePedido.close();
-    const auto result = getPedidoFinalizado();
+    const auto result = getPedidoFinalizado(QStringLiteral("0001"));
     ASSERT_TRUE(result.isPacket());
     ASSERT_EQ(result.packet().rows.size(), 1);
     EXPECT_EQ(cell(result.packet(), 0, "NMPRODUTO"), QStringLiteral("OUTRO BANCO"));
@@ -115,7 +115,7 @@ TEST_P(DataModule, EveryStatementRunsInTheFormOfTheDatabaseReached)
     TrdmControlePedido &rdm = ensureDataModule();
     vendas->tab(TabLine());
     ASSERT_TRUE(importa().isPacket());
-    ASSERT_TRUE(getPedidoFinalizado().isPacket());
+    ASSERT_TRUE(getPedidoFinalizado(QStringLiteral("0001")).isPacket());
     const StatementCatalog &catalog = StatementCatalog::instance();
     for (Platform::Query *query : {&rdm.adqPedido, &rdm.adqBuscaDataAtual, &rdm.adqPedidoKiv, &rdm.adqPedidoFinalizado}) {
         SCOPED_TRACE(query->name().toStdString());

@@ -72,10 +72,10 @@ TEST_P(ImportDetail, StagedOrderAndLinesCarryTheSaleColumns)
     ASSERT_TRUE(importa().isPacket());
     const QDateTime depois = relogioDoBanco();
 
-    // counter key 0001 001 9 01 sorts before the coupon key 0001 100 01
+    // the counter key B|001|9|01 sorts before the coupon key C|100|01
     expectRow(QStringLiteral("SELECT * FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000002'"),
               {{"CDFILIAL", "0001"}, {"NRPEDIDOKIVAUX", "0000000002"}, {"NRPEDIDOKIVMSDE", "0000000002"},
-               {"DSPEDIDOKIV", "12"}, {"DSCHAVEPEDKIV", "000110001"}, {"DTPEDIDOKIV", entrada},
+               {"DSPEDIDOKIV", "12"}, {"DSCHAVEPEDKIV", "C|100|01"}, {"DTPEDIDOKIV", entrada},
                {"IDSTATUSPEDKIV", "1"}, {"DSTIPOPEDKIV", "MESA"}, {"NRMESA", ""}, {"NRCOMANDA", "1"},
                {"DSCOMANDA", "RES 01"}, {"QTMAXPEDKIV", "30"}, {"CDSETOR", "01"}, {"CDLOJA", "001"},
                {"CDSENHAPED", "S12"}, {"NMCONSUMIDOR", "MARIA DA SILVA"}, {"DTULTATU", QVariant()}});
@@ -84,7 +84,7 @@ TEST_P(ImportDetail, StagedOrderAndLinesCarryTheSaleColumns)
                {"NRSEQVENDA", ""}, {"NRSEQUITVEND", ""}, {"NRVENDAREST", "1"}, {"NRCOMANDA", "1"},
                {"NRPRODCOMVEN", "1"}, {"TXPRODPED", "sem cebola"}, {"IDSITITPEDKIV", QVariant()}});
     expectRow(QStringLiteral("SELECT * FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000001'"),
-              {{"DSPEDIDOKIV", "001-55"}, {"DSCHAVEPEDKIV", "0001001901"}, {"DTPEDIDOKIV", hoje(0, 7)},
+              {{"DSPEDIDOKIV", "001-55"}, {"DSCHAVEPEDKIV", "B|001|9|01"}, {"DTPEDIDOKIV", hoje(0, 7)},
                {"DSTIPOPEDKIV", "VENDA"}, {"NRMESA", "4"}, {"NRCOMANDA", ""}, {"DSCOMANDA", ""},
                {"CDSENHAPED", "B7"}, {"NMCONSUMIDOR", ""}});
     expectRow(QStringLiteral("SELECT * FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000001'"),
@@ -218,7 +218,7 @@ TEST_P(ImportDetail, CleanUpLeavesFinishedOrdersAsTheyWereFinished)
     ASSERT_TRUE(importa().isPacket());
     EXPECT_EQ(db->scalar(removida).toInt(), 1);
     // brought back to the board, the removed line leaves it at the next clean-up
-    ASSERT_TRUE(setStatusPedidoRec(QStringLiteral("0000000001")).isEmpty());
+    ASSERT_TRUE(setStatusPedidoRec(QStringLiteral("0001"), QStringLiteral("0000000001")).isEmpty());
     ASSERT_TRUE(importa().isPacket());
     EXPECT_EQ(db->scalar(removida).toInt(), 0);
 }
@@ -330,8 +330,8 @@ TEST_P(ImportDetail, AddOnLinesJoinTheOrderOfTheirKey)
         const auto result = importa();
         ASSERT_TRUE(result.isPacket());
 
-        EXPECT_EQ(pedidos(), QStringList({"0000000002 00011000000 MESA 12  1: 3001",
-                                          QStringLiteral("0000000001 000110001 MESA 12 01 %1: 1001,1002,1003").arg(QLatin1String(c.statusDepois))}));
+        EXPECT_EQ(pedidos(), QStringList({"0000000002 C|100|0000 MESA 12  1: 3001",
+                                          QStringLiteral("0000000001 C|100|01 MESA 12 01 %1: 1001,1002,1003").arg(QLatin1String(c.statusDepois))}));
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRPEDIDOKIV FROM ITCOMANDAVEN WHERE NRPRODCOMVEN = '3'")).toString(),
                   QStringLiteral("0000000001"));
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRITPEDIDOKIV FROM ITPEDIDOKIV WHERE NRPRODCOMVEN = '3'")).toString(),
@@ -348,6 +348,64 @@ TEST_P(ImportDetail, AddOnLinesJoinTheOrderOfTheirKey)
         EXPECT_EQ(linhasNoQuadro, 3);
         Support::Clock::setNow({});
     }
+}
+
+TEST_P(ImportDetail, KeysOfTheWidestNumbersFitTheirColumn)
+{
+    // every part as wide as the suite's columns let it be
+    db->exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, NMPRODUTO) VALUES ('P10', 'PRATO LARGO')"));
+    db->exec(QStringLiteral("INSERT INTO PRODLOJA (CDPRODUTO, CDLOJA, CDSETOR) VALUES ('P10', '001', 'SETOR00010')"));
+    TabLine semCupom;
+    semCupom.venda = QStringLiteral("9999999991");
+    semCupom.comanda = QStringLiteral("9999999992");
+    semCupom.linha = QStringLiteral("9999999993");
+    semCupom.cupom = QVariant();
+    semCupom.produto = QStringLiteral("P10");
+    vendas->tab(semCupom);
+    TabLine cupom = semCupom;
+    cupom.linha = QStringLiteral("9999999994");
+    cupom.cupom = QStringLiteral("9999999995");
+    vendas->tab(cupom);
+    CounterLine balcao;
+    balcao.caixa = QStringLiteral("9999999996");
+    balcao.venda = QStringLiteral("9999999997");
+    balcao.produto = QStringLiteral("P10");
+    vendas->counter(balcao);
+    ASSERT_TRUE(importa(QStringLiteral("002")).isPacket());
+
+    const auto keys = select(QStringLiteral("SELECT DSCHAVEPEDKIV FROM PEDIDOKIV ORDER BY DSCHAVEPEDKIV"));
+    QStringList chaves;
+    for (int i = 0; i < keys.rows.size(); ++i) {
+        chaves << cell(keys, i, "DSCHAVEPEDKIV");
+        EXPECT_LE(chaves.last().size(), 50) << chaves.last().toStdString();
+    }
+    EXPECT_EQ(chaves, QStringList({"B|9999999996|9999999997|SETOR00010", "C|9999999995|SETOR00010",
+                                   "L|9999999991|9999999992|9999999993|SETOR00010"}));
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// Orders staged before the keys took their present form keep their key and their lines; a
+// later line of their coupon or counter sale finds no order of the new key and begins one of
+// its own, with the same reference, shown beside the first.
+TEST_P(ImportDetail, AnOrderStagedUnderTheOldKeyFormKeepsItsLinesAndAnAddOnStartsAnOrder)
+{
+    TabLine l1;
+    vendas->tab(l1);
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET DSCHAVEPEDKIV = '000110001'"));
+    TabLine l2;
+    l2.linha = QStringLiteral("2");
+    l2.produto = QStringLiteral("1002");
+    vendas->tab(l2);
+
+    const auto result = importa();
+    ASSERT_TRUE(result.isPacket());
+    EXPECT_EQ(pedidos(), QStringList({"0000000001 000110001 MESA 12 01 1: 1001", "0000000002 C|100|01 MESA 12 01 1: 1002"}));
+    EXPECT_EQ(pendentes(), 0);
+    QStringList quadro;
+    for (int i = 0; i < result.packet().rows.size(); ++i)
+        quadro << cell(result.packet(), i, "NRPEDIDOKIV") + QLatin1Char(':') + cell(result.packet(), i, "CDPRODUTO");
+    EXPECT_EQ(quadro, QStringList({"0000000001:1001", "0000000002:1002"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ImportDetail, kBothDatabases, dbKindName);

@@ -53,7 +53,7 @@ const ImportCase kImportCases[] = {
          s.tab(linhaMesa("2", "1002"));
          s.tab(linhaMesa("3", "1003"));
      },
-     "001", "01", {"0000000001 000110001 MESA 12 01 1: 1001,1002,1003"}, 0,
+     "001", "01", {"0000000001 C|100|01 MESA 12 01 1: 1001,1002,1003"}, 0,
      {"0000000001:1001", "0000000001:1002", "0000000001:1003"}},
     {"UmCupomDoisSetoresCaixaSemSetor",
      [](SaleWriter &s) {
@@ -61,27 +61,27 @@ const ImportCase kImportCases[] = {
          s.tab(linhaMesa("2", "2001"));
          s.tab(linhaMesa("3", "1002"));
      },
-     "002", "", {"0000000001 000110001 MESA 12 01 1: 1001,1002", "0000000002 000110002 MESA 12 02 1: 2001"}, 0,
+     "002", "", {"0000000001 C|100|01 MESA 12 01 1: 1001,1002", "0000000002 C|100|02 MESA 12 02 1: 2001"}, 0,
      {"0000000001:1001", "0000000001:1002", "0000000002:2001"}},
     {"OutroSetorFicaParaOutroQuadro",
      [](SaleWriter &s) {
          s.tab(linhaMesa("1", "1001"));
          s.tab(linhaMesa("2", "2001"));
      },
-     "001", "01", {"0000000001 000110001 MESA 12 01 1: 1001"}, 1, {"0000000001:1001"}},
+     "001", "01", {"0000000001 C|100|01 MESA 12 01 1: 1001"}, 1, {"0000000001:1001"}},
     {"ProdutoSemSetorQuadroDoSetor",
      [](SaleWriter &s) {
          s.tab(linhaMesa("1", "1001"));
          s.tab(linhaMesa("2", "3001"));
      },
-     "001", "01", {"0000000001 00011000000 MESA 12  1: 3001", "0000000002 000110001 MESA 12 01 1: 1001"}, 0,
+     "001", "01", {"0000000001 C|100|0000 MESA 12  1: 3001", "0000000002 C|100|01 MESA 12 01 1: 1001"}, 0,
      {"0000000002:1001"}},
     {"ProdutoSemSetorQuadroDeTodos",
      [](SaleWriter &s) {
          s.tab(linhaMesa("1", "1001"));
          s.tab(linhaMesa("2", "3001"));
      },
-     "002", "", {"0000000001 00011000000 MESA 12  1: 3001", "0000000002 000110001 MESA 12 01 1: 1001"}, 0,
+     "002", "", {"0000000001 C|100|0000 MESA 12  1: 3001", "0000000002 C|100|01 MESA 12 01 1: 1001"}, 0,
      {"0000000001:3001", "0000000002:1001"}},
     {"JanelaDeTresDias",
      [](SaleWriter &s) {
@@ -98,8 +98,8 @@ const ImportCase kImportCases[] = {
          }
      },
      "001", "01",
-     {"0000000001 0001001501 VENDA 001-5 01 1: 1002", "0000000002 0001001701 VENDA 001-7 01 1: 1002",
-      "0000000003 000120101 MESA 12 01 1: 1001", "0000000004 000120301 MESA 12 01 1: 1001"},
+     {"0000000001 B|001|5|01 VENDA 001-5 01 1: 1002", "0000000002 B|001|7|01 VENDA 001-7 01 1: 1002",
+      "0000000003 C|201|01 MESA 12 01 1: 1001", "0000000004 C|203|01 MESA 12 01 1: 1001"},
      4, {"0000000001:1002", "0000000002:1002", "0000000003:1001", "0000000004:1001"}},
     {"VendasNuncaImportadas",
      [](SaleWriter &s) {
@@ -135,6 +135,46 @@ const ImportCase kImportCases[] = {
          s.counter(semSituacaoVenda);
      },
      "001", "01", {}, 11, {}},
+    {"ChavesDeCupomEDeVendasNaoColidem",
+     [](SaleWriter &s) {
+         // joined without separators, all three would be 0001 123 01
+         CounterLine caixa1 = balcao("23", "1", "1001");
+         caixa1.caixa = QStringLiteral("1");
+         s.counter(caixa1);
+         CounterLine caixa12 = balcao("3", "1", "1002");
+         caixa12.caixa = QStringLiteral("12");
+         s.counter(caixa12);
+         s.tab(linhaMesa("1", "1003", "123"));
+     },
+     "001", "01",
+     {"0000000001 B|12|3|01 VENDA 12-55 01 1: 1002", "0000000002 B|1|23|01 VENDA 1-55 01 1: 1001",
+      "0000000003 C|123|01 MESA 12 01 1: 1003"},
+     0, {"0000000001:1002", "0000000002:1001", "0000000003:1003"}},
+    {"LinhaSemCupomEhPedidoProprio",
+     [](SaleWriter &s) {
+         // no coupon, an empty one and a blank one, on two lines of one tab and on other tables
+         TabLine semCupom = linhaMesa("1", "1001");
+         semCupom.cupom = QVariant();
+         s.tab(semCupom);
+         TabLine outraLinha = linhaMesa("2", "1002");
+         outraLinha.cupom = QVariant();
+         s.tab(outraLinha);
+         TabLine vazio = abertaEm(linhaMesa("1", "1003", QStringLiteral("")), "2", hoje(12));
+         vazio.mesa = QStringLiteral("13");
+         s.tab(vazio);
+         TabLine emBranco = abertaEm(linhaMesa("1", "1004", QStringLiteral("  ")), "3", hoje(12));
+         emBranco.mesa = QStringLiteral("14");
+         s.tab(emBranco);
+         // one more line of the first tab without coupon, of a product without sector
+         TabLine semSetor = linhaMesa("3", "3001");
+         semSetor.cupom = QVariant();
+         s.tab(semSetor);
+     },
+     "001", "01",
+     {"0000000001 L|1|1|1|01 MESA 12 01 1: 1001", "0000000002 L|1|1|2|01 MESA 12 01 1: 1002",
+      "0000000003 L|1|1|3|0000 MESA 12  1: 3001", "0000000004 L|2|1|1|01 MESA 13 01 1: 1003",
+      "0000000005 L|3|1|1|01 MESA 14 01 1: 1004"},
+     0, {"0000000001:1001", "0000000002:1002", "0000000004:1003", "0000000005:1004"}},
     {"TiposEReferencias",
      [](SaleWriter &s) {
          TabLine pkr = linhaMesa("1", "1001", "401");
@@ -158,9 +198,9 @@ const ImportCase kImportCases[] = {
          s.counter(semCupom);
      },
      "001", "01",
-     {"0000000001 0001001501 VENDA 001-55 01 1: 1002", "0000000002 0001001601 VENDA 001-6 01 1: 1003",
-      "0000000003 000140101 MESA 5 01 1: 1001", "0000000004 000140201 DELIVERY 77 01 1: 1001",
-      "0000000005 000140301 COMANDA JOANA 01 1: 1001"},
+     {"0000000001 B|001|5|01 VENDA 001-55 01 1: 1002", "0000000002 B|001|6|01 VENDA 001-6 01 1: 1003",
+      "0000000003 C|401|01 MESA 5 01 1: 1001", "0000000004 C|402|01 DELIVERY 77 01 1: 1001",
+      "0000000005 C|403|01 COMANDA JOANA 01 1: 1001"},
      0,
      {"0000000001:1002", "0000000002:1003", "0000000003:1001", "0000000004:1001", "0000000005:1001"}},
 };

@@ -63,6 +63,12 @@ public:
     {
         return QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=postgres;User ID=kiv").arg(m_port);
     }
+    /// The same server through Debian's PostgreSQL ODBC driver.
+    QString odbcConnectionString() const
+    {
+        return QStringLiteral("Provider=ODBC;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=postgres;Uid=kiv")
+            .arg(m_port);
+    }
 
 private:
     QString data() const { return m_dir.path() + QStringLiteral("/data"); }
@@ -106,8 +112,6 @@ TEST(ConnectionRecovery, AfterARestartTheFirstCallFailsAndTheNextConnectsAnew)
         Suite::createSchema(setup);
         Suite::writeDemoData(setup);
     }
-    qputenv("KIV_CONEXAO", server.connectionString().toUtf8());
-    ensureDataModule().adcControlePedido.close();
 
     struct Case
     {
@@ -118,27 +122,35 @@ TEST(ConnectionRecovery, AfterARestartTheFirstCallFailsAndTheNextConnectsAnew)
     const Case cases[] = {
         {"getPedido", [] { QString s; return getPedido(s, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isPacket(); }, false},
         {"setUpdStatusVenda", [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("000100")).isEmpty(); }, false},
-        {"getPedidoFinalizado", [] { return getPedidoFinalizado().isPacket(); }, true},
+        {"getPedidoFinalizado", [] { return getPedidoFinalizado(QStringLiteral("0001")).isPacket(); }, true},
         {"getIdPago", [] { const QString r = getIdPago(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("X")); return r == QLatin1String("N"); }, true},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.works());
-        const int port = c.newPort ? server.port() + 1 : server.port();
-        ASSERT_TRUE(server.restartOn(port, &log)) << log.toStdString();
-        if (c.newPort)
-            qputenv("KIV_CONEXAO", server.connectionString().toUtf8());
-        // the call that meets the broken session fails with its text and closes the connection
-        EXPECT_FALSE(c.works());
-        EXPECT_FALSE(ensureDataModule().adcControlePedido.connected());
-        EXPECT_TRUE(c.works());
+    // the native driver, and ODBC, which keeps a lost session's handle open and says so only
+    // through its state
+    for (const bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "ODBC" : "PostgreSQL");
+        const auto conexao = [&] { return odbc ? server.odbcConnectionString() : server.connectionString(); };
+        qputenv("KIV_CONEXAO", conexao().toUtf8());
+        ensureDataModule().adcControlePedido.close();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(c.works());
+            const int port = c.newPort ? server.port() + 1 : server.port();
+            ASSERT_TRUE(server.restartOn(port, &log)) << log.toStdString();
+            if (c.newPort)
+                qputenv("KIV_CONEXAO", conexao().toUtf8());
+            // the call that meets the broken session fails with its text and closes the connection
+            EXPECT_FALSE(c.works());
+            EXPECT_FALSE(ensureDataModule().adcControlePedido.connected());
+            EXPECT_TRUE(c.works());
+        }
+        // the failure text of a lost connection is the database's, in our sentence
+        ASSERT_TRUE(server.restartOn(server.port(), &log)) << log.toStdString();
+        const auto failed = getPedidoFinalizado(QStringLiteral("0001"));
+        ASSERT_TRUE(failed.isFailure());
+        EXPECT_TRUE(failed.failureText().startsWith(QStringLiteral("Erro no banco de dados"))) << failed.failureText().toStdString();
+        EXPECT_TRUE(getPedidoFinalizado(QStringLiteral("0001")).isPacket());
     }
-    // the failure text of a lost connection is the database's, in our sentence
-    ASSERT_TRUE(server.restartOn(server.port(), &log)) << log.toStdString();
-    const auto failed = getPedidoFinalizado();
-    ASSERT_TRUE(failed.isFailure());
-    EXPECT_TRUE(failed.failureText().startsWith(QStringLiteral("Erro no banco de dados"))) << failed.failureText().toStdString();
-    EXPECT_TRUE(getPedidoFinalizado().isPacket());
 
     ensureDataModule().adcControlePedido.close();
     qunsetenv("KIV_CONEXAO");

@@ -21,7 +21,7 @@ struct TabLine
     QString mesa = QStringLiteral("12");
     QDateTime abertura;                           // DTHRABERMESA, today 12:00 when unset
     QString linha = QStringLiteral("1");          // NRPRODCOMVEN
-    QString cupom = QStringLiteral("100");        // NRSEQPRODCUP
+    QVariant cupom = QStringLiteral("100");       // NRSEQPRODCUP; null: the line has no coupon
     QString produto = QStringLiteral("1001");
     double quantidade = 1;
     QDateTime entrada;                            // DTHRINCOMVEN, the opening when unset

@@ -1,6 +1,9 @@
 #include "ServiceFixture.h"
 
 #include "data_service/StatementCatalog.h"
+#include "support/ConnectionString.h"
+
+#include <QRegularExpression>
 
 #include <tuple>
 
@@ -42,12 +45,12 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoKiv", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
-    {"adqPedidoFinalizado", {}},
-    {"acmUpdPedidoRec", {"P_DTULTATU", "P_NRPEDIDOKIV"}},
+    {"adqPedidoFinalizado", {"P_CDFILIAL"}},
+    {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {}},
     {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
-    {"acmFinalizaPedidos", {}},
-    {"acmFinalizaItPedidos", {}},
+    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
+    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
     {"acmTravaImportacao", {"P_CDFILIAL"}},
     {"adqPedidoChave", {"P_CDFILIAL", "P_DSCHAVEPEDKIV"}},
     {"acmReabrePedidoKiv", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
@@ -90,6 +93,33 @@ TEST(StatementCatalogue, EveryComponentHasEveryFormWithItsParameters)
         QStringList inFile = catalog.components(kind);
         inFile.sort();
         EXPECT_EQ(inFile, listed) << int(kind);
+    }
+}
+
+// The forms of the suite's own databases cannot run here; what they must keep is read in them.
+TEST(StatementCatalogue, ImportLocksOfTheSuitesDatabasesWaitTheSessionsBound)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    const QString sqlServer = catalog.form(QStringLiteral("acmTravaImportacao"), DbKind::SQLServer);
+    EXPECT_TRUE(sqlServer.contains(QStringLiteral("@LockTimeout = %1").arg(Support::kEsperaBloqueioMs))) << sqlServer.toStdString();
+    const QString oracle = catalog.form(QStringLiteral("acmTravaImportacao"), DbKind::Oracle);
+    EXPECT_TRUE(oracle.contains(QStringLiteral("DBMS_LOCK.REQUEST(HANDLE, DBMS_LOCK.X_MODE, %1, TRUE)")
+                                    .arg(Support::kEsperaBloqueioMs / 1000))) << oracle.toStdString();
+    EXPECT_FALSE(oracle.contains(QStringLiteral("MAXWAIT"))) << oracle.toStdString();
+}
+
+// SQL Server turns text into a date-time by the login's date format: a day written as text
+// and compared with a date-time reads 13/05 as month 13 with a month-first login.
+TEST(StatementCatalogue, SqlServerComparesDatesAsDatesWhateverTheLoginsLanguage)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    static const QRegularExpression textAgainstDate(
+        QStringLiteral("CONVERT\\(\\s*VARCHAR\\s*,\\s*\\w+\\.DT\\w*\\s*,\\s*103\\s*\\)\\s*(BETWEEN|[<>=])"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &component : catalog.components(DbKind::SQLServer)) {
+        SCOPED_TRACE(component.toStdString());
+        const QString sql = catalog.form(component, DbKind::SQLServer);
+        EXPECT_FALSE(textAgainstDate.match(sql).hasMatch()) << textAgainstDate.match(sql).captured().toStdString();
     }
 }
 

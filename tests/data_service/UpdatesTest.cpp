@@ -103,15 +103,24 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndStopsAtAFailure)
     EXPECT_TRUE(cdsTimerPed.eof());
 }
 
-TEST_P(Updates, SetStatusPedidoRecBringsBackTheNumberInEveryBranch)
+TEST_P(Updates, SetStatusPedidoRecBringsBackOnlyTheOrderOfTheBoardsBranch)
 {
-    pedido(QStringLiteral("0001"), QStringLiteral("0000000007"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-3600));
-    pedido(QStringLiteral("0002"), QStringLiteral("0000000007"), QStringLiteral("VENDA"), QStringLiteral("4"), agora.addSecs(-3600));
-    pedido(QStringLiteral("0001"), QStringLiteral("0000000008"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-3600));
-    Support::Clock::setNow(agora);
-    EXPECT_TRUE(setStatusPedidoRec(QStringLiteral("0000000007")).isEmpty());
-    EXPECT_EQ(estados(), QStringList({"0001 0000000007 1 000500 10:00", "0001 0000000008 4 000500 09:00",
-                                      "0002 0000000007 1 000500 10:00"}));
+    // order numbers start at 1 in every branch: two branches share them
+    struct Case { const char *filial; QStringList estados; };
+    const Case cases[] = {
+        {"0001", {"0001 0000000007 1 000500 10:00", "0001 0000000008 4 000500 09:00", "0002 0000000007 4 000500 09:00"}},
+        {"0002", {"0001 0000000007 4 000500 09:00", "0001 0000000008 4 000500 09:00", "0002 0000000007 1 000500 10:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filial);
+        recria();
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000007"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-3600));
+        pedido(QStringLiteral("0002"), QStringLiteral("0000000007"), QStringLiteral("VENDA"), QStringLiteral("4"), agora.addSecs(-3600));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000008"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-3600));
+        Support::Clock::setNow(agora);
+        EXPECT_TRUE(setStatusPedidoRec(QLatin1String(c.filial), QStringLiteral("0000000007")).isEmpty());
+        EXPECT_EQ(estados(), c.estados);
+    }
 }
 
 TEST_P(Updates, GetIdPagoMatchesTheTabNumberAnywhereAndTheDescriptionExactly)
@@ -144,11 +153,11 @@ TEST_P(Updates, FinishedOrderListTakes15OfEachKindAnd20InAll)
             pedido(QStringLiteral("0001"), QStringLiteral("%1").arg(100 + i, 10, 10, QLatin1Char('0')), QStringLiteral("MESA"),
                    QStringLiteral("4"), agora.addSecs(60 * (2 * i + 1)), {QStringLiteral("1001")}, QStringLiteral("M%1").arg(i));
         for (int i = 0; i < c.vendas; ++i)
-            pedido(QStringLiteral("0002"), QStringLiteral("%1").arg(200 + i, 10, 10, QLatin1Char('0')), QStringLiteral("VENDA"),
+            pedido(QStringLiteral("0001"), QStringLiteral("%1").arg(200 + i, 10, 10, QLatin1Char('0')), QStringLiteral("VENDA"),
                    QStringLiteral("4"), agora.addSecs(60 * (2 * i)), {QStringLiteral("2001")}, QStringLiteral("001-%1").arg(i));
         // not finished: never listed
         pedido(QStringLiteral("0001"), QStringLiteral("0000000999"), QStringLiteral("MESA"), QStringLiteral("1"), agora.addDays(1));
-        const auto result = getPedidoFinalizado();
+        const auto result = getPedidoFinalizado(QStringLiteral("0001"));
         ASSERT_TRUE(result.isPacket());
         const auto &p = result.packet();
         QStringList names;
@@ -175,7 +184,7 @@ TEST_P(Updates, FinishedOrderListHasOneRowPerLineAndProduct)
 {
     pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("DELIVERY"), QStringLiteral("4"), agora,
            {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("2001")}, QStringLiteral("77"));
-    const auto result = getPedidoFinalizado();
+    const auto result = getPedidoFinalizado(QStringLiteral("0001"));
     ASSERT_TRUE(result.isPacket());
     QStringList rows;
     for (int i = 0; i < result.packet().rows.size(); ++i)
@@ -183,6 +192,35 @@ TEST_P(Updates, FinishedOrderListHasOneRowPerLineAndProduct)
     rows.sort();
     // two lines of one product give one row: the union drops duplicates
     EXPECT_EQ(rows, QStringList({"DELIVERY - 77/CAIPIRINHA", "DELIVERY - 77/X-BURGUER"}));
+}
+
+TEST_P(Updates, FinishedOrderListHoldsTheBranchsOrdersWithTheirOwnLines)
+{
+    // the same numbers in two branches, finished in one and open in the other
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("4"), agora,
+           {QStringLiteral("1001")}, QStringLiteral("12"));
+    pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"), agora,
+           {QStringLiteral("2001")}, QStringLiteral("30"));
+    pedido(QStringLiteral("0002"), QStringLiteral("0000000002"), QStringLiteral("VENDA"), QStringLiteral("4"), agora,
+           {QStringLiteral("1002")}, QStringLiteral("001-9"));
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("2"), agora,
+           {QStringLiteral("2002")}, QStringLiteral("14"));
+    struct Case { const char *filial; QStringList rows; };
+    const Case cases[] = {
+        {"0001", {"0000000001 MESA - 12/X-BURGUER"}},
+        {"0002", {"0000000002 CAIXA-CF - 001-9/BATATA FRITA"}},
+        {"0003", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filial);
+        const auto result = getPedidoFinalizado(QLatin1String(c.filial));
+        ASSERT_TRUE(result.isPacket());
+        QStringList rows;
+        for (int i = 0; i < result.packet().rows.size(); ++i)
+            rows << cell(result.packet(), i, "NRPEDIDOKIV") + QLatin1Char(' ') + cell(result.packet(), i, "CHAVE")
+                        + QLatin1Char('/') + cell(result.packet(), i, "NMPRODUTO");
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST_P(Updates, PromCombinadaListsTheComponentsOfTheTabLinesOnUnfinishedOrders)
@@ -240,7 +278,7 @@ TEST_P(Updates, PromCombinadaListsTheComponentsOfTheTabLinesOnUnfinishedOrders)
     EXPECT_TRUE(getPromCombinada().packet().rows.isEmpty());
 }
 
-TEST_P(Updates, ProdCombinadoReadsTwoDaysOfCounterSalesAndTwoCalendarDaysOfTabLines)
+TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysOfTabLines)
 {
     const QDate d = agora.date();
     int venda = 0;
@@ -271,6 +309,9 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfCounterSalesAndTwoCalendarDaysOfTabLi
     outraFilial.entrada = agora;
     vendas->counter(outraFilial);
     vendas->counterComponent(outraFilial, QStringLiteral("2003"));
+    // the counter sales are staged on the board of every sector, on that day
+    QString setor;
+    ASSERT_TRUE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("002"), d).isPacket());
 
     Support::Clock::setNow(agora);
     QString filial = QStringLiteral("0001");
@@ -280,7 +321,7 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfCounterSalesAndTwoCalendarDaysOfTabLi
     QStringList names;
     for (const auto &column : p.columns)
         names << column.name.toUpper();
-    EXPECT_EQ(names, QStringList({"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND"}));
+    EXPECT_EQ(names, QStringList({"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND", "CDFILIAL", "CDCAIXA"}));
     QStringList rows;
     for (int i = 0; i < p.rows.size(); ++i)
         rows << QStringLiteral("%1 %2/%3").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "NRSEQVENDA"), cell(p, i, "NRSEQUITVEND"));
@@ -288,50 +329,145 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfCounterSalesAndTwoCalendarDaysOfTabLi
     EXPECT_EQ(rows, QStringList({"1004 5/2", "1004 5/3", "2002 2/1", "2002 2/2", "2002 3/1", "2002 3/2"}));
 }
 
-TEST_P(Updates, BulkFinishRemovesEveryOrderOfEveryBranchInOneTransaction)
+TEST_P(Updates, ProdCombinadoListsOnlyTheCounterSalesOfTheBranchsUnfinishedOrders)
 {
-    vendas->tab(TabLine());
+    // two registers number their sales alike: sale 7 of each, with components of its own
+    for (const auto &[caixa, componente] : {std::pair{"001", "2002"}, std::pair{"002", "2003"}}) {
+        CounterLine l = CounterLine();
+        l.caixa = QLatin1String(caixa);
+        l.venda = QStringLiteral("7");
+        l.entrada = hoje(9);
+        l.abertura = hoje(9);
+        vendas->counter(l);
+        vendas->counterComponent(l, QLatin1String(componente));
+    }
+    // a sale whose order is finished, and a cancelled sale that is never staged
+    CounterLine finalizada;
+    finalizada.venda = QStringLiteral("8");
+    finalizada.produto = QStringLiteral("1002");
+    finalizada.entrada = hoje(9);
+    finalizada.abertura = hoje(9);
+    vendas->counter(finalizada);
+    vendas->counterComponent(finalizada, QStringLiteral("1004"));
+    CounterLine cancelada = finalizada;
+    cancelada.venda = QStringLiteral("9");
+    cancelada.situacao = QStringLiteral("C");
+    vendas->counter(cancelada);
+    vendas->counterComponent(cancelada, QStringLiteral("1003"));
     ASSERT_TRUE(importa().isPacket());
-    pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("VENDA"), QStringLiteral("4"), agora);
-    pedido(QStringLiteral("0001"), QStringLiteral("0000000050"), QStringLiteral("MESA"), QStringLiteral("4"), agora,
-           {QStringLiteral("2001")});
-    auto contagem = [this] {
-        return std::pair{db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(),
-                         db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV")).toInt()};
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE DSCHAVEPEDKIV = :K"), {{"K", "B|001|8|01"}});
+    // another branch stages the same register, sale and line numbers
+    CounterLine outraFilial = CounterLine();
+    outraFilial.filial = QStringLiteral("0002");
+    outraFilial.venda = QStringLiteral("7");
+    outraFilial.entrada = hoje(9);
+    vendas->counter(outraFilial);
+    vendas->counterComponent(outraFilial, QStringLiteral("2001"));
+    db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, IDSTATUSPEDKIV, DSTIPOPEDKIV, CDSETOR) "
+                            "VALUES ('0002', '0000000001', 'B|001|7|01', '1', 'VENDA', '01')"));
+    db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, "
+                            "NRSEQVENDA, NRSEQUITVEND) VALUES ('0002', '0000000001', '0000000001', '1001', 1, '001', '7', '1')"));
+
+    Support::Clock::setNow(hoje(10));
+    struct Case { const char *filial; QStringList rows; };
+    const Case cases[] = {
+        {"0001", {"2002 0001/001/7/1", "2003 0001/002/7/1"}},
+        {"0002", {"2001 0002/001/7/1"}},
     };
-    ASSERT_EQ(contagem(), (std::pair{3, 3}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filial);
+        QString filial = QLatin1String(c.filial);
+        const auto result = getProdCombinado(filial);
+        ASSERT_TRUE(result.isPacket());
+        const auto &p = result.packet();
+        QStringList rows;
+        for (int i = 0; i < p.rows.size(); ++i)
+            rows << QStringLiteral("%1 %2/%3/%4/%5").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "CDFILIAL"), cell(p, i, "CDCAIXA"),
+                                                       cell(p, i, "NRSEQVENDA"), cell(p, i, "NRSEQUITVEND"));
+        rows.sort();
+        EXPECT_EQ(rows, c.rows);
+    }
+}
 
-    // a failure between the two deletes leaves both tables as they were
-    falhaQuando(QStringLiteral("DELETE"), QStringLiteral("ITPEDIDOKIV"), QStringLiteral("1 = 1"));
-    const auto failed = setFinalizaPedidos();
-    ASSERT_TRUE(failed.isFailure());
-    EXPECT_TRUE(failed.failureText().contains(QStringLiteral("falha injetada")));
-    EXPECT_EQ(contagem(), (std::pair{3, 3}));
-    EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+TEST_P(Updates, BulkFinishRemovesTheBoardsBranchAndSectorInOneTransaction)
+{
+    struct Case
+    {
+        const char *setor;    // the board's sector; empty: a board of every sector
+        QStringList ficam;    // "BRANCH NUMBER SECTOR: lines" of the orders left
+        QStringList finalizados; // the branch's finished-order list afterwards
+    };
+    const Case cases[] = {
+        {"01", {"0001 0000000060 02: 1", "0001 0000000070 : 1", "0002 0000000001 01: 1"}, {"0000000060"}},
+        {"02", {"0001 0000000001 01: 1", "0001 0000000050 01: 1", "0001 0000000070 : 1", "0002 0000000001 01: 1"},
+         {"0000000050"}},
+        {"", {"0002 0000000001 01: 1"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setor);
+        recria();
+        vendas->tab(TabLine());
+        ASSERT_TRUE(importa().isPacket());
+        pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("VENDA"), QStringLiteral("4"), agora);
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000050"), QStringLiteral("MESA"), QStringLiteral("4"), agora,
+               {QStringLiteral("1002")});
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000060"), QStringLiteral("MESA"), QStringLiteral("4"), agora,
+               {QStringLiteral("2001")});
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000070"), QStringLiteral("MESA"), QStringLiteral("1"), agora,
+               {QStringLiteral("3001")});
+        db->exec(QStringLiteral("UPDATE PEDIDOKIV SET CDSETOR = '02' WHERE NRPEDIDOKIV = '0000000060'"));
+        db->exec(QStringLiteral("UPDATE PEDIDOKIV SET CDSETOR = '' WHERE NRPEDIDOKIV = '0000000070'"));
+        auto ficam = [this] {
+            QStringList out;
+            const auto p = select(QStringLiteral(
+                "SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.CDSETOR, (SELECT COUNT(*) FROM ITPEDIDOKIV I WHERE I.CDFILIAL = P.CDFILIAL "
+                "AND I.NRPEDIDOKIV = P.NRPEDIDOKIV) AS LINHAS FROM PEDIDOKIV P ORDER BY P.CDFILIAL, P.NRPEDIDOKIV"));
+            for (int i = 0; i < p.rows.size(); ++i)
+                out << QStringLiteral("%1 %2 %3: %4").arg(cell(p, i, "CDFILIAL"), cell(p, i, "NRPEDIDOKIV"),
+                                                          cell(p, i, "CDSETOR"), cell(p, i, "LINHAS"));
+            // a line without its order would be lost for good as well
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV I WHERE NOT EXISTS (SELECT 1 FROM PEDIDOKIV P "
+                                                "WHERE P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV)")).toInt(), 0);
+            return out;
+        };
+        const QStringList antes = ficam();
+        ASSERT_EQ(antes.size(), 5);
 
-    dropTrigger(QStringLiteral("ITPEDIDOKIV"));
-    EXPECT_TRUE(setFinalizaPedidos().isEmpty());
-    EXPECT_EQ(contagem(), (std::pair{0, 0}));
-    // the source lines keep their marks: they are never staged again
-    EXPECT_EQ(pendentes(), 0);
-    ASSERT_TRUE(importa().isPacket());
-    EXPECT_EQ(contagem(), (std::pair{0, 0}));
-    const auto list = getPedidoFinalizado();
-    ASSERT_TRUE(list.isPacket());
-    EXPECT_TRUE(list.packet().rows.isEmpty());
+        // a failure between the two deletes leaves both tables as they were
+        falhaQuando(QStringLiteral("DELETE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("1 = 1"));
+        const auto failed = setFinalizaPedidos(QStringLiteral("0001"), QLatin1String(c.setor));
+        ASSERT_TRUE(failed.isFailure());
+        EXPECT_TRUE(failed.failureText().contains(QStringLiteral("falha injetada")));
+        EXPECT_EQ(ficam(), antes);
+        EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+
+        dropTrigger(QStringLiteral("PEDIDOKIV"));
+        EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QLatin1String(c.setor)).isEmpty());
+        EXPECT_EQ(ficam(), c.ficam);
+        // the source lines keep their marks: they are never staged again
+        EXPECT_EQ(pendentes(), 0);
+        ASSERT_TRUE(importa().isPacket());
+        EXPECT_EQ(ficam(), c.ficam);
+        const auto list = getPedidoFinalizado(QStringLiteral("0001"));
+        ASSERT_TRUE(list.isPacket());
+        QStringList finalizados;
+        for (int i = 0; i < list.packet().rows.size(); ++i)
+            finalizados << cell(list.packet(), i, "NRPEDIDOKIV");
+        EXPECT_EQ(finalizados, c.finalizados);
+    }
 }
 
 TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
 {
     struct Case { const char *table; std::function<QString()> call; };
     const Case cases[] = {
-        {"PRODUTO", [] { return getPedidoFinalizado().failureText(); }},
+        {"PRODUTO", [] { return getPedidoFinalizado(QStringLiteral("0001")).failureText(); }},
         {"ITCOMANDAEST", [] { return getPromCombinada().failureText(); }},
         {"ITEMVENDAEST", [] { QString f = QStringLiteral("0001"); return getProdCombinado(f).failureText(); }},
         {"VENDA", [] { return getIdPago(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("X")); }},
         {"PEDIDOKIV", [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("000100")).failureText(); }},
-        {"PEDIDOKIV", [] { return setStatusPedidoRec(QStringLiteral("1")).failureText(); }},
-        {"ITPEDIDOKIV", [] { return setFinalizaPedidos().failureText(); }},
+        {"PEDIDOKIV", [] { return setStatusPedidoRec(QStringLiteral("0001"), QStringLiteral("1")).failureText(); }},
+        {"ITPEDIDOKIV", [] { return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01")).failureText(); }},
         {"CAIXA", [] { QString s; return getPedido(s, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).failureText(); }},
     };
     for (const Case &c : cases) {
@@ -342,7 +478,7 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
         EXPECT_TRUE(text.contains(QLatin1String(c.table), Qt::CaseInsensitive)) << text.toStdString();
         db->exec(QStringLiteral("ALTER TABLE FORA_%1 RENAME TO %1").arg(QLatin1String(c.table)));
         // the data module stays usable
-        EXPECT_TRUE(getPedidoFinalizado().isPacket());
+        EXPECT_TRUE(getPedidoFinalizado(QStringLiteral("0001")).isPacket());
     }
     db->exec(QStringLiteral("ALTER TABLE PEDIDOKIV RENAME TO FORA_PEDIDOKIV"));
     Platform::ClientDataSet cds;

@@ -178,6 +178,10 @@ TEST(ADOExceptionMessageTest, DatabaseWordsWithoutSecretsOrPaths)
 
 #include "platform/Failure.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -186,28 +190,50 @@ TEST(ADOExceptionMessageTest, DatabaseWordsWithoutSecretsOrPaths)
 namespace {
 
 // A server that takes the connection and never answers, as one behind a dropped network or a
-// hung host: the board must get a failure, not wait on its window's thread for good.
+// hung host: the board must get a failure, not wait on its window's thread for good. The native
+// driver and ODBC alike; the attempt runs on a thread of its own, so that a missing time-out
+// fails the test instead of hanging it.
 TEST(PostgresSettingsTest, AServerThatNeverAnswersEndsInAFailure)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-
-    Platform::Connection connection;
-    connection.beforeConnect = [&](Platform::Connection &c) {
-        c.setSettings(Support::parseConnectionString(
-            QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=kiv;User ID=kiv")
-                .arg(ntohs(address.sin_port))));
+    const char *const connectionStrings[] = {
+        "Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=kiv;User ID=kiv",
+        "Provider=ODBC;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=kiv;Uid=kiv",
     };
-    EXPECT_THROW(connection.open(), Platform::DatabaseFailure);
-    EXPECT_FALSE(connection.connected());
-    ::close(listener);
+    for (const char *connectionString : connectionStrings) {
+        SCOPED_TRACE(connectionString);
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+        const QString text = QString::fromLatin1(connectionString).arg(ntohs(address.sin_port));
+
+        std::promise<std::pair<bool, bool>> outcome; // (raised a DatabaseFailure, still connected)
+        std::future<std::pair<bool, bool>> done = outcome.get_future();
+        std::thread attempt([&] {
+            Platform::Connection connection;
+            connection.beforeConnect = [&](Platform::Connection &c) { c.setSettings(Support::parseConnectionString(text)); };
+            bool raised = false;
+            try {
+                connection.open();
+            } catch (const Platform::DatabaseFailure &) {
+                raised = true;
+            }
+            outcome.set_value({raised, connection.connected()});
+        });
+        const bool gaveUp = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(gaveUp) << "still waiting for the server after 60 s";
+        // closing the listener resets the waiting connection and ends the attempt in any case
+        ::close(listener);
+        attempt.join();
+        const auto [raised, connected] = done.get();
+        EXPECT_TRUE(raised);
+        EXPECT_FALSE(connected);
+    }
 }
 
 } // namespace

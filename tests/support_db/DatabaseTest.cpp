@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlQuery>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -150,15 +151,24 @@ TEST_P(DatabaseTest, ColumnNamesAsTheStatementSpellsThem)
 
 TEST_P(DatabaseTest, SessionIsSetUp)
 {
+    // how long a statement waits for another session's lock, in milliseconds
+    qlonglong lockWait = 0;
     if (GetParam() == DbKind::SQLite) {
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
+        lockWait = db->scalar(QStringLiteral("PRAGMA busy_timeout")).toLongLong();
     } else {
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT current_setting('application_name')")).toString(),
                   QStringLiteral("kiv-controle-pedidos"));
+        lockWait = db->scalar(QStringLiteral(
+            "SELECT CAST(EXTRACT(EPOCH FROM CAST(current_setting('lock_timeout') AS INTERVAL)) * 1000 AS BIGINT)")).toLongLong();
     }
+    // the same bound on every database, well under the board's refresh of 15 seconds (zero
+    // would be none at all)
+    EXPECT_EQ(lockWait, Support::kEsperaBloqueioMs);
+    EXPECT_GT(lockWait, 0);
+    EXPECT_LE(lockWait, 15000 / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseTest, kBothDatabases, dbKindName);
@@ -181,20 +191,37 @@ TEST(PostgresSessionTest, DateTimesKeepTheLocalWallClockWhateverTheServerZone)
               QStringLiteral("2024-07-01 12:00:00"));
 }
 
-TEST(PostgresSessionTest, TerminatedBackendShowsAsLostConnectionAndReconnects)
+/// The connection string of a test database through Debian's PostgreSQL ODBC driver.
+QString odbcConnectionString(const TestDatabase &db)
 {
-    auto db = TestDatabase::create(DbKind::PostgreSQL);
-    auto victim = db->newConnection();
-    Platform::Query pid(*victim);
-    pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-    pid.open();
-    const qlonglong backend = pid.value(QStringLiteral("PID")).toLongLong();
-    pid.close();
-    db->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
+    const Platform::Connection::Settings s = Support::parseConnectionString(db.connectionString());
+    return QStringLiteral("Provider=ODBC;Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4")
+        .arg(s.host.isEmpty() ? QStringLiteral("127.0.0.1") : s.host)
+        .arg(s.port > 0 ? s.port : 5432)
+        .arg(s.databaseName, s.user);
+}
+
+/// Ends the connection's session from the server's side and waits until it is gone.
+void terminateBackend(TestDatabase &db, Platform::Connection &victim)
+{
+    qlonglong backend = 0;
+    {
+        // gone before the session is: a statement dropped afterwards would meet the loss first
+        Platform::Query pid(victim);
+        pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+        pid.open();
+        backend = pid.value(QStringLiteral("PID")).toLongLong();
+    }
+    db.exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
     // the server ends the backend on its own time: wait until it is gone
-    while (db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"), {{"P", backend}}).toInt() > 0)
+    while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"), {{"P", backend}}).toInt() > 0)
         QThread::msleep(20);
-    Platform::Query q(*victim);
+}
+
+/// The next query fails as a lost connection, and the one after connects anew.
+void expectLostThenReconnected(Platform::Connection &victim)
+{
+    Platform::Query q(victim);
     q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM PRODUTO"));
     try {
         q.open();
@@ -205,6 +232,26 @@ TEST(PostgresSessionTest, TerminatedBackendShowsAsLostConnectionAndReconnects)
     }
     q.open();
     EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 0);
+}
+
+TEST(PostgresSessionTest, TerminatedBackendShowsAsLostConnectionAndReconnects)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    auto victim = db->newConnection();
+    terminateBackend(*db, *victim);
+    expectLostThenReconnected(*victim);
+}
+
+TEST(PostgresSessionTest, OverOdbcALostSessionIsKnownByTheDriversStateAndReconnects)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    auto victim = TestDatabase::openConnection(odbcConnectionString(*db));
+    EXPECT_EQ(victim->kind(), DbKind::PostgreSQL);
+    terminateBackend(*db, *victim);
+    // the server's last words went to another statement; the driver manager keeps the handle
+    // open and answers "SQLPrepareW unable due to the connection lost" from then on
+    QSqlQuery(QStringLiteral("SELECT 1"), victim->database());
+    expectLostThenReconnected(*victim);
 }
 
 TEST(PostgresSessionTest, StatementFailureIsNotALostConnection)

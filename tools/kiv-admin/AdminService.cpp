@@ -197,16 +197,21 @@ const AdminCommand gravaTimerCommand(
     });
 
 const AdminCommand getPedidoFinalizadoCommand(
-    {.name = "getPedidoFinalizado", .summary = "lista os últimos pedidos finalizados"},
-    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::getPedidoFinalizado()); }); });
+    {.name = "getPedidoFinalizado",
+     .summary = "lista os últimos pedidos finalizados da filial",
+     .arguments = {{"FILIAL", "a filial"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
+        return guarded([&] { return report(Srv_Ovt05200::getPedidoFinalizado(words[0])); });
+    });
 
 const AdminCommand setStatusPedidoRecCommand(
     {.name = "setStatusPedidoRec",
-     .summary = "traz de volta um pedido finalizado",
-     .arguments = {{"PEDIDO", "o número do pedido"}}},
+     .summary = "traz de volta um pedido finalizado da filial",
+     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"}}},
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
-        return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0])); });
+        return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1])); });
     });
 
 const AdminCommand getPromCombinadaCommand(
@@ -223,7 +228,12 @@ const AdminCommand getProdCombinadoCommand(
     });
 
 const AdminCommand setFinalizaPedidosCommand(
-    {.name = "setFinalizaPedidos", .summary = "apaga todos os pedidos do quadro, de todas as filiais"},
-    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::setFinalizaPedidos()); }); });
+    {.name = "setFinalizaPedidos",
+     .summary = "apaga de vez os pedidos da filial e do setor",
+     .arguments = {{"FILIAL", "a filial"}, {"SETOR", "o setor; sem ele, os pedidos de todos os setores", Command::Optional}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
+        return guarded([&] { return report(Srv_Ovt05200::setFinalizaPedidos(words[0], words.value(1))); });
+    });
 
 } // namespace

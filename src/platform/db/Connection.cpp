@@ -6,9 +6,11 @@
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QTimeZone>
 
 #include <dlfcn.h>
@@ -38,6 +40,57 @@ bool postgresSessionBad(const QSqlDatabase &db)
     }();
     constexpr int connectionOk = 0;
     return status && status(pgconn) != connectionOk;
+}
+
+// The ODBC driver manager's functions; the QODBC plugin has already loaded the library.
+template <typename Function>
+Function odbcFunction(const char *name)
+{
+    static void *const lib = dlopen("libodbc.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    return lib ? reinterpret_cast<Function>(dlsym(lib, name)) : nullptr;
+}
+
+void *odbcHandle(const QVariant &handle)
+{
+    return handle.isValid() && handle.constData() ? *static_cast<void *const *>(handle.constData()) : nullptr;
+}
+
+// The ODBC driver's own view of the session (SQL_ATTR_CONNECTION_DEAD): after a lost
+// connection the driver manager keeps the handle open and every later call fails alike.
+bool odbcSessionDead(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QODBC") || !db.driver())
+        return false;
+    void *dbc = odbcHandle(db.driver()->handle());
+    if (!dbc)
+        return true;
+    using GetConnectAttr = short (*)(void *, int, void *, int, int *);
+    static const auto getConnectAttr = odbcFunction<GetConnectAttr>("SQLGetConnectAttr");
+    constexpr int connectionDead = 1209;
+    quint64 dead = 0; // room for any width of SQLUINTEGER; the driver writes the low bytes
+    if (!getConnectAttr)
+        return false;
+    const short rc = getConnectAttr(dbc, connectionDead, &dead, 0, nullptr);
+    return (rc == 0 || rc == 1) && quint32(dead) == 1;
+}
+
+// Native error numbers by which the ODBC drivers of Oracle and SQL Server report a session
+// that is gone (ORA-00028, ORA-01012, ORA-01033, ORA-01034, ORA-01089, ORA-01092, ORA-03113,
+// ORA-03114, ORA-03135, ORA-12537, ORA-12541, ORA-12571; socket and pipe errors of SQL Server).
+bool nativeCodeShowsLostConnection(DbKind kind, const QString &codes)
+{
+    static const QSet<int> oracle = {28, 1012, 1033, 1034, 1089, 1092, 3113, 3114, 3135, 12537, 12541, 12571};
+    static const QSet<int> sqlServer = {233, 10053, 10054};
+    const QSet<int> *lost = kind == DbKind::Oracle ? &oracle : kind == DbKind::SQLServer ? &sqlServer : nullptr;
+    if (!lost)
+        return false;
+    for (const QString &code : codes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int number = code.trimmed().toInt(&ok);
+        if (ok && lost->contains(qAbs(number)))
+            return true;
+    }
+    return false;
 }
 
 bool messageShowsLostConnection(const QString &text)
@@ -301,9 +354,37 @@ QString Connection::errorText(const QSqlError &error)
     return text;
 }
 
-bool Connection::showsLostConnection(const QSqlError &error) const
+QString Connection::sqlState(const QSqlError &error, const QSqlResult *statement) const
+{
+    const QString driver = d->settings.driver;
+    if (driver == QLatin1String("QPSQL"))
+        return error.nativeErrorCode();
+    if (driver != QLatin1String("QODBC") || !statement)
+        return {};
+    void *stmt = odbcHandle(statement->handle());
+    using GetDiagRec = short (*)(short, void *, short, char *, int *, char *, short, short *);
+    static const auto getDiagRec = odbcFunction<GetDiagRec>("SQLGetDiagRec");
+    if (!stmt || !getDiagRec)
+        return {};
+    constexpr short statementHandle = 3;
+    char state[6] = {};
+    int native = 0;
+    short length = 0;
+    const short rc = getDiagRec(statementHandle, stmt, 1, state, &native, nullptr, 0, &length);
+    return rc == 0 || rc == 1 ? QString::fromLatin1(state) : QString();
+}
+
+bool Connection::showsLostConnection(const QSqlError &error, const QString &state) const
 {
     if (error.type() == QSqlError::ConnectionError)
+        return true;
+    // SQLSTATE class 08 is a connection exception; 57P01 to 57P03 are PostgreSQL's server
+    // shutting down, crashed or starting up
+    const QString sqlState = state.isEmpty() ? this->sqlState(error) : state;
+    if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01")
+        || sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
+        return true;
+    if (nativeCodeShowsLostConnection(kind(), error.nativeErrorCode()))
         return true;
     if (messageShowsLostConnection(error.databaseText()) || messageShowsLostConnection(error.driverText()))
         return true;
@@ -312,12 +393,12 @@ bool Connection::showsLostConnection(const QSqlError &error) const
     const QSqlDatabase db = database();
     if (!db.isOpen() || db.isOpenError())
         return true;
-    return kind() == DbKind::PostgreSQL && postgresSessionBad(db);
+    return postgresSessionBad(db) || odbcSessionDead(db);
 }
 
-void Connection::raise(const QSqlError &error)
+void Connection::raise(const QSqlError &error, const QString &sqlState)
 {
-    const bool lost = showsLostConnection(error);
+    const bool lost = showsLostConnection(error, sqlState);
     if (lost) {
         // the session is gone with whatever it held; the next open() connects anew
         d->inTransaction = false;

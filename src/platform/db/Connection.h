@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+class QSqlResult;
+
 namespace Platform {
 
 /// A database connection over Qt SQL. The connection string is our own format
@@ -63,10 +65,14 @@ public:
     quint64 generation() const;
     /// The database's own text of an error (its message, else the driver's).
     static QString errorText(const QSqlError &error);
-    /// True when the error, or the state of the session after it, shows the connection is gone.
-    bool showsLostConnection(const QSqlError &error) const;
+    /// The SQLSTATE of a failure, when the driver tells it: QPSQL gives it as the error's native
+    /// code, an ODBC driver keeps it in the failed statement's diagnostics. Empty otherwise.
+    QString sqlState(const QSqlError &error, const QSqlResult *statement = nullptr) const;
+    /// True when the error (its SQLSTATE, the driver's native code or its words) or the driver's
+    /// state of the session after it shows the connection is gone.
+    bool showsLostConnection(const QSqlError &error, const QString &sqlState = {}) const;
     /// Raises DatabaseFailure for the error; a lost connection is forgotten so open() reconnects.
-    [[noreturn]] void raise(const QSqlError &error);
+    [[noreturn]] void raise(const QSqlError &error, const QString &sqlState = {});
 
 signals:
     /// The Qt connection is about to be removed; queries drop what they prepared on it.

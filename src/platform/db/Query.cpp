@@ -181,8 +181,10 @@ struct Query::Private
     [[noreturn]] void fail(const QSqlError &error)
     {
         const QSqlError copy = error;
+        // read before the statement goes: an ODBC driver keeps the SQLSTATE with the statement
+        const QString state = connection.sqlState(copy, query ? query->result() : nullptr);
         drop();
-        connection.raise(copy);
+        connection.raise(copy, state);
     }
 
     QVariant bindable(const QVariant &value) const

@@ -36,17 +36,6 @@ QString postgresString(const Platform::Connection::Settings &s, const QString &d
     return parts.join(QLatin1Char(';'));
 }
 
-std::unique_ptr<Platform::Connection> connect(const QString &connectionString)
-{
-    auto connection = std::make_unique<Platform::Connection>();
-    connection->beforeConnect = [connectionString](Platform::Connection &c) {
-        c.setSettings(Support::parseConnectionString(connectionString));
-    };
-    connection->afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
-    connection->open();
-    return connection;
-}
-
 void runOn(Platform::Connection &connection, const QString &sql, const QVariantMap &params)
 {
     Platform::Query q(connection);
@@ -57,6 +46,17 @@ void runOn(Platform::Connection &connection, const QString &sql, const QVariantM
 }
 
 } // namespace
+
+std::unique_ptr<Platform::Connection> TestDatabase::openConnection(const QString &connectionString)
+{
+    auto connection = std::make_unique<Platform::Connection>();
+    connection->beforeConnect = [connectionString](Platform::Connection &c) {
+        c.setSettings(Support::parseConnectionString(connectionString));
+    };
+    connection->afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
+    connection->open();
+    return connection;
+}
 
 std::unique_ptr<TestDatabase> TestDatabase::create(Platform::DbKind kind)
 {
@@ -90,7 +90,7 @@ std::unique_ptr<TestDatabase> TestDatabase::make(Platform::DbKind kind, bool wit
                                  .arg(QRandomGenerator::global()->generate() % 1000000);
         db->m_adminConnectionString = server;
         try {
-            auto admin = connect(server);
+            auto admin = TestDatabase::openConnection(server);
             // a generated name of letters, digits and "_" only
             admin->execute(QStringLiteral("CREATE DATABASE %1").arg(db->m_databaseName));
         } catch (const Platform::Failure &f) {
@@ -100,7 +100,7 @@ std::unique_ptr<TestDatabase> TestDatabase::make(Platform::DbKind kind, bool wit
     } else {
         throw Platform::Failure(QStringLiteral("TestDatabase: only SQLite and PostgreSQL"));
     }
-    db->m_connection = connect(db->m_connectionString);
+    db->m_connection = openConnection(db->m_connectionString);
     if (withSchema)
         Suite::createSchema(*db->m_connection);
     return db;
@@ -113,7 +113,7 @@ TestDatabase::~TestDatabase()
     m_connection.reset();
     if (m_kind == Platform::DbKind::PostgreSQL && !m_databaseName.isEmpty()) {
         try {
-            auto admin = connect(m_adminConnectionString);
+            auto admin = openConnection(m_adminConnectionString);
             admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_databaseName));
         } catch (const Platform::Failure &f) {
             ADD_FAILURE() << "TestDatabase: could not drop " << m_databaseName.toStdString() << ": " << f.what();
@@ -123,7 +123,7 @@ TestDatabase::~TestDatabase()
 
 std::unique_ptr<Platform::Connection> TestDatabase::newConnection() const
 {
-    return connect(m_connectionString);
+    return openConnection(m_connectionString);
 }
 
 void TestDatabase::exec(const QString &sql, const QVariantMap &params)

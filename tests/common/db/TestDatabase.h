@@ -34,6 +34,9 @@ public:
     Platform::Connection &connection() { return *m_connection; }
     /// Opens one more connection to the same database (for concurrency tests).
     std::unique_ptr<Platform::Connection> newConnection() const;
+    /// Opens a connection to any database of our connection string, set up as the module sets
+    /// up its connection.
+    static std::unique_ptr<Platform::Connection> openConnection(const QString &connectionString);
 
     /// Runs a statement; :NAME parameters from params (without any, it runs unprepared: DDL).
     void exec(const QString &sql, const QVariantMap &params = {});
