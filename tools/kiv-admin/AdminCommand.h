@@ -49,7 +49,7 @@ struct AdminCommand
         const char *valueName = nullptr;
         Need need = Optional;
     };
-    struct Spec
+    struct Definition
     {
         const char *name;
         const char *summary;
@@ -63,9 +63,9 @@ struct AdminCommand
     };
     using Run = std::function<int(const AdminArgs &args)>;
 
-    AdminCommand(Spec spec, Run run);
+    AdminCommand(Definition definition, Run run);
 
-    struct Entry { Spec spec; Run run; };
+    struct Entry { Definition definition; Run run; };
     static QList<Entry> &all();
     static const Entry *find(const QString &name);
 };
@@ -74,10 +74,10 @@ struct AdminCommand
 class AdminArgs
 {
 public:
-    AdminArgs(const AdminCommand::Spec &spec, const QCommandLineParser &parser);
+    AdminArgs(const AdminCommand::Definition &definition, const QCommandLineParser &parser);
 
     /// The command's synopsis: "relatorio --filial F [--de AAAA-MM-DD] [--conexao S] FILIAL [SETOR]".
-    static QString synopsis(const AdminCommand::Spec &spec);
+    static QString synopsis(const AdminCommand::Definition &definition);
 
     bool isSet(const QString &option) const;
     /// The option's text, or fallback when it is not given.
@@ -99,7 +99,7 @@ public:
     };
 
 private:
-    const AdminCommand::Spec &m_spec;
+    const AdminCommand::Definition &m_definition;
     const QCommandLineParser &m_parser;
     QStringList m_arguments;
 };

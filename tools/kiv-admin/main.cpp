@@ -18,9 +18,9 @@
 
 // --- the commands
 
-AdminCommand::AdminCommand(Spec spec, Run run)
+AdminCommand::AdminCommand(Definition definition, Run run)
 {
-    all().append({std::move(spec), std::move(run)});
+    all().append({std::move(definition), std::move(run)});
 }
 
 QList<AdminCommand::Entry> &AdminCommand::all()
@@ -32,7 +32,7 @@ QList<AdminCommand::Entry> &AdminCommand::all()
 const AdminCommand::Entry *AdminCommand::find(const QString &name)
 {
     for (const Entry &entry : all())
-        if (QLatin1String(entry.spec.name) == name)
+        if (QLatin1String(entry.definition.name) == name)
             return &entry;
     return nullptr;
 }
@@ -45,10 +45,10 @@ const AdminCommand::Option conexaoOption{
     "conexao", "a string de conexão do banco; sem ela, KIV_CONEXAO, o KIVCONEXAO.TXT ou o kiv.db da pasta do sistema",
     AdminCommand::Text, "S"};
 
-QList<AdminCommand::Option> optionsOf(const AdminCommand::Spec &spec)
+QList<AdminCommand::Option> optionsOf(const AdminCommand::Definition &definition)
 {
-    QList<AdminCommand::Option> options = spec.options;
-    if (spec.database != AdminCommand::Database::None)
+    QList<AdminCommand::Option> options = definition.options;
+    if (definition.database != AdminCommand::Database::None)
         options.append(conexaoOption);
     return options;
 }
@@ -71,22 +71,22 @@ QString kindText(AdminCommand::Value value)
 
 } // namespace
 
-AdminArgs::AdminArgs(const AdminCommand::Spec &spec, const QCommandLineParser &parser)
-    : m_spec(spec), m_parser(parser), m_arguments(parser.positionalArguments())
+AdminArgs::AdminArgs(const AdminCommand::Definition &definition, const QCommandLineParser &parser)
+    : m_definition(definition), m_parser(parser), m_arguments(parser.positionalArguments())
 {
     int required = 0;
-    for (const AdminCommand::Argument &argument : spec.arguments)
+    for (const AdminCommand::Argument &argument : definition.arguments)
         required += argument.need == AdminCommand::Required;
-    if (m_arguments.size() > spec.arguments.size())
-        usageError(QStringLiteral("argumento a mais: ") + m_arguments.at(spec.arguments.size()));
+    if (m_arguments.size() > definition.arguments.size())
+        usageError(QStringLiteral("argumento a mais: ") + m_arguments.at(definition.arguments.size()));
     if (m_arguments.size() < required) {
         QStringList missing;
-        for (qsizetype i = m_arguments.size(); i < spec.arguments.size(); ++i)
-            if (spec.arguments[i].need == AdminCommand::Required)
-                missing << QString::fromLatin1(spec.arguments[i].name);
+        for (qsizetype i = m_arguments.size(); i < definition.arguments.size(); ++i)
+            if (definition.arguments[i].need == AdminCommand::Required)
+                missing << QString::fromLatin1(definition.arguments[i].name);
         usageError(QStringLiteral("falta ") + missing.join(QLatin1Char(' ')));
     }
-    for (const AdminCommand::Option &option : optionsOf(spec)) {
+    for (const AdminCommand::Option &option : optionsOf(definition)) {
         const QString name = QString::fromLatin1(option.name);
         if (option.need == AdminCommand::Required && value(name).isEmpty())
             usageError(QStringLiteral("falta --%1").arg(name));
@@ -102,20 +102,20 @@ AdminArgs::AdminArgs(const AdminCommand::Spec &spec, const QCommandLineParser &p
         if (!ok)
             usageError(QStringLiteral("--%1 deve ser %2, não \"%3\"").arg(name, kindText(option.value), value(name)));
     }
-    if (spec.check)
-        spec.check(*this);
+    if (definition.check)
+        definition.check(*this);
 }
 
-QString AdminArgs::synopsis(const AdminCommand::Spec &spec)
+QString AdminArgs::synopsis(const AdminCommand::Definition &definition)
 {
-    QStringList words = {QString::fromLatin1(spec.name)};
-    for (const AdminCommand::Option &option : optionsOf(spec)) {
+    QStringList words = {QString::fromLatin1(definition.name)};
+    for (const AdminCommand::Option &option : optionsOf(definition)) {
         QString word = QStringLiteral("--") + QString::fromLatin1(option.name);
         if (option.valueName)
             word += QLatin1Char(' ') + QString::fromLatin1(option.valueName);
         words << (option.need == AdminCommand::Required ? word : QLatin1Char('[') + word + QLatin1Char(']'));
     }
-    for (const AdminCommand::Argument &argument : spec.arguments)
+    for (const AdminCommand::Argument &argument : definition.arguments)
         words << argumentText(argument);
     return words.join(QLatin1Char(' '));
 }
@@ -172,7 +172,7 @@ QString globalHelp()
 {
     QList<CommandLine::HelpRow> commands;
     for (const AdminCommand::Entry &entry : AdminCommand::all())
-        commands.append({QString::fromLatin1(entry.spec.name), QString::fromUtf8(entry.spec.summary)});
+        commands.append({QString::fromLatin1(entry.definition.name), QString::fromUtf8(entry.definition.summary)});
     return CommandLine::helpText(
         {QStringLiteral("kiv-admin COMANDO [opções] [argumentos]"), QStringLiteral("kiv-admin COMANDO --help")},
         QStringLiteral("Prepara o banco de dados e a pasta do sistema do quadro de pedidos, mostra o que o quadro "
@@ -181,13 +181,13 @@ QString globalHelp()
          {QStringLiteral("Opções:"), CommandLine::optionRows({CommandLine::helpOption(), CommandLine::versionOption()})}});
 }
 
-QString commandHelp(const AdminCommand::Spec &spec, const QList<QCommandLineOption> &options)
+QString commandHelp(const AdminCommand::Definition &definition, const QList<QCommandLineOption> &options)
 {
     QList<CommandLine::HelpRow> arguments;
-    for (const AdminCommand::Argument &argument : spec.arguments)
+    for (const AdminCommand::Argument &argument : definition.arguments)
         arguments.append({argumentText(argument), QString::fromUtf8(argument.description)});
-    return CommandLine::helpText({QStringLiteral("kiv-admin ") + AdminArgs::synopsis(spec)},
-                                 QString::fromUtf8(spec.summary),
+    return CommandLine::helpText({QStringLiteral("kiv-admin ") + AdminArgs::synopsis(definition)},
+                                 QString::fromUtf8(definition.summary),
                                  {{QStringLiteral("Argumentos:"), arguments},
                                   {QStringLiteral("Opções:"), CommandLine::optionRows(options)}});
 }
@@ -204,9 +204,9 @@ QString missingSqliteFile()
 
 int run(const AdminCommand::Entry &entry, const QStringList &words)
 {
-    const AdminCommand::Spec &spec = entry.spec;
+    const AdminCommand::Definition &definition = entry.definition;
     QList<QCommandLineOption> options;
-    for (const AdminCommand::Option &option : optionsOf(spec)) {
+    for (const AdminCommand::Option &option : optionsOf(definition)) {
         QCommandLineOption qtOption(QString::fromLatin1(option.name), QString::fromUtf8(option.description));
         if (option.value != AdminCommand::Flag)
             qtOption.setValueName(QString::fromLatin1(option.valueName ? option.valueName : "VALOR"));
@@ -215,11 +215,11 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
     options << CommandLine::helpOption() << CommandLine::versionOption();
     QCommandLineParser parser;
     parser.addOptions(options);
-    const QString synopsis = AdminArgs::synopsis(spec);
+    const QString synopsis = AdminArgs::synopsis(definition);
     if (!parser.parse(QStringList(QStringLiteral("kiv-admin")) + words))
         return usage(CommandLine::errorText(parser), synopsis);
     if (parser.isSet(QStringLiteral("help"))) {
-        adminOut() << commandHelp(spec, options) << Qt::flush;
+        adminOut() << commandHelp(definition, options) << Qt::flush;
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -227,11 +227,11 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
         return 0;
     }
     try {
-        const AdminArgs args(spec, parser);
-        if (spec.database != AdminCommand::Database::None) {
+        const AdminArgs args(definition, parser);
+        if (definition.database != AdminCommand::Database::None) {
             if (args.isSet(QStringLiteral("conexao")))
                 qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
-            if (spec.database == AdminCommand::Database::Existing) {
+            if (definition.database == AdminCommand::Database::Existing) {
                 const QString missing = missingSqliteFile();
                 if (!missing.isEmpty()) {
                     adminErr() << "kiv-admin: o banco de dados SQLite " << missing
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
     while (at < words.size() && words[at].startsWith(QLatin1Char('-')))
         ++at;
     const AdminCommand::Entry *entry = at < words.size() ? AdminCommand::find(words[at]) : nullptr;
-    const bool draws = entry && entry->spec.draws;
+    const bool draws = entry && entry->definition.draws;
     if (draws)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
