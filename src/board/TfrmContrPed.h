@@ -2,6 +2,7 @@
 
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
+#include "platform/Export.h"
 #include "support/TMessages.h"
 
 #include <QDialog>
@@ -259,7 +260,7 @@ extern std::function<void(TfrmContrPed &)> onEntryEnding;
 /// Runs the board modally. stRetornoTela_Par receives "FECHA_SISTEMA" when the operator confirmed
 /// leaving the system, the empty text when the window closed otherwise. Failures pass on to the
 /// caller with stRetornoTela_Par unchanged; the window is gone and frmContrPed is nullptr
-/// whichever way the call ends.
-void ControlePedidos(QString &stRetornoTela_Par);
+/// whichever way the call ends. Exported by the module as its C++ entry.
+KIV_EXPORT void ControlePedidos(QString &stRetornoTela_Par);
 
 } // namespace Cli_Ovt05200

@@ -4,6 +4,7 @@
 #include "board/TfrmContrPed.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
@@ -14,6 +15,7 @@
 #include "support/TBlendedButton.h"
 #include "support/TextHelpers.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLocale>
 #include <QTextCursor>
@@ -128,6 +130,9 @@ void TfrmContrPed::BuscaPedido()
     if (boAtualizando)
         return;
     FlagScope atualizando(boAtualizando);
+    qCInfo(lcKiv).noquote() << "atualização do quadro: filial" << stFilialLogin << "caixa" << stCaixaAber;
+    QElapsedTimer duracao;
+    duracao.start();
 
     LimpaMenu();
     try {
@@ -167,10 +172,13 @@ void TfrmContrPed::BuscaPedido()
                                                     QString()));
     } catch (const Platform::SilentAbort &) {
         // The service failure has been shown already.
+        qCWarning(lcKiv) << "atualização interrompida por uma falha de serviço após" << duracao.elapsed() << "ms";
     } catch (const Platform::Failure &failure) {
+        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.message();
         Support::Mensagem(failure.message(), QString(), QStringLiteral("N"), QStringLiteral("N"), 3, QString(),
                           QString(), 0, nullptr);
     } catch (const std::exception &failure) {
+        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.what();
         Support::Mensagem(QString::fromUtf8(failure.what()), QString(), QStringLiteral("N"), QStringLiteral("N"), 3,
                           QString(), QString(), 0, nullptr);
     }
@@ -178,6 +186,7 @@ void TfrmContrPed::BuscaPedido()
     // Whatever happened above, the board shows what cdsMenu holds; a failure of the assembly
     // itself goes to the caller.
     MontaMenu();
+    qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
 
 void TfrmContrPed::LimpaMenu()
