@@ -201,14 +201,22 @@ private:
     QList<std::function<void(QWidget *)>> m_steps;
 };
 
-TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
+/// The board on so many orders, its dialogs the real windows.
+std::unique_ptr<CommandsTest> boardWithRealDialogs(int orders)
 {
     BoardFixture::Options o;
     o.qtMaxPedKiv = 300;
-    CommandsTest t(o);
-    t.addOrders(1);
-    t.start();
+    auto t = std::make_unique<CommandsTest>(o);
+    t->addOrders(orders);
+    t->start();
     Support::DialogService::install(nullptr);
+    return t;
+}
+
+TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
+{
+    const auto board = boardWithRealDialogs(1);
+    CommandsTest &t = *board;
     const QString nr = t.orderIn(1);
     t.press(Tecla::Kp6);
 
@@ -295,12 +303,8 @@ void answerWith(QWidget *dialog, int key)
 
 TEST(KeyboardAfterADialog, GoesBackToTheBoardOrTheRecoveryList)
 {
-    BoardFixture::Options o;
-    o.qtMaxPedKiv = 300;
-    CommandsTest t(o);
-    t.addOrders(3);
-    t.start();
-    Support::DialogService::install(nullptr);
+    const auto board = boardWithRealDialogs(3);
+    CommandsTest &t = *board;
     TfrmContrPed &w = t.w();
     // The board is the active window and no control of it holds the keys, or the one named.
     const auto keysGoTo = [&](QWidget *control) {

@@ -55,20 +55,31 @@ public:
         t.start();
     }
 
-    /// The lines whose whole text the screen shows in the slot now.
-    QStringList onScreen()
+    /// The board as the screen shows it, and where the slot's grid lies on it.
+    struct Shot
+    {
+        TMyDBGrid *grid;
+        QImage image;
+        QRect box;     ///< the scroll box, which cuts the grid to its size
+        QPoint gridAt; ///< the grid's top left corner
+    };
+    Shot shoot()
     {
         TfrmContrPed &w = t.w();
         TMyDBGrid *grid = w.dbgPedido[m_slot];
-        const QImage shot = w.grab().toImage();
-        // The grid shows through its scroll box, which cuts it to the box's size.
-        const QRect box = w.scbCol[m_slot]->geometry();
-        const QPoint gridAt = w.scbCol[m_slot]->mapTo(&w, grid->geometry().topLeft());
+        return {grid, w.grab().toImage(), w.scbCol[m_slot]->geometry(),
+                w.scbCol[m_slot]->mapTo(&w, grid->geometry().topLeft())};
+    }
+
+    /// The lines whose whole text the screen shows in the slot now.
+    QStringList onScreen()
+    {
+        const Shot shot = shoot();
         QStringList shown;
         for (const QString &line : m_lines) {
-            const QImage text = drawnText(grid, line);
-            for (int y = qMax(box.top(), gridAt.y()); y + text.height() <= box.bottom() + 1; ++y)
-                if (sameAt(shot, text, QPoint(gridAt.x() + 2, y))) {
+            const QImage text = drawnText(shot.grid, line);
+            for (int y = qMax(shot.box.top(), shot.gridAt.y()); y + text.height() <= shot.box.bottom() + 1; ++y)
+                if (sameAt(shot.image, text, QPoint(shot.gridAt.x() + 2, y))) {
                     shown << line;
                     break;
                 }
@@ -80,19 +91,15 @@ public:
     /// no sliver of a line cut by the slot's edge.
     bool blankUnderTheLastLine()
     {
-        TfrmContrPed &w = t.w();
-        TMyDBGrid *grid = w.dbgPedido[m_slot];
-        const QImage shot = w.grab().toImage();
-        const QRect box = w.scbCol[m_slot]->geometry();
-        const QPoint gridAt = w.scbCol[m_slot]->mapTo(&w, grid->geometry().topLeft());
-        const int textHeight = QFontMetrics(grid->font()).height();
-        int below = gridAt.y();
-        for (int top = gridAt.y(); top + 2 + textHeight <= box.bottom() + 1; top += grid->DefaultRowHeight())
+        const Shot shot = shoot();
+        const int textHeight = QFontMetrics(shot.grid->font()).height();
+        int below = shot.gridAt.y();
+        for (int top = below; top + 2 + textHeight <= shot.box.bottom() + 1; top += shot.grid->DefaultRowHeight())
             below = top + 2 + textHeight;
-        const QRgb colour = grid->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
-        for (int y = below; y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x)
-                if ((shot.pixel(x, y) & 0xFFFFFF) != colour)
+        const QRgb colour = shot.grid->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
+        for (int y = below; y <= shot.box.bottom(); ++y)
+            for (int x = shot.box.left(); x <= shot.box.right(); ++x)
+                if ((shot.image.pixel(x, y) & 0xFFFFFF) != colour)
                     return false;
         return true;
     }

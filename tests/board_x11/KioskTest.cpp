@@ -3,6 +3,7 @@
 // the pointer parked on a corner that the board's rounded shape leaves out. What the keys did
 // is read from the database; who holds the keyboard, from the X server.
 
+#include "common/ProgramRun.h"
 #include "common/board/BoardFixture.h"
 
 #include <QDir>
@@ -22,16 +23,6 @@ namespace Keycode {
 constexpr int Return = 36, NumLock = 77;
 constexpr int Kp0 = 90, Kp1 = 87, Kp6 = 85, Kp9 = 81;
 constexpr int ScrollLock = 78;
-}
-
-QString hostProgram()
-{
-    for (const char *place : {"/tools/kiv-host", "/tools/kiv-host/kiv-host"}) {
-        const QFileInfo info(QStringLiteral(KIV_BUILD_DIR) + QString::fromLatin1(place));
-        if (info.isFile() && info.isExecutable())
-            return info.filePath();
-    }
-    return {};
 }
 
 /// Waits, within a bound, for done() to hold.
