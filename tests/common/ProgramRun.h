@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -46,3 +47,16 @@ inline ProgramRun runProgram(const QString &program, const QStringList &args, co
     run.err += QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+#ifdef KIV_BUILD_DIR
+/// The host program of this build, empty when it is not built.
+inline QString hostProgram()
+{
+    for (const char *place : {"/tools/kiv-host", "/tools/kiv-host/kiv-host"}) {
+        const QFileInfo info(QStringLiteral(KIV_BUILD_DIR) + QString::fromLatin1(place));
+        if (info.isFile() && info.isExecutable())
+            return info.filePath();
+    }
+    return {};
+}
+#endif

@@ -19,16 +19,6 @@
 
 namespace {
 
-QString hostProgram()
-{
-    for (const char *place : {"/tools/kiv-host", "/tools/kiv-host/kiv-host"}) {
-        const QFileInfo info(QStringLiteral(KIV_BUILD_DIR) + QString::fromLatin1(place));
-        if (info.isFile() && info.isExecutable())
-            return info.filePath();
-    }
-    return {};
-}
-
 /// The register's parameter file and the operator file in folder; leaveOut names a missing field.
 void writeHostFiles(const QString &folder, const QString &caixa, const QString &leaveOut = {})
 {
