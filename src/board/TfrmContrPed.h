@@ -140,7 +140,7 @@ public:
     Platform::ClientDataSet *cdsParametrosKiv = nullptr;
     Platform::ClientDataSet *cdsControleAcess = nullptr;
 
-    /// The window's message table: 26 rows "KEY|text".
+    /// The window's message table: 28 rows "KEY|text".
     Support::TMessages msgPadrao;
 
     // --- state, in declared order

@@ -319,6 +319,7 @@ void TfrmContrPed::MontaMenu()
             cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).setAsDateTime(cancelamento.asDateTime());
         copia("CDSENHAPED", "CDSENHAPED");
         copia("NMCONSUMIDOR", "NMCONSUMIDOR");
+        copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
         cdsMenu_Final->post();
         cdsMenu->next();
     }

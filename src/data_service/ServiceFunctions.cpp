@@ -177,7 +177,8 @@ struct Importacao
     }
 
     // Lines of a key that is already staged join that order and continue its line numbers;
-    // a finished order comes back in progress so that they reach the board.
+    // a finished order comes back in progress so that they reach the board. The order stays
+    // locked until the import commits: a cook's finish or hold of it waits for these lines.
     void JuntaPedidoExistente(const QString &filial)
     {
         Query &q = rdm.adqPedidoChave;
@@ -189,9 +190,16 @@ struct Importacao
             throw Platform::Failure(QStringLiteral("Pedido da chave %1 não encontrado.").arg(row.asString(QStringLiteral("CHAVE"))));
         stNrPedidoKiv = text(q.value(QStringLiteral("NRPEDIDOKIV")));
         const QString status = text(q.value(QStringLiteral("IDSTATUSPEDKIV")));
-        stNrItPedidoKiv = text(q.value(QStringLiteral("NRITPEDIDOKIV")));
-        stNrPedidoAnterior = stNrPedidoKiv;
         q.close();
+        stNrPedidoAnterior = stNrPedidoKiv;
+
+        Query &ultimo = rdm.adqUltimoItemPedido;
+        ultimo.close();
+        ultimo.setParam(QStringLiteral("P_CDFILIAL"), filial);
+        ultimo.setParam(QStringLiteral("P_NRPEDIDOKIV"), stNrPedidoKiv);
+        ultimo.open();
+        stNrItPedidoKiv = ultimo.eof() ? QStringLiteral("") : text(ultimo.value(QStringLiteral("NRITPEDIDOKIV")));
+        ultimo.close();
         if (status == QLatin1String("4")) {
             Query &cmd = rdm.acmReabrePedidoKiv;
             cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
@@ -335,6 +343,43 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
         cmd.execute();
         return {};
     } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                const QString &STNRITPEDIDOKIV, bool &boNovosItens)
+{
+    boNovosItens = false;
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        conectado();
+        // The order's row first, in a statement of its own: it waits for an import adding lines
+        // to the order, and the change after it sees them. One statement would not: PostgreSQL
+        // re-checks only the row it waited for, and its look at the lines keeps the old picture.
+        rdm.StartTrans();
+        Query &trava = rdm.adqTravaPedidoKiv;
+        trava.close();
+        trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        trava.open();
+        const bool existe = !trava.eof();
+        trava.close();
+        if (existe) {
+            Query &cmd = rdm.acmUpdPedidoKivVisto;
+            cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+            cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+            cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
+            boNovosItens = cmd.execute() == 0;
+        }
+        rdm.CommitTrans();
+        return {};
+    } catch (const std::exception &failure) {
+        desfaz(rdm);
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
 }

@@ -18,6 +18,13 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
 bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV);
 ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV);
+/// The same for a cook's finish or hold: written only when no line joined the order after the
+/// board read it, STNRITPEDIDOKIV being the highest line number the board read of it; it first
+/// waits (bounded) for an import adding lines to the order. When lines joined, nothing changes
+/// and boNovosItens is set: the order comes back with them at the next refresh.
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                const QString &STNRITPEDIDOKIV, bool &boNovosItens);
 /// "S", "N", or the failure text.
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
 bool GravaTimer(Platform::ClientDataSet &cdsTimerPed);

@@ -34,7 +34,10 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmFinalizaItPedidos(adcControlePedido, QStringLiteral("acmFinalizaItPedidos")),
       acmTravaImportacao(adcControlePedido, QStringLiteral("acmTravaImportacao")),
       adqPedidoChave(adcControlePedido, QStringLiteral("adqPedidoChave")),
-      acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv"))
+      adqUltimoItemPedido(adcControlePedido, QStringLiteral("adqUltimoItemPedido")),
+      acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv")),
+      adqTravaPedidoKiv(adcControlePedido, QStringLiteral("adqTravaPedidoKiv")),
+      acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -69,7 +72,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmInsereItemPedido, &acmUpdItemVenda, &acmUpdItComandaVen, &adqPedidoKiv, &adqVndRest,
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
-            &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &acmReabrePedidoKiv};
+            &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -28,11 +28,18 @@ int fail(const QString &text)
     return PKG_OVT05200_FAILED;
 }
 
+// The overloads of a service function: the board's form passes what the board read.
+using Support::ServiceResult;
+using SetUpdStatusVenda = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &);
+using SetUpdStatusVendaVisto = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &,
+                                                 const QString &, bool &);
+
 // Keeps every service function in the library, so hosts can call them.
 [[maybe_unused]] __attribute__((used)) const void *const serviceFunctions[] = {
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedido),
     reinterpret_cast<const void *>(&Srv_Ovt05200::verifPedido),
-    reinterpret_cast<const void *>(&Srv_Ovt05200::setUpdStatusVenda),
+    reinterpret_cast<const void *>(static_cast<SetUpdStatusVenda>(&Srv_Ovt05200::setUpdStatusVenda)),
+    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaVisto>(&Srv_Ovt05200::setUpdStatusVenda)),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getIdPago),
     reinterpret_cast<const void *>(&Srv_Ovt05200::GravaTimer),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedidoFinalizado),

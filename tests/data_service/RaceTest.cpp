@@ -1,5 +1,5 @@
-// Several boards on one database, each a process or a connection of its own: a stopped board in
-// the middle of its import.
+// Several boards on one database, each a process or a connection of its own: a bulk finish, a
+// cook's finish and a stopped board, each in the middle of another board's import.
 
 #include "ServiceFixture.h"
 
@@ -194,6 +194,99 @@ protected:
                       "AND I.NRPEDIDOKIV = V.NRPEDIDOKIV) <> 1")).toInt(), 0);
     }
 };
+
+// The bulk finish takes the branch's import lock, so it runs before or after another board's
+// import and never between its statements: with P0 finished (the import brings it back for its
+// new line) or in progress, no board ever sees an order without lines or a line without order.
+TEST_P(Races, BulkFinishDuringAnImportLeavesNoOrderWithoutLinesNorLineWithoutOrder)
+{
+    for (const bool p0Finalizado : {true, false}) {
+        SCOPED_TRACE(p0Finalizado ? "P0 finalizado" : "P0 em andamento");
+        recria();
+        linhaP0(QStringLiteral("1"));
+        ASSERT_TRUE(importa().isPacket());
+        if (p0Finalizado) {
+            ASSERT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("4"),
+                                          QStringLiteral("000500")).isEmpty());
+        }
+        linhaP0(QStringLiteral("2"));
+        pendencias();
+
+        Vigia vigia(db->connectionString());
+        Importador importador(1);
+        ASSERT_TRUE(esperaEscrita(importador));
+        const auto finaliza = setFinalizaPedidos(QStringLiteral("0001"), QString());
+        EXPECT_EQ(importador.fim(), 0);
+        vigia.para();
+
+        EXPECT_TRUE(vigia.falha().isEmpty()) << vigia.falha().toStdString();
+        EXPECT_GT(vigia.leituras(), 0);
+        EXPECT_EQ(vigia.pedidosSemLinhas(), 0);
+        EXPECT_EQ(vigia.linhasSemPedido(), 0);
+        const auto orfaos = select(QLatin1String(kOrfaos));
+        EXPECT_EQ(cell(orfaos, 0, "PEDIDOS"), QStringLiteral("0"));
+        EXPECT_EQ(cell(orfaos, 0, "LINHAS"), QStringLiteral("0"));
+        EXPECT_EQ(pendentes(), 0);
+        // it waited for the import and removed everything, or its wait ended (the failure text)
+        // and it removed nothing
+        const int pedidos = db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt();
+        if (finaliza.isFailure()) {
+            EXPECT_TRUE(finaliza.failureText().contains(QStringLiteral("lock"), Qt::CaseInsensitive))
+                << finaliza.failureText().toStdString();
+            EXPECT_EQ(pedidos, kPendentes + 1);
+        } else {
+            EXPECT_EQ(pedidos, 0);
+        }
+    }
+}
+
+// A cook finishes (or holds) P0 while another board's import adds a line to it: the change waits
+// for the import and, seeing a line the board did not show, leaves P0 in progress; the next read
+// shows both lines and the cook's next finish of them goes through.
+TEST_P(Races, ALineJoiningWhileTheCookFinishesComesBackToTheBoard)
+{
+    for (const char *status : {"4", "2"}) {
+        SCOPED_TRACE(status);
+        recria();
+        linhaP0(QStringLiteral("1"));
+        ASSERT_TRUE(importa().isPacket());
+        linhaP0(QStringLiteral("2"));
+        pendencias();
+
+        Importador importador(1);
+        ASSERT_TRUE(esperaEscrita(importador));
+        bool novosItens = false;
+        const auto result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(status),
+                                              QStringLiteral("000500"), QStringLiteral("0000000001"), novosItens);
+        EXPECT_EQ(importador.fim(), 0);
+
+        // never changed with a line the cook did not see
+        EXPECT_EQ(linhasDoPedido(QStringLiteral("0000000001")), 2);
+        EXPECT_EQ(statusDoPedido(QStringLiteral("0000000001")), QStringLiteral("1"));
+        if (result.isFailure()) {
+            EXPECT_TRUE(result.failureText().contains(QStringLiteral("lock"), Qt::CaseInsensitive))
+                << result.failureText().toStdString();
+        } else {
+            EXPECT_TRUE(novosItens);
+        }
+        cadaLinhaUmaVez();
+
+        const auto lido = importa();
+        ASSERT_TRUE(lido.isPacket());
+        QStringList linhasP0;
+        for (int i = 0; i < lido.packet().rows.size(); ++i)
+            if (cell(lido.packet(), i, "NRPEDIDOKIV") == QLatin1String("0000000001"))
+                linhasP0 << cell(lido.packet(), i, "NRITPEDIDOKIV");
+        linhasP0.sort();
+        ASSERT_EQ(linhasP0, QStringList({"0000000001", "0000000002"}));
+        EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(status),
+                                      QStringLiteral("000600"), linhasP0.last(), novosItens).isEmpty());
+        EXPECT_FALSE(novosItens);
+        EXPECT_EQ(statusDoPedido(QStringLiteral("0000000001")), QLatin1String(status));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Races, kBothDatabases, dbKindName);
 
 class StoppedBoard : public Races
 {
