@@ -116,6 +116,7 @@ const QStringList kMensagens = {
     QStringLiteral("ATENCAO|Atenção"),
     QStringLiteral("PED_NOVOS_ITENS|Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."),
     QStringLiteral("ESPERA_NOVOS_ITENS|Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."),
+    QStringLiteral("FIN_NOVOS_ITENS|Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."),
 };
 
 const char *const kSemSetor =

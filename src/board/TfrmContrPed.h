@@ -2,6 +2,7 @@
 
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
+#include "platform/dataset/DataPacket.h"
 #include "support/TMessages.h"
 
 #include <QDialog>
@@ -140,7 +141,7 @@ public:
     Platform::ClientDataSet *cdsParametrosKiv = nullptr;
     Platform::ClientDataSet *cdsControleAcess = nullptr;
 
-    /// The window's message table: 28 rows "KEY|text".
+    /// The window's message table: 29 rows "KEY|text".
     Support::TMessages msgPadrao;
 
     // --- state, in declared order
@@ -160,6 +161,8 @@ public:
     qint32 inCor2 = 0;
     qint32 inCor3 = 0;
     QStringList stlCabecalho;
+    /// The board query's rows of the last assembly: the bulk finish removes only what it read.
+    Platform::DataPacket pktUltimaLeitura;
 
     /// True while BuscaPedido runs: a timer firing inside one of its dialogs must not start another.
     bool boAtualizando = false;

@@ -413,10 +413,13 @@ void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
     if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")), 0, Rev_stIdEsquema))
         return;
-    // only this board's branch and sector, as its board query shows them
-    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor), true, 0,
-                            QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
-    aviso(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), 0, Rev_stIdEsquema);
+    // only this board's branch and sector, as its board query shows them, and only what the
+    // board read: orders imported since stay, and an order that gained lines since stops it
+    bool boNovosItens = false;
+    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, pktUltimaLeitura, boNovosItens),
+                            true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
+    aviso(msgPadrao.Msg(boNovosItens ? QStringLiteral("FIN_NOVOS_ITENS") : QStringLiteral("PED_FINALIZADOS")), 0,
+          Rev_stIdEsquema);
 }
 
 void TfrmContrPed::sbtSuprimentoDblClick(QObject *Sender)

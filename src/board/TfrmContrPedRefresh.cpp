@@ -268,6 +268,7 @@ void TfrmContrPed::MontaMenu()
 
     // The source in order of its order numbers (a table never loaded has no rows to order).
     const bool temFonte = cdsMenu->active() && cdsMenu->fieldCount() > 0;
+    pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
     if (temFonte) {
         cdsMenu->clearIndexDefs();
         cdsMenu->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);

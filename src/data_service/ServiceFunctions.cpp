@@ -7,6 +7,8 @@
 #include "support/ConnectionString.h"
 #include "support/TextHelpers.h"
 
+#include <QSet>
+
 
 namespace Srv_Ovt05200 {
 
@@ -477,20 +479,42 @@ ServiceResult getProdCombinado(QString &stCdfilial)
                   {QStringLiteral("P_DTFIM"), now}});
 }
 
-ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR)
+namespace {
+/// The bulk finish of the orders of a branch and sector numbered up to ateNumero. With lidos
+/// (the board's read, "order/line"), only when every line of the unfinished ones among them was
+/// read; otherwise nothing is removed and boNovosItens is set.
+ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const QString &ateNumero,
+                              const QSet<QString> *lidos, bool &boNovosItens)
 {
+    boNovosItens = false;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
         // both deletes or neither: no orders without lines, no lines without orders; the
-        // branch's imports wait, so none stages an order between the two
+        // branch's imports wait, so none stages an order or a line between the statements
         rdm.StartTrans();
-        travaImportacao(rdm, STCDFILIAL);
-        for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
-            cmd->setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-            cmd->setParam(QStringLiteral("P_CDSETOR"), text(STCDSETOR));
-            cmd->setParam(QStringLiteral("P_TCDSETOR"), todosSetores(STCDSETOR));
-            cmd->execute();
+        travaImportacao(rdm, filial);
+        const QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
+                                                            {QStringLiteral("P_CDSETOR"), text(setor)},
+                                                            {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
+                                                            {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
+        if (lidos) {
+            Query &itens = rdm.adqItensFinalizaPedidos;
+            itens.close();
+            for (const auto &[name, value] : params)
+                itens.setParam(name, value);
+            itens.open();
+            for (; !itens.eof() && !boNovosItens; itens.next())
+                boNovosItens = !lidos->contains(text(itens.value(QStringLiteral("NRPEDIDOKIV"))) + QLatin1Char('/')
+                                                + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))));
+            itens.close();
+        }
+        if (!boNovosItens) {
+            for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+                for (const auto &[name, value] : params)
+                    cmd->setParam(name, value);
+                cmd->execute();
+            }
         }
         rdm.CommitTrans();
         return {};
@@ -498,6 +522,34 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
         desfaz(rdm);
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
+}
+} // namespace
+
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR)
+{
+    bool boNovosItens = false;
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, QStringLiteral("9999999999"), nullptr, boNovosItens);
+}
+
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR,
+                                 const Platform::DataPacket &lidos, bool &boNovosItens)
+{
+    boNovosItens = false;
+    const int pedido = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int item = lidos.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
+    QSet<QString> itens;
+    QString ateNumero;
+    if (pedido >= 0 && item >= 0) {
+        for (const QVariantList &row : lidos.rows) {
+            const QString numero = text(row[pedido]);
+            itens.insert(numero + QLatin1Char('/') + text(row[item]));
+            ateNumero = qMax(ateNumero, numero);
+        }
+    }
+    // a board that read no order removes none
+    if (ateNumero.isEmpty())
+        return {};
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, ateNumero, &itens, boNovosItens);
 }
 
 } // namespace Srv_Ovt05200

@@ -37,7 +37,13 @@ ServiceResult getPromCombinada();
 /// tab lines), with the branch, register, sale and line they belong to.
 ServiceResult getProdCombinado(QString &stCdfilial);
 /// Deletes for good the staged orders and lines of the branch and sector, every sector when
-/// STCDSETOR is empty, in one transaction.
+/// STCDSETOR is empty, in one transaction under the branch's import lock.
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR);
+/// The same for a board, limited to what it read (lidos: the rows of its last board query, by
+/// NRPEDIDOKIV and NRITPEDIDOKIV): the orders numbered up to the highest it read, finished ones
+/// included; orders imported after the read stay. When an unfinished one among them has a line
+/// the board did not read, nothing is removed and boNovosItens is set.
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR,
+                                 const Platform::DataPacket &lidos, bool &boNovosItens);
 
 } // namespace Srv_Ovt05200

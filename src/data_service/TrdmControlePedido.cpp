@@ -37,7 +37,8 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqUltimoItemPedido(adcControlePedido, QStringLiteral("adqUltimoItemPedido")),
       acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv")),
       adqTravaPedidoKiv(adcControlePedido, QStringLiteral("adqTravaPedidoKiv")),
-      acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto"))
+      acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto")),
+      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -73,7 +74,7 @@ QList<Query *> TrdmControlePedido::statements()
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
-            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto};
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

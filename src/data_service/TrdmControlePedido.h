@@ -62,6 +62,8 @@ public:
     Platform::Query adqTravaPedidoKiv;
     /// The cook's change of an order, made only when no line joined it after the board's read.
     Platform::Query acmUpdPedidoKivVisto;
+    /// The lines the bulk finish would remove from unfinished orders.
+    Platform::Query adqItensFinalizaPedidos;
 
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.

@@ -49,8 +49,8 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {}},
     {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
-    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
-    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
+    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
     {"acmTravaImportacao", {"P_CDFILIAL"}},
     {"adqPedidoChave", {"P_CDFILIAL", "P_DSCHAVEPEDKIV"}},
     {"adqUltimoItemPedido", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
@@ -58,6 +58,7 @@ const CatalogueEntry kCatalogue[] = {
     {"adqTravaPedidoKiv", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdPedidoKivVisto", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV",
                               "P_NRITPEDIDOKIV"}},
+    {"adqItensFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

@@ -519,6 +519,67 @@ TEST_P(Updates, BulkFinishRemovesTheBoardsBranchAndSectorInOneTransaction)
     }
 }
 
+// The board's bulk finish removes what the board read: the orders numbered up to the highest
+// it read, finished ones too; orders imported after the read stay, and when an order it read
+// gained a line since, nothing is removed and the board is told.
+TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
+{
+    enum class Depois { Nada, PedidoNovo, LinhaNova };
+    struct Case
+    {
+        const char *name;
+        Depois depois;      // what happens after the board's read
+        bool novosItens;
+        QStringList ficam;  // numbers of the orders left
+    };
+    const Case cases[] = {
+        {"nada mudou", Depois::Nada, false, {}},
+        {"pedido novo depois da leitura", Depois::PedidoNovo, false, {"0000000003"}},
+        {"linha nova num pedido lido", Depois::LinhaNova, true, {"0000000001", "0000000002"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recria();
+        vendas->tab(TabLine());
+        CounterLine v;
+        vendas->counter(v);
+        ASSERT_TRUE(importa().isPacket());
+        // the counter sale's order is finished: it is not in the board's read, and goes too
+        ASSERT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("4"),
+                                      QStringLiteral("000100")).isEmpty());
+        const auto lido = importa();
+        ASSERT_TRUE(lido.isPacket());
+        ASSERT_EQ(lido.packet().rows.size(), 1);
+        if (c.depois == Depois::PedidoNovo) {
+            CounterLine outra;
+            outra.venda = QStringLiteral("7");
+            vendas->counter(outra);
+        } else if (c.depois == Depois::LinhaNova) {
+            TabLine l;
+            l.linha = QStringLiteral("2");
+            vendas->tab(l);
+        }
+        ASSERT_TRUE(importa().isPacket());
+
+        bool novosItens = !c.novosItens;
+        EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), lido.packet(), novosItens).isEmpty());
+        EXPECT_EQ(novosItens, c.novosItens);
+        QStringList ficam;
+        const auto p = select(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV ORDER BY NRPEDIDOKIV"));
+        for (int i = 0; i < p.rows.size(); ++i)
+            ficam << cell(p, i, "NRPEDIDOKIV");
+        EXPECT_EQ(ficam, c.ficam);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV I WHERE NOT EXISTS (SELECT 1 FROM PEDIDOKIV P "
+                                            "WHERE P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV)")).toInt(), 0);
+        EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+    }
+    // a board that read nothing removes nothing
+    bool novosItens = true;
+    EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), Platform::DataPacket(), novosItens).isEmpty());
+    EXPECT_FALSE(novosItens);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 2);
+}
+
 TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
 {
     struct Case { const char *table; std::function<QString()> call; };
@@ -535,6 +596,14 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
          }},
         {"PEDIDOKIV", [] { return setStatusPedidoRec(QStringLiteral("0001"), QStringLiteral("1")).failureText(); }},
         {"ITPEDIDOKIV", [] { return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01")).failureText(); }},
+        {"ITPEDIDOKIV", [] {
+             Platform::DataPacket lido;
+             lido.columns = {{QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10},
+                             {QStringLiteral("NRITPEDIDOKIV"), Platform::FieldType::String, 10}};
+             lido.rows = {{QStringLiteral("0000000001"), QStringLiteral("0000000001")}};
+             bool novos = false;
+             return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), lido, novos).failureText();
+         }},
         {"CAIXA", [] { QString s; return getPedido(s, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).failureText(); }},
     };
     for (const Case &c : cases) {

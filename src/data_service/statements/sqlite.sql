@@ -303,13 +303,27 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST, IV.NRPRODCOMVEN, IV.CDFILIAL, 
    AND IV.DTHRINCOMVEN < date(:P_DTFIM, '+1 day')
 
 -- @acmFinalizaPedidos
--- the orders of the board's branch and sector, every sector for a board without one
+-- the orders of the board's branch and sector, every sector for a board without one, numbered up
+-- to the highest the board read: orders imported after its read stay
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
 DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
-                        WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T'))
+                        WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+
+-- @adqItensFinalizaPedidos
+-- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
+-- removes them only when the board read every one
+SELECT I.NRPEDIDOKIV AS NRPEDIDOKIV, I.NRITPEDIDOKIV AS NRITPEDIDOKIV
+  FROM PEDIDOKIV P
+  JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+  JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
+ WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
