@@ -187,13 +187,24 @@ const AdminCommand verifPedidoCommand(
     });
 
 const AdminCommand setUpdStatusVendaCommand(
-    "setUpdStatusVenda", "grava situação e tempo de um pedido (FILIAL PEDIDO SITUACAO TEMPO)",
+    "setUpdStatusVenda",
+    "grava situação e tempo de um pedido (FILIAL PEDIDO SITUACAO TEMPO [ITEM]); com ITEM, como o cozinheiro: "
+    "só se nenhum item depois de ITEM entrou no pedido",
     [](const QStringList &args) {
         const QStringList words = adminPositional(args);
-        if (words.size() != 4)
-            return usage("setUpdStatusVenda FILIAL PEDIDO SITUACAO TEMPO [--conexao S]");
+        if (words.size() != 4 && words.size() != 5)
+            return usage("setUpdStatusVenda FILIAL PEDIDO SITUACAO TEMPO [ITEM] [--conexao S]");
         useConnection(args);
-        return guarded([&] { return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3])); });
+        return guarded([&] {
+            if (words.size() == 4)
+                return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3]));
+            bool boNovosItens = false;
+            const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], words[4],
+                                                                    boNovosItens));
+            if (code == 0 && boNovosItens)
+                out() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
+            return code;
+        });
     });
 
 const AdminCommand getIdPagoCommand(
