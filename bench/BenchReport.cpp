@@ -183,7 +183,7 @@ int BenchReport::write(const QString &file, const QString &outDir)
         }
         checks << line;
     };
-    for (const QString db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+    for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
         const double limit = db == QLatin1String("sqlite") ? 50 : 150;
         const Row *year = find(rows, db, QStringLiteral("history"), 365);
         const Row *none = find(rows, db, QStringLiteral("series"), 0);
@@ -230,7 +230,7 @@ int BenchReport::write(const QString &file, const QString &outDir)
        << "set ylabel 'refresh, median (ms)'\n"
        << "set key top left\nset grid\nset xrange [0:*]\nset yrange [0:*]\n";
     QStringList plots;
-    for (const QString db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+    for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
         QList<std::pair<int, double>> points;
         for (const Row &r : rows)
             if (r.value("db") == db && inHistorySeries(r))

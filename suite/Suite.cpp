@@ -112,6 +112,12 @@ void createSchema(Platform::Connection &connection)
     });
 }
 
+bool isEmpty(Platform::Connection &connection)
+{
+    connection.open();
+    return tableCount(connection) == 0;
+}
+
 void writeDemoData(Platform::Connection &connection)
 {
     connection.open();

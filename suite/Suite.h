@@ -8,6 +8,9 @@ namespace Suite {
 /// (SQLite or PostgreSQL), in one transaction. Raises a Failure when tables already exist.
 void createSchema(Platform::Connection &connection);
 
+/// True when the database holds no table yet (a new database).
+bool isEmpty(Platform::Connection &connection);
+
 /// Writes the demonstration base: branch "0001", store "001" (30 minutes), registers "001"
 /// (sector "01", Cozinha) and "002" (no sector), products of the kitchen, the bar and one
 /// without sector, the couvert and consumption products of the store, and some consumers.

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The board on a demonstration store: ./kiv demo [--snapshot arquivo.png]
 #   tools/demo.sh BUILD_DIR [--snapshot FILE.png]
-# Prepares demo/ (SQLite database with the suite's tables and a demo base, the host's parameter
-# and operator files for register 001, which has a production sector), keeps the sales simulator
-# writing orders in the background while the board is open (after a week of finished orders and
-# the speed-of-service report on them, in demo/relatorio), and opens the board.
+#   tools/demo.sh --verificar-tela [--snapshot FILE.png]   only checks that there is a screen
+# Prepares demo/ (or KIV_DEMO_DIR): a new SQLite database with the suite's tables, the demo base
+# and kitchen orders in every status behind a week of finished ones, the speed-of-service report
+# on them in demo/relatorio, the host's parameter and operator files for register 001, which has
+# a production sector. Keeps the sales simulator writing orders in the background while the
+# board is open, and opens the board. The board closes with keypad 1 then Enter, or the red X.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${1:?uso: tools/demo.sh PASTA_DO_BUILD [--snapshot arquivo.png]}"
+CHECK_ONLY=""
+if [ "${1:-}" = --verificar-tela ]; then CHECK_ONLY=1; else
+  BUILD="${1:?uso: tools/demo.sh PASTA_DO_BUILD [--snapshot arquivo.png]}"
+fi
 shift
-BUILD="$(cd "$BUILD" && pwd)"
 
 SNAPSHOT=""
 while [ $# -gt 0 ]; do
@@ -28,6 +32,8 @@ if [ -z "$SNAPSHOT" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ];
   echo "demo: não há tela gráfica disponível; para gravar a imagem do quadro em um arquivo, use ./kiv demo --snapshot arquivo.png" >&2
   exit 1
 fi
+[ -n "$CHECK_ONLY" ] && exit 0
+BUILD="$(cd "$BUILD" && pwd)"
 
 find_tool() {
   local name="$1"
@@ -40,15 +46,14 @@ find_tool() {
 ADMIN="$(find_tool kiv-admin)"
 HOST="$(find_tool kiv-host)"
 
-DEMO="$ROOT/demo"
+DEMO="${KIV_DEMO_DIR:-$ROOT/demo}"
 mkdir -p "$DEMO"
 export KIV_HOST_DIR="$DEMO"
 export KIV_CONEXAO="Provider=SQLite;Data Source=$DEMO/kiv.db"
 
-# A fresh store at every demonstration: the schema refuses a database that has tables.
+# A fresh store at every demonstration: on a new database demo-data makes the tables first.
 rm -f "$DEMO/kiv.db" "$DEMO/kiv.db-wal" "$DEMO/kiv.db-shm"
-"$ADMIN" schema --conexao "$KIV_CONEXAO"
-"$ADMIN" demo-data --conexao "$KIV_CONEXAO"
+"$ADMIN" demo-data --pedidos
 "$ADMIN" parametros --pasta "$DEMO" --filial 0001 --loja 001 --caixa 001
 
 SIMULATOR=""
@@ -59,20 +64,17 @@ stop_simulator() {
   fi
 }
 trap stop_simulator EXIT
-if "$ADMIN" --help 2>&1 | grep -qw simulate; then
-  # A week of finished orders behind today's, and the speed-of-service report on it.
-  "$ADMIN" simulate --conexao "$KIV_CONEXAO" --dias-historico 6 --linhas-dia 1500 --quantidade 0 >"$DEMO/historico.log" 2>&1
-  "$ADMIN" relatorio --conexao "$KIV_CONEXAO" --filial 0001 --saida "$DEMO/relatorio" >/dev/null 2>"$DEMO/relatorio.log" &&
-    echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
-  "$ADMIN" simulate --conexao "$KIV_CONEXAO" --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
-  SIMULATOR=$!
-  # A first round of sales before the board opens, so it does not open empty.
-  sleep 2
-fi
+# A week of finished orders behind today's, and the speed-of-service report on it.
+"$ADMIN" simulate --dias-historico 6 --linhas-dia 1500 --quantidade 0 >"$DEMO/historico.log" 2>&1
+"$ADMIN" relatorio --filial 0001 --saida "$DEMO/relatorio" >/dev/null 2>"$DEMO/relatorio.log" &&
+  echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
+"$ADMIN" simulate --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
+SIMULATOR=$!
 
 if [ -n "$SNAPSHOT" ]; then
-  "$HOST" --snapshot "$SNAPSHOT"
+  "$HOST" --snapshot "$SNAPSHOT" >/dev/null
   echo "demo: imagem do quadro gravada em $SNAPSHOT" >&2
 else
+  echo "demo: o quadro fecha com 1 e Enter no teclado numérico, ou no X vermelho" >&2
   "$HOST"
 fi

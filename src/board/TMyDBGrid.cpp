@@ -27,6 +27,14 @@ public:
         const bool selected = state & QStyle::State_Selected;
         painter->setPen(m_grid->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setBrush(m_grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
+        // A row that the grid's bottom edge cuts through its text shows no text: half a line
+        // reads as a line that is not there.
+        if (option.rect.top() + TMyDBGrid::TextTop + QFontMetrics(m_grid->font()).height()
+            > m_grid->viewport()->height()) {
+            painter->fillRect(option.rect, painter->brush());
+            painter->restore();
+            return;
+        }
         if (m_grid->DefaultDrawing() || !m_grid->OnDrawColumnCell)
             m_grid->DefaultDrawColumnCell(painter, option.rect, index, state);
         if (m_grid->OnDrawColumnCell)
@@ -54,6 +62,24 @@ void TMyDBGrid::setDefaultRowHeight(int height)
 {
     verticalHeader()->setMinimumSectionSize(qMin(height, verticalHeader()->minimumSectionSize()));
     verticalHeader()->setDefaultSectionSize(height);
+}
+
+int TMyDBGrid::rowHeightShowing(int rows) const
+{
+    // The cell's text is written TextTop pixels below the row's top; as much room is left under it.
+    const int line = QFontMetrics(font()).lineSpacing() + 2 * TextTop;
+    return qMax(line, viewportHeight() / qMax(1, rows));
+}
+
+int TMyDBGrid::VisibleRowCount() const
+{
+    return qMax(1, viewportHeight() / qMax(1, DefaultRowHeight()));
+}
+
+int TMyDBGrid::viewportHeight() const
+{
+    // The laid-out height, also before the grid is first shown and its viewport placed.
+    return height() - 2 * frameWidth() - (horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height());
 }
 
 void TMyDBGrid::DefaultDrawColumnCell(QPainter *painter, const QRect &rect, const QModelIndex &index,

@@ -14,8 +14,17 @@ class TMyDBGrid : public QTableView
 public:
     explicit TMyDBGrid(QWidget *parent = nullptr);
 
+    /// How far below a row's top the cell drawing writes the row's text.
+    static constexpr int TextTop = 2;
+
     int DefaultRowHeight() const;
     void setDefaultRowHeight(int height);
+    /// The row height at which the grid shows rows whole rows of its font in its height: the
+    /// font's line with the cell's margins, grown to share out the height left over, so that no
+    /// part of a further row's text shows.
+    int rowHeightShowing(int rows) const;
+    /// How many whole rows the grid shows at once (at least one).
+    int VisibleRowCount() const;
 
     /// With default drawing on, a cell is drawn by the grid before the handler runs.
     bool DefaultDrawing() const { return m_defaultDrawing; }
@@ -35,6 +44,8 @@ public:
     void keyboardSearch(const QString &) override {}
 
 private:
+    int viewportHeight() const;
+
     bool m_defaultDrawing = false;
 };
 

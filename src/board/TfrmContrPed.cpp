@@ -9,6 +9,7 @@
 #include "platform/dataset/DateTimeText.h"
 #include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
+#include "platform/ui/HeldKeys.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "platform/ui/WindowRegion.h"
 #include "support/Clock.h"
@@ -183,6 +184,15 @@ QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry, quint
     return p;
 }
 
+/// The keys that move a selection (the arrows, keypad 2, 4, 6 and 8): the only ones whose
+/// repeats act while they are held down.
+bool movesSelection(int code)
+{
+    return (code >= Platform::ToolkitKey::Left && code <= Platform::ToolkitKey::Down)
+        || code == Platform::ToolkitKey::Numpad0 + 2 || code == Platform::ToolkitKey::Numpad0 + 4
+        || code == Platform::ToolkitKey::Numpad0 + 6 || code == Platform::ToolkitKey::Numpad0 + 8;
+}
+
 /// Runs handler(sender) through the event guard whenever signal fires.
 template <typename Sender, typename Signal>
 void bind(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed::*handler)(QObject *))
@@ -197,6 +207,8 @@ void bind(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed:
 TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     substituteFonts();
+    // A key held down acts once: its repeats are told from fresh presses.
+    Platform::HeldKeys::watch();
     setObjectName(QStringLiteral("frmContrPed"));
     setWindowTitle(QStringLiteral("Controle de Pedidos"));
     setFont(makeFont("MS Sans Serif", 11));
@@ -374,6 +386,8 @@ void TfrmContrPed::createSlot(int n)
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     grid->setWordWrap(false);
+    // Seven whole lines of an order show at once, so the arrow that pages by seven skips none.
+    grid->setDefaultRowHeight(grid->rowHeightShowing(7));
     grid->setAttribute(Qt::WA_TransparentForMouseEvents);
     grid->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
     setControlColor(grid, colorRef(0xFFDC46));
@@ -572,6 +586,9 @@ bool TfrmContrPed::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgProd && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int code = Platform::toolkitKeyCode(keyEvent);
+        // A key held down acts once; only the moving keys repeat.
+        if (Platform::HeldKeys::isRepeat(keyEvent) && !movesSelection(code))
+            return true;
         quint16 key = quint16(code);
         Platform::guarded([&] { dbgProdKeyDown(dbgProd, key, keyEvent->modifiers()); });
         if (key == 0)
@@ -587,6 +604,8 @@ bool TfrmContrPed::eventFilter(QObject *watched, QEvent *event)
             QCoreApplication::sendEvent(dbgProd, &other);
             return true;
         }
+        // The arrows are the grid's own; any other key does nothing here.
+        return !(key >= Platform::ToolkitKey::Left && key <= Platform::ToolkitKey::Down);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -598,7 +617,11 @@ void TfrmContrPed::keyPressEvent(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus != this && focus->isVisible() && isAncestorOf(focus))
         return;
-    quint16 key = quint16(Platform::toolkitKeyCode(event));
+    const int code = Platform::toolkitKeyCode(event);
+    // A key held down runs its command once; only the moving keys repeat.
+    if (Platform::HeldKeys::isRepeat(event) && !movesSelection(code))
+        return;
+    quint16 key = quint16(code);
     Platform::guarded([&] { FormKeyDown(this, key, event->modifiers()); });
 }
 

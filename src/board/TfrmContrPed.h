@@ -2,7 +2,9 @@
 
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
+#include "platform/Export.h"
 #include "platform/dataset/DataPacket.h"
+#include "support/Mensagem.h"
 #include "support/TMessages.h"
 
 #include <QDialog>
@@ -164,10 +166,16 @@ public:
     /// The board query's rows of the last assembly: the bulk finish removes only what it read.
     Platform::DataPacket pktUltimaLeitura;
 
-    /// True while BuscaPedido runs: a timer firing inside one of its dialogs must not start another.
+    /// True while a refresh runs: no other may start inside it.
     bool boAtualizando = false;
-    /// True while a timer tick's refresh (and the report of its failure) runs.
+    /// True while the report of a failure that ended a timer tick's refresh is on screen.
     bool boFalhaAtualizacaoNaTela = false;
+    /// What the last refresh could not do, empty when it did all; told in its notice.
+    QString stFalhaAtualizacao;
+    /// The notice of a failed refresh: one at a time, closed by the next refresh that works.
+    Support::ClosableNotice avisoFalhaAtualizacao;
+    /// True while that notice waits for the event loop to open it.
+    bool boAvisoFalhaAgendado = false;
 
     // --- entry and setup
     void FormCreate(QObject *Sender);
@@ -194,7 +202,8 @@ public:
     void timColNTimer(QObject *Sender);
 
     // --- navigation and commands
-    /// Key is the toolkit key code (13 Enter, 37..40 arrows, 96..105 keypad digits).
+    /// Key is the toolkit key code (13 Enter, 37..40 arrows, 96..105 keypad digits; 0 for a key
+    /// the board does not know).
     void FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void MoveCursor(const QString &stTecla);
     void SelecionaOpcao();
@@ -215,6 +224,9 @@ public:
     void bldGravarClick(QObject *Sender);
     void dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void Label4Click(QObject *Sender);
+    /// Gives the keyboard to the board, or to the recovery grid while its panel is open, and
+    /// makes the board the active window: after a panel closes, also with no window manager.
+    void RetomaTeclado();
 
     // --- bulk finish and timer settings
     void sbtSuprimentoClick(QObject *Sender);
@@ -241,6 +253,9 @@ protected:
     void reject() override;
 
 private:
+    /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
+    void AtualizaQuadro();
+
     void createComponents();
     void createSlot(int n);
     void createFixedElements();
@@ -262,7 +277,7 @@ extern std::function<void(TfrmContrPed &)> onEntryEnding;
 /// Runs the board modally. stRetornoTela_Par receives "FECHA_SISTEMA" when the operator confirmed
 /// leaving the system, the empty text when the window closed otherwise. Failures pass on to the
 /// caller with stRetornoTela_Par unchanged; the window is gone and frmContrPed is nullptr
-/// whichever way the call ends.
-void ControlePedidos(QString &stRetornoTela_Par);
+/// whichever way the call ends. Exported by the module as its C++ entry.
+KIV_EXPORT void ControlePedidos(QString &stRetornoTela_Par);
 
 } // namespace Cli_Ovt05200

@@ -244,8 +244,9 @@ void TfrmContrPed::bbbProdAcimaCol1Click(QObject *Sender)
     const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 16, 16) : QString());
     if (!n)
         return;
+    // A page is the rows the grid shows: seven, three in the tall rows of slot 4.
     Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    for (int i = 0; i < 7 && cds->recNo() > 1; ++i)
+    for (int i = 0; i < dbgPedido[n]->VisibleRowCount() && cds->recNo() > 1; ++i)
         cds->prior();
 }
 
@@ -255,7 +256,7 @@ void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
     if (!n)
         return;
     Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    for (int i = 0; i < 7 && cds->recNo() < cds->recordCount(); ++i)
+    for (int i = 0; i < dbgPedido[n]->VisibleRowCount() && cds->recNo() < cds->recordCount(); ++i)
         cds->next();
     bbbProdAcimaCol[n]->show();
 }
@@ -355,7 +356,7 @@ void TfrmContrPed::MontaMenuRecuperacao()
     panProd->move(4, 43);
     panProd->show();
     panProd->raise();
-    dbgProd->setFocus();
+    RetomaTeclado();
 }
 
 void TfrmContrPed::bldRolarCimaClick(QObject *Sender)
@@ -404,7 +405,7 @@ void TfrmContrPed::Label4Click(QObject *Sender)
 {
     panProd->hide();
     // the board's keys act again
-    setFocus();
+    RetomaTeclado();
 }
 
 // --- bulk finish and refresh interval
@@ -451,7 +452,16 @@ void TfrmContrPed::btnTimerClick(QObject *Sender)
         }
     }
     panTimer->hide();
-    setFocus();
+    RetomaTeclado();
+}
+
+void TfrmContrPed::RetomaTeclado()
+{
+    // Without a window manager nobody else gives the keyboard back to the board.
+    QWidget *alvo = Visible(panProd) ? static_cast<QWidget *>(dbgProd) : this;
+    alvo->setFocus();
+    activateWindow();
+    raise();
 }
 
 void TfrmContrPed::BlendedBitBtn1Click(QObject *Sender)

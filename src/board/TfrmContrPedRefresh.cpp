@@ -4,6 +4,7 @@
 #include "board/TfrmContrPed.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
@@ -14,6 +15,7 @@
 #include "support/TBlendedButton.h"
 #include "support/TextHelpers.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLocale>
 #include <QTextCursor>
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStyleOptionFocusRect>
 #include <cmath>
+#include <exception>
 
 namespace Cli_Ovt05200 {
 
@@ -124,26 +127,66 @@ void TfrmContrPed::tmrPedidosTimer(QObject *)
 {
     // A refresh that fails in the assembly fails again at every tick: while its error is on
     // screen, later ticks are dropped, so the cook gets one dialog and not a growing stack.
+    // The notice of a failed refresh is no such error: the ticks go on retrying under it.
     if (boFalhaAtualizacaoNaTela)
         return;
+    std::exception_ptr falha;
+    try {
+        BuscaPedido();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha)
+        return;
     FlagScope falhaNaTela(boFalhaAtualizacaoNaTela);
-    Platform::guarded([this] { BuscaPedido(); });
+    Platform::guarded([&] { std::rethrow_exception(falha); });
 }
 
 void TfrmContrPed::BuscaPedido()
 {
-    // A dialog inside a refresh runs its own event loop, where the timers keep firing: a tick
-    // that finds a refresh running is dropped, the next one after it refreshes again.
+    // A refresh never starts inside another: a tick that finds one running is dropped.
     if (boAtualizando)
         return;
-    FlagScope atualizando(boAtualizando);
+    AtualizaQuadro();
 
-    LimpaMenu();
+    // One notice for a failing database, however many ticks fail under it; the first refresh
+    // that works again takes it away.
+    if (stFalhaAtualizacao.isEmpty()) {
+        avisoFalhaAtualizacao.close();
+        return;
+    }
+    if (boAvisoFalhaAgendado || avisoFalhaAtualizacao.isOpen())
+        return;
+    // It opens once the caller is done: a timer does not tick again inside its own handler, and
+    // the refresh must go on retrying while the notice is open.
+    boAvisoFalhaAgendado = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            boAvisoFalhaAgendado = false;
+            if (!stFalhaAtualizacao.isEmpty())
+                Platform::guarded([this] { avisoFalhaAtualizacao.show(stFalhaAtualizacao, 3, QString()); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmContrPed::AtualizaQuadro()
+{
+    FlagScope atualizando(boAtualizando);
+    qCInfo(lcKiv).noquote() << "atualização do quadro: filial" << stFilialLogin << "caixa" << stCaixaAber;
+    QElapsedTimer duracao;
+    duracao.start();
+    // Failures are told once the refresh is over: a dialog in its middle would hold the refresh
+    // open while its event loop runs the ticks.
+    Support::DeferredReports relatosAdiados;
+    stFalhaAtualizacao.clear();
+    bool boPedidosLidos = false;
     try {
         QDate hoje = Support::Clock::now().date();
         cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(stCdSetor, stFilialLogin, stCaixaAber, hoje),
                                            true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin,
                                            QString()));
+        boPedidosLidos = true;
 
         cdsMenu->first();
         while (!cdsMenu->eof()) {
@@ -176,17 +219,23 @@ void TfrmContrPed::BuscaPedido()
                                                     QString()));
     } catch (const Platform::SilentAbort &) {
         // The service failure has been shown already.
+        qCWarning(lcKiv) << "atualização interrompida por uma falha de serviço após" << duracao.elapsed() << "ms";
     } catch (const Platform::Failure &failure) {
-        Support::Mensagem(failure.message(), QString(), QStringLiteral("N"), QStringLiteral("N"), 3, QString(),
-                          QString(), 0, nullptr);
+        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.message();
+        stFalhaAtualizacao = failure.message();
     } catch (const std::exception &failure) {
-        Support::Mensagem(QString::fromUtf8(failure.what()), QString(), QStringLiteral("N"), QStringLiteral("N"), 3,
-                          QString(), QString(), 0, nullptr);
+        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.what();
+        stFalhaAtualizacao = QString::fromUtf8(failure.what());
     }
 
-    // Whatever happened above, the board shows what cdsMenu holds; a failure of the assembly
-    // itself goes to the caller.
-    MontaMenu();
+    // Without the orders the last good board stays on screen as it is, its clocks running;
+    // otherwise the board is rebuilt from what cdsMenu holds. A failure of the assembly itself
+    // goes to the caller.
+    if (boPedidosLidos) {
+        LimpaMenu();
+        MontaMenu();
+    }
+    qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
 
 void TfrmContrPed::LimpaMenu()
@@ -350,6 +399,10 @@ void TfrmContrPed::MontaMenu()
                            QStringLiteral("002"));
         } catch (const Platform::SilentAbort &) {
             // Reported; the board keeps the new status and the assembly goes on.
+        } catch (const Platform::Failure &failure) {
+            // Told with the refresh's notice; the board keeps the new status and goes on.
+            if (stFalhaAtualizacao.isEmpty())
+                stFalhaAtualizacao = failure.message();
         }
     };
 
@@ -550,7 +603,7 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
 
     // More rows than the slot shows: the down arrow pages on.
     up->hide();
-    if (lines->recordCount() > 7)
+    if (lines->recordCount() > grid->VisibleRowCount())
         down->show();
 
     if (EmptyString(stTempPedKiv))

@@ -2,13 +2,14 @@
 
 #include "TrdmControlePedido.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/TextHelpers.h"
 
+#include <QElapsedTimer>
 #include <QSet>
-
 
 namespace Srv_Ovt05200 {
 
@@ -89,6 +90,7 @@ void fechaConsultas(TrdmControlePedido &rdm)
 QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure)
 {
     const QString message = Support::ADOExceptionMessage(failure, rdm.adcControlePedido, QString());
+    qCWarning(lcKiv).noquote() << "falha:" << message;
     fechaConsultas(rdm);
     const auto *database = dynamic_cast<const Platform::DatabaseFailure *>(&failure);
     if (database && database->connectionLost())
@@ -112,7 +114,10 @@ void desfaz(TrdmControlePedido &rdm)
 void travaImportacao(TrdmControlePedido &rdm, const QString &filial)
 {
     rdm.acmTravaImportacao.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    QElapsedTimer espera;
+    espera.start();
     rdm.acmTravaImportacao.execute();
+    qCInfo(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
 }
 
 /// "T" when there is no sector: the statements then take in every sector.

@@ -9,6 +9,8 @@ namespace Platform { class ClientDataSet; }
 
 // The service functions the board calls. Each works on the module-wide data module and never
 // raises: it returns a packet, the empty value, a flag or a short text, or a failure text instead.
+// The module exports them to its hosts.
+#pragma GCC visibility push(default)
 namespace Srv_Ovt05200 {
 
 using Support::ServiceResult;
@@ -47,3 +49,4 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
                                  const Platform::DataPacket &lidos, bool &boNovosItens);
 
 } // namespace Srv_Ovt05200
+#pragma GCC visibility pop

@@ -1,13 +1,17 @@
 #include "module/Pkg_Ovt05200.h"
 
 #include "board/TfrmContrPed.h"
+#include "data_service/TrdmControlePedido.h"
 #include "module/TBoardSnapshot.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/ui/EventGuard.h"
+#include "support/ConnectionString.h"
 #include "support/Mensagem.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <cstring>
 #include <memory>
 
@@ -62,6 +66,7 @@ int Initialize(void)
     try {
         if (!QCoreApplication::instance())
             ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+        Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
         Support::installFailureReporter();
         return 0;
     } catch (const std::exception &e) {

@@ -5,10 +5,14 @@
 // A host loads the library, calls Initialize, then ControlePedidos as often as it likes, then
 // Finalize before unloading. The C entries never let an exception through; the C++ interface
 // (the board entry, the service functions and the data module's methods) is the module's own.
+// Only what this header declares is exported. A C++ host that calls GravaTimer builds its table
+// with platform/dataset/ClientDataSet.h.
+
+#include "platform/Export.h"
 
 #include <stddef.h>
 
-#define PKG_OVT05200_EXPORT __attribute__((visibility("default")))
+#define PKG_OVT05200_EXPORT KIV_EXPORT
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,7 +48,6 @@ PKG_OVT05200_EXPORT void Pkg_Ovt05200_SetSnapshot(const char *path);
 }
 
 #include "data_service/ServiceFunctions.h"
-#include "data_service/TrdmControlePedido.h"
 
 #include <QString>
 

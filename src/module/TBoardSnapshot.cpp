@@ -33,7 +33,11 @@ TBoardSnapshot::~TBoardSnapshot()
 
 bool TBoardSnapshot::write(Cli_Ovt05200::TfrmContrPed &window, const QString &path)
 {
-    QImage board(window.size(), QImage::Format_ARGB32_Premultiplied);
+    // In the screen's pixels: a board scaled to the screen is pictured as the screen shows it.
+    const qreal ratio = window.devicePixelRatioF();
+    const QSize pixels = (QSizeF(window.size()) * ratio).toSize();
+    QImage board(pixels, QImage::Format_ARGB32_Premultiplied);
+    board.setDevicePixelRatio(ratio);
     board.fill(Qt::transparent);
     {
         // Rendered without a clip of ours: a clip on the painter keeps render() from clipping
@@ -41,7 +45,8 @@ bool TBoardSnapshot::write(Cli_Ovt05200::TfrmContrPed &window, const QString &pa
         QPainter painter(&board);
         window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/Export.h"
+
 #include <QString>
 #include <QByteArray>
 #include <exception>
 
 namespace Platform {
 
+// Exported, so that a host of the module can catch them by type.
+
 /// A failure that reaches the operator as a message: every failure of the module is one of these
 /// (or derives from it). The message is already in the words the board shows.
-class Failure : public std::exception
+class KIV_EXPORT Failure : public std::exception
 {
 public:
     explicit Failure(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
@@ -21,7 +25,7 @@ private:
 };
 
 /// Reading a field that a table or file does not have.
-class FieldNotFound : public Failure
+class KIV_EXPORT FieldNotFound : public Failure
 {
 public:
     explicit FieldNotFound(const QString &field)
@@ -33,7 +37,7 @@ private:
 };
 
 /// A statement or connection failure, carrying the database's own text.
-class DatabaseFailure : public Failure
+class KIV_EXPORT DatabaseFailure : public Failure
 {
 public:
     DatabaseFailure(QString databaseText, bool connectionLost)
@@ -47,7 +51,7 @@ private:
 
 /// Ends the current step without any further message: the operator has already been told.
 /// Every event-handler guard passes it over silently. Deliberately not a Failure.
-class SilentAbort : public std::exception
+class KIV_EXPORT SilentAbort : public std::exception
 {
 public:
     const char *what() const noexcept override { return "silent abort"; }

@@ -3,6 +3,7 @@
 #include "TfrmMensagem.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <cstdio>
@@ -27,9 +28,33 @@ public:
         QWidget *parent = QApplication::activeModalWidget();
         if (!parent)
             parent = QApplication::activeWindow();
+        const QPointer<QWidget> back(parent);
+        const QPointer<QWidget> focus(QApplication::focusWidget());
+
         TfrmMensagem dialog(request, parent);
-        return dialog.exec() == QDialog::Accepted && dialog.isQuestion();
+        m_open.insert(&request, &dialog);
+        const bool yes = dialog.exec() == QDialog::Accepted && dialog.isQuestion();
+        m_open.remove(&request);
+
+        // Without a window manager nobody gives the keyboard back when the dialog goes: the
+        // window underneath takes it again, with the control that had it.
+        if (back && back->isVisible()) {
+            back->activateWindow();
+            back->raise();
+            if (focus && focus->isVisible() && focus->window() == back->window())
+                focus->setFocus();
+        }
+        return yes;
     }
+
+    void close(const DialogRequest &request) override
+    {
+        if (TfrmMensagem *dialog = m_open.value(&request))
+            dialog->reject();
+    }
+
+private:
+    QHash<const DialogRequest *, TfrmMensagem *> m_open;
 };
 
 std::unique_ptr<DialogService> &installed()
@@ -56,11 +81,20 @@ void DialogService::install(std::unique_ptr<DialogService> service)
 bool ScriptedDialogService::show(const DialogRequest &request)
 {
     shown.append(request);
+    m_open.append(&request);
     if (onShow)
         onShow(request);
-    if (request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) != 0)
+    const bool closedMeanwhile = !m_open.contains(&request);
+    m_open.removeOne(&request);
+    if (closedMeanwhile || request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) != 0)
         return false;
     return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+void ScriptedDialogService::close(const DialogRequest &request)
+{
+    if (m_open.removeOne(&request))
+        closed.append(request);
 }
 
 } // namespace Support

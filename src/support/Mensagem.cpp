@@ -6,9 +6,10 @@
 
 namespace Support {
 
-bool Mensagem(const QString &text, const QString &t2, const QString &t3, const QString &questionFlag,
-              int messageType, const QString &t6, const QString &schemeId, int n8,
-              Platform::ClientDataSet *)
+namespace {
+
+DialogRequest makeRequest(const QString &text, const QString &t2, const QString &t3, const QString &questionFlag,
+                          int messageType, const QString &t6, const QString &schemeId, int n8)
 {
     DialogRequest request;
     request.text = text;
@@ -19,7 +20,37 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
     request.t6 = t6;
     request.schemeId = schemeId;
     request.n8 = n8;
-    return DialogService::current().show(request);
+    return request;
+}
+
+} // namespace
+
+bool Mensagem(const QString &text, const QString &t2, const QString &t3, const QString &questionFlag,
+              int messageType, const QString &t6, const QString &schemeId, int n8,
+              Platform::ClientDataSet *)
+{
+    return DialogService::current().show(makeRequest(text, t2, t3, questionFlag, messageType, t6, schemeId, n8));
+}
+
+void ClosableNotice::show(const QString &text, int messageType, const QString &schemeId)
+{
+    if (m_open)
+        return;
+    m_request = makeRequest(text, QString(), QStringLiteral("N"), QStringLiteral("N"), messageType, QString(),
+                            schemeId, 0);
+    m_open = true;
+    struct Closed
+    {
+        bool &open;
+        ~Closed() { open = false; }
+    } closed{m_open};
+    DialogService::current().show(m_request);
+}
+
+void ClosableNotice::close()
+{
+    if (m_open)
+        DialogService::current().close(m_request);
 }
 
 QString failureReport(const QString &service, const QString &unit, const QString &detail,
@@ -40,12 +71,33 @@ Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool, int, cons
     if (result.isPacket())
         return result.packet();
     if (result.isFailure()) {
-        Mensagem(failureReport(service, unit, detail, code, result.failureText()), QString(),
-                 QStringLiteral("N"), QStringLiteral("N"), 3, QString(), QString(), 0, nullptr);
+        const QString report = failureReport(service, unit, detail, code, result.failureText());
+        if (DeferredReports::active())
+            throw Platform::Failure(report);
+        Mensagem(report, QString(), QStringLiteral("N"), QStringLiteral("N"), 3, QString(), QString(), 0, nullptr);
         // The operator has been told; the caller's step ends here without a second dialog.
         throw Platform::SilentAbort();
     }
     return Platform::DataPacket();
+}
+
+namespace {
+int deferredReports = 0;
+}
+
+DeferredReports::DeferredReports()
+{
+    ++deferredReports;
+}
+
+DeferredReports::~DeferredReports()
+{
+    --deferredReports;
+}
+
+bool DeferredReports::active()
+{
+    return deferredReports > 0;
 }
 
 void installFailureReporter()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogService.h"
 #include "ServiceResult.h"
 
 #include <QString>
@@ -15,11 +16,46 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
               int messageType, const QString &t6, const QString &schemeId, int n8,
               Platform::ClientDataSet *table);
 
+/// A notice shown as Mensagem shows one (question flag "N") that the program may also close:
+/// show() returns when the operator dismisses it or when close() is called meanwhile, from a
+/// handler that runs while it is open. While it is open, show() shows no second one.
+class ClosableNotice
+{
+public:
+    ClosableNotice() = default;
+    ClosableNotice(const ClosableNotice &) = delete;
+    ClosableNotice &operator=(const ClosableNotice &) = delete;
+
+    void show(const QString &text, int messageType, const QString &schemeId);
+    void close();
+    bool isOpen() const { return m_open; }
+
+private:
+    DialogRequest m_request;
+    bool m_open = false;
+};
+
 /// Checks a service result. A packet is returned for loading; the empty value returns an empty
 /// packet. A failure text is shown once, in one error dialog naming the service, unit, detail and
 /// code, and then raises Platform::SilentAbort so the caller's step ends with no second dialog.
+/// While a DeferredReports lives, the dialog is not shown: its text is raised as a
+/// Platform::Failure instead.
 Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool flag, int n, const QString &service,
                                     const QString &unit, const QString &detail, const QString &code);
+
+/// While one lives, MensagemMetodo shows no failure report but raises it as a Platform::Failure,
+/// for a caller that shows it once its work is done: a dialog opened in the middle of the work
+/// would run its own event loop while the work is still under way.
+class DeferredReports
+{
+public:
+    DeferredReports();
+    ~DeferredReports();
+    DeferredReports(const DeferredReports &) = delete;
+    DeferredReports &operator=(const DeferredReports &) = delete;
+
+    static bool active();
+};
 
 /// The text of the failure dialog: "Falha em <service> (<unit>)", the detail and code on the
 /// next line (when there are any), a blank line and the failure text.

@@ -6,8 +6,9 @@
 
 namespace Support {
 
-/// A shaded button with a picture (glyph) placed right of the caption, 6 pixels from the
-/// caption, and a double-click of its own.
+/// A shaded button with a picture (glyph) placed right of the caption, the margin (6 pixels)
+/// from the caption, both kept the margin inside the button's edges, and a double-click of its
+/// own.
 class TBlendedBitBtn : public TBlendedButton
 {
     Q_OBJECT

@@ -5,7 +5,7 @@
 namespace Support {
 
 /// An edit box for a whole number: no currency symbol, no thousands separator, no decimals.
-/// Only digits (and a leading minus) can be typed.
+/// Only digits (and a leading minus) can be typed; the keypad types digits whatever Num Lock says.
 class TNumberEdit : public QLineEdit
 {
     Q_OBJECT

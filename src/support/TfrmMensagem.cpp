@@ -1,5 +1,6 @@
 #include "TfrmMensagem.h"
 
+#include "platform/ui/HeldKeys.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "platform/ui/WindowRegion.h"
 
@@ -50,6 +51,7 @@ TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMensagem"));
     setModal(true);
+    Platform::HeldKeys::watch();
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
 
@@ -64,6 +66,7 @@ TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent)
         caption = QStringLiteral("Atenção");
     }
 
+    setWindowTitle(caption);
     m_title = new QLabel(caption, this);
     m_title->setObjectName(QStringLiteral("lblTitulo"));
     m_title->setFont(boardFont(24));
@@ -134,6 +137,12 @@ QString TfrmMensagem::text() const
 
 void TfrmMensagem::keyPressEvent(QKeyEvent *event)
 {
+    // Only a fresh press answers: a key held down, the one that opened the dialog too, sends
+    // repeats until it is released.
+    if (Platform::HeldKeys::isRepeat(event)) {
+        event->accept();
+        return;
+    }
     const int code = Platform::toolkitKeyCode(event);
     if (code == Platform::ToolkitKey::Enter) {
         accept();

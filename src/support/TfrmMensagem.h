@@ -11,7 +11,8 @@ namespace Support {
 
 /// The modal message window in the board's look, worked from the numeric keypad alone.
 /// A question answers yes with Enter and no with keypad 0 or Esc; a notice closes with Enter
-/// or Esc. The result is Accepted for yes.
+/// or Esc. The result is Accepted for yes. Only fresh presses count: a held key's repeats do
+/// not, also those of a key that was already down when the dialog opened.
 class TfrmMensagem : public QDialog
 {
     Q_OBJECT

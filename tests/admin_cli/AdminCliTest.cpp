@@ -2,6 +2,7 @@
 // subcommands and their output, and failures.
 #include "tools/kiv-admin/PacketCsv.h"
 
+#include "common/ProgramRun.h"
 #include "common/db/TestDatabase.h"
 #include "suite/Suite.h"
 
@@ -21,12 +22,7 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-struct AdminRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using AdminRun = ProgramRun;
 
 QString adminBinary()
 {
@@ -43,29 +39,15 @@ QString adminBinary()
 AdminRun admin(const QStringList &args, const QByteArray &input = {})
 {
     static QTemporaryDir hostDir;
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KIV_CONEXAO"));
     env.insert(QStringLiteral("KIV_HOST_DIR"), hostDir.path());
-    process.setProcessEnvironment(env);
-    process.start(adminBinary(), args);
-    AdminRun run;
-    if (!process.waitForStarted(-1)) {
-        run.err = process.errorString();
-        return run;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(adminBinary(), args, env, input);
 }
 
 std::string describe(const AdminRun &run)
 {
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.code).arg(run.out, run.err).toStdString();
+    return run.describe();
 }
 
 const QStringList boardColumns = {

@@ -69,13 +69,30 @@ public:
     /// Presses a key where the keyboard's input goes: the focused control, else the window.
     void press(int code)
     {
-        // a closed dialog gives the activation back to the board, as a window manager does
-        if (!QApplication::activeModalWidget() && QApplication::activeWindow() != &w())
-            QApplication::setActiveWindow(&w());
+        // What the window system said meanwhile (a window activated, say) comes first, as it
+        // does before a real key.
+        QCoreApplication::processEvents();
+        Platform::sendToolkitKey(keyboardTarget(), code);
+    }
+    /// Holds a key down: its press, repeats auto-repeated presses, then its release, each where
+    /// the keyboard's input goes at that moment.
+    void hold(int code, int repeats)
+    {
+        QCoreApplication::processEvents();
+        const auto [key, modifiers] = Platform::qtKeyOf(code);
+        QTest::keyPress(keyboardTarget(), key, modifiers);
+        for (int i = 0; i < repeats; ++i) {
+            QCoreApplication::processEvents();
+            Platform::repeatToolkitKey(keyboardTarget(), code);
+        }
+        QCoreApplication::processEvents();
+        QTest::keyRelease(keyboardTarget(), key, modifiers);
+    }
+    /// Where the keyboard's input goes: the focused control, else the board.
+    QWidget *keyboardTarget()
+    {
         QWidget *target = QApplication::focusWidget();
-        if (!target || !target->isVisible())
-            target = &w();
-        Platform::sendToolkitKey(target, code);
+        return target && target->isVisible() ? target : &w();
     }
     static void click(QWidget *widget)
     {

@@ -1,5 +1,7 @@
 #include "CommandsTest.h"
 
+#include "support/TfrmMensagem.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QPointer>
@@ -18,7 +20,7 @@ public:
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *dialog = QApplication::activeModalWidget();
-            if (!dialog || dialog == m_last)
+            if (!qobject_cast<Support::TfrmMensagem *>(dialog) || dialog == m_last)
                 return;
             m_last = dialog;
             ++m_seen;
@@ -29,7 +31,11 @@ public:
                     d->reject();
                 return;
             }
-            Platform::sendToolkitKey(dialog, m_keys.takeFirst());
+            // A fresh press: the finger has left the key that opened the dialog, whose release
+            // the test's own key click sends only once the dialog is over.
+            const int key = m_keys.takeFirst();
+            Platform::releaseToolkitKey(dialog, key);
+            Platform::sendToolkitKey(dialog, key);
         });
         m_timer.start();
     }

@@ -7,8 +7,12 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
+#include "support/TfrmMensagem.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using KivTest::BoardFixture;
@@ -36,6 +40,40 @@ BoardFixture::Options generousStore(Platform::DbKind kind = Platform::DbKind::SQ
     options.kind = kind;
     options.qtMaxPedKiv = 6000; // nothing turns late in these tests
     return options;
+}
+
+/// What the board shows, slot by slot: the slot is shown, its header, its lines, the colour of
+/// its grid, its caption, its clock's label and whether the clock runs, and the selection.
+struct BoardLook
+{
+    QStringList slotLooks;
+    QString selection;
+    bool operator==(const BoardLook &) const = default;
+};
+
+void PrintTo(const BoardLook &look, std::ostream *os)
+{
+    *os << look.slotLooks.join(QLatin1Char('\n')).toStdString() << "\nselected: " << look.selection.toStdString();
+}
+
+BoardLook lookOf(BoardFixture &f)
+{
+    auto &w = f.window();
+    BoardLook look;
+    for (int n = 1; n <= Cli_Ovt05200::TfrmContrPed::SlotCount; ++n) {
+        if (!w.scbCol[n]->isVisible()) {
+            look.slotLooks << QStringLiteral("%1: -").arg(n);
+            continue;
+        }
+        look.slotLooks << QStringLiteral("%1: %2 | %3 | %4 | %5 | %6 | %7")
+                          .arg(n)
+                          .arg(f.slotHeader(n).join(QLatin1Char('/')), f.slotRows(n).join(QLatin1Char('/')),
+                               w.dbgPedido[n]->palette().color(QPalette::Base).name(), w.lblCol[n]->caption(),
+                               w.lblTimerCol[n]->caption(),
+                               w.timCol[n]->isActive() ? QStringLiteral("correndo") : QStringLiteral("parado"));
+    }
+    look.selection = w.stBordaVisivel;
+    return look;
 }
 
 class RefreshOnBothDatabases : public ::testing::TestWithParam<Platform::DbKind>
@@ -158,21 +196,23 @@ TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
     EXPECT_FALSE(w.boAtualizando);
 }
 
-TEST(Refresh, FailingImportShowsOneNoticeAndLeavesTheBoardEmpty)
+TEST(Refresh, FailingImportShowsOneNoticeAndKeepsTheLastGoodBoard)
 {
     BoardFixture f(generousStore());
     f.addTabLine(lineAgo(f, 12));
     f.start();
     auto &w = f.window();
     ASSERT_TRUE(w.scbCol[1]->isVisible());
+    const BoardLook before = lookOf(f);
     f.exec("DROP TABLE PEDIDOKIV");
 
     f.refresh();
 
     ASSERT_EQ(f.dialogs().shown.size(), 1);
-    EXPECT_TRUE(f.dialogTexts()[0].contains("getPedido")) << f.dialogTexts()[0].toStdString();
-    EXPECT_FALSE(w.scbCol[1]->isVisible());
-    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
+    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
+    EXPECT_TRUE(f.dialogTexts()[0].startsWith("Falha em getPedido (Cli_Ovt05200)")) << f.dialogTexts()[0].toStdString();
+    EXPECT_EQ(lookOf(f), before);
+    EXPECT_EQ(w.cdsMenu_Final->recordCount(), 1);
 }
 
 TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
@@ -192,7 +232,7 @@ TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
         EXPECT_FALSE(w.scbCol[n]->isVisible()) << n;
 }
 
-TEST(Refresh, TickDuringADialogOfARunningRefreshIsDropped)
+TEST(Refresh, TicksUnderTheFailureNoticeRetryWithoutASecondNotice)
 {
     BoardFixture f(generousStore());
     f.addTabLine(lineAgo(f, 12));
@@ -201,12 +241,14 @@ TEST(Refresh, TickDuringADialogOfARunningRefreshIsDropped)
     ASSERT_EQ(f.orderNumbers().size(), 1);
     f.exec("DROP TABLE ITCOMANDAEST");
 
-    // While the failure notice of the refresh is open, a new sale arrives and both the refresh
-    // timer and a slot timer tick.
-    int ticks = 0;
+    // While the failure notice is open, a new sale arrives and both the refresh timer and a
+    // slot timer tick: the refresh is over, so each tick retries; none of them stacks a notice.
+    int shown = 0;
+    bool refreshRunning = true;
     f.dialogs().onShow = [&](const Support::DialogRequest &) {
-        if (ticks++ > 0)
+        if (shown++ > 0)
             return;
+        refreshRunning = w.boAtualizando;
         f.addTabLine(lineAgo(f, 1, "SUCO", "2"));
         BoardFixture::tick(w.tmrPedidos);
         BoardFixture::tick(w.tmrPedidos);
@@ -215,14 +257,159 @@ TEST(Refresh, TickDuringADialogOfARunningRefreshIsDropped)
     f.refresh();
 
     EXPECT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_EQ(f.orderNumbers().size(), 1) << "no second import ran inside the dialog";
+    EXPECT_TRUE(f.dialogTexts()[0].contains("getPromCombinada")) << f.dialogTexts()[0].toStdString();
+    EXPECT_FALSE(refreshRunning) << "the notice is shown once the refresh is over";
+    EXPECT_EQ(f.orderNumbers().size(), 2) << "a tick under the notice imported the new sale";
     EXPECT_TRUE(w.scbCol[1]->isVisible());
+    EXPECT_TRUE(w.scbCol[2]->isVisible());
+    EXPECT_TRUE(f.dialogs().closed.isEmpty()) << "no refresh worked, so the notice stays";
     EXPECT_FALSE(w.boAtualizando);
+}
 
-    // The next tick refreshes again and stages the new sale.
-    f.dialogs().onShow = nullptr;
+struct HiccupCase
+{
+    const char *name;
+    const char *away, *back; ///< what takes the orders' table away and brings it back
+    const char *failing;      ///< the service named in the notice
+};
+
+void PrintTo(const HiccupCase &c, std::ostream *os) { *os << c.name; }
+
+class Hiccup : public ::testing::TestWithParam<std::tuple<Platform::DbKind, HiccupCase>>
+{
+};
+
+TEST_P(Hiccup, BoardStaysAndClocksRunUnderOneNoticeThatGoesWhenARetryWorks)
+{
+    const auto &[kind, c] = GetParam();
+    BoardFixture f(generousStore(kind));
+    f.addTabLine(lineAgo(f, 12));
+    f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
+    f.start();
+    auto &w = f.window();
+    ASSERT_TRUE(w.scbCol[2]->isVisible());
+    ASSERT_TRUE(f.dialogTexts().isEmpty());
+    const BoardLook before = lookOf(f);
+    f.db().exec(QString::fromLatin1(c.away));
+
+    int retries = 0;
+    bool keptUnderTheNotice = false, stackedNotice = false;
+    QString clockUnderTheNotice;
+    f.dialogs().onShow = [&](const Support::DialogRequest &) {
+        if (f.dialogs().shown.size() > 1) {
+            stackedNotice = true;
+            return;
+        }
+        // Still failing: the board stays as it was and a tick retries without a second notice.
+        BoardFixture::tick(w.tmrPedidos);
+        ++retries;
+        keptUnderTheNotice = lookOf(f) == before;
+        f.setNow(f.now().addSecs(120));
+        BoardFixture::tick(w.timCol[1]);
+        clockUnderTheNotice = w.lblTimerCol[1]->caption();
+        // The database is back, with a new sale: the next tick works and takes the notice away.
+        f.db().exec(QString::fromLatin1(c.back));
+        f.addTabLine(lineAgo(f, 1, "CAFE", "3"));
+        BoardFixture::tick(w.tmrPedidos);
+        ++retries;
+    };
     f.refresh();
-    EXPECT_EQ(f.orderNumbers().size(), 2);
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_FALSE(stackedNotice);
+    const Support::DialogRequest &notice = f.dialogs().shown[0];
+    EXPECT_EQ(notice.messageType, 3);
+    EXPECT_EQ(notice.questionFlag, "N");
+    EXPECT_TRUE(notice.text.startsWith(QStringLiteral("Falha em %1 (Cli_Ovt05200)").arg(c.failing)))
+        << notice.text.toStdString();
+    EXPECT_EQ(retries, 2);
+    EXPECT_TRUE(keptUnderTheNotice) << "slots, headers, lines, colours, captions and clocks as they were";
+    EXPECT_EQ(clockUnderTheNotice, "00h:14min") << "the slot clock kept running";
+    ASSERT_EQ(f.dialogs().closed.size(), 1) << "the notice closed by itself";
+    EXPECT_EQ(f.dialogs().closed[0].text, notice.text);
+    EXPECT_TRUE(w.scbCol[3]->isVisible()) << "the refresh that worked shows the new sale";
+    EXPECT_EQ(f.slotRows(3), QStringList({"1  CAFE"}));
+    EXPECT_FALSE(w.boAtualizando);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Db, Hiccup,
+    ::testing::Combine(kBothDatabases,
+                       ::testing::Values(HiccupCase{"OrdersGone", "ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA",
+                                                    "ALTER TABLE PEDIDOKIV_FORA RENAME TO PEDIDOKIV", "getPedido"},
+                                         HiccupCase{"SalesGone", "ALTER TABLE ITCOMANDAVEN RENAME TO ITCOMANDAVEN_FORA",
+                                                    "ALTER TABLE ITCOMANDAVEN_FORA RENAME TO ITCOMANDAVEN",
+                                                    "getPedido"})),
+    [](const auto &info) {
+        return dbKindName({std::get<0>(info.param), info.index}) + std::get<1>(info.param).name;
+    });
+
+QList<Support::TfrmMensagem *> openNotices()
+{
+    QList<Support::TfrmMensagem *> open;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<Support::TfrmMensagem *>(w); d && d->isVisible())
+            open << d;
+    return open;
+}
+
+// The evening's hiccup on the screen itself: another program holds the database's write lock,
+// the refresh timer ticks on its own, the notice is a real window.
+TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndItsNoticeGoesWhenTheLockDoes)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
+    f.start();
+    auto &w = f.window();
+    Support::DialogService::install(nullptr);
+    const BoardLook before = lookOf(f);
+    auto other = f.db().newConnection();
+    other->beginTransaction();
+    other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
+
+    bool released = false, keptUnderTheNotice = false, closedByHand = false;
+    int mostNotices = 0;
+    QString text;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto notices = openNotices();
+        mostNotices = qMax(mostNotices, int(notices.size()));
+        if (released || notices.size() != 1)
+            return;
+        text = notices[0]->text();
+        keptUnderTheNotice = lookOf(f) == before;
+        other->rollback();
+        released = true;
+        // Never leave the test waiting on a notice that does not go by itself.
+        QTimer::singleShot(30000, [&] {
+            for (auto *notice : openNotices()) {
+                closedByHand = true;
+                notice->reject();
+            }
+        });
+    });
+    watch.start();
+    w.tmrPedidos->setInterval(50);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!(released && openNotices().isEmpty()) && waited.elapsed() < 90000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    watch.stop();
+    w.tmrPedidos->stop();
+    if (!released)
+        other->rollback();
+
+    ASSERT_TRUE(released) << "no notice was shown";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Falha em getPedido (Cli_Ovt05200)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("locked"))) << text.toStdString();
+    EXPECT_TRUE(keptUnderTheNotice);
+    EXPECT_EQ(mostNotices, 1);
+    EXPECT_FALSE(closedByHand) << "the notice stayed after the database was back";
+    EXPECT_TRUE(openNotices().isEmpty());
+    EXPECT_TRUE(w.scbCol[1]->isVisible());
     EXPECT_TRUE(w.scbCol[2]->isVisible());
 }
 

@@ -70,6 +70,34 @@ TEST(BlendedButton, PaintsTheColourOfItsState)
     }
 }
 
+// The top bar's glyph buttons: caption and glyph are drawn inside the button's 6-pixel margin,
+// where the rounded edge runs straight, and nothing of them falls on it.
+TEST(BlendedBitBtn, CaptionAndGlyphKeepTheMarginFromBothEdges)
+{
+    Cli_Ovt05200::TfrmContrPed form;
+    for (Support::TBlendedBitBtn *button : {form.sbtSuprimento, form.BlendedBitBtn1}) {
+        SCOPED_TRACE(button->caption().toStdString());
+        ASSERT_EQ(button->margin(), 6);
+        const QImage picture = button->grab().toImage();
+        const QRgb fill = button->brushColor().rgb();
+        const int w = picture.width(), h = picture.height();
+        const int corner = h / 4 + 1; // below and above it the edges are straight
+        int marginInk = 0, leftInk = 0, rightInk = 0;
+        for (int y = corner; y < h - corner; ++y)
+            for (int x = 1; x < w - 1; ++x) {
+                if (picture.pixel(x, y) == fill)
+                    continue;
+                if (x < 6 || x >= w - 6)
+                    ++marginInk;
+                else
+                    ++(x < w / 2 ? leftInk : rightInk);
+            }
+        EXPECT_EQ(marginInk, 0);
+        EXPECT_GT(leftInk, 0) << "the caption is drawn";
+        EXPECT_GT(rightInk, 0) << "the glyph is drawn";
+    }
+}
+
 TEST(NumberEdit, TakesWholeNumbersOnly)
 {
     struct Case { const char *typed, *text; double value; };

@@ -1,6 +1,7 @@
 #include "platform/Failure.h"
 #include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
+#include "platform/ui/HeldKeys.h"
 #include "platform/ui/ToolkitKeySender.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "platform/ui/WindowRegion.h"
@@ -148,16 +149,72 @@ TEST(ToolkitKeys, MapsQtKeysToBoardCodes)
         {Qt::Key_Left, kp, 37}, {Qt::Key_Down, kp, 40},
         {Qt::Key_0, kp, 96}, {Qt::Key_1, kp, 97}, {Qt::Key_5, kp, 101}, {Qt::Key_9, kp, 105},
         {Qt::Key_0, none, 48}, {Qt::Key_1, none, 49}, {Qt::Key_9, none, 57},
-        {Qt::Key_A, none, 65},
         // keypad with Num Lock off: still the digits; the same keys off the keypad are not
         {Qt::Key_Insert, kp, 96}, {Qt::Key_End, kp, 97}, {Qt::Key_Clear, kp, 101}, {Qt::Key_PageUp, kp, 105},
-        {Qt::Key_Insert, none, Qt::Key_Insert}, {Qt::Key_PageUp, none, Qt::Key_PageUp},
+        {Qt::Key_PageDown, kp, 99}, {Qt::Key_Home, kp, 103},
+        {Qt::Key_Insert, none, 0}, {Qt::Key_PageUp, none, 0}, {Qt::Key_End, none, 0},
+        // keys outside the table are no code at all, whatever their value's low bits say
+        {Qt::Key_NumLock, none, 0}, {Qt::Key_ScrollLock, none, 0}, {Qt::Key_Back, none, 0},
+        {Qt::Key_Forward, none, 0}, {Qt::Key_VolumeUp, none, 0}, {Qt::Key_F1, none, 0},
+        {Qt::Key_Tab, none, 0}, {Qt::Key_Delete, kp, 0}, {Qt::Key_Plus, kp, 0}, {Qt::Key_A, none, 0},
         {Qt::Key_Percent, none, 0}, {Qt::Key_ParenLeft, none, 0}, {Qt::Key_QuoteLeft, none, 0},
     };
     for (const KeyCase &c : cases) {
         QKeyEvent e(QEvent::KeyPress, c.key, c.modifiers);
         EXPECT_EQ(toolkitKeyCode(&e), c.code) << std::hex << c.key << " mod " << int(c.modifiers);
     }
+}
+
+TEST(ToolkitKeys, KeypadDigitWhateverNumLockSays)
+{
+    const Qt::KeyboardModifiers kp = Qt::KeypadModifier;
+    const QList<KeyCase> cases = {
+        // Num Lock on
+        {Qt::Key_0, kp, 0}, {Qt::Key_4, kp, 4}, {Qt::Key_9, kp, 9},
+        // Num Lock off: the second meanings, arrows included
+        {Qt::Key_Insert, kp, 0}, {Qt::Key_End, kp, 1}, {Qt::Key_Down, kp, 2}, {Qt::Key_PageDown, kp, 3},
+        {Qt::Key_Left, kp, 4}, {Qt::Key_Clear, kp, 5}, {Qt::Key_Right, kp, 6}, {Qt::Key_Home, kp, 7},
+        {Qt::Key_Up, kp, 8}, {Qt::Key_PageUp, kp, 9},
+        // no keypad digit
+        {Qt::Key_0, Qt::NoModifier, -1}, {Qt::Key_Down, Qt::NoModifier, -1}, {Qt::Key_Insert, Qt::NoModifier, -1},
+        {Qt::Key_Enter, kp, -1}, {Qt::Key_Delete, kp, -1}, {Qt::Key_Plus, kp, -1},
+    };
+    for (const KeyCase &c : cases) {
+        QKeyEvent e(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(keypadDigit(&e), c.code) << std::hex << c.key << " mod " << int(c.modifiers);
+    }
+}
+
+// An X server sends a held key's repeat as a release and a press at the same instant; when Qt
+// cannot pair them it delivers both unmarked. The press is still a repeat.
+TEST(HeldKeys, AReleaseAndAPressAtOneInstantAreARepeat)
+{
+    HeldKeys::watch();
+    QWidget board, dialog;
+    board.show();
+    dialog.show();
+    const auto send = [&](QWidget *to, QEvent::Type type, quint64 time, bool marked = false) {
+        QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, 36, 0xff0d, 0, QString(), marked);
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(to, &e);
+        return HeldKeys::isRepeat(&e);
+    };
+
+    EXPECT_FALSE(send(&board, QEvent::KeyPress, 1000)) << "a fresh press";
+    // held: the repeats come to the dialog that the press opened, the first release to the board
+    send(&board, QEvent::KeyRelease, 1660);
+    EXPECT_TRUE(send(&dialog, QEvent::KeyPress, 1660)) << "the repeat Qt did not mark";
+    send(&dialog, QEvent::KeyRelease, 1700, true);
+    EXPECT_TRUE(send(&dialog, QEvent::KeyPress, 1700, true)) << "the repeat Qt marked";
+    send(&dialog, QEvent::KeyRelease, 1740);
+    EXPECT_TRUE(send(&dialog, QEvent::KeyPress, 1740));
+    // the finger leaves the key and presses it again
+    send(&dialog, QEvent::KeyRelease, 1850);
+    EXPECT_FALSE(send(&dialog, QEvent::KeyPress, 2400));
+    send(&dialog, QEvent::KeyRelease, 2500);
+    // without the platform's time only Qt's mark tells
+    EXPECT_FALSE(send(&dialog, QEvent::KeyPress, 0));
+    EXPECT_TRUE(send(&dialog, QEvent::KeyPress, 0, true));
 }
 
 class KeyRecorder : public QWidget
@@ -171,7 +228,7 @@ protected:
 
 TEST(ToolkitKeys, SenderRoundTrips)
 {
-    const QList<int> codes = {13, 27, 37, 38, 39, 40, 96, 100, 105, 48, 53, 57, 65};
+    const QList<int> codes = {13, 27, 37, 38, 39, 40, 96, 100, 105, 48, 53, 57};
     KeyRecorder w;
     w.show();
     for (int code : codes)

@@ -1,11 +1,13 @@
 #include "platform/Failure.h"
 #include "platform/ui/EventGuard.h"
+#include "platform/ui/HeldKeys.h"
 #include "platform/ui/ToolkitKeySender.h"
 #include "support/DialogService.h"
 #include "support/Mensagem.h"
 #include "support/TfrmMensagem.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -110,6 +112,57 @@ TEST_F(Scripted, MensagemMetodoShowsFailureOnceThenAbortsSilently)
     }
 }
 
+TEST_F(Scripted, MensagemMetodoUnderDeferredReportsRaisesTheReportAndShowsNothing)
+{
+    try {
+        DeferredReports deferred;
+        MensagemMetodo(ServiceResult::failure(QStringLiteral("database is locked")), true, 0, QStringLiteral("getPedido"),
+                       QStringLiteral("Cli_Ovt05200"), QStringLiteral("01"), QString());
+        ADD_FAILURE() << "the step must end at the failure";
+    } catch (const Platform::SilentAbort &) {
+        ADD_FAILURE() << "a deferred report is a failure of its own";
+    } catch (const Platform::Failure &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("Falha em getPedido (Cli_Ovt05200)\n01\n\ndatabase is locked"));
+    }
+    EXPECT_TRUE(service->shown.isEmpty());
+    EXPECT_FALSE(DeferredReports::active());
+    // once the scope is over, the report is shown again
+    EXPECT_THROW(MensagemMetodo(ServiceResult::failure(QStringLiteral("x")), true, 0, QStringLiteral("getPedido"),
+                                QStringLiteral("Cli_Ovt05200"), QString(), QString()),
+                 Platform::SilentAbort);
+    EXPECT_EQ(service->shown.size(), 1);
+}
+
+TEST_F(Scripted, ClosableNoticeShowsOneAtATimeAndClosesFromInsideItsLoop)
+{
+    ClosableNotice notice;
+    int nested = 0;
+    service->onShow = [&](const DialogRequest &r) {
+        EXPECT_TRUE(notice.isOpen());
+        EXPECT_EQ(r.text, QStringLiteral("Falha em getPedido"));
+        EXPECT_EQ(r.messageType, 3);
+        EXPECT_EQ(r.questionFlag, QStringLiteral("N"));
+        if (nested++ > 0)
+            return;
+        notice.show(QStringLiteral("outra falha"), 3, QString()); // no second one
+        notice.close();
+        notice.close();
+    };
+    notice.show(QStringLiteral("Falha em getPedido"), 3, QString());
+
+    EXPECT_FALSE(notice.isOpen());
+    ASSERT_EQ(service->shown.size(), 1);
+    ASSERT_EQ(service->closed.size(), 1);
+    EXPECT_EQ(service->closed[0].text, QStringLiteral("Falha em getPedido"));
+    notice.close(); // not open: nothing
+    EXPECT_EQ(service->closed.size(), 1);
+    // a notice the operator dismissed is not recorded as closed
+    service->onShow = nullptr;
+    notice.show(QStringLiteral("Falha em getPedido"), 3, QString());
+    EXPECT_EQ(service->shown.size(), 2);
+    EXPECT_EQ(service->closed.size(), 1);
+}
+
 TEST_F(Scripted, SilentAbortFromMensagemMetodoPassesTheGuardWithoutSecondDialog)
 {
     installFailureReporter();
@@ -188,6 +241,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogKeys, ::testing::Values(
     KeyCase{"notice Enter", 13, false, Outcome::Yes},
     KeyCase{"notice Esc", 27, false, Outcome::No},
     KeyCase{"notice main 0", 48, false, Outcome::Open}));
+
+// A held key's repeats answer nothing; only a fresh press does.
+TEST(Dialog, AutoRepeatedKeysLeaveItOpen)
+{
+    struct Case { const char *flag; int code; };
+    for (const Case c : {Case{"S", 13}, Case{"S", 96}, Case{"S", 27}, Case{"N", 13}, Case{"N", 27}}) {
+        TfrmMensagem dialog(request("Confirma?", c.flag, 0));
+        dialog.show();
+        for (int i = 0; i < 10; ++i)
+            Platform::repeatToolkitKey(&dialog, c.code);
+        EXPECT_TRUE(dialog.isVisible()) << c.flag << ' ' << c.code;
+        Platform::sendToolkitKey(&dialog, c.code);
+        EXPECT_FALSE(dialog.isVisible()) << c.flag << ' ' << c.code;
+    }
+}
+
+// Enter pressed on the board opens the question and stays down: the X server sends its repeats
+// as a release and a press at one instant, which Qt does not always mark. None answers; the
+// press after the finger has left the key does.
+TEST(Dialog, KeyHeldWhenItOpensAnswersOnlyOnceReleasedAndPressedAgain)
+{
+    Platform::HeldKeys::watch();
+    QWidget board;
+    board.show();
+    using Platform::sendKeyAt;
+    for (const auto &[key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                    std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        SCOPED_TRACE(key);
+        sendKeyAt(&board, QEvent::KeyPress, key, 1000, mods);
+        TfrmMensagem dialog(request("Confirma?", "S", 0));
+        dialog.show();
+        sendKeyAt(&board, QEvent::KeyRelease, key, 1660, mods); // still on its way to the board
+        sendKeyAt(&dialog, QEvent::KeyPress, key, 1660, mods);
+        for (quint64 at = 1700; at < 2500; at += 40) {
+            sendKeyAt(&dialog, QEvent::KeyRelease, key, at, mods);
+            sendKeyAt(&dialog, QEvent::KeyPress, key, at, mods);
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        sendKeyAt(&dialog, QEvent::KeyRelease, key, 2550, mods);
+        sendKeyAt(&dialog, QEvent::KeyPress, key, 3100, mods);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        sendKeyAt(&board, QEvent::KeyRelease, key, 3200, mods);
+    }
+}
 
 TEST(Dialog, KeypadEnterKeyAnswersYes)
 {
@@ -305,6 +403,35 @@ QString captureStderr(Fn fn)
     close(saved);
     file.seek(0);
     return QString::fromLocal8Bit(file.readAll());
+}
+
+// Closed by the program, the real window goes and the window underneath takes the keys again.
+TEST(RealService, ClosableNoticeClosedFromATimerGivesTheKeysBack)
+{
+    qunsetenv("KIV_DIALOGS");
+    DialogService::install(nullptr);
+    QWidget board;
+    auto *field = new QLineEdit(&board);
+    board.show();
+    QApplication::setActiveWindow(&board);
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    ClosableNotice notice;
+    bool sawIt = false;
+    QTimer::singleShot(0, [&] {
+        sawIt = openMessageWindow() != nullptr && notice.isOpen();
+        notice.close();
+    });
+    notice.show(QStringLiteral("Falha em getPedido"), 3, QString());
+
+    EXPECT_TRUE(sawIt);
+    EXPECT_FALSE(notice.isOpen());
+    EXPECT_EQ(openMessageWindow(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &board);
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST(RealService, PrintModeWritesOneLineAndAnswersNo)

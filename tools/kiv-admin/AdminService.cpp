@@ -19,26 +19,6 @@ using Support::ServiceResult;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-/// --conexao replaces the connection string the data module fetches before it connects.
-void useConnection(const QStringList &args)
-{
-    const QString conexao = adminOption(args, QStringLiteral("conexao"));
-    if (!conexao.isEmpty())
-        qputenv("KIV_CONEXAO", conexao.toUtf8());
-}
-
 /// A failure text with the password of the connection string blanked out, whatever produced it.
 QString safeText(QString text)
 {
@@ -54,14 +34,8 @@ QString safeText(QString text)
 
 int fail(const QString &text)
 {
-    err() << safeText(text) << Qt::endl;
+    adminErr() << safeText(text) << Qt::endl;
     return 1;
-}
-
-int usage(const char *synopsis)
-{
-    err() << "uso: kiv-admin " << synopsis << Qt::endl;
-    return 2;
 }
 
 /// Packet as CSV on stdout, the empty value as nothing, a failure text on stderr with exit 1.
@@ -70,8 +44,8 @@ int report(const ServiceResult &result)
     if (result.isFailure())
         return fail(result.failureText());
     if (result.isPacket())
-        out() << PacketCsv::write(result.packet());
-    out().flush();
+        adminOut() << PacketCsv::write(result.packet());
+    adminOut().flush();
     return 0;
 }
 
@@ -143,148 +117,133 @@ QString readStandardInput()
     return QString::fromUtf8(input.readAll());
 }
 
+using Command = AdminCommand;
+
 const AdminCommand getPedidoCommand(
-    "getPedido", "importa as vendas pendentes e mostra os pedidos do caixa (--filial F --caixa C [--data AAAA-MM-DD])",
-    [](const QStringList &args) {
-        const QString filial = adminOption(args, QStringLiteral("filial"));
-        const QString caixa = adminOption(args, QStringLiteral("caixa"));
-        const QString dataText = adminOption(args, QStringLiteral("data"));
-        const char *synopsis = "getPedido --filial F --caixa C [--data AAAA-MM-DD] [--conexao S]";
-        if (filial.isEmpty() || caixa.isEmpty())
-            return usage(synopsis);
-        QDate data = Support::Clock::now().date();
-        if (!dataText.isEmpty()) {
-            data = QDate::fromString(dataText, Qt::ISODate);
-            if (!data.isValid())
-                return usage(synopsis);
-        }
-        useConnection(args);
+    {.name = "getPedido",
+     .summary = "importa as vendas pendentes e mostra os pedidos do caixa",
+     .options = {{"filial", "a filial do caixa", Command::Text, "F", Command::Required},
+                 {"caixa", "o caixa; o setor de produção é o dele", Command::Text, "C", Command::Required},
+                 {"data", "o dia da importação (e os dois antes); sem ela, hoje", Command::Date, "AAAA-MM-DD"}}},
+    [](const AdminArgs &args) {
+        const QString filial = args.value(QStringLiteral("filial"));
+        const QString caixa = args.value(QStringLiteral("caixa"));
+        const QDate data = args.date(QStringLiteral("data"), Support::Clock::now().date());
         return guarded([&] {
             QString stCdSetor;
             ServiceResult result;
             try {
                 result = Srv_Ovt05200::getPedido(stCdSetor, filial, caixa, data);
             } catch (...) {
-                err() << "stCdSetor=" << stCdSetor << Qt::endl;
+                adminErr() << "stCdSetor=" << stCdSetor << Qt::endl;
                 throw;
             }
-            err() << "stCdSetor=" << stCdSetor << Qt::endl;
+            adminErr() << "stCdSetor=" << stCdSetor << Qt::endl;
             return report(result);
         });
     });
 
 const AdminCommand verifPedidoCommand(
-    "verifPedido", "true quando nenhum pedido da filial tem a chave (FILIAL CHAVE)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 2)
-            return usage("verifPedido FILIAL CHAVE [--conexao S]");
-        useConnection(args);
+    {.name = "verifPedido",
+     .summary = "true quando nenhum pedido da filial tem a chave",
+     .arguments = {{"FILIAL", "a filial"}, {"CHAVE", "a chave do pedido (DSCHAVEPEDKIV)"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] {
-            out() << (Srv_Ovt05200::verifPedido(words[0], words[1]) ? "true" : "false") << Qt::endl;
+            adminOut() << (Srv_Ovt05200::verifPedido(words[0], words[1]) ? "true" : "false") << Qt::endl;
             return 0;
         });
     });
 
 const AdminCommand setUpdStatusVendaCommand(
-    "setUpdStatusVenda",
-    "grava situação e tempo de um pedido (FILIAL PEDIDO SITUACAO TEMPO [ITEM]); com ITEM, como o cozinheiro: "
-    "só se nenhum item depois de ITEM entrou no pedido",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 4 && words.size() != 5)
-            return usage("setUpdStatusVenda FILIAL PEDIDO SITUACAO TEMPO [ITEM] [--conexao S]");
-        useConnection(args);
+    {.name = "setUpdStatusVenda",
+     .summary = "grava a situação e o tempo de um pedido; com ITEM, como o cozinheiro: só se nenhum item depois "
+                "de ITEM entrou no pedido",
+     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"},
+                   {"SITUACAO", "1 em andamento, 2 em espera, 3 atrasado, 4 finalizado, 5 atenção"},
+                   {"TEMPO", "o tempo decorrido, HHMMSS"},
+                   {"ITEM", "o último item do pedido que o quadro mostrou", Command::Optional}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] {
-            if (words.size() == 4)
+            if (words.size() < 5)
                 return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3]));
             bool boNovosItens = false;
             const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], words[4],
                                                                     boNovosItens));
             if (code == 0 && boNovosItens)
-                out() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
+                adminOut() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
             return code;
         });
     });
 
 const AdminCommand getIdPagoCommand(
-    "getIdPago", "S quando a comanda foi paga no caixa, senão N (FILIAL NRCOMANDA DSCOMANDA)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 3)
-            return usage("getIdPago FILIAL NRCOMANDA DSCOMANDA [--conexao S]");
-        useConnection(args);
+    {.name = "getIdPago",
+     .summary = "S quando a comanda foi paga no caixa, senão N",
+     .arguments = {{"FILIAL", "a filial"}, {"NRCOMANDA", "o número da comanda"}, {"DSCOMANDA", "a descrição da comanda"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] {
             const QString answer = Srv_Ovt05200::getIdPago(words[0], words[1], words[2]);
             if (answer != QLatin1String("S") && answer != QLatin1String("N"))
                 return fail(answer);
-            out() << answer << Qt::endl;
+            adminOut() << answer << Qt::endl;
             return 0;
         });
     });
 
 const AdminCommand gravaTimerCommand(
-    "GravaTimer", "grava os tempos lidos em CSV da entrada padrão (CDFILIAL,NRPEDIDOKIV,QTTEMPOPEDKIV)",
-    [](const QStringList &args) {
-        if (!adminPositional(args).isEmpty())
-            return usage("GravaTimer [--conexao S] < tempos.csv");
-        useConnection(args);
+    {.name = "GravaTimer",
+     .summary = "grava os tempos lidos em CSV da entrada padrão (CDFILIAL,NRPEDIDOKIV,QTTEMPOPEDKIV)"},
+    [](const AdminArgs &) {
         return guarded([&] {
             Platform::ClientDataSet cdsTimerPed;
             cdsTimerPed.loadPacket(timerRows(readStandardInput()));
             const bool written = Srv_Ovt05200::GravaTimer(cdsTimerPed);
-            out() << (written ? "true" : "false") << Qt::endl;
+            adminOut() << (written ? "true" : "false") << Qt::endl;
             if (!written)
-                err() << "GravaTimer: os tempos não foram todos gravados." << Qt::endl;
+                adminErr() << "GravaTimer: os tempos não foram todos gravados." << Qt::endl;
             return written ? 0 : 1;
         });
     });
 
 const AdminCommand getPedidoFinalizadoCommand(
-    "getPedidoFinalizado", "lista os últimos pedidos finalizados da filial (FILIAL)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 1)
-            return usage("getPedidoFinalizado FILIAL [--conexao S]");
-        useConnection(args);
+    {.name = "getPedidoFinalizado",
+     .summary = "lista os últimos pedidos finalizados da filial",
+     .arguments = {{"FILIAL", "a filial"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] { return report(Srv_Ovt05200::getPedidoFinalizado(words[0])); });
     });
 
 const AdminCommand setStatusPedidoRecCommand(
-    "setStatusPedidoRec", "traz de volta um pedido finalizado da filial (FILIAL PEDIDO)",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 2)
-            return usage("setStatusPedidoRec FILIAL PEDIDO [--conexao S]");
-        useConnection(args);
+    {.name = "setStatusPedidoRec",
+     .summary = "traz de volta um pedido finalizado da filial",
+     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1])); });
     });
 
 const AdminCommand getPromCombinadaCommand(
-    "getPromCombinada", "lista os componentes dos itens de comanda",
-    [](const QStringList &args) {
-        useConnection(args);
-        return guarded([] { return report(Srv_Ovt05200::getPromCombinada()); });
-    });
+    {.name = "getPromCombinada", .summary = "lista os componentes dos itens de comanda"},
+    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::getPromCombinada()); }); });
 
 const AdminCommand getProdCombinadoCommand(
-    "getProdCombinado", "lista os componentes das vendas recentes da filial (--filial F)",
-    [](const QStringList &args) {
-        QString filial = adminOption(args, QStringLiteral("filial"));
-        if (filial.isEmpty())
-            return usage("getProdCombinado --filial F [--conexao S]");
-        useConnection(args);
+    {.name = "getProdCombinado",
+     .summary = "lista os componentes das vendas recentes da filial",
+     .options = {{"filial", "a filial", Command::Text, "F", Command::Required}}},
+    [](const AdminArgs &args) {
+        QString filial = args.value(QStringLiteral("filial"));
         return guarded([&] { return report(Srv_Ovt05200::getProdCombinado(filial)); });
     });
 
 const AdminCommand setFinalizaPedidosCommand(
-    "setFinalizaPedidos",
-    "apaga de vez os pedidos da filial e do setor, de todos os setores sem SETOR (FILIAL [SETOR])",
-    [](const QStringList &args) {
-        const QStringList words = adminPositional(args);
-        if (words.size() != 1 && words.size() != 2)
-            return usage("setFinalizaPedidos FILIAL [SETOR] [--conexao S]");
-        useConnection(args);
+    {.name = "setFinalizaPedidos",
+     .summary = "apaga de vez os pedidos da filial e do setor",
+     .arguments = {{"FILIAL", "a filial"}, {"SETOR", "o setor; sem ele, os pedidos de todos os setores", Command::Optional}}},
+    [](const AdminArgs &args) {
+        const QStringList &words = args.arguments();
         return guarded([&] { return report(Srv_Ovt05200::setFinalizaPedidos(words[0], words.value(1))); });
     });
 

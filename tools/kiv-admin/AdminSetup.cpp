@@ -1,6 +1,8 @@
 // kiv-admin schema | demo-data | parametros: prepares a database and a host folder for the board.
 #include "AdminCommand.h"
+#include "DemoOrders.h"
 
+#include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/Connection.h"
@@ -12,17 +14,18 @@
 
 namespace {
 
-// The connection as the module makes it: the string is parsed at connect time, the session set up after.
-int withDatabase(const QStringList &args, const std::function<void(Platform::Connection &)> &work, const QString &done)
+using Command = AdminCommand;
+
+/// Runs work on the connection as the module makes it (the string parsed at connect time, the
+/// session set up after); a failure ends it with exit 1 and the database's words, no secret.
+int withDatabase(const std::function<void(Platform::Connection &)> &work, const QString &done)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     Platform::Connection connection;
     try {
-        const QString given = adminOption(args, QStringLiteral("conexao"));
-        const QString connectionString = given.isEmpty() ? Support::_GetStringConexKiv() : given;
-        connection.beforeConnect = [connectionString](Platform::Connection &c) {
-            c.setSettings(Support::parseConnectionString(connectionString));
+        connection.beforeConnect = [](Platform::Connection &c) {
+            c.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
         };
         connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
         connection.open();
@@ -37,45 +40,74 @@ int withDatabase(const QStringList &args, const std::function<void(Platform::Con
     return 1;
 }
 
-AdminCommand schema("schema", "cria as tabelas num banco de dados vazio [--conexao S]", [](const QStringList &args) {
-    return withDatabase(args, [](Platform::Connection &c) { Suite::createSchema(c); },
-                        QStringLiteral("Tabelas criadas."));
-});
+const AdminCommand schema(
+    {.name = "schema", .summary = "cria as tabelas num banco de dados vazio", .database = Command::Database::Makes},
+    [](const AdminArgs &) {
+        return withDatabase([](Platform::Connection &c) { Suite::createSchema(c); }, QStringLiteral("Tabelas criadas."));
+    });
 
-AdminCommand demoData("demo-data", "grava a base de demonstração [--conexao S]", [](const QStringList &args) {
-    return withDatabase(args, [](Platform::Connection &c) { Suite::writeDemoData(c); },
-                        QStringLiteral("Base de demonstração gravada."));
-});
+const AdminCommand demoData(
+    {.name = "demo-data",
+     .summary = "grava a base de demonstração; num banco novo, cria antes as tabelas",
+     .options = {{"pedidos", "também oito pedidos da cozinha do caixa 001, um em cada situação do quadro"}},
+     .database = Command::Database::Makes},
+    [](const AdminArgs &args) {
+        const int written = withDatabase([](Platform::Connection &c) {
+            if (Suite::isEmpty(c))
+                Suite::createSchema(c);
+            Suite::writeDemoData(c);
+        }, QStringLiteral("Base de demonstração gravada."));
+        if (written != 0 || !args.isSet(QStringLiteral("pedidos")))
+            return written;
+        Platform::Connection &connection = Srv_Ovt05200::ensureDataModule().adcControlePedido;
+        try {
+            writeDemoOrders(QStringLiteral("001"));
+        } catch (const Platform::DatabaseFailure &f) {
+            QTextStream(stderr) << "kiv-admin: " << Support::ADOExceptionMessage(f, connection, QString()) << "\n";
+            return 1;
+        } catch (const Platform::Failure &f) {
+            QTextStream(stderr) << "kiv-admin: " << f.message() << "\n";
+            return 1;
+        }
+        QTextStream(stdout) << "Pedidos de demonstração gravados.\n";
+        return 0;
+    });
 
-AdminCommand parametros(
-    "parametros",
-    "grava PARAMETROSKIV.CDS e Dados/Cadastros/ControleAcess.cds [--pasta DIR] [--filial F] [--loja L] "
-    "[--caixa C] [--nmfilial N] [--esquema E] [--dircad D] [--cor1 N] [--cor2 N] [--cor3 N] "
-    "[--operador CD] [--nmoperador NOME]",
-    [](const QStringList &args) {
+const AdminCommand parametros(
+    {.name = "parametros",
+     .summary = "grava PARAMETROSKIV.CDS e Dados/Cadastros/ControleAcess.cds da pasta do sistema",
+     .options = {{"pasta", "a pasta do sistema; sem ela, KIV_HOST_DIR ou a pasta do programa", Command::Text, "DIR"},
+                 {"filial", "CDFILIAL (0001)", Command::Text, "F"},
+                 {"loja", "CDLOJA (001)", Command::Text, "L"},
+                 {"caixa", "CDCAIXA (001)", Command::Text, "C"},
+                 {"nmfilial", "NMFILIAL (FILIAL DEMONSTRAÇÃO)", Command::Text, "N"},
+                 {"esquema", "IDESQUEMA (1)", Command::Text, "E"},
+                 {"dircad", "DSDIRCAD (Dados/Cadastros da pasta)", Command::Text, "D"},
+                 {"cor1", "INCOR1 (0)", Command::Integer, "N"},
+                 {"cor2", "INCOR2 (0)", Command::Integer, "N"},
+                 {"cor3", "INCOR3 (0)", Command::Integer, "N"},
+                 {"operador", "CDOPERADOR (0001)", Command::Text, "CD"},
+                 {"nmoperador", "NMOPERADOR (OPERADOR DEMONSTRAÇÃO)", Command::Text, "NOME"}},
+     .database = Command::Database::None},
+    [](const AdminArgs &args) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         int colors[3];
-        for (int i = 0; i < 3; ++i) {
-            const QByteArray name = "cor" + QByteArray::number(i + 1);
-            if (!adminIntOption(args, name.constData(), 0, colors[i])) {
-                err << "kiv-admin: --" << name << " deve ser um número inteiro\n";
-                return 2;
-            }
-        }
-        const QString folder = adminOption(args, QStringLiteral("pasta"), Support::hostFolder());
+        for (int i = 0; i < 3; ++i)
+            colors[i] = args.number(QStringLiteral("cor%1").arg(i + 1), 0);
+        const QString folder = args.value(QStringLiteral("pasta"), Support::hostFolder());
         try {
             using Platform::FieldType;
             Platform::ClientDataSet parameters;
             for (const char *name : {"INCOR1", "INCOR2", "INCOR3"})
                 parameters.addFieldDef(QString::fromLatin1(name), FieldType::Integer);
             const QList<std::pair<const char *, QString>> texts = {
-                {"IDESQUEMA", adminOption(args, QStringLiteral("esquema"), QStringLiteral("1"))},
-                {"CDFILIAL", adminOption(args, QStringLiteral("filial"), QStringLiteral("0001"))},
-                {"CDLOJA", adminOption(args, QStringLiteral("loja"), QStringLiteral("001"))},
-                {"CDCAIXA", adminOption(args, QStringLiteral("caixa"), QStringLiteral("001"))},
-                {"NMFILIAL", adminOption(args, QStringLiteral("nmfilial"), QStringLiteral("FILIAL DEMONSTRAÇÃO"))},
-                {"DSDIRCAD", adminOption(args, QStringLiteral("dircad"), QDir(folder).filePath(QStringLiteral("Dados/Cadastros")))},
+                {"IDESQUEMA", args.value(QStringLiteral("esquema"), QStringLiteral("1"))},
+                {"CDFILIAL", args.value(QStringLiteral("filial"), QStringLiteral("0001"))},
+                {"CDLOJA", args.value(QStringLiteral("loja"), QStringLiteral("001"))},
+                {"CDCAIXA", args.value(QStringLiteral("caixa"), QStringLiteral("001"))},
+                {"NMFILIAL", args.value(QStringLiteral("nmfilial"), QStringLiteral("FILIAL DEMONSTRAÇÃO"))},
+                {"DSDIRCAD", args.value(QStringLiteral("dircad"), QDir(folder).filePath(QStringLiteral("Dados/Cadastros")))},
             };
             for (const auto &[name, value] : texts)
                 parameters.addFieldDef(QString::fromLatin1(name), FieldType::String, qMax(60, int(value.size())));
@@ -92,8 +124,8 @@ AdminCommand parametros(
             operators.addFieldDef(QStringLiteral("NMOPERADOR"), FieldType::String, 60);
             operators.createDataSet();
             operators.append();
-            operators.fieldByName(QStringLiteral("CDOPERADOR")).setAsString(adminOption(args, QStringLiteral("operador"), QStringLiteral("0001")));
-            operators.fieldByName(QStringLiteral("NMOPERADOR")).setAsString(adminOption(args, QStringLiteral("nmoperador"), QStringLiteral("OPERADOR DEMONSTRAÇÃO")));
+            operators.fieldByName(QStringLiteral("CDOPERADOR")).setAsString(args.value(QStringLiteral("operador"), QStringLiteral("0001")));
+            operators.fieldByName(QStringLiteral("NMOPERADOR")).setAsString(args.value(QStringLiteral("nmoperador"), QStringLiteral("OPERADOR DEMONSTRAÇÃO")));
             operators.post();
 
             const QDir dir(folder);

@@ -14,41 +14,21 @@
 
 namespace {
 
-const char *const synopsis =
-    "relatorio --filial F [--setor S] [--de AAAA-MM-DD] [--ate AAAA-MM-DD] [--saida PASTA] [--conexao S]";
-
-/// "--name AAAA-MM-DD" into day (fallback when absent); false when it is no date.
-bool readDay(const QStringList &args, const char *name, const QDate &fallback, QDate &day)
-{
-    const QString text = adminOption(args, QString::fromLatin1(name));
-    day = text.isEmpty() ? fallback : QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    return day.isValid();
-}
-
-int relatorio(const QStringList &args)
+int relatorio(const AdminArgs &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     SpeedReport::Period period;
-    period.filial = adminOption(args, QStringLiteral("filial"));
-    period.setor = adminOption(args, QStringLiteral("setor"));
+    period.filial = args.value(QStringLiteral("filial"));
+    period.setor = args.value(QStringLiteral("setor"));
     // Without dates, the last seven days up to today.
-    const bool dated = readDay(args, "ate", Support::Clock::now().date(), period.ate)
-                    && readDay(args, "de", period.ate.addDays(-6), period.de);
-    if (period.filial.isEmpty() || !dated || !adminPositional(args).isEmpty()) {
-        err << "uso: kiv-admin " << synopsis << Qt::endl;
-        return 2;
-    }
-    if (period.de > period.ate) {
-        err << "kiv-admin: a data de --de é posterior à de --ate.\nuso: kiv-admin " << synopsis << Qt::endl;
-        return 2;
-    }
-    const QString folder = adminOption(args, QStringLiteral("saida"), QStringLiteral("."));
+    period.ate = args.date(QStringLiteral("ate"), Support::Clock::now().date());
+    period.de = args.date(QStringLiteral("de"), period.ate.addDays(-6));
+    const QString folder = args.value(QStringLiteral("saida"), QStringLiteral("."));
 
-    const QString conexao = adminOption(args, QStringLiteral("conexao"));
     Platform::Connection connection;
-    connection.beforeConnect = [conexao](Platform::Connection &c) {
-        c.setSettings(Support::parseConnectionString(conexao.isEmpty() ? Support::_GetStringConexKiv() : conexao));
+    connection.beforeConnect = [](Platform::Connection &c) {
+        c.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
     };
     connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
     try {
@@ -68,10 +48,23 @@ int relatorio(const QStringList &args)
     return 1;
 }
 
+using Command = AdminCommand;
+
 const AdminCommand relatorioCommand(
-    "relatorio",
-    "grava o relatório de tempo de preparo: CSV por dia e hora, CSV por produto e página HTML com gráficos "
-    "(--filial F [--setor S] [--de AAAA-MM-DD] [--ate AAAA-MM-DD] [--saida PASTA], pasta atual sem --saida)",
-    relatorio, AdminCommand::Draws);
+    {.name = "relatorio",
+     .summary = "grava o relatório de tempo de preparo: CSV por dia e hora, CSV por produto e página HTML com gráficos",
+     .options = {{"filial", "a filial", Command::Text, "F", Command::Required},
+                 {"setor", "o setor; sem ele, todos", Command::Text, "S"},
+                 {"de", "o primeiro dia; sem ele, seis dias antes de --ate", Command::Date, "AAAA-MM-DD"},
+                 {"ate", "o último dia; sem ele, hoje", Command::Date, "AAAA-MM-DD"},
+                 {"saida", "a pasta dos arquivos; sem ela, a pasta atual", Command::Text, "PASTA"}},
+     .draws = true,
+     .check =
+         [](const AdminArgs &args) {
+             const QDate ate = args.date(QStringLiteral("ate"), Support::Clock::now().date());
+             if (args.date(QStringLiteral("de"), ate.addDays(-6)) > ate)
+                 args.usageError(QStringLiteral("a data de --de é posterior à de --ate"));
+         }},
+    relatorio);
 
 } // namespace

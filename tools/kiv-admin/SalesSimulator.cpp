@@ -45,13 +45,13 @@ QVariant stagedText(const QString &text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-QString elapsedText(int minutes)
+} // namespace
+
+QString SalesSimulator::elapsedText(int minutes)
 {
     return Support::Ajusta(QString::number(minutes / 60), 2) + Support::Ajusta(QString::number(minutes % 60), 2)
         + QStringLiteral("00");
 }
-
-} // namespace
 
 SalesSimulator::SalesSimulator(Platform::Connection &connection, Options options)
     : m_connection(connection), m_options(std::move(options)), m_random(m_options.seed)
@@ -457,22 +457,46 @@ void SalesSimulator::discardAll()
 
 // --- what happens to orders already on the board
 
+namespace {
+const QString stagedLines = QStringLiteral(
+    "SELECT I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.NRVENDAREST, I.NRCOMANDA, I.NRPRODCOMVEN "
+    "FROM ITPEDIDOKIV I JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
+    "WHERE I.CDFILIAL = :P_CDFILIAL AND P.IDSTATUSPEDKIV <> '4' AND I.IDSITITPEDKIV IS NULL %1 "
+    "ORDER BY I.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV LIMIT 40");
+}
+
 int SalesSimulator::cancelStagedLine(const QDateTime &now)
 {
     Platform::Query candidates(m_connection);
-    candidates.setSql(QStringLiteral(
-        "SELECT I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.NRVENDAREST, I.NRCOMANDA, I.NRPRODCOMVEN "
-        "FROM ITPEDIDOKIV I JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
-        "WHERE I.CDFILIAL = :P_CDFILIAL AND P.IDSTATUSPEDKIV <> '4' AND I.IDSITITPEDKIV IS NULL "
-        "ORDER BY I.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV LIMIT 40"));
+    candidates.setSql(stagedLines.arg(QString()));
     candidates.setParam(QStringLiteral("P_CDFILIAL"), m_filial);
     candidates.open();
     const Platform::DataPacket lines = candidates.packet();
     candidates.close();
     if (lines.rows.isEmpty())
         return 0;
-    const QVariantList &line = pick(lines.rows);
+    cancelLine(pick(lines.rows), now);
+    return 1;
+}
 
+bool SalesSimulator::cancelStagedLine(const QString &nrVendaRest, const QString &nrProdComVen, const QDateTime &now)
+{
+    Platform::Query candidates(m_connection);
+    candidates.setSql(stagedLines.arg(QStringLiteral("AND I.NRVENDAREST = :P_NRVENDAREST AND I.NRPRODCOMVEN = :P_NRPRODCOMVEN")));
+    candidates.setParam(QStringLiteral("P_CDFILIAL"), m_filial);
+    candidates.setParam(QStringLiteral("P_NRVENDAREST"), nrVendaRest);
+    candidates.setParam(QStringLiteral("P_NRPRODCOMVEN"), nrProdComVen);
+    candidates.open();
+    const Platform::DataPacket lines = candidates.packet();
+    candidates.close();
+    if (lines.rows.isEmpty())
+        return false;
+    cancelLine(lines.rows.first(), now);
+    return true;
+}
+
+void SalesSimulator::cancelLine(const QVariantList &line, const QDateTime &now)
+{
     // The point of sale marks the kitchen's copy of the line as cancelled, and the tab line too.
     Platform::Query cancel(m_connection);
     cancel.setSql(QStringLiteral("UPDATE ITPEDIDOKIV SET IDSITITPEDKIV = 'C', DTCANCITPED = :P_DTCANCITPED "
@@ -494,7 +518,6 @@ int SalesSimulator::cancelStagedLine(const QDateTime &now)
         tabLine.setParam(QStringLiteral("P_NRPRODCOMVEN"), line[4]);
         tabLine.execute();
     }
-    return 1;
 }
 
 int SalesSimulator::removeStagedTabLine()
@@ -531,11 +554,25 @@ int SalesSimulator::removeStagedTabLine()
 
 // --- rounds and days
 
+void SalesSimulator::inOneTransaction(const std::function<void()> &write)
+{
+    m_connection.beginTransaction();
+    try {
+        write();
+        flushAll();
+        m_connection.commit();
+    } catch (...) {
+        discardAll();
+        if (m_connection.inTransaction())
+            m_connection.rollback();
+        throw;
+    }
+}
+
 SalesSimulator::RoundSummary SalesSimulator::round(int quantity, const QDateTime &now)
 {
     RoundSummary summary;
-    m_connection.beginTransaction();
-    try {
+    inOneTransaction([&] {
         QList<Sale> sales;
         for (int i = 0; i < quantity; ++i) {
             // Most orders were just sent; a few waited long enough to be near or past the limit.
@@ -555,22 +592,14 @@ SalesSimulator::RoundSummary SalesSimulator::round(int quantity, const QDateTime
             summary.cancelled = cancelStagedLine(now);
         if (chance(0.2))
             summary.removed = removeStagedTabLine();
-        flushAll();
-        m_connection.commit();
-    } catch (...) {
-        discardAll();
-        if (m_connection.inTransaction())
-            m_connection.rollback();
-        throw;
-    }
+    });
     return summary;
 }
 
 int SalesSimulator::historyDay(const QDate &day)
 {
     int lines = 0;
-    m_connection.beginTransaction();
-    try {
+    inOneTransaction([&] {
         QList<Sale> sales;
         const QDateTime opening(day, QTime(11, 0));
         while (lines < m_options.linhasDia) {
@@ -598,13 +627,90 @@ int SalesSimulator::historyDay(const QDate &day)
         for (const Sale &sale : sales)
             writeSale(sale);
         writeStaging(orders);
-        flushAll();
-        m_connection.commit();
-    } catch (...) {
-        discardAll();
-        if (m_connection.inTransaction())
-            m_connection.rollback();
-        throw;
-    }
+    });
     return lines;
+}
+
+// --- the demo's first look
+
+const SalesSimulator::Product &SalesSimulator::product(const QString &code) const
+{
+    for (const Product &p : m_products)
+        if (p.code == code)
+            return p;
+    throw Platform::Failure(QStringLiteral("A loja %1 não tem o produto %2 da demonstração.").arg(m_loja, code));
+}
+
+SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
+{
+    struct Plan
+    {
+        Kind kind;
+        int minutes;
+        QString table, tab, tabText;
+        QList<std::pair<const char *, QString>> lines; // product, note
+        bool combination = false;                      // the first line has components
+    };
+    const int attention = qMax(2, m_maxMinutes * 8 / 10); // past 70 % of the store's time
+    const int late = m_maxMinutes + 11;
+    // Tables and tabs above the numbers that rounds and history use: a tab of the same number
+    // settled at the register on another day would show these as paid.
+    const QList<Plan> plans = {
+        {Kind::Mesa, 2, "42", "42", "RES MESA 42", {{"1001", "sem cebola"}, {"1002", {}}}},
+        {Kind::Balcao, 5, {}, {}, {}, {{"1003", {}}, {"1004", "molho à parte"}}},
+        {Kind::Mesa, attention, "47", "47", "RES MESA 47", {{"1004", {}}, {"1001", "bem passado"}}},
+        {Kind::Delivery, late, {}, "1045", "DLV 1045 RUA DAS FLORES, 120", {{"1001", {}}, {"1002", {}}}},
+        {Kind::Retirada, 12, "95", "1318", "PKR MARIA", {{"1003", "para viagem"}}},
+        {Kind::Comanda, 8, {}, "388", "COMANDA 388", {{"1001", {}}, {"1004", {}}, {"1002", {}}}},
+        {Kind::Mesa, 6, "50", "50", "RES MESA 50", {{"1001", {}}}, true},
+        {Kind::Mesa, 1, "43", "43", "RES MESA 43", {{"1004", {}}, {"1003", "ao ponto"}}},
+    };
+
+    Showcase showcase;
+    inOneTransaction([&] {
+        for (const Plan &plan : plans) {
+            Sale sale;
+            sale.kind = plan.kind;
+            sale.opened = now.addSecs(-60 * plan.minutes);
+            sale.table = plan.table;
+            sale.tab = plan.tab;
+            sale.tabText = plan.tabText;
+            if (plan.kind == Kind::Balcao) {
+                sale.register_ = m_registers.first();
+                sale.number = nextCode(m_nextSeqVenda[sale.register_], wSeqVenda);
+                sale.receipt = nextCode(m_nextReceipt[sale.register_], wReceipt);
+            } else {
+                sale.number = nextCode(m_nextVendaRest, wVendaRest);
+                if (plan.kind == Kind::Retirada)
+                    sale.ticket = QStringLiteral("R") + plan.tab;
+            }
+            const QString coupon = plan.kind == Kind::Balcao ? QString() : nextCode(m_nextCoupon, wCoupon);
+            for (const auto &[code, note] : plan.lines) {
+                Line line;
+                line.number = Support::Ajusta(QString::number(sale.lines.size() + 1), wItem);
+                line.coupon = coupon;
+                line.product = product(QString::fromLatin1(code));
+                line.note = note;
+                line.entered = sale.opened;
+                line.ticket = sale.ticket;
+                if (plan.combination && sale.lines.isEmpty())
+                    line.components = {{QStringLiteral("1002"), 1, QStringLiteral("batata grande")},
+                                       {QStringLiteral("2002"), 1, {}}};
+                sale.lines.append(line);
+            }
+            writeSale(sale);
+            const Showcase::Order order{sale.number, plan.minutes};
+            if (plan.kind == Kind::Retirada) {
+                showcase.onHold = order;
+            } else if (plan.minutes == attention) {
+                showcase.attention = order;
+            } else if (plan.minutes == late) {
+                showcase.late = order;
+            } else if (plan.kind == Kind::Comanda) {
+                showcase.cancelled = order;
+                showcase.cancelledLine = sale.lines.last().number;
+            }
+        }
+    });
+    return showcase;
 }

@@ -51,6 +51,22 @@ public:
     /// Returns the sale lines written.
     int historyDay(const QDate &day);
 
+    /// The kitchen orders of a first look at the board, by what each will show once staged.
+    struct Showcase
+    {
+        struct Order { QString nrVendaRest; int minutes = 0; }; ///< its tab sale and its age
+        Order onHold, attention, late, cancelled;
+        QString cancelledLine; ///< NRPRODCOMVEN of the line of cancelled to cancel
+    };
+    /// Writes, as the point of sale does, eight kitchen orders of the last minutes: new ones with
+    /// notes, a counter sale (paid), one past 70 % of the store's time, one past it, one to hold,
+    /// one with a line to cancel, a combination with its components. One transaction.
+    Showcase showcase(const QDateTime &now);
+    /// The elapsed-time text of an order of that age: hours, minutes, "00".
+    static QString elapsedText(int minutes);
+    /// Cancels a staged line of a tab as the point of sale does; false when it is not staged.
+    bool cancelStagedLine(const QString &nrVendaRest, const QString &nrProdComVen, const QDateTime &now);
+
 private:
     struct Product { QString code; QString name; QString sector; };
     struct Component { QString product; double quantity; QString note; };
@@ -102,9 +118,13 @@ private:
     void writeSale(const Sale &sale);
     void writeStaging(const QList<Order> &orders);
     int cancelStagedLine(const QDateTime &now);
+    void cancelLine(const QVariantList &line, const QDateTime &now);
+    const Product &product(const QString &code) const;
     int removeStagedTabLine();
     void flushAll();
     void discardAll();
+    /// Runs write and flushes what it wrote in one transaction; on a failure nothing stays.
+    void inOneTransaction(const std::function<void()> &write);
     QString nextCode(qlonglong &counter, int width);
     qlonglong maxNumber(const QString &sql, const QString &column, int width);
 

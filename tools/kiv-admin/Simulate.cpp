@@ -13,16 +13,6 @@
 
 namespace {
 
-const char *const synopsis =
-    "simulate [--intervalo SEGUNDOS] [--quantidade N] [--dias-historico N] [--linhas-dia N] "
-    "[--filial F] [--seed N] [--conexao S]";
-
-// A count option: a whole number that is not negative.
-bool readCount(const QStringList &args, const char *name, int fallback, int &value)
-{
-    return adminIntOption(args, name, fallback, value) && value >= 0;
-}
-
 QString safeText(QString text, const QString &password)
 {
     if (!password.isEmpty())
@@ -30,25 +20,18 @@ QString safeText(QString text, const QString &password)
     return text;
 }
 
-int simulate(const QStringList &args)
+int simulate(const AdminArgs &args)
 {
     QTextStream err(stderr);
-    int interval = 0, quantity = 0, days = 0, linesPerDay = 0, seed = 0;
-    const bool seeded = !adminOption(args, QStringLiteral("seed")).isEmpty();
-    if (!readCount(args, "intervalo", 0, interval) || !readCount(args, "quantidade", 10, quantity)
-        || !readCount(args, "dias-historico", 0, days) || !readCount(args, "linhas-dia", 5000, linesPerDay)
-        || !readCount(args, "seed", 0, seed) || !adminPositional(args).isEmpty()) {
-        err << "uso: kiv-admin " << synopsis << Qt::endl;
-        return 2;
-    }
-    const QString conexao = adminOption(args, QStringLiteral("conexao"));
-    if (!conexao.isEmpty())
-        qputenv("KIV_CONEXAO", conexao.toUtf8());
+    const int interval = args.number(QStringLiteral("intervalo"), 0);
+    const int quantity = args.number(QStringLiteral("quantidade"), 10);
+    const int days = args.number(QStringLiteral("dias-historico"), 0);
 
     SalesSimulator::Options options;
-    options.filial = adminOption(args, QStringLiteral("filial"));
-    options.linhasDia = qMax(1, linesPerDay);
-    options.seed = seeded ? quint32(seed) : QRandomGenerator::system()->generate();
+    options.filial = args.value(QStringLiteral("filial"));
+    options.linhasDia = qMax(1, args.number(QStringLiteral("linhas-dia"), 5000));
+    options.seed = args.isSet(QStringLiteral("seed")) ? quint32(args.number(QStringLiteral("seed"), 0))
+                                                      : QRandomGenerator::system()->generate();
 
     QString password;
     Platform::Connection connection;
@@ -104,7 +87,17 @@ int simulate(const QStringList &args)
     }
 }
 
+using Command = AdminCommand;
+
 const AdminCommand simulateCommand(
-    "simulate", "grava vendas de demonstração (--quantidade N por rodada, --intervalo S entre rodadas)", simulate);
+    {.name = "simulate",
+     .summary = "grava vendas de demonstração: uma rodada, ou uma a cada --intervalo segundos até ser interrompido",
+     .options = {{"quantidade", "vendas por rodada (10)", Command::Count, "N"},
+                 {"intervalo", "segundos entre as rodadas; sem ele, uma rodada só", Command::Count, "SEGUNDOS"},
+                 {"dias-historico", "antes, N dias passados de vendas já finalizadas", Command::Count, "N"},
+                 {"linhas-dia", "linhas de venda de cada dia passado (5000)", Command::Count, "N"},
+                 {"filial", "a filial; sem ela, a primeira com loja", Command::Text, "F"},
+                 {"seed", "a semente dos sorteios, para repetir as mesmas vendas", Command::Count, "N"}}},
+    simulate);
 
 } // namespace

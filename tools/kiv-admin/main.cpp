@@ -1,22 +1,26 @@
+// kiv-admin: prepares a database and a host folder for the board, runs the service functions on
+// the command line, writes sales and reports. The line is read whole before a command runs: help,
+// the version and every usage error (exit 2) leave the databases alone.
 #include "AdminCommand.h"
+#include "common/CommandLine.h"
+
+#include "platform/Failure.h"
+#include "platform/Log.h"
+#include "support/ConnectionString.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <memory>
 
-AdminCommand::AdminCommand(const char *name, const char *summary, Run run, Kind kind)
-{
-    all().append({QString::fromUtf8(name), QString::fromUtf8(summary), std::move(run), kind});
-}
+// --- the commands
 
-bool AdminCommand::draws(const QString &name)
+AdminCommand::AdminCommand(Definition definition, Run run)
 {
-    for (const auto &e : all())
-        if (e.name == name)
-            return e.kind == Draws;
-    return false;
+    all().append({std::move(definition), std::move(run)});
 }
 
 QList<AdminCommand::Entry> &AdminCommand::all()
@@ -25,67 +29,264 @@ QList<AdminCommand::Entry> &AdminCommand::all()
     return entries;
 }
 
-QString adminOption(const QStringList &args, const QString &name, const QString &fallback)
+const AdminCommand::Entry *AdminCommand::find(const QString &name)
 {
-    const QString flag = QStringLiteral("--") + name;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == flag && i + 1 < args.size())
-            return args[i + 1];
-        if (args[i].startsWith(flag + QLatin1Char('=')))
-            return args[i].mid(flag.size() + 1);
+    for (const Entry &entry : all())
+        if (QLatin1String(entry.definition.name) == name)
+            return &entry;
+    return nullptr;
+}
+
+// --- a command's line
+
+namespace {
+
+const AdminCommand::Option conexaoOption{
+    "conexao", "a string de conexão do banco; sem ela, KIV_CONEXAO, o KIVCONEXAO.TXT ou o kiv.db da pasta do sistema",
+    AdminCommand::Text, "S"};
+
+QList<AdminCommand::Option> optionsOf(const AdminCommand::Definition &definition)
+{
+    QList<AdminCommand::Option> options = definition.options;
+    if (definition.database != AdminCommand::Database::None)
+        options.append(conexaoOption);
+    return options;
+}
+
+QString argumentText(const AdminCommand::Argument &argument)
+{
+    const QString name = QString::fromLatin1(argument.name);
+    return argument.need == AdminCommand::Optional ? QLatin1Char('[') + name + QLatin1Char(']') : name;
+}
+
+QString kindText(AdminCommand::Value value)
+{
+    switch (value) {
+    case AdminCommand::Count: return QStringLiteral("um número inteiro de 0 em diante");
+    case AdminCommand::Integer: return QStringLiteral("um número inteiro");
+    case AdminCommand::Date: return QStringLiteral("uma data AAAA-MM-DD");
+    default: return {};
     }
-    return fallback;
 }
 
-bool adminIntOption(const QStringList &args, const char *name, int fallback, int &value)
+} // namespace
+
+AdminArgs::AdminArgs(const AdminCommand::Definition &definition, const QCommandLineParser &parser)
+    : m_definition(definition), m_parser(parser), m_arguments(parser.positionalArguments())
 {
-    const QString text = adminOption(args, QString::fromLatin1(name));
-    if (text.isEmpty()) {
-        value = fallback;
-        return true;
+    int required = 0;
+    for (const AdminCommand::Argument &argument : definition.arguments)
+        required += argument.need == AdminCommand::Required;
+    if (m_arguments.size() > definition.arguments.size())
+        usageError(QStringLiteral("argumento a mais: ") + m_arguments.at(definition.arguments.size()));
+    if (m_arguments.size() < required) {
+        QStringList missing;
+        for (qsizetype i = m_arguments.size(); i < definition.arguments.size(); ++i)
+            if (definition.arguments[i].need == AdminCommand::Required)
+                missing << QString::fromLatin1(definition.arguments[i].name);
+        usageError(QStringLiteral("falta ") + missing.join(QLatin1Char(' ')));
     }
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
-}
-
-bool adminFlag(const QStringList &args, const QString &name)
-{
-    return args.contains(QStringLiteral("--") + name);
-}
-
-QStringList adminPositional(const QStringList &args)
-{
-    QStringList words;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i].startsWith(QLatin1String("--"))) {
-            if (!args[i].contains(QLatin1Char('=')) && i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
-                ++i;
+    for (const AdminCommand::Option &option : optionsOf(definition)) {
+        const QString name = QString::fromLatin1(option.name);
+        if (option.need == AdminCommand::Required && value(name).isEmpty())
+            usageError(QStringLiteral("falta --%1").arg(name));
+        if (!isSet(name) || option.value == AdminCommand::Flag || option.value == AdminCommand::Text)
             continue;
+        bool ok = true;
+        if (option.value == AdminCommand::Date) {
+            ok = QDate::fromString(value(name), QStringLiteral("yyyy-MM-dd")).isValid();
+        } else {
+            const int number = value(name).toInt(&ok);
+            ok = ok && (option.value != AdminCommand::Count || number >= 0);
         }
-        words << args[i];
+        if (!ok)
+            usageError(QStringLiteral("--%1 deve ser %2, não \"%3\"").arg(name, kindText(option.value), value(name)));
     }
-    return words;
+    if (definition.check)
+        definition.check(*this);
 }
+
+QString AdminArgs::synopsis(const AdminCommand::Definition &definition)
+{
+    QStringList words = {QString::fromLatin1(definition.name)};
+    for (const AdminCommand::Option &option : optionsOf(definition)) {
+        QString word = QStringLiteral("--") + QString::fromLatin1(option.name);
+        if (option.valueName)
+            word += QLatin1Char(' ') + QString::fromLatin1(option.valueName);
+        words << (option.need == AdminCommand::Required ? word : QLatin1Char('[') + word + QLatin1Char(']'));
+    }
+    for (const AdminCommand::Argument &argument : definition.arguments)
+        words << argumentText(argument);
+    return words.join(QLatin1Char(' '));
+}
+
+bool AdminArgs::isSet(const QString &option) const
+{
+    return m_parser.isSet(option);
+}
+
+QString AdminArgs::value(const QString &option, const QString &fallback) const
+{
+    return isSet(option) ? m_parser.value(option) : fallback;
+}
+
+int AdminArgs::number(const QString &option, int fallback) const
+{
+    return isSet(option) ? value(option).toInt() : fallback;
+}
+
+QDate AdminArgs::date(const QString &option, const QDate &fallback) const
+{
+    return isSet(option) ? QDate::fromString(value(option), QStringLiteral("yyyy-MM-dd")) : fallback;
+}
+
+void AdminArgs::usageError(const QString &reason) const
+{
+    throw UsageError{reason};
+}
+
+// --- kiv-admin
+
+QTextStream &adminOut()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &adminErr()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+namespace {
+
+/// A usage error: its reason and where to read more, on one line; exit 2.
+int usage(const QString &reason, const QString &synopsis)
+{
+    adminErr() << "kiv-admin: " << reason << "; uso: kiv-admin " << synopsis << " (--help explica)" << Qt::endl;
+    return 2;
+}
+
+QString globalHelp()
+{
+    QList<CommandLine::HelpRow> commands;
+    for (const AdminCommand::Entry &entry : AdminCommand::all())
+        commands.append({QString::fromLatin1(entry.definition.name), QString::fromUtf8(entry.definition.summary)});
+    return CommandLine::helpText(
+        {QStringLiteral("kiv-admin COMANDO [opções] [argumentos]"), QStringLiteral("kiv-admin COMANDO --help")},
+        QStringLiteral("Prepara o banco de dados e a pasta do sistema do quadro de pedidos, mostra o que o quadro "
+                       "vê e grava vendas e relatórios de demonstração."),
+        {{QStringLiteral("Comandos:"), commands},
+         {QStringLiteral("Opções:"), CommandLine::optionRows({CommandLine::helpOption(), CommandLine::versionOption()})}});
+}
+
+QString commandHelp(const AdminCommand::Definition &definition, const QList<QCommandLineOption> &options)
+{
+    QList<CommandLine::HelpRow> arguments;
+    for (const AdminCommand::Argument &argument : definition.arguments)
+        arguments.append({argumentText(argument), QString::fromUtf8(argument.description)});
+    return CommandLine::helpText({QStringLiteral("kiv-admin ") + AdminArgs::synopsis(definition)},
+                                 QString::fromUtf8(definition.summary),
+                                 {{QStringLiteral("Argumentos:"), arguments},
+                                  {QStringLiteral("Opções:"), CommandLine::optionRows(options)}});
+}
+
+/// A SQLite file that the connection string names and that does not exist: empty when there is
+/// none. Opening it would make an empty database.
+QString missingSqliteFile()
+{
+    const Platform::Connection::Settings settings = Support::parseConnectionString(Support::_GetStringConexKiv());
+    if (settings.driver != QLatin1String("QSQLITE") || QFileInfo::exists(settings.databaseName))
+        return {};
+    return settings.databaseName;
+}
+
+int run(const AdminCommand::Entry &entry, const QStringList &words)
+{
+    const AdminCommand::Definition &definition = entry.definition;
+    QList<QCommandLineOption> options;
+    for (const AdminCommand::Option &option : optionsOf(definition)) {
+        QCommandLineOption qtOption(QString::fromLatin1(option.name), QString::fromUtf8(option.description));
+        if (option.value != AdminCommand::Flag)
+            qtOption.setValueName(QString::fromLatin1(option.valueName ? option.valueName : "VALOR"));
+        options << qtOption;
+    }
+    options << CommandLine::helpOption() << CommandLine::versionOption();
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    const QString synopsis = AdminArgs::synopsis(definition);
+    if (!parser.parse(QStringList(QStringLiteral("kiv-admin")) + words))
+        return usage(CommandLine::errorText(parser), synopsis);
+    if (parser.isSet(QStringLiteral("help"))) {
+        adminOut() << commandHelp(definition, options) << Qt::flush;
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        adminOut() << "kiv-admin " KIV_VERSION << Qt::endl;
+        return 0;
+    }
+    try {
+        const AdminArgs args(definition, parser);
+        if (definition.database != AdminCommand::Database::None) {
+            if (args.isSet(QStringLiteral("conexao")))
+                qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
+            if (definition.database == AdminCommand::Database::Existing) {
+                const QString missing = missingSqliteFile();
+                if (!missing.isEmpty()) {
+                    adminErr() << "kiv-admin: o banco de dados SQLite " << missing
+                          << " não existe; crie-o com kiv-admin schema ou kiv-admin demo-data" << Qt::endl;
+                    return 1;
+                }
+            }
+        }
+        Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
+        return entry.run(args);
+    } catch (const AdminArgs::UsageError &error) {
+        return usage(error.reason, synopsis);
+    } catch (const Platform::Failure &failure) {
+        // the connection string itself (a file others may read, a string that cannot be read)
+        adminErr() << "kiv-admin: " << failure.message() << Qt::endl;
+        return 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    const bool draws = argc > 1 && AdminCommand::draws(QString::fromLocal8Bit(argv[1]));
+    // The command decides the application object: a command that draws needs a GUI one. Before
+    // the command name only --help and --version may come.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    qsizetype at = 0;
+    while (at < words.size() && words[at].startsWith(QLatin1Char('-')))
+        ++at;
+    const AdminCommand::Entry *entry = at < words.size() ? AdminCommand::find(words[at]) : nullptr;
+    const bool draws = entry && entry->definition.draws;
     if (draws)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
-    QStringList args = app->arguments().mid(1);
-    QTextStream err(stderr);
-    if (args.isEmpty() || args.first() == QLatin1String("--help")) {
-        err << "uso: kiv-admin COMANDO [opções]\n";
-        for (const auto &e : AdminCommand::all())
-            err << "  " << e.name << "  " << e.summary << "\n";
-        return args.isEmpty() ? 2 : 0;
+
+    QCommandLineParser parser;
+    parser.addOptions({CommandLine::helpOption(), CommandLine::versionOption()});
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QString synopsis = QStringLiteral("COMANDO [opções] [argumentos]");
+    if (!parser.parse(QStringList(QStringLiteral("kiv-admin")) + words))
+        return usage(CommandLine::errorText(parser), synopsis);
+    if (parser.isSet(QStringLiteral("help"))) {
+        adminOut() << globalHelp() << Qt::flush;
+        return 0;
     }
-    const QString name = args.takeFirst();
-    for (const auto &e : AdminCommand::all())
-        if (e.name == name)
-            return e.run(args);
-    err << "kiv-admin: comando desconhecido: " << name << "\n";
-    return 2;
+    if (parser.isSet(QStringLiteral("version"))) {
+        adminOut() << "kiv-admin " KIV_VERSION << Qt::endl;
+        return 0;
+    }
+    const QStringList rest = parser.positionalArguments();
+    if (rest.isEmpty())
+        return usage(QStringLiteral("falta o comando"), synopsis);
+    if (!entry)
+        return usage(QStringLiteral("comando desconhecido: ") + rest.first(), synopsis);
+    return run(*entry, rest.mid(1));
 }

@@ -1,13 +1,18 @@
 // kiv-host: the point-of-sale host as far as the board needs one. It loads the module at run
 // time, starts it, opens the board, prints the text the board returned and stops the module.
 //
-//   kiv-host [--snapshot FILE.png]
+//   kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]      (kiv-host --help)
 //
-// The module is KIV_MODULE, else libPkg_Ovt05200.so next to this program or in the build folder
-// above it. Exit status: 0 when the board ran (also when it ended silently, with an empty text),
-// 1 when the call failed, 2 for a bad command line or a module that cannot be loaded.
+// The module is KIV_MODULE, else libPkg_Ovt05200.so next to this program, in the library folder
+// of an installed tree or in the build folder above it. Exit status: 0 when the board ran (also
+// when it ended silently, with an empty text), 1 when the call failed, 2 for a bad command line
+// or a module that cannot be loaded.
 
+#include "FittingScale.h"
+#include "common/CommandLine.h"
 #include "module/Pkg_Ovt05200.h"
+
+#include <QTextStream>
 
 #include <dlfcn.h>
 #include <libgen.h>
@@ -43,7 +48,8 @@ std::vector<std::string> modulePlaces()
     if (const char *explicitPath = std::getenv("KIV_MODULE"); explicitPath && *explicitPath)
         return {explicitPath};
     const std::string here = executableFolder();
-    return {here + "/libPkg_Ovt05200.so", here + "/../libPkg_Ovt05200.so", here + "/../../libPkg_Ovt05200.so"};
+    return {here + "/libPkg_Ovt05200.so", here + "/" KIV_MODULE_INSTALLED, here + "/../libPkg_Ovt05200.so",
+            here + "/../../libPkg_Ovt05200.so"};
 }
 
 template <typename Fn>
@@ -52,23 +58,63 @@ Fn symbol(void *module, const char *name)
     return reinterpret_cast<Fn>(dlsym(module, name));
 }
 
-int usage()
+const char *const synopsis = "kiv-host [--snapshot ARQUIVO.png] [--ajustar-tela]";
+
+int usage(const QString &reason)
 {
-    std::fprintf(stderr, "uso: kiv-host [--snapshot ARQUIVO.png]\n");
+    QTextStream(stderr) << "kiv-host: " << reason << "; uso: " << synopsis << " (--help explica)" << Qt::endl;
     return 2;
+}
+
+QString helpText(const QList<QCommandLineOption> &options)
+{
+    return CommandLine::helpText(
+        {QString::fromLatin1(synopsis)},
+        QStringLiteral("Abre o quadro de pedidos: carrega o módulo Pkg_Ovt05200 (KIV_MODULE, senão o instalado ou o da "
+                       "compilação), mostra o quadro até o operador sair e escreve o texto que ele devolve "
+                       "(FECHA_SISTEMA). A pasta do sistema é KIV_HOST_DIR, senão a pasta do programa.\n\n"
+                       "Sai com 0 quando o quadro abriu e fechou (ou terminou calado, num caixa sem setor), 1 quando "
+                       "falhou, 2 com uma linha de comando errada ou sem o módulo."),
+        {{QStringLiteral("Opções:"), CommandLine::optionRows(options)}});
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const char *snapshot = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--snapshot") == 0 && i + 1 < argc)
-            snapshot = argv[++i];
-        else
-            return usage();
+    // Read before the module makes the application object, and so before any screen is needed.
+    const QCommandLineOption snapshotOption(
+        QStringLiteral("snapshot"),
+        QStringLiteral("grava a imagem do quadro no arquivo PNG quando ele aparece, sem tela; as perguntas vão para "
+                       "a saída de erros, respondidas \"não\""),
+        QStringLiteral("ARQUIVO.png"));
+    const QCommandLineOption fitOption(
+        QStringLiteral("ajustar-tela"),
+        QStringLiteral("amplia o quadro de 1024 x 768 até o maior tamanho que cabe na tela (QT_SCALE_FACTOR)"));
+    const QList<QCommandLineOption> options = {snapshotOption, fitOption, CommandLine::helpOption(),
+                                               CommandLine::versionOption()};
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(words))
+        return usage(CommandLine::errorText(parser));
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << helpText(options);
+        return 0;
     }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("kiv-host " KIV_VERSION "\n");
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usage(QStringLiteral("argumento a mais: ") + parser.positionalArguments().first());
+    const QByteArray snapshotPath = parser.value(snapshotOption).toLocal8Bit();
+    const char *snapshot = parser.isSet(snapshotOption) ? snapshotPath.constData() : nullptr;
+    if (snapshot && !*snapshot)
+        return usage(QStringLiteral("--snapshot precisa do nome do arquivo"));
+    const bool fitScreen = parser.isSet(fitOption);
     const auto unset = [](const char *name) { const char *v = std::getenv(name); return !v || !*v; };
     if (!snapshot && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "kiv-host: não há tela gráfica disponível; use --snapshot ARQUIVO.png para gravar a "
@@ -76,9 +122,19 @@ int main(int argc, char **argv)
         return 2;
     }
     if (snapshot) {
-        // No display needed; every dialog is written on standard error and answered "no".
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // No display needed; every dialog is written on standard error and answered "no". An
+        // offscreen platform given with its own settings (a screen size) is kept.
+        const char *platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::strncmp(platform, "offscreen", 9) != 0)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KIV_DIALOGS", "print", 1);
+    }
+    if (fitScreen && unset("QT_SCALE_FACTOR")) {
+        if (const double scale = fittingScale(); scale > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", scale);
+            setenv("QT_SCALE_FACTOR", text, 1);
+        }
     }
 
     void *module = nullptr;

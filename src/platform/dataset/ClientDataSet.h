@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "platform/Export.h"
 #include "platform/Failure.h"
 
 #include <QDateTime>
@@ -14,10 +15,12 @@ namespace Platform {
 
 class ClientDataSet;
 
+// Field and ClientDataSet are exported by the module: a host fills one for GravaTimer.
+
 /// A field of the current record of a ClientDataSet, read and written by type.
 /// Writing text cuts it to the field's width. Reading a null gives "", 0, 0.0 or an invalid
 /// QDateTime. Conversions that cannot be made (asInteger on "abc") raise a Failure.
-class Field
+class KIV_EXPORT Field
 {
 public:
     Field(ClientDataSet &owner, int column) : m_owner(&owner), m_column(column) {}
@@ -48,7 +51,7 @@ private:
 /// An in-memory table: declared fields or the structure of a loaded packet, a cursor, an
 /// optional current index and an optional filter. Navigation (first/next/eof...) sees the rows
 /// in index order and only those that pass the filter.
-class ClientDataSet : public QObject
+class KIV_EXPORT ClientDataSet : public QObject
 {
     Q_OBJECT
 public:

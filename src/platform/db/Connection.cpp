@@ -2,8 +2,10 @@
 #include "Query.h"
 
 #include "platform/Failure.h"
+#include "platform/Log.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -105,6 +107,29 @@ bool messageShowsLostConnection(const QString &text)
     return false;
 }
 
+/// Where a connection goes, for the log: never its password nor an ODBC string, which may hold one.
+QString destination(const Connection::Settings &s)
+{
+    if (s.driver == QLatin1String("QODBC"))
+        return QStringLiteral("QODBC");
+    QString text = s.driver + QLatin1Char(' ') + s.databaseName;
+    if (!s.host.isEmpty())
+        text += QStringLiteral(" em %1:%2").arg(s.host).arg(s.port > 0 ? QString::number(s.port) : QStringLiteral("-"));
+    if (!s.user.isEmpty())
+        text += QStringLiteral(" como ") + s.user;
+    return text;
+}
+
+/// A database's text for the log, with whatever secret the settings hold blanked out.
+QString withoutSecrets(QString text, const Connection::Settings &s)
+{
+    if (!s.password.isEmpty())
+        text.replace(s.password, QStringLiteral("***"));
+    if (s.driver == QLatin1String("QODBC") && !s.databaseName.isEmpty())
+        text.replace(s.databaseName, QStringLiteral("***"));
+    return text;
+}
+
 } // namespace
 
 struct Connection::Private
@@ -113,6 +138,7 @@ struct Connection::Private
     Settings settings;
     bool open = false;
     bool inTransaction = false;
+    bool lost = false; ///< the last session was lost: the next connection is a reconnection
     quint64 generation = 0;
 };
 
@@ -145,6 +171,9 @@ void Connection::open()
     if (beforeConnect)
         beforeConnect(*this);
     const Settings &s = d->settings;
+    qCInfo(lcKiv).noquote() << (d->lost ? "reconectando:" : "conectando:") << destination(s);
+    QElapsedTimer attempt;
+    attempt.start();
     if (!QSqlDatabase::isDriverAvailable(s.driver))
         throw DatabaseFailure(QStringLiteral("Driver de banco de dados indisponível: %1").arg(s.driver), true);
     {
@@ -163,10 +192,14 @@ void Connection::open()
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(d->name);
+            qCWarning(lcKiv).noquote() << "falha ao conectar após" << attempt.elapsed() << "ms:"
+                                       << withoutSecrets(errorText(error), s);
             throw DatabaseFailure(errorText(error), true);
         }
     }
+    qCInfo(lcKiv) << "conectado em" << attempt.elapsed() << "ms";
     d->open = true;
+    d->lost = false;
     ++d->generation;
     if (kind() == DbKind::PostgreSQL)
         alignSessionTimeZone();
@@ -268,8 +301,11 @@ void Connection::beginTransaction()
         // fail on a concurrent writer instead of waiting for it
         QSqlQuery q(db);
         Query::noteStatement(QStringLiteral("BEGIN IMMEDIATE"));
+        QElapsedTimer wait;
+        wait.start();
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             raise(q.lastError());
+        qCInfo(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
     } else {
         Query::noteStatement(QStringLiteral("BEGIN"));
         if (!db.transaction())
@@ -367,6 +403,8 @@ void Connection::raise(const QSqlError &error, const QString &sqlState)
         // the session is gone with whatever it held; the next open() connects anew
         d->inTransaction = false;
         d->open = false;
+        d->lost = true;
+        qCWarning(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
     }
     throw DatabaseFailure(errorText(error), lost);
 }

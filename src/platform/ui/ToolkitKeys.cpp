@@ -4,30 +4,41 @@
 
 namespace Platform {
 
+int keypadDigit(const QKeyEvent *e)
+{
+    if (!e || !e->modifiers().testFlag(Qt::KeypadModifier))
+        return -1;
+    const int key = e->key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key - Qt::Key_0;
+    // With Num Lock off the keypad sends its second meanings.
+    switch (key) {
+    case Qt::Key_Insert: return 0;
+    case Qt::Key_End: return 1;
+    case Qt::Key_Down: return 2;
+    case Qt::Key_PageDown: return 3;
+    case Qt::Key_Left: return 4;
+    case Qt::Key_Clear: return 5;
+    case Qt::Key_Right: return 6;
+    case Qt::Key_Home: return 7;
+    case Qt::Key_Up: return 8;
+    case Qt::Key_PageUp: return 9;
+    default: return -1;
+    }
+}
+
 int toolkitKeyCode(const QKeyEvent *e)
 {
     if (!e)
         return 0;
     const int key = e->key();
-    // With Num Lock off the keypad sends its second meanings; a cook still means the digit.
-    // Its arrows (2, 4, 6, 8) already act as the digits do.
-    if (e->modifiers().testFlag(Qt::KeypadModifier)) {
-        switch (key) {
-        case Qt::Key_Insert: return ToolkitKey::Numpad0;
-        case Qt::Key_End: return ToolkitKey::Numpad0 + 1;
-        case Qt::Key_PageDown: return ToolkitKey::Numpad0 + 3;
-        case Qt::Key_Clear: return ToolkitKey::Numpad0 + 5;
-        case Qt::Key_Home: return ToolkitKey::Numpad0 + 7;
-        case Qt::Key_PageUp: return ToolkitKey::Numpad0 + 9;
-        default: break;
-        }
-    }
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return ToolkitKey::Enter;
     case Qt::Key_Escape:
         return ToolkitKey::Escape;
+    // The keypad's arrows (2, 4, 6, 8 with Num Lock off) stay arrows: they act as the digits do.
     case Qt::Key_Left:
         return ToolkitKey::Left;
     case Qt::Key_Up:
@@ -39,17 +50,11 @@ int toolkitKeyCode(const QKeyEvent *e)
     default:
         break;
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        if (e->modifiers().testFlag(Qt::KeypadModifier))
-            return ToolkitKey::Numpad0 + (key - Qt::Key_0);
+    if (const int digit = keypadDigit(e); digit >= 0)
+        return ToolkitKey::Numpad0 + digit;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return key;
-    }
-    // Printable keys such as "%" or "`" share values with the codes above; they must not act
-    // as arrows or keypad digits.
-    const bool reserved = key == ToolkitKey::Enter || key == ToolkitKey::Escape
-                       || (key >= ToolkitKey::Left && key <= ToolkitKey::Down)
-                       || (key >= ToolkitKey::Numpad0 && key <= ToolkitKey::Numpad0 + 9);
-    return reserved ? 0 : key;
+    return 0;
 }
 
 } // namespace Platform

@@ -12,9 +12,13 @@ constexpr int Left = 37, Up = 38, Right = 39, Down = 40;
 constexpr int Numpad0 = 96; ///< Numpad0 + n is keypad digit n
 }
 
-/// The key code of a Qt key event: 13 for Return and Enter, 27 for Esc, 37 to 40 for the arrows,
-/// 96 to 105 for the keypad digits only (main keyboard digits give 48 to 57). Other keys give
-/// their Qt key value, or 0 where that value would be mistaken for one of the codes above.
+/// The key code of a Qt key event, read from Qt's full key value: 13 for Return and Enter, 27 for
+/// Esc, 37 to 40 for the arrows, 48 to 57 for the main keyboard's digits, 96 to 105 for the keypad
+/// digits (with Num Lock off too). Every other key gives 0: it is no key of the board's.
 int toolkitKeyCode(const QKeyEvent *e);
+
+/// The digit 0 to 9 of a keypad key, whether Num Lock is on (the digit) or off (its second
+/// meaning: Insert, End, the arrows, Clear...); -1 for any other key.
+int keypadDigit(const QKeyEvent *e);
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include "support/Clock.h"
 #include "support/Mensagem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -128,7 +129,10 @@ void BoardFixture::start()
         throw std::logic_error("the board window is already started");
     m_window = new Cli_Ovt05200::TfrmContrPed();
     m_window->InicializaForm();
+    // modal, as the entry call shows it, without waiting for it to close
+    m_window->setWindowModality(Qt::ApplicationModal);
     m_window->show();
+    deliverQueuedCalls();
 }
 
 Cli_Ovt05200::TfrmContrPed &BoardFixture::window()
@@ -149,6 +153,12 @@ void BoardFixture::tick(QTimer *timer)
 void BoardFixture::refresh()
 {
     tick(window().tmrPedidos);
+    deliverQueuedCalls();
+}
+
+void BoardFixture::deliverQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 QStringList BoardFixture::dialogTexts() const

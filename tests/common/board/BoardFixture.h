@@ -61,15 +61,19 @@ public:
     static constexpr const char *Operador = "Maria Cozinha";
 
     // --- the window
-    /// Creates the window, runs InicializaForm and shows it. Failures of the start-up pass on;
+    /// Creates the window, runs InicializaForm, shows it and runs what it queued for the event
+    /// loop (a failure notice). Failures of the start-up pass on;
     /// the window then stays for inspection until the fixture ends.
     void start();
     Cli_Ovt05200::TfrmContrPed &window();
     bool started() const { return m_window != nullptr; }
     /// Fires a timer's tick through the window's own binding (its event guard), at once.
     static void tick(QTimer *timer);
-    /// One tick of the refresh timer.
+    /// One tick of the refresh timer, and what it left for the event loop to do right after it
+    /// (the notice of a failed refresh opens then).
     void refresh();
+    /// Runs the calls queued for the event loop, as it runs them once the current event is over.
+    static void deliverQueuedCalls();
 
     Support::ScriptedDialogService &dialogs() { return *m_dialogs; }
     /// Texts of the dialogs shown so far.

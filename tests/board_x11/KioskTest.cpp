@@ -1,0 +1,297 @@
+// The board as a kiosk runs it: kiv-host on a real X server with no window manager (Xvfb),
+// worked only from the keyboard through the X server's own input (xdotool sends raw keycodes),
+// the pointer parked on a corner that the board's rounded shape leaves out. What the keys did
+// is read from the database; who holds the keyboard, from the X server.
+
+#include "common/ProgramRun.h"
+#include "common/board/BoardFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+using KivTest::BoardFixture;
+
+namespace {
+
+/// X keycodes of the keys the cook uses (the X server's standard keyboard map).
+namespace Keycode {
+constexpr int Return = 36, NumLock = 77;
+constexpr int Kp0 = 90, Kp1 = 87, Kp6 = 85, Kp9 = 81;
+constexpr int ScrollLock = 78;
+}
+
+/// Waits, within a bound, for done() to hold.
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+/// An X server of its own, with no window manager, and the X tool that types on it.
+class XServer
+{
+public:
+    XServer()
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        // -displayfd: the server picks a free display and writes its number on our pipe
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        m_server.start();
+        if (!m_server.waitForStarted(10000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && waited.elapsed() < 10000)
+            m_server.waitForReadyRead(100);
+        const QByteArray line = m_server.readLine().trimmed();
+        if (!line.isEmpty())
+            m_display = QStringLiteral(":") + QString::fromLatin1(line);
+    }
+    ~XServer()
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    /// The display, empty when the server did not start.
+    QString display() const { return m_display; }
+
+    /// Runs xdotool with args on the display; its output, empty on failure.
+    QString xdo(const QStringList &args) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), args);
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+    void key(int keycode) const { xdo({QStringLiteral("key"), QString::number(keycode)}); }
+    /// The visible window of that exact name, empty when there is none.
+    QString window(const QString &name) const
+    {
+        return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^%1$").arg(name)})
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+    QString focus() const { return xdo({QStringLiteral("getwindowfocus")}); }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+/// kiv-host running the board on the X server, over the fixture's database and host folder.
+class Kiosk
+{
+public:
+    explicit Kiosk(const XServer &x) : m_x(x)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("KIV_DIALOGS"));
+        m_host.setProcessEnvironment(env);
+        m_host.start(hostProgram(), {});
+        m_host.waitForStarted(10000);
+    }
+    ~Kiosk()
+    {
+        if (m_host.state() != QProcess::NotRunning) {
+            m_host.kill();
+            m_host.waitForFinished(5000);
+        }
+    }
+
+    /// Waits for the board's window and parks the pointer on its top-left corner, outside the
+    /// rounded shape: keys reach the board only if it holds the keyboard.
+    bool shown()
+    {
+        if (!waitFor([&] { return !(board = m_x.window(QStringLiteral("Controle de Pedidos"))).isEmpty(); }, 30000))
+            return false;
+        const QStringList at = m_x.xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), board})
+                                   .split(QLatin1Char('\n'));
+        const auto value = [&](const char *name) {
+            for (const QString &line : at)
+                if (line.startsWith(QLatin1String(name) + QLatin1Char('=')))
+                    return line.section(QLatin1Char('='), 1).toInt();
+            return 0;
+        };
+        m_x.xdo({QStringLiteral("mousemove"), QString::number(value("X") + 2), QString::number(value("Y") + 2)});
+        return waitFor([&] { return holdsKeyboard(); });
+    }
+    bool holdsKeyboard() const { return !board.isEmpty() && m_x.focus() == board; }
+
+    /// Presses a key once a dialog of that title is on the screen, and waits for it to go.
+    bool answer(const QString &title, int keycode)
+    {
+        QString dialog;
+        if (!waitFor([&] { return !(dialog = m_x.window(title)).isEmpty(); }))
+            return false;
+        m_x.key(keycode);
+        return waitFor([&] { return m_x.window(title) != dialog; });
+    }
+    bool dialogOpen(const QString &title) const { return !m_x.window(title).isEmpty(); }
+
+    /// Waits for kiv-host to end; what it printed.
+    QString ended()
+    {
+        if (!m_host.waitForFinished(20000))
+            return QStringLiteral("<ainda aberto>");
+        return QString::fromUtf8(m_host.readAllStandardOutput()).trimmed();
+    }
+
+    QString board;
+
+private:
+    const XServer &m_x;
+    QProcess m_host;
+};
+
+BoardFixture::Options realClock()
+{
+    BoardFixture::Options o;
+    o.now = QDateTime::currentDateTime(); // the host runs on the real clock
+    o.qtMaxPedKiv = 300;
+    return o;
+}
+
+class KioskTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(hostProgram().isEmpty()) << "kiv-host not built";
+        ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start (./kiv installs xvfb and xdotool)";
+        ASSERT_FALSE(x.xdo({QStringLiteral("getdisplaygeometry")}).isEmpty()) << "xdotool does not reach the server";
+    }
+
+    /// One order per tab; the board stages them when it opens.
+    void orders(BoardFixture &f, int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            BoardFixture::TabLine line;
+            line.dsComanda = QStringLiteral("RES %1").arg(i);
+            line.nrMesa = QString::number(i);
+            line.time = f.minutesAgo(10 - i);
+            f.addTabLine(line);
+        }
+    }
+    QString status(BoardFixture &f, const QString &nr)
+    {
+        return f.pedido(nr).value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+    }
+    bool statusBecomes(BoardFixture &f, const QString &nr, const QString &wanted)
+    {
+        return waitFor([&] { return status(f, nr) == wanted; });
+    }
+
+    XServer x;
+};
+
+TEST_F(KioskTest, KeypadAloneWorksThroughEveryDialogWithNoWindowManager)
+{
+    BoardFixture f(realClock());
+    orders(f, 4);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown()) << "the board did not take the keyboard when it opened";
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 4; }));
+    const QStringList nr = f.orderNumbers();
+    // two finished orders to bring back, finished before the one the cook finishes below
+    f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4', DTULTATU = :D WHERE NRPEDIDOKIV = :N"),
+           {{"D", f.minutesAgo(2)}, {"N", nr[3]}});
+    f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4', DTULTATU = :D WHERE NRPEDIDOKIV = :N"),
+           {{"D", f.minutesAgo(1)}, {"N", nr[2]}});
+
+    // Num Lock off: keypad 6 selects slot 1, Enter asks, Enter answers yes, Enter closes the notice
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); })) << "after the dialogs the keyboard is nobody's";
+
+    // the keys still reach the board: keypad 6 and keypad 0 hold the order now in slot 1
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("2"))) << "keypad 0 did not reach the board";
+
+    // keypad 9: the recovery list, the latest finished first; Enter, yes, notice; again on the
+    // next row, which the list still shows current because its grid has the keyboard back
+    x.key(Keycode::Kp9);
+    for (const QString &recovered : {nr[0], nr[2]}) {
+        x.key(Keycode::Return);
+        ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+        ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+        EXPECT_TRUE(statusBecomes(f, recovered, QStringLiteral("1"))) << "Enter did not reach the list";
+        EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
+    }
+    x.key(Keycode::Kp0); // closes the list
+
+    // Num Lock on: keypad 1 asks to leave, Enter answers yes
+    x.key(Keycode::NumLock);
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+TEST_F(KioskTest, HeldEnterAnswersNothingAndLockKeysMoveNothing)
+{
+    BoardFixture f(realClock());
+    orders(f, 2);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 2; }));
+    const QStringList nr = f.orderNumbers();
+
+    // slot 2 selected; Num Lock and Scroll Lock pressed (Num Lock twice, so it ends off)
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::NumLock);
+    x.key(Keycode::NumLock);
+    x.key(Keycode::ScrollLock);
+
+    // Enter held for a second and a half: the question opens and stays, nothing is finished
+    x.xdo({QStringLiteral("keydown"), QString::number(Keycode::Return)});
+    ASSERT_TRUE(waitFor([&] { return kiosk.dialogOpen(QStringLiteral("Confirmação")); }));
+    QThread::msleep(1500);
+    x.xdo({QStringLiteral("keyup"), QString::number(Keycode::Return)});
+    EXPECT_TRUE(kiosk.dialogOpen(QStringLiteral("Confirmação"))) << "the held Enter answered the question";
+    EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
+    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+    // keypad 0 answers no
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Kp0));
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard() && !kiosk.dialogOpen(QStringLiteral("Confirmação")); }));
+
+    // the declined finish refreshed the board: keypad 6 twice and keypad 0 hold the order of
+    // slot 2; had a lock key moved the selection before, it would have been slot 1's
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::ScrollLock);
+    x.key(Keycode::NumLock);
+    x.key(Keycode::NumLock);
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("2")));
+    EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
+
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+} // namespace

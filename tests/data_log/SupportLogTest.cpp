@@ -1,0 +1,207 @@
+// The support log as a technician reads it: connection attempts and failures, a connection lost
+// and made again, the wait for a branch's import lock, the failure texts of the service
+// functions; never a password or a connection string.
+
+#include "common/db/TestDatabase.h"
+#include "data_service/ServiceFunctions.h"
+#include "data_service/TrdmControlePedido.h"
+#include "platform/Log.h"
+#include "platform/db/Query.h"
+#include "suite/Suite.h"
+
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+using Platform::DbKind;
+using namespace Srv_Ovt05200;
+
+namespace {
+
+const QString password = QStringLiteral("Segr3do-Kiv-4417");
+
+QMutex logMutex;
+QStringList logLines;
+
+void keepKivLines(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (qstrcmp(context.category, "kiv") == 0) {
+        QMutexLocker lock(&logMutex);
+        logLines << message;
+    }
+}
+
+/// The module-wide data module on a fresh database, with the log switched on and kept.
+class SupportLog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("kiv=true"));
+        previous = qInstallMessageHandler(keepKivLines);
+        logLines.clear();
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("kiv=false"));
+        ensureDataModule().adcControlePedido.close();
+        qunsetenv("KIV_CONEXAO");
+    }
+
+    /// Makes the data module use conexao, connecting anew; the log starts here.
+    void use(const QString &conexao)
+    {
+        qputenv("KIV_CONEXAO", conexao.toUtf8());
+        ensureDataModule().adcControlePedido.close();
+        QMutexLocker lock(&logMutex);
+        logLines.clear();
+    }
+
+    QString log() const
+    {
+        QMutexLocker lock(&logMutex);
+        return logLines.join(QLatin1Char('\n'));
+    }
+    int count(const QString &start) const
+    {
+        QMutexLocker lock(&logMutex);
+        return int(std::count_if(logLines.begin(), logLines.end(), [&](const QString &l) { return l.startsWith(start); }));
+    }
+
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(SupportLog, LostConnectionIsLoggedAndMadeAgain)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    Suite::writeDemoData(db->connection());
+    use(db->connectionString() + QStringLiteral(";Password=") + password);
+
+    ASSERT_TRUE(getPromCombinada().isPacket());
+    EXPECT_EQ(count(QStringLiteral("conectando: QPSQL")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("conectado em ")), 1) << log().toStdString();
+
+    // The server ends the module's session, as a restart or a dropped network would.
+    Platform::Query pid(ensureDataModule().adcControlePedido);
+    pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    pid.open();
+    const qlonglong backend = pid.value(QStringLiteral("PID")).toLongLong();
+    pid.close();
+    db->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
+    while (db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"),
+                      {{"P", backend}}).toInt() > 0)
+        QThread::msleep(20);
+
+    const Support::ServiceResult lost = getPromCombinada();
+    ASSERT_TRUE(lost.isFailure());
+    EXPECT_EQ(count(QStringLiteral("conexão perdida: ")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("falha: ")), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains(lost.failureText())) << log().toStdString();
+
+    ASSERT_TRUE(getPromCombinada().isPacket());
+    EXPECT_EQ(count(QStringLiteral("reconectando: QPSQL")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("conectado em ")), 2) << log().toStdString();
+
+    EXPECT_FALSE(log().contains(password)) << log().toStdString();
+    EXPECT_FALSE(log().contains(db->connectionString())) << log().toStdString();
+}
+
+TEST_F(SupportLog, FailedConnectionIsLoggedWithoutItsSecret)
+{
+    struct Case { const char *name; QString conexao; const char *attempt; };
+    const Case cases[] = {
+        // nothing listens on port 1 of the loopback
+        {"PostgreSQL", QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=kiv;User ID=kiv;Password=")
+                           + password, "conectando: QPSQL kiv em 127.0.0.1:1 como kiv"},
+        // an ODBC string is never written: it may hold the password under any key
+        {"ODBC", QStringLiteral("Provider=ODBC;Driver={Nenhum Driver Kiv};Server=127.0.0.1;UID=kiv;PWD=") + password,
+         "conectando: QODBC"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.conexao);
+        EXPECT_TRUE(getPromCombinada().isFailure());
+        EXPECT_EQ(count(QString::fromLatin1(c.attempt)), 1) << log().toStdString();
+        EXPECT_EQ(count(QStringLiteral("falha ao conectar após ")), 1) << log().toStdString();
+        EXPECT_FALSE(log().contains(password)) << log().toStdString();
+        EXPECT_FALSE(log().contains(QStringLiteral("Server=127.0.0.1"))) << log().toStdString();
+    }
+}
+
+TEST_F(SupportLog, ImportLockWaitIsLogged)
+{
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    Suite::writeDemoData(db->connection());
+    use(db->connectionString());
+    ASSERT_TRUE(getPromCombinada().isPacket()); // connected before the lock is taken
+
+    // Another board's import holds the branch's lock until it has seen ours wait for 300 ms.
+    constexpr int heldAfterSeen = 300;
+    std::atomic<bool> holding = false;
+    QString holderFailure;
+    std::unique_ptr<QThread> holder(QThread::create([&] {
+        try {
+            auto other = db->newConnection();
+            other->beginTransaction();
+            Platform::Query lock(*other);
+            lock.setSql(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('kiv-import-0001'))"));
+            lock.open();
+            lock.close();
+            holding = true;
+            Platform::Query waiting(*other);
+            waiting.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                          "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"));
+            for (int tries = 0; tries < 3000; ++tries) {
+                waiting.open();
+                const bool seen = waiting.value(QStringLiteral("N")).toInt() > 0;
+                waiting.close();
+                if (seen) {
+                    QThread::msleep(heldAfterSeen);
+                    break;
+                }
+                QThread::msleep(10);
+            }
+            other->commit();
+        } catch (const std::exception &e) {
+            holderFailure = QString::fromUtf8(e.what());
+            holding = true;
+        }
+    }));
+    holder->start();
+    while (!holding)
+        QThread::msleep(5);
+
+    QString setor;
+    const Support::ServiceResult result = getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate());
+    holder->wait();
+    ASSERT_TRUE(holderFailure.isEmpty()) << holderFailure.toStdString();
+    ASSERT_FALSE(result.isFailure()) << result.failureText().toStdString();
+
+    static const QRegularExpression line(QStringLiteral("^trava da importação da filial 0001 obtida em (\\d+) ms$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(log());
+    ASSERT_TRUE(match.hasMatch()) << log().toStdString();
+    // The wait lasted at least as long as the other import held the lock after seeing it.
+    EXPECT_GE(match.captured(1).toInt(), heldAfterSeen) << log().toStdString();
+}
+
+TEST_F(SupportLog, SqliteWriteLockIsLoggedAtEveryImport)
+{
+    auto db = TestDatabase::create(DbKind::SQLite);
+    Suite::writeDemoData(db->connection());
+    use(db->connectionString());
+    QString setor;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_FALSE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isFailure());
+    EXPECT_EQ(count(QStringLiteral("trava de escrita do SQLite obtida em ")), 2) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("conectando: QSQLITE ")), 1) << log().toStdString();
+}
+
+} // namespace
