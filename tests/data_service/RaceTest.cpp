@@ -46,13 +46,17 @@ public:
     Importador &operator=(const Importador &) = delete;
 
     qint64 pid() const { return m_process.processId(); }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    /// Whether it still runs; QProcess learns of the end only when asked to wait.
+    bool running()
+    {
+        return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(0);
+    }
     /// Waits for the end; the exit code counts the failed imports, -1 when it did not end.
     int fim()
     {
-        if (!m_process.waitForFinished(180000) || m_process.exitStatus() != QProcess::NormalExit)
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(180000))
             return -1;
-        return m_process.exitCode();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
 private:
@@ -287,6 +291,46 @@ TEST_P(Races, ALineJoiningWhileTheCookFinishesComesBackToTheBoard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Races, kBothDatabases, dbKindName);
+
+class PostgresRaces : public Races
+{
+};
+
+// The other order of the same race: the cook's finish has P0 locked (and written) when another
+// board's import comes to add a line to it. The import waits for the finish to commit, reads P0
+// as finished and brings it back in progress with the line.
+TEST_P(PostgresRaces, AFinishThatHoldsTheOrderIsWaitedForAndTheNewLineBringsItBack)
+{
+    linhaP0(QStringLiteral("1"));
+    ASSERT_TRUE(importa().isPacket());
+    linhaP0(QStringLiteral("2"));
+    pendencias();
+
+    auto cozinheiro = db->newConnection();
+    // should the import not wait, this session must outlive the look for its waiting
+    cozinheiro->execute(QStringLiteral("SET idle_in_transaction_session_timeout = '60s'"));
+    cozinheiro->beginTransaction();
+    cozinheiro->execute(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE CDFILIAL = '0001' "
+                                       "AND NRPEDIDOKIV = '0000000001'"));
+    Importador importador(1);
+    // the importer waits for the order's row
+    const QDeadlineTimer prazo(30000);
+    bool espera = false;
+    while (!espera && !prazo.hasExpired() && importador.running()) {
+        espera = db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                           "AND datname = current_database()")).toInt() > 0;
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(espera) << "the import did not wait for the order being finished";
+    cozinheiro->commit();
+    EXPECT_EQ(importador.fim(), 0);
+
+    EXPECT_EQ(linhasDoPedido(QStringLiteral("0000000001")), 2);
+    EXPECT_EQ(statusDoPedido(QStringLiteral("0000000001")), QStringLiteral("1"));
+    cadaLinhaUmaVez();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, PostgresRaces, ::testing::Values(DbKind::PostgreSQL), dbKindName);
 
 class StoppedBoard : public Races
 {
