@@ -55,13 +55,22 @@ long double strToFloat(const QString &text)
     return value;
 }
 
-qlonglong strToInt(const QString &text)
+/// The store's maximum time in minutes as the six-digit time text of the lateness check: hours,
+/// minutes and seconds (5 gives 000500, 90 gives 013000, 30,5 gives 003030; a decimal comma is
+/// a decimal point). Empty when the text is no number the board can use ("abc", "1e400", "NaN",
+/// "inf"): the order is shown and never marked, and the rest of the board goes on.
+QString tempoMaximo(const QString &minutos)
 {
+    QString texto = minutos.trimmed();
+    texto.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw Platform::Failure(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
-    return value;
+    const double m = QLocale::c().toDouble(texto, &ok);
+    // beyond any time text a board can show
+    if (!ok || !std::isfinite(m) || m < 0 || m >= 1e9)
+        return {};
+    const qlonglong segundos = std::llround(m * 60);
+    return AjustaZero(QString::number(segundos / 3600), 2) + AjustaZero(QString::number(segundos / 60 % 60), 2)
+         + AjustaZero(QString::number(segundos % 60), 2);
 }
 
 QString nextSlot(const QString &slot)
@@ -298,18 +307,7 @@ void TfrmContrPed::MontaMenu()
     QString stNrComanda, stDsComanda, stTipoVenda, stDados;
     int inIndice = 0;
 
-    const auto Converte_Tempo = [&] {
-        const long double m = strToFloat(stQtMaxPedKiv);
-        if (m < 60.0L) {
-            stQtMaxPedKiv = QStringLiteral("00") + AjustaZero(stQtMaxPedKiv, 2) + QStringLiteral("00");
-        } else if (m == 60.0L) {
-            stQtMaxPedKiv = QStringLiteral("010000");
-        } else {
-            const qlonglong minutos = strToInt(stQtMaxPedKiv);
-            stQtMaxPedKiv = AjustaZero(QString::number(minutos / 60), 2) + AjustaZero(QString::number(minutos % 60), 2)
-                          + QStringLiteral("00");
-        }
-    };
+    const auto Converte_Tempo = [&] { stQtMaxPedKiv = tempoMaximo(stQtMaxPedKiv); };
 
     // Reset. A header left half-built by a failed assembly is not carried into this one.
     cdsMenu_Final->emptyDataSet();
@@ -319,6 +317,7 @@ void TfrmContrPed::MontaMenu()
 
     // The source in order of its order numbers (a table never loaded has no rows to order).
     const bool temFonte = cdsMenu->active() && cdsMenu->fieldCount() > 0;
+    pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
     if (temFonte) {
         cdsMenu->clearIndexDefs();
         cdsMenu->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);
@@ -370,6 +369,7 @@ void TfrmContrPed::MontaMenu()
             cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).setAsDateTime(cancelamento.asDateTime());
         copia("CDSENHAPED", "CDSENHAPED");
         copia("NMCONSUMIDOR", "NMCONSUMIDOR");
+        copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
         cdsMenu_Final->post();
         cdsMenu->next();
     }
@@ -491,7 +491,9 @@ void TfrmContrPed::MontaMenu()
         // late and as plain numbers for attention.
         if (!EmptyString(stQtMaxPedKiv) && QString::compare(stQtMaxPedKiv, QLatin1String("0")) > 0) {
             Converte_Tempo();
-            if (stStatus != QLatin1String("3") && QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0) {
+            if (EmptyString(stQtMaxPedKiv)) {
+                // a maximum that is no number: the order is shown as it is
+            } else if (stStatus != QLatin1String("3") && QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0) {
                 stStatus = QStringLiteral("3");
                 cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
                 gravaStatus(stStatus);
