@@ -1,7 +1,6 @@
 #include "board/QueueSummary.h"
 
 #include "board/TimeTexts.h"
-#include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DateTimeText.h"
 #include "support/TextHelpers.h"
@@ -18,11 +17,7 @@ QString maximumTime(const QString &stQtMaxPedKiv)
 {
     if (Support::EmptyString(stQtMaxPedKiv) || QString::compare(stQtMaxPedKiv, QLatin1String("0")) <= 0)
         return {};
-    try {
-        return tempoMaximo(stQtMaxPedKiv);
-    } catch (const Platform::Failure &) {
-        return {};
-    }
+    return tempoMaximo(stQtMaxPedKiv);
 }
 
 } // namespace

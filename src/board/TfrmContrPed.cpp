@@ -119,6 +119,9 @@ const QStringList kMensagens = {
     QStringLiteral("CONFIRMAR_FIN|Confirma finalização de todos os pedidos?"),
     QStringLiteral("PED_FINALIZADOS|Pedidos finalizados com sucesso."),
     QStringLiteral("ATENCAO|Atenção"),
+    QStringLiteral("PED_NOVOS_ITENS|Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."),
+    QStringLiteral("ESPERA_NOVOS_ITENS|Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."),
+    QStringLiteral("FIN_NOVOS_ITENS|Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."),
 };
 
 const char *const kSemSetor =
@@ -507,6 +510,8 @@ void TfrmContrPed::declareTables()
         {"NRSEQUITVEND", FieldType::String, 3},  {"IDSITITPEDKIV", FieldType::String, 1},
         {"DTCANCELAMENTO", FieldType::DateTime, 0}, {"CDSENHAPED", FieldType::String, 5},
         {"NMCONSUMIDOR", FieldType::String, 50},
+        // the line's number: a cook's finish or hold concerns the lines the board showed
+        {"NRITPEDIDOKIV", FieldType::String, 10},
     };
     for (const auto &f : finalFields)
         cdsMenu_Final->addFieldDef(QString::fromLatin1(f.name), f.type, f.size);

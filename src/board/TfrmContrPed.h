@@ -3,6 +3,7 @@
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
 #include "platform/Export.h"
+#include "platform/dataset/DataPacket.h"
 #include "support/Mensagem.h"
 #include "support/TMessages.h"
 
@@ -154,7 +155,7 @@ public:
     Platform::ClientDataSet *cdsParametrosKiv = nullptr;
     Platform::ClientDataSet *cdsControleAcess = nullptr;
 
-    /// The window's message table: 26 rows "KEY|text".
+    /// The window's message table: 29 rows "KEY|text".
     Support::TMessages msgPadrao;
 
     // --- state, in declared order
@@ -174,6 +175,8 @@ public:
     qint32 inCor2 = 0;
     qint32 inCor3 = 0;
     QStringList stlCabecalho;
+    /// The board query's rows of the last assembly: the bulk finish removes only what it read.
+    Platform::DataPacket pktUltimaLeitura;
 
     /// True while a refresh runs: no other may start inside it.
     bool boAtualizando = false;

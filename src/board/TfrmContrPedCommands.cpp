@@ -64,6 +64,19 @@ void aviso(const QString &text, int messageType, const QString &schemeId)
                       0, nullptr);
 }
 
+/// The highest line number of an order among the board's rows: the lines the cook saw of it.
+QString ultimoItemLido(const Platform::ClientDataSet &cdsMenu_Final, const QString &stNrPedidoKiv)
+{
+    const Platform::DataPacket linhas = cdsMenu_Final.packet();
+    const int pedido = linhas.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int item = linhas.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
+    QString ultimo;
+    for (const QVariantList &linha : linhas.rows)
+        if (linha[pedido].toString() == stNrPedidoKiv)
+            ultimo = qMax(ultimo, linha[item].toString());
+    return ultimo;
+}
+
 /// Largest refresh interval the timer can count, in milliseconds.
 constexpr qint64 MaxIntervalMs = std::numeric_limits<int>::max();
 
@@ -261,10 +274,14 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
         if (!n || !cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel))
             return;
         const QString stNrPedidoKiv = cdsMenu_Final->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+        // A line that joins the order after this must come back to the board, not be finished
+        // or held with it unseen.
+        const QString stNrItPedidoKiv = ultimoItemLido(*cdsMenu_Final, stNrPedidoKiv);
+        bool boNovosItens = false;
 
         if (stTecla != QLatin1String("96")) {
-            // A refresh may rebuild the board while the question is open: the order and its time
-            // are fixed now, so the answer concerns the order the question named.
+            // A refresh may rebuild the board while the question is open: the order, its lines
+            // and its time are fixed now, so the answer concerns the order the question named.
             const QString stLabel = lblTimerCol[n]->caption();
             const QString stPergunta =
                 msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
@@ -273,9 +290,14 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
                 try {
                     const QString stTimerPed = timerText(stLabel);
                     Support::MensagemMetodo(
-                        Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"), stTimerPed),
+                        Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"), stTimerPed,
+                                                        stNrItPedidoKiv, boNovosItens),
                         true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
-                    aviso(msgPadrao.Msg(QStringLiteral("PED_FIN")), 0, Rev_stIdEsquema);
+                    if (boNovosItens)
+                        aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
+                              0, Rev_stIdEsquema);
+                    else
+                        aviso(msgPadrao.Msg(QStringLiteral("PED_FIN")), 0, Rev_stIdEsquema);
                 } catch (const Platform::SilentAbort &) {
                     // the failure itself was shown already
                     aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")), 0, Rev_stIdEsquema);
@@ -300,9 +322,17 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
             stNovo = QStringLiteral("1");
         else if (stStatus == QLatin1String("1"))
             stNovo = QStringLiteral("2");
-        if (!stNovo.isEmpty())
+        // taking an order off hold shows it as it is now: only the hold concerns the lines seen
+        if (stNovo == QLatin1String("2"))
+            Support::MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
+                                                                    stNrItPedidoKiv, boNovosItens),
+                                    true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
+        else if (!stNovo.isEmpty())
             Support::MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed),
                                     true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
+        if (boNovosItens)
+            aviso(msgPadrao.Msg(QStringLiteral("ESPERA_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv), 0,
+                  Rev_stIdEsquema);
         BuscaPedido();
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
@@ -384,10 +414,13 @@ void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
     if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")), 0, Rev_stIdEsquema))
         return;
-    // only this board's branch and sector, as its board query shows them
-    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor), true, 0,
-                            QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
-    aviso(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), 0, Rev_stIdEsquema);
+    // only this board's branch and sector, as its board query shows them, and only what the
+    // board read: orders imported since stay, and an order that gained lines since stops it
+    bool boNovosItens = false;
+    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, pktUltimaLeitura, boNovosItens),
+                            true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
+    aviso(msgPadrao.Msg(boNovosItens ? QStringLiteral("FIN_NOVOS_ITENS") : QStringLiteral("PED_FINALIZADOS")), 0,
+          Rev_stIdEsquema);
 }
 
 void TfrmContrPed::sbtSuprimentoDblClick(QObject *Sender)

@@ -278,6 +278,7 @@ void TfrmContrPed::MontaMenu()
 
     // The source in order of its order numbers (a table never loaded has no rows to order).
     const bool temFonte = cdsMenu->active() && cdsMenu->fieldCount() > 0;
+    pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
     if (temFonte) {
         cdsMenu->clearIndexDefs();
         cdsMenu->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);
@@ -329,6 +330,7 @@ void TfrmContrPed::MontaMenu()
             cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).setAsDateTime(cancelamento.asDateTime());
         copia("CDSENHAPED", "CDSENHAPED");
         copia("NMCONSUMIDOR", "NMCONSUMIDOR");
+        copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
         cdsMenu_Final->post();
         cdsMenu->next();
     }
@@ -453,7 +455,9 @@ void TfrmContrPed::MontaMenu()
         // late and as plain numbers for attention.
         if (!EmptyString(stQtMaxPedKiv) && QString::compare(stQtMaxPedKiv, QLatin1String("0")) > 0) {
             Converte_Tempo();
-            if (stStatus != QLatin1String("3") && QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0) {
+            if (EmptyString(stQtMaxPedKiv)) {
+                // a maximum that is no number: the order is shown as it is
+            } else if (stStatus != QLatin1String("3") && QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0) {
                 stStatus = QStringLiteral("3");
                 cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
                 gravaStatus(stStatus);

@@ -4,6 +4,7 @@
 #include "support/TextHelpers.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace Cli_Ovt05200 {
 
@@ -19,25 +20,18 @@ long double strToFloat(const QString &text)
     return value;
 }
 
-qlonglong strToInt(const QString &text)
-{
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw Platform::Failure(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
-    return value;
-}
-
 QString tempoMaximo(const QString &minutos)
 {
-    const long double m = strToFloat(minutos);
-    if (m < 60.0L)
-        return QStringLiteral("00") + AjustaZero(minutos, 2) + QStringLiteral("00");
-    if (m == 60.0L)
-        return QStringLiteral("010000");
-    const qlonglong inteiros = strToInt(minutos);
-    return AjustaZero(QString::number(inteiros / 60), 2) + AjustaZero(QString::number(inteiros % 60), 2)
-         + QStringLiteral("00");
+    QString texto = minutos.trimmed();
+    texto.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double m = QLocale::c().toDouble(texto, &ok);
+    // beyond any time text a board can show
+    if (!ok || !std::isfinite(m) || m < 0 || m >= 1e9)
+        return {};
+    const qlonglong segundos = std::llround(m * 60);
+    return AjustaZero(QString::number(segundos / 3600), 2) + AjustaZero(QString::number(segundos / 60 % 60), 2)
+         + AjustaZero(QString::number(segundos % 60), 2);
 }
 
 QString elapsedText(const QString &hoursMinutes)

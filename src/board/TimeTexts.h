@@ -11,12 +11,11 @@ namespace Cli_Ovt05200 {
 /// The text read as a number, as the board's arithmetic needs it; a text that is not a number
 /// is a Platform::Failure that ends the caller's work.
 long double strToFloat(const QString &text);
-/// The text read as a whole number; a text that is not one is a Platform::Failure.
-qlonglong strToInt(const QString &text);
 
-/// The store's maximum time in minutes as the six-digit time text the lateness check compares
-/// (5 gives 000500, 60 gives 010000, 90 gives 013000). A text that is no number raises a
-/// Platform::Failure.
+/// The store's maximum time in minutes as the six-digit time text of the lateness check: hours,
+/// minutes and seconds (5 gives 000500, 90 gives 013000, 30,5 gives 003030; a decimal comma is
+/// a decimal point). Empty when the text is no number the board can use ("abc", "1e400", "NaN",
+/// "inf"): the order is shown and never marked, and the rest of the board goes on.
 QString tempoMaximo(const QString &minutos);
 
 /// The hours and minutes of a time from SubtDataHora ("H:MM") as the six-character elapsed time.

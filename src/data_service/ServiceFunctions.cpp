@@ -9,6 +9,7 @@
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 namespace Srv_Ovt05200 {
 
@@ -183,7 +184,8 @@ struct Importacao
     }
 
     // Lines of a key that is already staged join that order and continue its line numbers;
-    // a finished order comes back in progress so that they reach the board.
+    // a finished order comes back in progress so that they reach the board. The order stays
+    // locked until the import commits: a cook's finish or hold of it waits for these lines.
     void JuntaPedidoExistente(const QString &filial)
     {
         Query &q = rdm.adqPedidoChave;
@@ -195,9 +197,16 @@ struct Importacao
             throw Platform::Failure(QStringLiteral("Pedido da chave %1 não encontrado.").arg(row.asString(QStringLiteral("CHAVE"))));
         stNrPedidoKiv = text(q.value(QStringLiteral("NRPEDIDOKIV")));
         const QString status = text(q.value(QStringLiteral("IDSTATUSPEDKIV")));
-        stNrItPedidoKiv = text(q.value(QStringLiteral("NRITPEDIDOKIV")));
-        stNrPedidoAnterior = stNrPedidoKiv;
         q.close();
+        stNrPedidoAnterior = stNrPedidoKiv;
+
+        Query &ultimo = rdm.adqUltimoItemPedido;
+        ultimo.close();
+        ultimo.setParam(QStringLiteral("P_CDFILIAL"), filial);
+        ultimo.setParam(QStringLiteral("P_NRPEDIDOKIV"), stNrPedidoKiv);
+        ultimo.open();
+        stNrItPedidoKiv = ultimo.eof() ? QStringLiteral("") : text(ultimo.value(QStringLiteral("NRITPEDIDOKIV")));
+        ultimo.close();
         if (status == QLatin1String("4")) {
             Query &cmd = rdm.acmReabrePedidoKiv;
             cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
@@ -345,6 +354,43 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
     }
 }
 
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                const QString &STNRITPEDIDOKIV, bool &boNovosItens)
+{
+    boNovosItens = false;
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        conectado();
+        // The order's row first, in a statement of its own: it waits for an import adding lines
+        // to the order, and the change after it sees them. One statement would not: PostgreSQL
+        // re-checks only the row it waited for, and its look at the lines keeps the old picture.
+        rdm.StartTrans();
+        Query &trava = rdm.adqTravaPedidoKiv;
+        trava.close();
+        trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        trava.open();
+        const bool existe = !trava.eof();
+        trava.close();
+        if (existe) {
+            Query &cmd = rdm.acmUpdPedidoKivVisto;
+            cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+            cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+            cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
+            boNovosItens = cmd.execute() == 0;
+        }
+        rdm.CommitTrans();
+        return {};
+    } catch (const std::exception &failure) {
+        desfaz(rdm);
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA)
 {
     TrdmControlePedido &rdm = ensureDataModule();
@@ -438,20 +484,42 @@ ServiceResult getProdCombinado(QString &stCdfilial)
                   {QStringLiteral("P_DTFIM"), now}});
 }
 
-ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR)
+namespace {
+/// The bulk finish of the orders of a branch and sector numbered up to ateNumero. With lidos
+/// (the board's read, "order/line"), only when every line of the unfinished ones among them was
+/// read; otherwise nothing is removed and boNovosItens is set.
+ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const QString &ateNumero,
+                              const QSet<QString> *lidos, bool &boNovosItens)
 {
+    boNovosItens = false;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
         // both deletes or neither: no orders without lines, no lines without orders; the
-        // branch's imports wait, so none stages an order between the two
+        // branch's imports wait, so none stages an order or a line between the statements
         rdm.StartTrans();
-        travaImportacao(rdm, STCDFILIAL);
-        for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
-            cmd->setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-            cmd->setParam(QStringLiteral("P_CDSETOR"), text(STCDSETOR));
-            cmd->setParam(QStringLiteral("P_TCDSETOR"), todosSetores(STCDSETOR));
-            cmd->execute();
+        travaImportacao(rdm, filial);
+        const QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
+                                                            {QStringLiteral("P_CDSETOR"), text(setor)},
+                                                            {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
+                                                            {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
+        if (lidos) {
+            Query &itens = rdm.adqItensFinalizaPedidos;
+            itens.close();
+            for (const auto &[name, value] : params)
+                itens.setParam(name, value);
+            itens.open();
+            for (; !itens.eof() && !boNovosItens; itens.next())
+                boNovosItens = !lidos->contains(text(itens.value(QStringLiteral("NRPEDIDOKIV"))) + QLatin1Char('/')
+                                                + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))));
+            itens.close();
+        }
+        if (!boNovosItens) {
+            for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+                for (const auto &[name, value] : params)
+                    cmd->setParam(name, value);
+                cmd->execute();
+            }
         }
         rdm.CommitTrans();
         return {};
@@ -459,6 +527,34 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
         desfaz(rdm);
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
+}
+} // namespace
+
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR)
+{
+    bool boNovosItens = false;
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, QStringLiteral("9999999999"), nullptr, boNovosItens);
+}
+
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR,
+                                 const Platform::DataPacket &lidos, bool &boNovosItens)
+{
+    boNovosItens = false;
+    const int pedido = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int item = lidos.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
+    QSet<QString> itens;
+    QString ateNumero;
+    if (pedido >= 0 && item >= 0) {
+        for (const QVariantList &row : lidos.rows) {
+            const QString numero = text(row[pedido]);
+            itens.insert(numero + QLatin1Char('/') + text(row[item]));
+            ateNumero = qMax(ateNumero, numero);
+        }
+    }
+    // a board that read no order removes none
+    if (ateNumero.isEmpty())
+        return {};
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, ateNumero, &itens, boNovosItens);
 }
 
 } // namespace Srv_Ovt05200

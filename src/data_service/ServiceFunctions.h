@@ -20,6 +20,13 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
 bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV);
 ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV);
+/// The same for a cook's finish or hold: written only when no line joined the order after the
+/// board read it, STNRITPEDIDOKIV being the highest line number the board read of it; it first
+/// waits (bounded) for an import adding lines to the order. When lines joined, nothing changes
+/// and boNovosItens is set: the order comes back with them at the next refresh.
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                const QString &STNRITPEDIDOKIV, bool &boNovosItens);
 /// "S", "N", or the failure text.
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
 bool GravaTimer(Platform::ClientDataSet &cdsTimerPed);
@@ -32,8 +39,14 @@ ServiceResult getPromCombinada();
 /// tab lines), with the branch, register, sale and line they belong to.
 ServiceResult getProdCombinado(QString &stCdfilial);
 /// Deletes for good the staged orders and lines of the branch and sector, every sector when
-/// STCDSETOR is empty, in one transaction.
+/// STCDSETOR is empty, in one transaction under the branch's import lock.
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR);
+/// The same for a board, limited to what it read (lidos: the rows of its last board query, by
+/// NRPEDIDOKIV and NRITPEDIDOKIV): the orders numbered up to the highest it read, finished ones
+/// included; orders imported after the read stay. When an unfinished one among them has a line
+/// the board did not read, nothing is removed and boNovosItens is set.
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR,
+                                 const Platform::DataPacket &lidos, bool &boNovosItens);
 
 } // namespace Srv_Ovt05200
 #pragma GCC visibility pop

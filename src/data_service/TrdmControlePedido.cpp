@@ -34,7 +34,11 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmFinalizaItPedidos(adcControlePedido, QStringLiteral("acmFinalizaItPedidos")),
       acmTravaImportacao(adcControlePedido, QStringLiteral("acmTravaImportacao")),
       adqPedidoChave(adcControlePedido, QStringLiteral("adqPedidoChave")),
-      acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv"))
+      adqUltimoItemPedido(adcControlePedido, QStringLiteral("adqUltimoItemPedido")),
+      acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv")),
+      adqTravaPedidoKiv(adcControlePedido, QStringLiteral("adqTravaPedidoKiv")),
+      acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto")),
+      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -69,7 +73,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmInsereItemPedido, &acmUpdItemVenda, &acmUpdItComandaVen, &adqPedidoKiv, &adqVndRest,
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
-            &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &acmReabrePedidoKiv};
+            &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -52,10 +52,18 @@ public:
 
     /// Lock of one branch's import, held until the import's transaction ends.
     Platform::Query acmTravaImportacao;
-    /// The staged order of a branch and key, with its highest line number.
+    /// The staged order of a branch and key, locked for the rest of the import.
     Platform::Query adqPedidoChave;
+    /// The highest line number of a staged order.
+    Platform::Query adqUltimoItemPedido;
     /// Brings a finished order back in progress when lines are added to it.
     Platform::Query acmReabrePedidoKiv;
+    /// Locks the order a cook finishes or holds until the change commits.
+    Platform::Query adqTravaPedidoKiv;
+    /// The cook's change of an order, made only when no line joined it after the board's read.
+    Platform::Query acmUpdPedidoKivVisto;
+    /// The lines the bulk finish would remove from unfinished orders.
+    Platform::Query adqItensFinalizaPedidos;
 
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.

@@ -32,18 +32,28 @@ int fail(const QString &text)
     return PKG_OVT05200_FAILED;
 }
 
+// The overloads of two service functions: the board's forms pass what the board read.
+using Support::ServiceResult;
+using SetUpdStatusVenda = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &);
+using SetUpdStatusVendaVisto = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &,
+                                                 const QString &, bool &);
+using SetFinalizaPedidos = ServiceResult (*)(const QString &, const QString &);
+using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString &, const Platform::DataPacket &, bool &);
+
 // Keeps every service function in the library, so hosts can call them.
 [[maybe_unused]] __attribute__((used)) const void *const serviceFunctions[] = {
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedido),
     reinterpret_cast<const void *>(&Srv_Ovt05200::verifPedido),
-    reinterpret_cast<const void *>(&Srv_Ovt05200::setUpdStatusVenda),
+    reinterpret_cast<const void *>(static_cast<SetUpdStatusVenda>(&Srv_Ovt05200::setUpdStatusVenda)),
+    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaVisto>(&Srv_Ovt05200::setUpdStatusVenda)),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getIdPago),
     reinterpret_cast<const void *>(&Srv_Ovt05200::GravaTimer),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedidoFinalizado),
     reinterpret_cast<const void *>(&Srv_Ovt05200::setStatusPedidoRec),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPromCombinada),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getProdCombinado),
-    reinterpret_cast<const void *>(&Srv_Ovt05200::setFinalizaPedidos),
+    reinterpret_cast<const void *>(static_cast<SetFinalizaPedidos>(&Srv_Ovt05200::setFinalizaPedidos)),
+    reinterpret_cast<const void *>(static_cast<SetFinalizaPedidosLidos>(&Srv_Ovt05200::setFinalizaPedidos)),
 };
 
 } // namespace

@@ -251,12 +251,19 @@ void SetADODBSession(Platform::Connection &connection)
         connection.execute(QStringLiteral("SET application_name = 'kiv-controle-pedidos'"));
         // row locks, the import's advisory lock and every other lock wait alike
         connection.execute(QStringLiteral("SET lock_timeout = %1").arg(kEsperaBloqueioMs));
+        // a session that stops talking inside a transaction is ended by the server, and what it
+        // held is rolled back; the next call of that board connects anew
+        connection.execute(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(kTransacaoOciosaMs));
         break;
     case Platform::DbKind::SQLServer:
+        // SQL Server has no idle-transaction time-out of a session: a stuck holder of the import
+        // lock keeps it until its connection drops or an administrator ends it; the other
+        // boards' waits still end after the lock time-out
         connection.execute(QStringLiteral("SET LOCK_TIMEOUT %1").arg(kEsperaBloqueioMs));
         break;
     case Platform::DbKind::Oracle:
-        // no session-wide lock time-out: the import's lock statement waits the same seconds
+        // no session-wide lock time-out: the import's lock statement waits the same seconds;
+        // idle blockers are ended by the instance (MAX_IDLE_BLOCKER_TIME), not by a session
         break;
     default:
         break;

@@ -23,9 +23,15 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
 /// tries again.
 inline constexpr int kEsperaBloqueioMs = 5000;
 
+/// How long a PostgreSQL session may sit in an open transaction without sending a statement
+/// before the server ends it, giving back the locks it holds: a board stopped in the middle of
+/// its import must not hold the branch's import lock for ever. The board's own transactions
+/// send their statements one after another, never waiting for the cook.
+inline constexpr int kTransacaoOciosaMs = 5000;
+
 /// Session set-up after every connection: SQLite foreign keys, WAL and busy time-out;
-/// PostgreSQL application name and lock time-out; SQL Server lock time-out. All lock waits end
-/// after kEsperaBloqueioMs.
+/// PostgreSQL application name, lock time-out and idle-transaction time-out; SQL Server lock
+/// time-out. All lock waits end after kEsperaBloqueioMs.
 void SetADODBSession(Platform::Connection &connection);
 
 /// The failure text for a failed database operation: the database's message in a sentence of

@@ -5,8 +5,38 @@
 
 namespace Support {
 
+namespace {
+
+/// The draw statement of one connection, owned by it: an import draws a number per order, and a
+/// statement prepared per draw would make (and free) a server-side statement each time.
+class SorteioPreparado : public QObject
+{
+public:
+    explicit SorteioPreparado(Platform::Connection &connection)
+        : QObject(&connection), draw(connection, QStringLiteral("PrxPedidoKiv"))
+    {
+        // One statement raises the counter and reads it back, so two boards drawing at once are
+        // serialised by the row lock (PostgreSQL) or the writer lock (SQLite).
+        draw.setSql(QStringLiteral(
+            "INSERT INTO KIVNUMERACAO (CDFILIAL, NRULTPEDKIV) VALUES (:CDFILIAL, :QTCODIGOS) "
+            "ON CONFLICT (CDFILIAL) DO UPDATE SET NRULTPEDKIV = KIVNUMERACAO.NRULTPEDKIV + EXCLUDED.NRULTPEDKIV "
+            "RETURNING NRULTPEDKIV"));
+    }
+    Platform::Query draw;
+};
+
+Platform::Query &sorteioDa(Platform::Connection &connection)
+{
+    auto *sorteio = connection.findChild<SorteioPreparado *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!sorteio)
+        sorteio = new SorteioPreparado(connection);
+    return sorteio->draw;
+}
+
+} // namespace
+
 TdtmKivProxCodigo::TdtmKivProxCodigo(Platform::Connection &connection)
-    : m_connection(connection)
+    : m_connection(connection), m_draw(sorteioDa(connection))
 {
 }
 
@@ -17,26 +47,19 @@ QString TdtmKivProxCodigo::PrxPedidoKiv(const QString &branch, int count)
     if (branch.isEmpty())
         throw Platform::Failure(QStringLiteral("Filial não informada para a numeração de pedidos."));
 
-    // One statement raises the counter and reads it back, so two boards drawing at once are
-    // serialised by the row lock (PostgreSQL) or the writer lock (SQLite).
-    Platform::Query draw(m_connection, QStringLiteral("PrxPedidoKiv"));
-    draw.setSql(QStringLiteral(
-        "INSERT INTO KIVNUMERACAO (CDFILIAL, NRULTPEDKIV) VALUES (:CDFILIAL, :QTCODIGOS) "
-        "ON CONFLICT (CDFILIAL) DO UPDATE SET NRULTPEDKIV = KIVNUMERACAO.NRULTPEDKIV + EXCLUDED.NRULTPEDKIV "
-        "RETURNING NRULTPEDKIV"));
-    draw.setParam(QStringLiteral("CDFILIAL"), branch);
-    draw.setParam(QStringLiteral("QTCODIGOS"), qlonglong(count));
+    m_draw.setParam(QStringLiteral("CDFILIAL"), branch);
+    m_draw.setParam(QStringLiteral("QTCODIGOS"), qlonglong(count));
 
     const bool ownTransaction = !m_connection.inTransaction();
     if (ownTransaction)
         m_connection.beginTransaction();
     qlonglong last = 0;
     try {
-        draw.open();
-        if (draw.eof())
+        m_draw.open();
+        if (m_draw.eof())
             throw Platform::Failure(QStringLiteral("A numeração de pedidos não devolveu número."));
-        last = draw.value(QStringLiteral("NRULTPEDKIV")).toLongLong();
-        draw.close();
+        last = m_draw.value(QStringLiteral("NRULTPEDKIV")).toLongLong();
+        m_draw.close();
         if (ownTransaction)
             m_connection.commit();
     } catch (...) {

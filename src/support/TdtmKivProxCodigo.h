@@ -4,10 +4,13 @@
 
 #include <QString>
 
+namespace Platform { class Query; }
+
 namespace Support {
 
 /// Numbering data module: draws the next order number of a branch from the numbering table,
-/// on the given connection (so inside the caller's transaction).
+/// on the given connection (so inside the caller's transaction). It may live for one draw only:
+/// the draw statement is prepared once per connection and kept with it.
 class TdtmKivProxCodigo
 {
 public:
@@ -18,6 +21,7 @@ public:
 
 private:
     Platform::Connection &m_connection;
+    Platform::Query &m_draw;
 };
 
 } // namespace Support

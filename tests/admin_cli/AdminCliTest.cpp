@@ -276,6 +276,20 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
     EXPECT_EQ(column("IDSTATUSPEDKIV", first), QStringLiteral("4"));
     EXPECT_EQ(column("QTTEMPOPEDKIV", first), QStringLiteral("004500"));
 
+    // as the cook's finish: only when no line came after the one given
+    const QString lastLine = db->scalar("SELECT MAX(NRITPEDIDOKIV) FROM ITPEDIDOKIV WHERE CDFILIAL = '0001' AND NRPEDIDOKIV = :N",
+                                        {{"N", last}}).toString();
+    ASSERT_FALSE(lastLine.isEmpty());
+    const QString before = column("IDSTATUSPEDKIV", last);
+    run = admin(with({"setUpdStatusVenda", "0001", last, "4", "002000", "0000000000"}));
+    ASSERT_EQ(run.code, 0) << describe(run);
+    EXPECT_EQ(run.out, QStringLiteral("novos itens depois do item 0000000000: nada gravado\n"));
+    EXPECT_EQ(column("IDSTATUSPEDKIV", last), before);
+    run = admin(with({"setUpdStatusVenda", "0001", last, "2", "002000", lastLine}));
+    ASSERT_EQ(run.code, 0) << describe(run);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(column("IDSTATUSPEDKIV", last), QStringLiteral("2"));
+
     run = admin(with({"getPedidoFinalizado", "0001"}));
     ASSERT_EQ(run.code, 0) << describe(run);
     const QList<QStringList> finished = PacketCsv::read(run.out);

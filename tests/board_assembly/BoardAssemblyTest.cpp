@@ -324,7 +324,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"AttentionIsWrittenAgain", "30", "002200", "5", "5", true},
                       LateCase{"AttentionTurnsLate", "30", "003100", "5", "3", true},
                       LateCase{"OnHoldTurnsAttention", "30", "002200", "2", "5", true},
-                      LateCase{"OnHoldTurnsLate", "30", "003100", "2", "3", true}),
+                      LateCase{"OnHoldTurnsLate", "30", "003100", "2", "3", true},
+                      // a decimal comma is a decimal point: 30,5 minutes are 00:30:30
+                      LateCase{"Max30Comma5At003030", "30,5", "003030", "1", "5", true},
+                      LateCase{"Max30Comma5At003031", "30,5", "003031", "1", "3", true},
+                      LateCase{"Max90Point5At013030", "90.5", "013030", "1", "5", true},
+                      LateCase{"Max90Point5At013031", "90.5", "013031", "1", "3", true},
+                      // a maximum that is no number marks nothing
+                      LateCase{"MaxNotANumber", "abc", "999900", "1", "1", false},
+                      LateCase{"MaxTooLarge", "1e400", "999900", "1", "1", false},
+                      LateCase{"MaxNaN", "NaN", "999900", "1", "1", false},
+                      LateCase{"MaxInfinite", "inf", "999900", "5", "5", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BoardAssembly, OrderTurnedLateInARefreshShowsLate)
@@ -354,22 +364,76 @@ TEST(BoardAssembly, OrderTurnedLateInARefreshShowsLate)
     EXPECT_EQ(w.lblCol[3]->caption(), "Em Andamento");
 }
 
-struct BadMaximum
+// A maximum that is no number, in one of three orders waiting 40 minutes against 30: the board
+// opens with all three, marks the other two late and leaves that one as it is.
+class MaximumThatIsNoNumber : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(MaximumThatIsNoNumber, LeavesItsOrderUnmarkedAndTheBoardOpens)
+{
+    BoardFixture f;
+    for (const char *coupon : {"1", "2", "3"}) {
+        BoardFixture::TabLine line = tabLine(QStringLiteral("X-SALADA"), QLatin1String(coupon));
+        line.time = f.minutesAgo(40);
+        f.addTabLine(line);
+    }
+    // staged before the board opens, so that its first refresh meets the maximum
+    QString setor;
+    ASSERT_TRUE(Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, f.now().date()).isPacket());
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 3);
+    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = :M WHERE NRPEDIDOKIV = :N", {{"M", GetParam()}, {"N", orders[1]}});
+
+    f.start();
+    auto &w = f.window();
+
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(w.scbCol[n]->isVisible());
+        EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + orders[n - 1]);
+    }
+    EXPECT_EQ(pedidoStatus(f, orders[0]), "3");
+    EXPECT_EQ(pedidoStatus(f, orders[1]), "1");
+    EXPECT_EQ(pedidoStatus(f, orders[2]), "3");
+    EXPECT_EQ(w.lblCol[2]->caption(), "Em Andamento");
+    EXPECT_EQ(w.lblCol[3]->caption(), "Atrasado");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaximumThatIsNoNumber, ::testing::Values("abc", "1e400", "NaN", "inf", "30 min"),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char *c = info.param; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+struct BadElapsed
 {
     const char *name;
-    QString maximum;
+    QString elapsed;
     QString message;
 };
 
-void PrintTo(const BadMaximum &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BadElapsed &c, std::ostream *os) { *os << c.name; }
 
-class AssemblyFailure : public ::testing::TestWithParam<BadMaximum>
+/// Keeps the stored elapsed time of an order at text: the refresh's writes of it are dropped.
+void keepElapsed(BoardFixture &f, const QString &nr, const QString &text)
+{
+    f.exec("UPDATE PEDIDOKIV SET QTTEMPOPEDKIV = :T WHERE NRPEDIDOKIV = :N", {{"T", text}, {"N", nr}});
+    f.exec(QStringLiteral("CREATE TRIGGER KEEP_ELAPSED BEFORE UPDATE OF QTTEMPOPEDKIV ON PEDIDOKIV "
+                          "WHEN OLD.NRPEDIDOKIV = '%1' BEGIN SELECT RAISE(IGNORE); END").arg(nr));
+}
+
+class AssemblyFailure : public ::testing::TestWithParam<BadElapsed>
 {
 };
 
+// An elapsed time that is no number still fails the assembly where it stands.
 TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
 {
-    const BadMaximum &c = GetParam();
+    const BadElapsed &c = GetParam();
     BoardFixture f;
     f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
     f.addTabLine(tabLine(QStringLiteral("SUCO"), QStringLiteral("2")));
@@ -378,7 +442,7 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     auto &w = f.window();
     const QStringList orders = f.orderNumbers();
     ASSERT_EQ(orders.size(), 3);
-    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = :M WHERE NRPEDIDOKIV = :N", {{"M", c.maximum}, {"N", orders[1]}});
+    keepElapsed(f, orders[1], c.elapsed);
 
     f.refresh();
 
@@ -391,8 +455,8 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     EXPECT_FALSE(w.scbCol[3]->isVisible());
     EXPECT_FALSE(w.boAtualizando);
 
-    // The next refresh, with the maximum mended, shows all three again.
-    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = '30'");
+    // The next refresh, with the elapsed time written again, shows all three again.
+    f.exec("DROP TRIGGER KEEP_ELAPSED");
     f.refresh();
     EXPECT_TRUE(w.scbCol[3]->isVisible());
     EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + orders[1]);
@@ -404,7 +468,7 @@ TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
     f.addTabLine(tabLine(QStringLiteral("X-SALADA")));
     f.start();
     auto &w = f.window();
-    f.exec("UPDATE PEDIDOKIV SET QTMAXPEDKIV = 'abc'");
+    keepElapsed(f, f.orderNumbers().value(0), QStringLiteral("0000ab"));
 
     // The error dialog runs its own event loop, where the refresh timer keeps ticking.
     int ticksDuringDialog = 0;
@@ -426,8 +490,8 @@ TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,
-                         ::testing::Values(BadMaximum{"NotANumber", "abc", "'abc'"},
-                                           BadMaximum{"NotWholeAbove60", "90.5", "'90.5'"}),
+                         ::testing::Values(BadElapsed{"Letters", "0000ab", "'0000ab'"},
+                                           BadElapsed{"Blank", "00 210", "'00 210'"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BoardAssembly, FailedStatusWriteIsReportedAndTheSlotShowsTheNewStatus)

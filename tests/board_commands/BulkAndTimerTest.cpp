@@ -1,5 +1,6 @@
 #include "CommandsTest.h"
 
+#include "data_service/ServiceFunctions.h"
 #include "support/TBlendedBitBtn.h"
 #include "support/TNumberEdit.h"
 
@@ -96,6 +97,57 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyTheOrdersOfTheBoardsBranchAndSector)
                                                     row.value(QStringLiteral("LINHAS")).toString());
     EXPECT_EQ(ficam, QStringList({"0001 0000000090 02: 1", "0002 0000000001 01: 1"}));
     EXPECT_EQ(staged("ITPEDIDOKIV"), 2);
+}
+
+// The board removes what it read: an order another board of the sector staged after this
+// board's refresh stays, and an order that gained a line since stops the bulk finish.
+TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
+{
+    const auto outroQuadroImporta = [this] {
+        QString setor;
+        ASSERT_TRUE(Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, t->board->now().date())
+                        .isPacket());
+    };
+    t->addOrders(2);
+    t->start();
+    TfrmContrPed &w = t->w();
+    t->addOrder(QStringLiteral("RES 50"), 1);
+    outroQuadroImporta();
+    ASSERT_EQ(t->board->orderNumbers().size(), 3);
+    const QString novo = t->board->orderNumbers().last();
+    t->dialogs().answers = {true};
+
+    t->click(w.sbtSuprimento);
+
+    ASSERT_EQ(t->dialogs().shown.size(), 2);
+    EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedidos finalizados com sucesso."));
+    EXPECT_EQ(t->board->orderNumbers(), QStringList{novo});
+    t->board->refresh();
+    EXPECT_EQ(t->orderIn(1), novo);
+
+    // read now; then a line of its tab is staged by the other board
+    BoardFixture::TabLine outra;
+    outra.dsComanda = QStringLiteral("RES 50");
+    outra.product = QStringLiteral("SUCO");
+    t->board->addTabLine(outra);
+    outroQuadroImporta();
+    t->dialogs().shown.clear();
+    t->dialogs().answers = {true};
+
+    t->click(w.sbtSuprimento);
+
+    ASSERT_EQ(t->dialogs().shown.size(), 2);
+    EXPECT_EQ(t->dialogs().shown[1].text,
+              QStringLiteral("Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."));
+    EXPECT_EQ(t->board->orderNumbers(), QStringList{novo});
+    EXPECT_EQ(staged("ITPEDIDOKIV"), 2);
+
+    t->board->refresh();
+    t->dialogs().shown.clear();
+    t->dialogs().answers = {true};
+    t->click(w.sbtSuprimento);
+    EXPECT_EQ(t->dialogs().shown.value(1).text, QStringLiteral("Pedidos finalizados com sucesso."));
+    EXPECT_TRUE(t->board->orderNumbers().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BulkFinish, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),

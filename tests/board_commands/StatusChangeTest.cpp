@@ -1,5 +1,6 @@
 #include "CommandsTest.h"
 
+#include "data_service/ServiceFunctions.h"
 #include "support/TBlendedButton.h"
 
 using namespace KivTest;
@@ -173,6 +174,53 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
         EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Andamento"));
         EXPECT_TRUE(t.dialogs().shown.isEmpty());
+    }
+}
+
+// Another board of the sector stages a new line of the order after this board's read: the cook's
+// finish or hold concerns what the board showed, so the order stays in progress, the notice says
+// why, and the refresh brings it back with the new line; the cook's next finish goes through.
+TEST_P(StatusChange, ALineStagedAfterTheBoardsReadKeepsTheOrderInProgress)
+{
+    for (const bool finaliza : {true, false}) {
+        SCOPED_TRACE(finaliza ? "Enter" : "keypad 0");
+        CommandsTest t(options());
+        t.addOrder(QStringLiteral("RES 1"), 10);
+        t.start();
+        const QString nr = t.orderIn(1);
+        BoardFixture::TabLine outra;
+        outra.dsComanda = QStringLiteral("RES 1");
+        outra.product = QStringLiteral("SUCO");
+        t.board->addTabLine(outra);
+        QString setor;
+        ASSERT_TRUE(Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, t.board->now().date())
+                        .isPacket());
+        ASSERT_EQ(t.board->slotRows(1), QStringList{QStringLiteral("1  X-SALADA")});
+        t.dialogs().answers = {true};
+
+        t.press(Tecla::Kp6);
+        t.press(finaliza ? Tecla::Enter : Tecla::Kp0);
+
+        const QString aviso = finaliza
+            ? QStringLiteral("Pedido %1 recebeu novos itens e continua em andamento. Confira os itens e finalize novamente.")
+            : QStringLiteral("Pedido %1 recebeu novos itens e não foi colocado em espera. Confira os itens.");
+        ASSERT_FALSE(t.dialogs().shown.isEmpty());
+        EXPECT_EQ(t.dialogs().shown.last().text, aviso.arg(nr));
+        EXPECT_EQ(t.dialogs().shown.last().questionFlag, QStringLiteral("N"));
+        EXPECT_EQ(t.dialogs().shown.size(), finaliza ? 2 : 1);
+        EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+        EXPECT_EQ(t.board->slotRows(1), QStringList({QStringLiteral("1  X-SALADA"), QStringLiteral("1  SUCO")}));
+        EXPECT_TRUE(t.w().tmrPedidos->isActive());
+
+        // both lines seen now
+        t.dialogs().shown.clear();
+        t.dialogs().answers = {true};
+        t.press(Tecla::Kp6);
+        t.press(Tecla::Enter);
+        ASSERT_EQ(t.dialogs().shown.size(), 2);
+        EXPECT_EQ(t.dialogs().shown[1].text, QStringLiteral("Pedido finalizado com sucesso."));
+        EXPECT_EQ(t.statusOf(nr), QStringLiteral("4"));
+        EXPECT_EQ(t.slotsShown(), 0);
     }
 }
 

@@ -253,7 +253,7 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 TEST(BoardMessages, TableHoldsItsRowsAsWritten)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.msgPadrao.lines().size(), 26);
+    EXPECT_EQ(form.msgPadrao.lines().size(), 29);
     const std::pair<const char *, const char *> rows[] = {
         {"Legenda", "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"},
         {"Conf_Finaliza", "Confirma finalização do pedido %s ?"},
@@ -261,6 +261,9 @@ TEST(BoardMessages, TableHoldsItsRowsAsWritten)
         {"NAO_PER_ESPERA", "Não é permitido alterar o status para 'Em Espera' de um pedido em andamento."},
         {"ATENCAO", "Atenção"},
         {"Sair", "Deseja sair do sistema?"},
+        {"PED_NOVOS_ITENS", "Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."},
+        {"ESPERA_NOVOS_ITENS", "Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."},
+        {"FIN_NOVOS_ITENS", "Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."},
     };
     for (const auto &[key, text] : rows)
         EXPECT_EQ(form.msgPadrao.Msg(QString::fromLatin1(key)), QString::fromUtf8(text)) << key;

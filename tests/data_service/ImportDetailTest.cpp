@@ -266,7 +266,8 @@ TEST_P(PreparedOnce, StatementsRunPerRowArePreparedOnceAndReused)
         Platform::Query q(rdm.adcControlePedido);
         q.setSql(QStringLiteral("SELECT name, statement FROM pg_prepared_statements WHERE (statement LIKE '%REGISTRO%' "
                                 "OR statement LIKE '%INSERT INTO ITPEDIDOKIV%' OR statement LIKE '%UPDATE ITCOMANDAVEN%' "
-                                "OR statement LIKE '%INSERT INTO PEDIDOKIV%') AND statement NOT LIKE '%pg_prepared_statements%' ORDER BY name"));
+                                "OR statement LIKE '%INSERT INTO PEDIDOKIV%' OR statement LIKE '%KIVNUMERACAO%') "
+                                "AND statement NOT LIKE '%pg_prepared_statements%' ORDER BY name"));
         QStringList names;
         const auto p = q.packet();
         for (const auto &row : p.rows)
@@ -285,8 +286,9 @@ TEST_P(PreparedOnce, StatementsRunPerRowArePreparedOnceAndReused)
         ASSERT_TRUE(importa().isPacket());
         static QStringList first;
         if (round == 0) {
+            // the order numbering's draw too: one statement of the session, not one per order
             first = preparados();
-            EXPECT_EQ(first.size(), 4);
+            EXPECT_EQ(first.size(), 5);
         } else {
             EXPECT_EQ(preparados(), first);
         }

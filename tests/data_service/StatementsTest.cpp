@@ -49,11 +49,16 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {}},
     {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
-    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
-    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
+    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
     {"acmTravaImportacao", {"P_CDFILIAL"}},
     {"adqPedidoChave", {"P_CDFILIAL", "P_DSCHAVEPEDKIV"}},
+    {"adqUltimoItemPedido", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmReabrePedidoKiv", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"adqTravaPedidoKiv", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdPedidoKivVisto", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV",
+                              "P_NRITPEDIDOKIV"}},
+    {"adqItensFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};
@@ -106,6 +111,23 @@ TEST(StatementCatalogue, ImportLocksOfTheSuitesDatabasesWaitTheSessionsBound)
     EXPECT_TRUE(oracle.contains(QStringLiteral("DBMS_LOCK.REQUEST(HANDLE, DBMS_LOCK.X_MODE, %1, TRUE)")
                                     .arg(Support::kEsperaBloqueioMs / 1000))) << oracle.toStdString();
     EXPECT_FALSE(oracle.contains(QStringLiteral("MAXWAIT"))) << oracle.toStdString();
+}
+
+// A staged order that lines join stays locked for the rest of the import, and a cook's change of
+// an order locks it before looking at its lines; SQL Server and Oracle keep that, and Oracle's
+// row locks (it has no session lock time-out) wait the same seconds as every other lock.
+TEST(StatementCatalogue, OrderLocksOfTheSuitesDatabasesWaitTheSessionsBound)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    for (const char *component : {"adqPedidoChave", "adqTravaPedidoKiv"}) {
+        SCOPED_TRACE(component);
+        const QString sqlServer = catalog.form(QLatin1String(component), DbKind::SQLServer);
+        EXPECT_TRUE(sqlServer.contains(QStringLiteral("PEDIDOKIV WITH (UPDLOCK, ROWLOCK)"))) << sqlServer.toStdString();
+        const QString oracle = catalog.form(QLatin1String(component), DbKind::Oracle);
+        EXPECT_TRUE(oracle.endsWith(QStringLiteral("FOR UPDATE WAIT %1").arg(Support::kEsperaBloqueioMs / 1000)))
+            << oracle.toStdString();
+        EXPECT_TRUE(catalog.form(QLatin1String(component), DbKind::PostgreSQL).endsWith(QStringLiteral("FOR UPDATE")));
+    }
 }
 
 // SQL Server turns text into a date-time by the login's date format: a day written as text

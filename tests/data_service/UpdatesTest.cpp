@@ -69,6 +69,68 @@ TEST_P(Updates, SetUpdStatusVendaStoresCodeTimeAndNowAsGiven)
     }
 }
 
+// A cook's finish or hold concerns the lines the board read of the order: when a line joined it
+// since, nothing changes and the board is told, so the order comes back with that line.
+TEST_P(Updates, CooksChangeConcernsTheLinesTheBoardRead)
+{
+    struct Case
+    {
+        const char *name;
+        const char *status;   // the cook's change
+        const char *lido;     // the highest line the board read
+        bool novaLinha;       // a line of the order's sale is staged after the read
+        bool novosItens;      // what the call tells
+        const char *fica;     // the order's status afterwards
+    };
+    const Case cases[] = {
+        {"finaliza o que viu", "4", "0000000001", false, false, "4"},
+        {"linha chegou depois", "4", "0000000001", true, true, "1"},
+        {"leu a linha nova", "4", "0000000002", true, false, "4"},
+        {"espera do que viu", "2", "0000000001", false, false, "2"},
+        {"espera com linha nova", "2", "0000000001", true, true, "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recria();
+        CounterLine l1;
+        vendas->counter(l1);
+        ASSERT_TRUE(importa().isPacket());
+        if (c.novaLinha) {
+            CounterLine l2;
+            l2.linha = QStringLiteral("2");
+            vendas->counter(l2);
+            ASSERT_TRUE(importa().isPacket());
+        }
+        bool novosItens = !c.novosItens;
+        const auto result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
+                                              QStringLiteral("000700"), QLatin1String(c.lido), novosItens);
+        EXPECT_TRUE(result.isEmpty());
+        EXPECT_EQ(novosItens, c.novosItens);
+        // nothing at all is written when lines joined: neither the status nor the time
+        const QString estado = estados().value(0);
+        EXPECT_EQ(estado.section(QLatin1Char(' '), 2, 2), QLatin1String(c.fica)) << estado.toStdString();
+        EXPECT_EQ(estado.section(QLatin1Char(' '), 3, 3) == QLatin1String("000700"), !c.novosItens) << estado.toStdString();
+        EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+    }
+    // a line the board cannot show (its product is gone from the catalogue) does not hold the
+    // order back; an order that is gone is no failure
+    recria();
+    CounterLine l1;
+    vendas->counter(l1);
+    ASSERT_TRUE(importa().isPacket());
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000009"), QStringLiteral("VENDA"), QStringLiteral("1"), {},
+           {QStringLiteral("1001"), QStringLiteral("SEMCADASTRO")});
+    bool novosItens = true;
+    EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000009"), QStringLiteral("4"),
+                                  QStringLiteral("000700"), QStringLiteral("0000000001"), novosItens).isEmpty());
+    EXPECT_FALSE(novosItens);
+    EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000099"), QStringLiteral("4"),
+                                  QStringLiteral("000700"), QStringLiteral("0000000001"), novosItens).isEmpty());
+    EXPECT_FALSE(novosItens);
+    EXPECT_EQ(estados().value(1), QStringLiteral("0001 0000000009 4 000700 %1").arg(Support::Clock::now().toString("HH:mm")));
+    EXPECT_EQ(estados().value(0).section(QLatin1Char(' '), 2, 2), QStringLiteral("1"));
+}
+
 TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndStopsAtAFailure)
 {
     pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("2"), agora);
@@ -457,6 +519,67 @@ TEST_P(Updates, BulkFinishRemovesTheBoardsBranchAndSectorInOneTransaction)
     }
 }
 
+// The board's bulk finish removes what the board read: the orders numbered up to the highest
+// it read, finished ones too; orders imported after the read stay, and when an order it read
+// gained a line since, nothing is removed and the board is told.
+TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
+{
+    enum class Depois { Nada, PedidoNovo, LinhaNova };
+    struct Case
+    {
+        const char *name;
+        Depois depois;      // what happens after the board's read
+        bool novosItens;
+        QStringList ficam;  // numbers of the orders left
+    };
+    const Case cases[] = {
+        {"nada mudou", Depois::Nada, false, {}},
+        {"pedido novo depois da leitura", Depois::PedidoNovo, false, {"0000000003"}},
+        {"linha nova num pedido lido", Depois::LinhaNova, true, {"0000000001", "0000000002"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recria();
+        vendas->tab(TabLine());
+        CounterLine v;
+        vendas->counter(v);
+        ASSERT_TRUE(importa().isPacket());
+        // the counter sale's order is finished: it is not in the board's read, and goes too
+        ASSERT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("4"),
+                                      QStringLiteral("000100")).isEmpty());
+        const auto lido = importa();
+        ASSERT_TRUE(lido.isPacket());
+        ASSERT_EQ(lido.packet().rows.size(), 1);
+        if (c.depois == Depois::PedidoNovo) {
+            CounterLine outra;
+            outra.venda = QStringLiteral("7");
+            vendas->counter(outra);
+        } else if (c.depois == Depois::LinhaNova) {
+            TabLine l;
+            l.linha = QStringLiteral("2");
+            vendas->tab(l);
+        }
+        ASSERT_TRUE(importa().isPacket());
+
+        bool novosItens = !c.novosItens;
+        EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), lido.packet(), novosItens).isEmpty());
+        EXPECT_EQ(novosItens, c.novosItens);
+        QStringList ficam;
+        const auto p = select(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV ORDER BY NRPEDIDOKIV"));
+        for (int i = 0; i < p.rows.size(); ++i)
+            ficam << cell(p, i, "NRPEDIDOKIV");
+        EXPECT_EQ(ficam, c.ficam);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV I WHERE NOT EXISTS (SELECT 1 FROM PEDIDOKIV P "
+                                            "WHERE P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV)")).toInt(), 0);
+        EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+    }
+    // a board that read nothing removes nothing
+    bool novosItens = true;
+    EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), Platform::DataPacket(), novosItens).isEmpty());
+    EXPECT_FALSE(novosItens);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 2);
+}
+
 TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
 {
     struct Case { const char *table; std::function<QString()> call; };
@@ -466,8 +589,21 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
         {"ITEMVENDAEST", [] { QString f = QStringLiteral("0001"); return getProdCombinado(f).failureText(); }},
         {"VENDA", [] { return getIdPago(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("X")); }},
         {"PEDIDOKIV", [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("000100")).failureText(); }},
+        {"PEDIDOKIV", [] {
+             bool novos = false;
+             return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("000100"),
+                                      QStringLiteral("0000000001"), novos).failureText();
+         }},
         {"PEDIDOKIV", [] { return setStatusPedidoRec(QStringLiteral("0001"), QStringLiteral("1")).failureText(); }},
         {"ITPEDIDOKIV", [] { return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01")).failureText(); }},
+        {"ITPEDIDOKIV", [] {
+             Platform::DataPacket lido;
+             lido.columns = {{QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10},
+                             {QStringLiteral("NRITPEDIDOKIV"), Platform::FieldType::String, 10}};
+             lido.rows = {{QStringLiteral("0000000001"), QStringLiteral("0000000001")}};
+             bool novos = false;
+             return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), lido, novos).failureText();
+         }},
         {"CAIXA", [] { QString s; return getPedido(s, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).failureText(); }},
     };
     for (const Case &c : cases) {

@@ -72,7 +72,7 @@ HostRun runHost(const QString &hostDir, const QString &conexao, const QStringLis
             QString::fromUtf8(host.readAllStandardOutput()), QString::fromUtf8(host.readAllStandardError())};
 }
 
-enum class Files { Register001, None, WithoutCdCaixa };
+enum class Files { Register001, None, WithoutCdCaixa, HugeParameters };
 
 struct HostCase
 {
@@ -96,6 +96,15 @@ TEST_P(HostEntry, StatusTextAndSnapshot)
         writeHostFiles(host.path(), QStringLiteral("001"));
     else if (c.files == Files::WithoutCdCaixa)
         writeHostFiles(host.path(), QStringLiteral("001"), QStringLiteral("CDCAIXA"));
+    if (c.files == Files::HugeParameters) {
+        // a parameter file grown to 224 MB (sparse on the disk): refused before it is read
+        writeHostFiles(host.path(), QStringLiteral("001"));
+        QFile parametros(host.filePath(QStringLiteral("PARAMETROSKIV.CDS")));
+        ASSERT_TRUE(parametros.open(QIODevice::ReadWrite));
+        parametros.seek(parametros.size());
+        parametros.write(QByteArray(4096, ' '));
+        ASSERT_TRUE(parametros.resize(qint64(224) * 1024 * 1024));
+    }
     const QString png = host.filePath(QStringLiteral("board.png"));
 
     const HostRun run = runHost(host.path(), db->connectionString(), {QStringLiteral("--snapshot"), png});
@@ -131,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostCase{"BoardShownAndClosed", Files::Register001, 0, "", true},
                       HostCase{"NoFilesSectorNoticeSilentEnd", Files::None, 0,
                                "[dialogo] O caixa deve ter um setor de produção associado", false},
-                      HostCase{"FieldMissingFails", Files::WithoutCdCaixa, 1, "CDCAIXA", false}),
+                      HostCase{"FieldMissingFails", Files::WithoutCdCaixa, 1, "CDCAIXA", false},
+                      HostCase{"HugeParameterFileRefused", Files::HugeParameters, 1,
+                               "PARAMETROSKIV.CDS' não foi lido: tem mais de 4 MB", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ScreenCase

@@ -138,6 +138,44 @@ TEST(TableFile, NotATableFailsNamingTheFile)
     }
 }
 
+// A parameter file of hundreds of megabytes is a wrong file: it is refused before it is read
+// whole, naming the file; one just at the limit is read as usual.
+TEST(TableFile, FileAboveTheLimitIsRefusedNamingIt)
+{
+    const QByteArray table =
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"CDFILIAL\" fieldtype=\"string\" WIDTH=\"4\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW CDFILIAL=\"0001\"/></ROWDATA></DATAPACKET>";
+    QTemporaryDir dir;
+    for (const qint64 size : {TableFile::MaxBytes, TableFile::MaxBytes + 1, qint64(224) * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        const QString path = dir.filePath(QStringLiteral("PARAMETROSKIV.CDS"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(table);
+        // blanks after the table keep it a valid one; the big file is sparse on the disk
+        if (size <= TableFile::MaxBytes + 1)
+            file.write(QByteArray(size - table.size(), ' '));
+        else
+            ASSERT_TRUE(file.resize(size));
+        file.close();
+
+        ClientDataSet ds;
+        if (size <= TableFile::MaxBytes) {
+            ds.loadFromFile(path);
+            EXPECT_EQ(ds.fieldByName("CDFILIAL").asString(), "0001");
+            continue;
+        }
+        try {
+            ds.loadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const Failure &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Arquivo '%1' não foi lido: tem mais de 4 MB, grande demais para uma tabela.")
+                          .arg(path).toStdString());
+        }
+    }
+}
+
 TEST(TableFile, MissingFileAndMissingField)
 {
     QTemporaryDir dir;

@@ -163,6 +163,13 @@ TEST_P(DatabaseTest, SessionIsSetUp)
                   QStringLiteral("kiv-controle-pedidos"));
         lockWait = db->scalar(QStringLiteral(
             "SELECT CAST(EXTRACT(EPOCH FROM CAST(current_setting('lock_timeout') AS INTERVAL)) * 1000 AS BIGINT)")).toLongLong();
+        // a session that stops talking inside a transaction is ended within seconds
+        const qlonglong idle = db->scalar(QStringLiteral(
+            "SELECT CAST(EXTRACT(EPOCH FROM CAST(current_setting('idle_in_transaction_session_timeout') AS INTERVAL)) "
+            "* 1000 AS BIGINT)")).toLongLong();
+        EXPECT_EQ(idle, Support::kTransacaoOciosaMs);
+        EXPECT_GT(idle, 0);
+        EXPECT_LE(idle, 15000 / 3);
     }
     // the same bound on every database, well under the board's refresh of 15 seconds (zero
     // would be none at all)

@@ -157,13 +157,24 @@ const AdminCommand verifPedidoCommand(
 
 const AdminCommand setUpdStatusVendaCommand(
     {.name = "setUpdStatusVenda",
-     .summary = "grava a situação e o tempo de um pedido",
+     .summary = "grava a situação e o tempo de um pedido; com ITEM, como o cozinheiro: só se nenhum item depois "
+                "de ITEM entrou no pedido",
      .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"},
                    {"SITUACAO", "1 em andamento, 2 em espera, 3 atrasado, 4 finalizado, 5 atenção"},
-                   {"TEMPO", "o tempo decorrido, HHMMSS"}}},
+                   {"TEMPO", "o tempo decorrido, HHMMSS"},
+                   {"ITEM", "o último item do pedido que o quadro mostrou", Command::Optional}}},
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
-        return guarded([&] { return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3])); });
+        return guarded([&] {
+            if (words.size() < 5)
+                return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3]));
+            bool boNovosItens = false;
+            const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], words[4],
+                                                                    boNovosItens));
+            if (code == 0 && boNovosItens)
+                adminOut() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
+            return code;
+        });
     });
 
 const AdminCommand getIdPagoCommand(

@@ -141,11 +141,15 @@ select localtimestamp(0) as "Data"
 SELECT pg_advisory_xact_lock(hashtext('kiv-import-' || CAST(:P_CDFILIAL AS VARCHAR)))
 
 -- @adqPedidoChave
-SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV", P.IDSTATUSPEDKIV AS "IDSTATUSPEDKIV",
-       (SELECT MAX(I.NRITPEDIDOKIV) FROM ITPEDIDOKIV I
-         WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV) AS "NRITPEDIDOKIV"
-  FROM PEDIDOKIV P
- WHERE P.CDFILIAL = :P_CDFILIAL AND P.DSCHAVEPEDKIV = :P_DSCHAVEPEDKIV
+-- the staged order of a key that lines join, locked for the rest of the import: a finish or
+-- hold of it waits for these lines, and the status read is the one of the moment
+SELECT NRPEDIDOKIV AS "NRPEDIDOKIV", IDSTATUSPEDKIV AS "IDSTATUSPEDKIV"
+  FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL AND DSCHAVEPEDKIV = :P_DSCHAVEPEDKIV
+   FOR UPDATE
+
+-- @adqUltimoItemPedido
+SELECT MAX(NRITPEDIDOKIV) AS "NRITPEDIDOKIV" FROM ITPEDIDOKIV WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
 
 -- @acmReabrePedidoKiv
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
@@ -214,6 +218,20 @@ DELETE FROM ITPEDIDOKIV
 -- @acmUpdPedidoKiv
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = :P_IDSTATUSPEDKIV, QTTEMPOPEDKIV = :P_QTTEMPOPEDKIV, DTULTATU = :P_DTULTATU
  WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @adqTravaPedidoKiv
+-- the order a cook finishes or holds, locked until the change commits: it waits (bounded) for
+-- an import adding lines to it, and the next statement then sees those lines
+SELECT NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV FOR UPDATE
+
+-- @acmUpdPedidoKivVisto
+-- the cook's change, only when no line that the board can show joined the order after the
+-- board read it (P_NRITPEDIDOKIV, its highest line then)
+UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = :P_IDSTATUSPEDKIV, QTTEMPOPEDKIV = :P_QTTEMPOPEDKIV, DTULTATU = :P_DTULTATU
+ WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
+   AND NOT EXISTS (SELECT 1 FROM ITPEDIDOKIV I JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
+                    WHERE I.CDFILIAL = :P_CDFILIAL AND I.NRPEDIDOKIV = :P_NRPEDIDOKIV
+                      AND I.NRITPEDIDOKIV > :P_NRITPEDIDOKIV)
 
 -- @acmUpdTempPedKiv
 UPDATE PEDIDOKIV SET QTTEMPOPEDKIV = :P_QTTEMPOPEDKIV WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
@@ -290,13 +308,27 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST, IV.NRPRODCOMVEN, IV.CDFILIAL, 
    AND IV.DTHRINCOMVEN < CAST(:P_DTFIM AS DATE) + 1
 
 -- @acmFinalizaPedidos
--- the orders of the board's branch and sector, every sector for a board without one
+-- the orders of the board's branch and sector, every sector for a board without one, numbered up
+-- to the highest the board read: orders imported after its read stay
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
 DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
-                        WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T'))
+                        WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+
+-- @adqItensFinalizaPedidos
+-- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
+-- removes them only when the board read every one
+SELECT I.NRPEDIDOKIV AS "NRPEDIDOKIV", I.NRITPEDIDOKIV AS "NRITPEDIDOKIV"
+  FROM PEDIDOKIV P
+  JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+  JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
+ WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')

@@ -207,7 +207,14 @@ DataPacket TableFile::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Não foi possível abrir o arquivo '%1'.").arg(path));
-    return parse(file.readAll(), path);
+    // At most one byte beyond the limit is read, also from a file that does not tell its size.
+    const QByteArray bytes = file.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes)
+        throw Failure(QStringLiteral("Arquivo '%1' não foi lido: tem mais de %2 MB, grande demais para uma tabela.")
+                          .arg(path).arg(MaxBytes / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(QStringLiteral("Não foi possível ler o arquivo '%1'.").arg(path));
+    return parse(bytes, path);
 }
 
 DataPacket TableFile::parse(const QByteArray &bytes, const QString &name)

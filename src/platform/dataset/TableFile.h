@@ -12,8 +12,12 @@ namespace Platform {
 class TableFile
 {
 public:
-    /// Reads a table file. A missing or unreadable file, or one that is not a table of this
-    /// format, raises a Failure naming the file.
+    /// The largest table file read: the host's parameter and operator files hold a row or a
+    /// few; a bigger file is a wrong or damaged one and is not read into memory whole.
+    static constexpr qint64 MaxBytes = 4 * 1024 * 1024;
+
+    /// Reads a table file. A missing or unreadable file, one above MaxBytes, or one that is not
+    /// a table of this format, raises a Failure naming the file.
     static DataPacket read(const QString &path);
     /// Parses the bytes of a table file; name is only used in failure messages.
     static DataPacket parse(const QByteArray &bytes, const QString &name);
