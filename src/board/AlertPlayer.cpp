@@ -152,8 +152,9 @@ private:
     QList<Pending> m_queue;
     Pending m_current{AlertPlayer::Sound::NewOrder, {}};
     QAudioSink *m_sink = nullptr;
-    QBuffer m_buffer;
-    QTimer m_guard;
+    // Children, so that they move to the sound thread with the worker.
+    QBuffer m_buffer{this};
+    QTimer m_guard{this};
 };
 
 QThread *soundThread = nullptr;
