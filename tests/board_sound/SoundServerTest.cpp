@@ -11,7 +11,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using Cli_Ovt05200::AlertPlayer;
@@ -45,28 +51,31 @@ public:
                          QStringLiteral("-Lmodule-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket())});
         if (!m_process.waitForStarted(10000))
             return QStringLiteral("pulseaudio não iniciou: ") + m_process.errorString();
+        m_pid = pid_t(m_process.processId());
         BoardFixture::waitUntil([this] { return QFileInfo::exists(socket()) || m_process.state() != QProcess::Running; },
                                 15000);
         if (!QFileInfo::exists(socket()))
             return QStringLiteral("pulseaudio não abriu %1:\n%2").arg(socket(), QString::fromUtf8(m_process.readAll()));
         return {};
     }
-    ~NullSinkServer()
-    {
-        resume();
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    ~NullSinkServer() { stop(); }
 
     QString server() const { return QStringLiteral("unix:") + socket(); }
-    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void pause()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    /// Also from another thread.
     void resume()
     {
-        if (m_process.state() == QProcess::Running)
-            ::kill(pid_t(m_process.processId()), SIGCONT);
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
     }
     void stop()
     {
+        resume();
+        m_pid = 0;
         m_process.kill();
         m_process.waitForFinished(10000);
     }
@@ -76,6 +85,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_process;
+    std::atomic<pid_t> m_pid{0};
 };
 
 /// Records what the null sink plays, through its monitor, from when it is connected.
@@ -203,14 +213,41 @@ TEST_F(SoundServer, ThatStopsAnsweringDoesNotHoldTheBoard)
     f.start();
     auto &w = f.window();
 
+    // Should the board wait on the sound after all, it could wait for ever: a watchdog lets the
+    // server answer again after a long while, and ends the program if even that does not help,
+    // so that the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable resumed;
+    bool done = false;
+    std::atomic<bool> watchdogResumed{false};
     server->pause();
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (resumed.wait_for(hold, std::chrono::seconds(60), [&] { return done; }))
+            return;
+        watchdogResumed = true;
+        server->resume();
+        // Stuck in the sound system even so: the test program cannot go on.
+        if (!resumed.wait_for(hold, std::chrono::seconds(60), [&] { return done; })) {
+            std::fprintf(stderr, "the board's thread is stuck in the sound system\n");
+            std::_Exit(1);
+        }
+    });
     f.addTabLine(order(f, 0, 2));
     f.refresh();
     f.addTabLine(order(f, 0, 3));
     f.refresh();
+    BoardFixture::deliverQueuedCalls();
     const QList<AlertPlayer::Attempt> whileStopped = w.somAlerta->attempts();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    resumed.notify_one();
+    watchdog.join();
     server->resume();
 
+    EXPECT_FALSE(watchdogResumed) << "the board's thread waited on the stopped server";
     ASSERT_TRUE(w.scbCol[3]->isVisible()) << "the board went on";
     ASSERT_EQ(whileStopped.size(), 2);
     for (const auto &attempt : whileStopped)
