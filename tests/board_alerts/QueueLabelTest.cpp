@@ -53,7 +53,7 @@ void addWaiting(BoardFixture &f, const QList<int> &minutes)
 QColor paintedFill(Cli_Ovt05200::QueueLabel &label)
 {
     const QImage picture = label.grab().toImage();
-    return picture.pixelColor(5, picture.height() / 2);
+    return picture.pixelColor(2, picture.height() / 2);
 }
 
 struct QueueCase
