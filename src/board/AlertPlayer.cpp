@@ -230,7 +230,10 @@ void AlertPlayer::ended(quint64 request, int outcome, qint64 playedUSecs)
     attempt.outcome = Outcome(outcome);
     attempt.playedUSecs = playedUSecs;
     static const char *const outcomes[] = {"pendente", "tocado", "desligado", "sem saída de som", "falhou"};
-    qCInfo(lcKiv) << "som de alerta" << nameOf(attempt.sound) << outcomes[outcome] << playedUSecs / 1000 << "ms";
+    if (attempt.outcome == Outcome::Played)
+        qCInfo(lcKiv) << "som de alerta" << nameOf(attempt.sound) << outcomes[outcome] << playedUSecs / 1000 << "ms";
+    else
+        qCInfo(lcKiv) << "som de alerta" << nameOf(attempt.sound) << outcomes[outcome];
     emit attemptEnded(index);
 }
 

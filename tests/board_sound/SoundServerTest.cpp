@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sys/prctl.h>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ public:
             env.insert(QString::fromLatin1(name), m_dir.path());
         env.remove(QStringLiteral("PULSE_SERVER"));
         m_process.setProcessEnvironment(env);
+        // It ends with the test program, however that ends.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral("pulseaudio"),
                         {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
                          QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
@@ -97,6 +100,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_SERVER"), server);
         m_process.setProcessEnvironment(env);
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(QLatin1String(kSink)),
                                                   QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                                                   QStringLiteral("--channels=1"), QStringLiteral("--rate=8000"),
