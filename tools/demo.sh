@@ -3,10 +3,11 @@
 #   tools/demo.sh BUILD_DIR [--snapshot FILE.png]
 #   tools/demo.sh --verificar-tela [--snapshot FILE.png]   only checks that there is a screen
 # Prepares demo/ (or KIV_DEMO_DIR): a new SQLite database with the suite's tables, the demo base
-# and kitchen orders in every status behind a week of finished ones, the speed-of-service report
-# on them in demo/relatorio, the host's parameter and operator files for register 001, which has
-# a production sector. Keeps the sales simulator writing orders in the background while the
-# board is open, and opens the board. The board closes with keypad 1 then Enter, or the red X.
+# and kitchen orders in every status behind a week of finished ones, more of them than the
+# board's eight slots, the speed-of-service report on them in demo/relatorio, the host's
+# parameter and operator files for register 001, which has a production sector. Keeps the sales
+# simulator writing orders in the background while the board is open, and opens the board. The
+# board closes with keypad 1 then Enter, or the red X.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -65,9 +66,12 @@ stop_simulator() {
 }
 trap stop_simulator EXIT
 # A week of finished orders behind today's, and the speed-of-service report on it.
-"$ADMIN" simulate --dias-historico 6 --linhas-dia 1500 --quantidade 0 >"$DEMO/historico.log" 2>&1
+# Drawn from fixed seeds, so that no round removes or cancels a line of the orders above.
+"$ADMIN" simulate --dias-historico 6 --linhas-dia 1500 --quantidade 0 --seed 1 >"$DEMO/historico.log" 2>&1
 "$ADMIN" relatorio --filial 0001 --saida "$DEMO/relatorio" >/dev/null 2>"$DEMO/relatorio.log" &&
   echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
+# More orders than the eight slots hold: the queue label on the top bar shows those waiting.
+"$ADMIN" simulate --quantidade 14 --seed 4 >"$DEMO/fila.log" 2>&1
 "$ADMIN" simulate --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
 SIMULATOR=$!
 

@@ -1,7 +1,10 @@
 #include "board/TfrmContrPed.h"
 
+#include "board/AlertPlayer.h"
+#include "board/BoardAlerts.h"
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
+#include "board/QueueLabel.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -23,6 +26,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -226,6 +230,9 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     createComponents();
     declareTables();
     bindEvents();
+    const QString somIni = QDir(Support::hostFolder()).filePath(QStringLiteral("KIVSOM.INI"));
+    somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
+    alertas = new BoardAlerts(*this, *somAlerta);
     FormCreate(this);
 }
 
@@ -273,6 +280,9 @@ void TfrmContrPed::createFixedElements()
                 0xCCCCCC, clWhite);
     BlendedBitBtn1->setGlyph(BoardPictures::glyphRecover(14));
     BlendedBitBtn1->setMargin(6);
+
+    // In the free space between the clock and "Finalizar Pedidos".
+    lblFila = make<QueueLabel>(this, QStringLiteral("lblFila"), QRect(146, 1, 186, 41));
 
     // Status pictures, parked beyond the visible area.
     const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {

@@ -36,6 +36,10 @@ class TNumberEdit;
 
 namespace Cli_Ovt05200 {
 
+class AlertPlayer;
+class BoardAlerts;
+class QueueLabel;
+
 /// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
 struct StatusLook
 {
@@ -131,6 +135,14 @@ public:
     TClickLabel *Label4 = nullptr;
     TClickLabel *Label3 = nullptr;
     TClickLabel *Label2 = nullptr;
+
+    // --- the queue behind the slots and the alerts
+    /// On the top bar: how many open orders the slots leave out and the oldest one's wait.
+    QueueLabel *lblFila = nullptr;
+    /// The alert sounds; off when the host folder's KIVSOM.INI says so.
+    AlertPlayer *somAlerta = nullptr;
+    /// Flashes the header of an order new on the board and sounds new and late orders.
+    BoardAlerts *alertas = nullptr;
 
     // --- in-memory tables (children of the window)
     Platform::ClientDataSet *cdsMenu = nullptr;

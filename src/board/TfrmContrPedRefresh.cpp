@@ -1,7 +1,10 @@
 // The board refresh, its assembly into slots and the presentation of each slot.
 
+#include "board/BoardAlerts.h"
 #include "board/ColorRef.h"
+#include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
+#include "board/TimeTexts.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
@@ -44,53 +47,9 @@ QString fieldText(ClientDataSet *table, const char *field)
     return table->fieldByName(QLatin1String(field)).asString();
 }
 
-/// The text read as a number, as the board's arithmetic needs it; a text that is not a number
-/// is a failure that ends the caller's work.
-long double strToFloat(const QString &text)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        throw Platform::Failure(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
-    return value;
-}
-
-/// The store's maximum time in minutes as the six-digit time text of the lateness check: hours,
-/// minutes and seconds (5 gives 000500, 90 gives 013000, 30,5 gives 003030; a decimal comma is
-/// a decimal point). Empty when the text is no number the board can use ("abc", "1e400", "NaN",
-/// "inf"): the order is shown and never marked, and the rest of the board goes on.
-QString tempoMaximo(const QString &minutos)
-{
-    QString texto = minutos.trimmed();
-    texto.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double m = QLocale::c().toDouble(texto, &ok);
-    // beyond any time text a board can show
-    if (!ok || !std::isfinite(m) || m < 0 || m >= 1e9)
-        return {};
-    const qlonglong segundos = std::llround(m * 60);
-    return AjustaZero(QString::number(segundos / 3600), 2) + AjustaZero(QString::number(segundos / 60 % 60), 2)
-         + AjustaZero(QString::number(segundos % 60), 2);
-}
-
 QString nextSlot(const QString &slot)
 {
     return QString::number(slot.toInt() + 1);
-}
-
-/// The hours and minutes of a time from SubtDataHora ("H:MM") as the six-character elapsed time.
-QString elapsedText(const QString &hoursMinutes)
-{
-    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
-    return Ajusta(hoursMinutes.left(colon), 2) + hoursMinutes.mid(colon + 1, 2) + QStringLiteral("00");
-}
-
-/// The slot label for a time "H:MM": 01h:15min; hours take a third digit only past 99.
-QString timerLabel(const QString &hoursMinutes)
-{
-    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
-    return Ajusta(hoursMinutes.left(colon), 2) + QStringLiteral("h:") + hoursMinutes.mid(colon + 1, 2)
-         + QStringLiteral("min");
 }
 
 /// The elapsed time a slot label shows, for storing: hours, minutes, "00". A label of our own
@@ -232,8 +191,10 @@ void TfrmContrPed::AtualizaQuadro()
     // otherwise the board is rebuilt from what cdsMenu holds. A failure of the assembly itself
     // goes to the caller.
     if (boPedidosLidos) {
+        alertas->antesDaMontagem(*cdsMenu);
         LimpaMenu();
         MontaMenu();
+        alertas->depoisDaMontagem(*cdsMenu_Final);
     }
     qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
@@ -373,6 +334,9 @@ void TfrmContrPed::MontaMenu()
         cdsMenu_Final->post();
         cdsMenu->next();
     }
+
+    // The open orders the eight slots leave out, for the queue label.
+    lblFila->mostra(QueueSummary::ofHidden(*cdsMenu, *cdsMenu_Final));
 
     // The source has been taken; the first order's header.
     if (cdsMenu->active())

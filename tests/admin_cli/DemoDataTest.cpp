@@ -76,6 +76,9 @@ TEST(DemoData, FirstLookShowsEveryStatus)
          "AND T.NRVENDAREST = I.NRVENDAREST AND T.NRPRODCOMVEN = I.NRPRODCOMVEN "
          "JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
          "WHERE P.IDSTATUSPEDKIV <> '4' AND I.IDSITITPEDKIV = 'C' AND T.IDSTPRCOMVEN = '6'", {"1"}},
+        {"more open orders of the board's sector than its eight slots, more than the simulator's first "
+         "two sales can add",
+         "SELECT COUNT(*) > 12 FROM PEDIDOKIV WHERE IDSTATUSPEDKIV <> '4' AND CDSETOR = '01'", {"1"}},
         {"a combination with its components",
          "SELECT COUNT(*) > 0 FROM ITCOMANDAEST E JOIN ITPEDIDOKIV I ON I.CDFILIAL = E.CDFILIAL "
          "AND I.NRVENDAREST = E.NRVENDAREST AND I.NRCOMANDA = E.NRCOMANDA AND I.NRPRODCOMVEN = E.NRPRODCOMVEN "
@@ -96,6 +99,12 @@ TEST(DemoData, FirstLookShowsEveryStatus)
         colours.insert(pixel);
     }
     EXPECT_EQ(colours.size(), 5);
+
+    // The orders behind the slots, on the top bar between the clock and "Finalizar Pedidos": a
+    // box of the colour of in progress, attention or late.
+    const QSet<QRgb> queueColours{qRgb(0x46, 0xDC, 0xFF), qRgb(0xFF, 0xFF, 0x00), qRgb(0xFE, 0x00, 0x00)};
+    EXPECT_TRUE(queueColours.contains(image.pixel(149, 21) | 0xFF000000u))
+        << QColor(image.pixel(149, 21)).name().toStdString();
 }
 
 TEST(DemoData, OnTablesAlreadyMadeWritesTheBaseOnly)

@@ -115,7 +115,8 @@ protected:
 
 TEST_F(Package, DependsOnTheDebianRuntimeAndTheDatabaseDrivers)
 {
-    const ProgramRun fields = runProgram("dpkg-deb", {"-f", deb, "Package", "Version", "Depends"}, freshEnvironment());
+    const ProgramRun fields =
+        runProgram("dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Recommends"}, freshEnvironment());
     ASSERT_EQ(fields.code, 0) << fields.describe();
     EXPECT_TRUE(fields.out.contains(QStringLiteral("Package: kiv\n"))) << fields.describe();
     EXPECT_TRUE(fields.out.contains(QStringLiteral("Version: " KIV_VERSION "\n"))) << fields.describe();
@@ -127,9 +128,16 @@ TEST_F(Package, DependsOnTheDebianRuntimeAndTheDatabaseDrivers)
     for (const QString &item : depends.captured(1).split(QLatin1Char(',')))
         names.insert(item.trimmed().section(QLatin1Char(' '), 0, 0));
     for (const char *needed : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6",
-                               "libqt6sql6-sqlite", "libqt6sql6-psql", "libqt6sql6-odbc", "fonts-liberation2"})
+                               "libqt6sql6-sqlite", "libqt6sql6-psql", "libqt6sql6-odbc", "libqt6multimedia6",
+                               "fonts-liberation2"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(needed))) << needed << " missing from: "
                                                                  << depends.captured(1).toStdString();
+    // The alert sounds need a sound server; the board runs without one.
+    const QRegularExpressionMatch recommends = QRegularExpression(QStringLiteral("^Recommends: (.*)$"),
+                                                                  QRegularExpression::MultilineOption).match(fields.out);
+    ASSERT_TRUE(recommends.hasMatch()) << fields.describe();
+    EXPECT_TRUE(recommends.captured(1).contains(QStringLiteral("pulseaudio | pipewire-pulse")))
+        << recommends.captured(1).toStdString();
 }
 
 TEST_F(Package, PutsEveryFileInItsPlace)

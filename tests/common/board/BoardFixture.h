@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -74,6 +75,8 @@ public:
     void refresh();
     /// Runs the calls queued for the event loop, as it runs them once the current event is over.
     static void deliverQueuedCalls();
+    /// Runs the event loop until done() holds, for timeoutMs at the most; done() at the end.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 
     Support::ScriptedDialogService &dialogs() { return *m_dialogs; }
     /// Texts of the dialogs shown so far.
