@@ -6,8 +6,8 @@
 # and kitchen orders in every status behind a week of finished ones, more of them than the
 # board's eight slots, the speed-of-service report on them in demo/relatorio, the host's
 # parameter and operator files for register 001, which has a production sector. Keeps the sales
-# simulator writing orders in the background while the board is open, and opens the board. The
-# board closes with keypad 1 then Enter, or the red X.
+# simulator writing orders in the background while the board is open (not for a snapshot), and
+# opens the board. The board closes with keypad 1 then Enter, or the red X.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -72,13 +72,15 @@ trap stop_simulator EXIT
   echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
 # More orders than the eight slots hold: the queue label on the top bar shows those waiting.
 "$ADMIN" simulate --quantidade 14 --seed 4 >"$DEMO/fila.log" 2>&1
-"$ADMIN" simulate --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
-SIMULATOR=$!
 
 if [ -n "$SNAPSHOT" ]; then
+  # The picture is of the store as prepared above: a simulator round racing it could remove a
+  # line of the orders it must show.
   "$HOST" --snapshot "$SNAPSHOT" >/dev/null
   echo "demo: imagem do quadro gravada em $SNAPSHOT" >&2
 else
+  "$ADMIN" simulate --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
+  SIMULATOR=$!
   echo "demo: o quadro fecha com 1 e Enter no teclado numérico, ou no X vermelho" >&2
   "$HOST"
 fi

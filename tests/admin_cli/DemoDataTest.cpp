@@ -63,7 +63,7 @@ TEST(DemoData, FirstLookShowsEveryStatus)
                                        QStringLiteral("--snapshot"), png},
                                       env);
     ASSERT_EQ(run.code, 0) << run.describe();
-    // The simulator's first round may have joined them: each kind is there at least once.
+    // Each kind is there at least once.
     struct Check { const char *what; const char *sql; QStringList expected; };
     const Check checks[] = {
         {"open orders: in progress, on hold, late, attention",
@@ -76,8 +76,7 @@ TEST(DemoData, FirstLookShowsEveryStatus)
          "AND T.NRVENDAREST = I.NRVENDAREST AND T.NRPRODCOMVEN = I.NRPRODCOMVEN "
          "JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
          "WHERE P.IDSTATUSPEDKIV <> '4' AND I.IDSITITPEDKIV = 'C' AND T.IDSTPRCOMVEN = '6'", {"1"}},
-        {"more open orders of the board's sector than its eight slots, more than the simulator's first "
-         "two sales can add",
+        {"more open orders of the board's sector than its eight slots",
          "SELECT COUNT(*) > 12 FROM PEDIDOKIV WHERE IDSTATUSPEDKIV <> '4' AND CDSETOR = '01'", {"1"}},
         {"a combination with its components",
          "SELECT COUNT(*) > 0 FROM ITCOMANDAEST E JOIN ITPEDIDOKIV I ON I.CDFILIAL = E.CDFILIAL "
