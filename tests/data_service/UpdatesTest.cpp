@@ -493,6 +493,7 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysO
         TabLine l;
         l.venda = QStringLiteral("5");
         l.linha = QString::number(++linha);
+        l.abertura = QDateTime(d.addDays(-2), QTime(8, 0));
         l.entrada = entrada;
         vendas->tab(l);
         vendas->tabComponent(l, QStringLiteral("1004"), 1);
@@ -502,7 +503,8 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysO
     outraFilial.entrada = agora;
     vendas->counter(outraFilial);
     vendas->counterComponent(outraFilial, QStringLiteral("2003"));
-    // the counter sales are staged on the board of every sector, on that day
+    // the sales are staged on the board of every sector, on that day: the board shows the
+    // components of its own lines only
     QString setor;
     ASSERT_TRUE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("002"), d).isPacket());
 
@@ -520,6 +522,12 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysO
         rows << QStringLiteral("%1 %2/%3").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "NRSEQVENDA"), cell(p, i, "NRSEQUITVEND"));
     rows.sort();
     EXPECT_EQ(rows, QStringList({"1004 5/2", "1004 5/3", "2002 2/1", "2002 2/2", "2002 3/1", "2002 3/2"}));
+
+    // finished orders leave the board, and their components with them: of tab lines too
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'"));
+    const auto fim = getProdCombinado(filial);
+    ASSERT_TRUE(fim.isPacket());
+    EXPECT_TRUE(fim.packet().rows.isEmpty()) << fim.packet().rows.size();
 }
 
 TEST_P(Updates, ProdCombinadoListsOnlyTheCounterSalesOfTheBranchsUnfinishedOrders)
