@@ -19,6 +19,7 @@
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFrame>
 #include <QLocale>
 #include <QTextCursor>
@@ -147,19 +148,36 @@ void TfrmContrPed::AtualizaQuadro()
                                            QString()));
         boPedidosLidos = true;
 
+        // Every line's write, in one transaction that commits once. Taken in order-number order,
+        // as GravaTimer takes them: two boards that lock the same orders lock them in one order.
+        struct Escrita
+        {
+            QString stNrPedidoKiv, stStatus, stTemPed;
+        };
+        QList<Escrita> escritas;
         cdsMenu->first();
         while (!cdsMenu->eof()) {
             const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
             QString stTemPed = Support::SubtDataHora(dataPed, Support::Clock::now());
             stTemPed = elapsedText(stTemPed);
-            const QString stStatus = fieldText(cdsMenu, "IDSTATUSPEDKIV");
-            const QString stNrPedidoKiv = fieldText(cdsMenu, "NRPEDIDOKIV");
-            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stStatus, stTemPed), true,
-                           0, QStringLiteral("setUpdStatusVenda"), kUnidade,
-                           stFilialLogin + QStringLiteral(" - ") + stNrPedidoKiv + QStringLiteral(" - ") + stStatus
-                               + QStringLiteral(" - ") + stTemPed,
-                           QStringLiteral("002"));
+            escritas.append({fieldText(cdsMenu, "NRPEDIDOKIV"), fieldText(cdsMenu, "IDSTATUSPEDKIV"), stTemPed});
             cdsMenu->next();
+        }
+        std::stable_sort(escritas.begin(), escritas.end(),
+                         [](const Escrita &a, const Escrita &b) { return a.stNrPedidoKiv < b.stNrPedidoKiv; });
+        if (!escritas.isEmpty()) {
+            // a failure stops the group and rolls it back as the scope ends
+            Srv_Ovt05200::GrupoEscritas grupo;
+            MensagemMetodo(grupo.inicio(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
+                           QStringLiteral("002"));
+            for (const Escrita &e : escritas)
+                MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, e.stNrPedidoKiv, e.stStatus, e.stTemPed),
+                               true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade,
+                               stFilialLogin + QStringLiteral(" - ") + e.stNrPedidoKiv + QStringLiteral(" - ")
+                                   + e.stStatus + QStringLiteral(" - ") + e.stTemPed,
+                               QStringLiteral("002"));
+            MensagemMetodo(grupo.confirma(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
+                           QStringLiteral("002"));
         }
 
         hoje = Support::Clock::now().date();
@@ -169,7 +187,7 @@ void TfrmContrPed::AtualizaQuadro()
 
         GravaTimerPedido();
 
-        cdsPromCombinada->loadPacket(MensagemMetodo(Srv_Ovt05200::getPromCombinada(), true, 0,
+        cdsPromCombinada->loadPacket(MensagemMetodo(Srv_Ovt05200::getPromCombinada(stFilialLogin), true, 0,
                                                     QStringLiteral("getPromCombinada"), kUnidade, stFilialLogin,
                                                     QString()));
         QString stFilial = stFilialLogin;

@@ -412,6 +412,10 @@ QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const Q
 bool GravaTimer(Platform::ClientDataSet &cdsTimerPed)
 {
     TrdmControlePedido &rdm = ensureDataModule();
+    // one commit for all the times (a durable server syncs at every commit)
+    GrupoEscritas grupo;
+    if (grupo.inicio().isFailure())
+        return false;
     try {
         Query &cmd = conectado().acmUpdTempPedKiv;
         cdsTimerPed.first();
@@ -422,10 +426,46 @@ bool GravaTimer(Platform::ClientDataSet &cdsTimerPed)
             cmd.execute();
             cdsTimerPed.next();
         }
-        return true;
     } catch (const std::exception &failure) {
         textoFalha(rdm, failure);
         return false;
+    }
+    return grupo.confirma().isEmpty();
+}
+
+GrupoEscritas::GrupoEscritas()
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        conectado();
+        // a transaction someone else began is theirs to end
+        if (rdm.adcControlePedido.inTransaction())
+            return;
+        rdm.StartTrans();
+        m_aberto = true;
+    } catch (const std::exception &failure) {
+        m_inicio = ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
+GrupoEscritas::~GrupoEscritas()
+{
+    if (m_aberto)
+        desfaz(ensureDataModule());
+}
+
+ServiceResult GrupoEscritas::confirma()
+{
+    if (!m_aberto)
+        return m_inicio;
+    TrdmControlePedido &rdm = ensureDataModule();
+    m_aberto = false;
+    try {
+        rdm.CommitTrans();
+        return {};
+    } catch (const std::exception &failure) {
+        desfaz(rdm);
+        return ServiceResult::failure(textoFalha(rdm, failure));
     }
 }
 
@@ -470,9 +510,15 @@ ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRP
     }
 }
 
+ServiceResult getPromCombinada(const QString &STCDFILIAL)
+{
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPromCombinada; },
+                 {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
+}
+
 ServiceResult getPromCombinada()
 {
-    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPromCombinada; });
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPromCombinadaTodas; });
 }
 
 ServiceResult getProdCombinado(QString &stCdfilial)

@@ -29,11 +29,17 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
                                 const QString &STNRITPEDIDOKIV, bool &boNovosItens);
 /// "S", "N", or the failure text.
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
+/// Writes every row's time in one transaction: on a failure it stops, rolls the group back and
+/// returns false.
 bool GravaTimer(Platform::ClientDataSet &cdsTimerPed);
+
 /// The latest finished orders of the branch, one row per line.
 ServiceResult getPedidoFinalizado(const QString &STCDFILIAL);
 /// Brings the finished order of that branch and number back in progress.
 ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV);
+/// Components of the tab lines staged in the branch's unfinished orders.
+ServiceResult getPromCombinada(const QString &STCDFILIAL);
+/// The same for every branch, for callers built before the branch was asked for.
 ServiceResult getPromCombinada();
 /// Components of the counter sales staged in the branch's unfinished orders (and of the recent
 /// tab lines), with the branch, register, sale and line they belong to.
@@ -50,3 +56,30 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
 
 } // namespace Srv_Ovt05200
 #pragma GCC visibility pop
+
+// Not exported: only the module's own board groups its writes.
+namespace Srv_Ovt05200 {
+
+/// One transaction around a group of the refresh's writes, so that the group commits once. It
+/// begins when made; it rolls back when it goes unless confirma() committed it. It never raises:
+/// a begin or commit that fails gives its failure text. Hold it only around the writes: their
+/// rows stay locked for other boards until it ends.
+class GrupoEscritas
+{
+public:
+    GrupoEscritas();
+    ~GrupoEscritas();
+    GrupoEscritas(const GrupoEscritas &) = delete;
+    GrupoEscritas &operator=(const GrupoEscritas &) = delete;
+
+    /// The failure text of the begin, or the empty value when the group began.
+    const ServiceResult &inicio() const { return m_inicio; }
+    /// Commits the group; the empty value, or the failure text (the group is then rolled back).
+    ServiceResult confirma();
+
+private:
+    ServiceResult m_inicio;
+    bool m_aberto = false;
+};
+
+} // namespace Srv_Ovt05200

@@ -29,6 +29,7 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqPedidoFinalizado(adcControlePedido, QStringLiteral("adqPedidoFinalizado")),
       acmUpdPedidoRec(adcControlePedido, QStringLiteral("acmUpdPedidoRec")),
       adqPromCombinada(adcControlePedido, QStringLiteral("adqPromCombinada")),
+      adqPromCombinadaTodas(adcControlePedido, QStringLiteral("adqPromCombinadaTodas")),
       adqProdCombinado(adcControlePedido, QStringLiteral("adqProdCombinado")),
       acmFinalizaPedidos(adcControlePedido, QStringLiteral("acmFinalizaPedidos")),
       acmFinalizaItPedidos(adcControlePedido, QStringLiteral("acmFinalizaItPedidos")),
@@ -72,7 +73,7 @@ QList<Query *> TrdmControlePedido::statements()
     return {&adqBuscaSetor, &adqPedido, &adqVerifPed, &adqBuscaDataAtual, &acmInserePedido,
             &acmInsereItemPedido, &acmUpdItemVenda, &acmUpdItComandaVen, &adqPedidoKiv, &adqVndRest,
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
-            &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
+            &acmUpdPedidoRec, &adqPromCombinada, &adqPromCombinadaTodas, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
             &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
 }

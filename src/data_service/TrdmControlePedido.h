@@ -46,6 +46,8 @@ public:
     Platform::Query adqPedidoFinalizado;
     Platform::Query acmUpdPedidoRec;
     Platform::Query adqPromCombinada;
+    /// The tab-line components of every branch.
+    Platform::Query adqPromCombinadaTodas;
     Platform::Query adqProdCombinado;
     Platform::Query acmFinalizaPedidos;
     Platform::Query acmFinalizaItPedidos;

@@ -332,7 +332,7 @@ TEST_F(AdminCliService, ComponentListsArePrintedAsCsv)
 {
     struct Case { QStringList args; QStringList header; };
     const Case cases[] = {
-        {{"getPromCombinada"}, {"CDPRODUTO", "NMPRODUTO", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}},
+        {{"getPromCombinada", "--filial", "0001"}, {"CDPRODUTO", "NMPRODUTO", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}},
         {{"getProdCombinado", "--filial", "0001"},
          {"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND", "CDFILIAL", "CDCAIXA"}},
     };
@@ -397,7 +397,7 @@ TEST(AdminCliFailure, UnreachableDatabaseExitsOneWithTheTextAndNoPassword)
         {"getIdPago", "0001", "12", "COMANDA 12"},
         {"getPedidoFinalizado", "0001"},
         {"setStatusPedidoRec", "0001", "0000000001"},
-        {"getPromCombinada"},
+        {"getPromCombinada", "--filial", "0001"},
         {"getProdCombinado", "--filial", "0001"},
         {"setFinalizaPedidos", "0001"},
         {"simulate", "--quantidade", "1"},

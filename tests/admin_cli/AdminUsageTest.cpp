@@ -30,7 +30,7 @@ const QList<QStringList> commands = {
     {"GravaTimer"},
     {"getPedidoFinalizado", "0001"},
     {"setStatusPedidoRec", "0001", "0000000001"},
-    {"getPromCombinada"},
+    {"getPromCombinada", "--filial", "0001"},
     {"getProdCombinado", "--filial", "0001"},
     {"setFinalizaPedidos", "0001"},
     {"schema"},

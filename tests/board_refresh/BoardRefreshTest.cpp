@@ -3,6 +3,7 @@
 
 #include "common/board/BoardFixture.h"
 #include "common/db/TestDatabase.h"
+#include "data_service/TrdmControlePedido.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "support/TBlendedButton.h"
@@ -134,6 +135,45 @@ TEST(Refresh, EveryLineOfAnOrderStoresTheSameElapsedTime)
     }
     EXPECT_EQ(updates[3].value("NRPEDIDOKIV").toString(), orders[1]);
     EXPECT_EQ(updates[3].value("QTTEMPOPEDKIV").toString(), "001000");
+}
+
+// The elapsed-time writes of one refresh commit together: a write that fails stops them, is
+// reported as the write's own failure, and the writes before it are undone with it.
+TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
+{
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 42, "X-SALADA"));
+    f.addTabLine(lineAgo(f, 42, "X-BACON"));
+    f.addTabLine(lineAgo(f, 10, "CAFE", "2"));
+    f.start();
+    ASSERT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    const QStringList orders = f.orderNumbers();
+    ASSERT_EQ(orders.size(), 2);
+    f.exec("UPDATE PEDIDOKIV SET QTTEMPOPEDKIV = '009900', DTULTATU = NULL");
+    // the first order's writes pass, the second order's fails
+    f.exec(QStringLiteral("CREATE TRIGGER FALHA_TEMPO BEFORE UPDATE OF DTULTATU ON PEDIDOKIV WHEN NEW.NRPEDIDOKIV = '%1' "
+                          "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END").arg(orders[1]));
+
+    f.refresh();
+
+    ASSERT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
+    const QString text = f.dialogTexts()[0];
+    EXPECT_TRUE(text.startsWith("Falha em setUpdStatusVenda (Cli_Ovt05200)")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("0001 - %1 - 1 - 001000").arg(orders[1]))) << text.toStdString();
+    EXPECT_TRUE(text.contains("falha injetada")) << text.toStdString();
+    for (const QString &nr : orders) {
+        EXPECT_EQ(storedElapsed(f, nr), "009900") << nr.toStdString() << ": the group is rolled back";
+        EXPECT_TRUE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
+    }
+    EXPECT_FALSE(Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
+
+    // the next refresh writes them all
+    f.exec("DROP TRIGGER FALHA_TEMPO");
+    f.refresh();
+    EXPECT_EQ(f.dialogs().shown.size(), 1);
+    for (const QString &nr : orders)
+        EXPECT_FALSE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
 }
 
 struct LabelCase

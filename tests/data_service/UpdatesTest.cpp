@@ -3,7 +3,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
 
+#include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 #include <tuple>
 
 using namespace Srv_Ovt05200;
@@ -131,7 +134,104 @@ TEST_P(Updates, CooksChangeConcernsTheLinesTheBoardRead)
     EXPECT_EQ(estados().value(0).section(QLatin1Char(' '), 2, 2), QStringLiteral("1"));
 }
 
-TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndStopsAtAFailure)
+// The refresh read the order in progress; another board finishes it before this board's write of
+// its time (or of its lateness) arrives, or while it is on its way. The write must not bring the
+// finished order back on every board.
+TEST_P(Updates, RefreshWritesNeverBringBackAnOrderAnotherBoardFinished)
+{
+    struct Case { const char *status; bool grupo; bool duranteAEscrita; };
+    const Case cases[] = {{"1", false, false}, {"3", false, false}, {"5", false, false},
+                          {"1", true, false}, {"1", true, true}, {"3", false, true}};
+    const QString finaliza = QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4', QTTEMPOPEDKIV = '000900' "
+                                            "WHERE CDFILIAL = '0001' AND NRPEDIDOKIV = '0000000001'");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.grupo ? " em grupo" : "") + (c.duranteAEscrita ? " durante a escrita" : ""));
+        recria();
+        vendas->tab(TabLine{});
+        const auto lido = importa();
+        ASSERT_TRUE(lido.isPacket());
+        ASSERT_EQ(cell(lido.packet(), 0, "IDSTATUSPEDKIV"), QStringLiteral("1"));
+
+        // the other board: a connection of its own, in a thread of its own when its finish is
+        // still open while this board writes
+        std::promise<void> escrito;
+        std::thread outra;
+        if (c.duranteAEscrita) {
+            outra = std::thread([&, cs = db->connectionString()] {
+                try {
+                    auto conexao = TestDatabase::openConnection(cs);
+                    conexao->beginTransaction();
+                    Platform::Query q(*conexao);
+                    q.setSql(finaliza);
+                    q.execute();
+                    escrito.set_value();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    conexao->commit();
+                } catch (...) {
+                    escrito.set_exception(std::current_exception());
+                }
+            });
+        } else {
+            auto conexao = db->newConnection();
+            Platform::Query q(*conexao);
+            q.setSql(finaliza);
+            q.execute();
+            escrito.set_value();
+        }
+        escrito.get_future().get();
+
+        Support::ServiceResult result;
+        if (c.grupo) {
+            GrupoEscritas grupo;
+            ASSERT_TRUE(grupo.inicio().isEmpty());
+            result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
+                                       QStringLiteral("000700"));
+            EXPECT_TRUE(grupo.confirma().isEmpty());
+        } else {
+            result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
+                                       QStringLiteral("000700"));
+        }
+        if (outra.joinable())
+            outra.join();
+        EXPECT_TRUE(result.isEmpty()) << (result.isFailure() ? result.failureText().toStdString() : "");
+        const auto p = select(QStringLiteral("SELECT IDSTATUSPEDKIV, QTTEMPOPEDKIV FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000001'"));
+        EXPECT_EQ(cell(p, 0, "IDSTATUSPEDKIV"), QStringLiteral("4"));
+        EXPECT_EQ(cell(p, 0, "QTTEMPOPEDKIV"), QStringLiteral("000900"));
+    }
+}
+
+// A group of writes commits them together; one that goes without confirma() leaves nothing.
+TEST_P(Updates, AGroupOfWritesCommitsTogetherOrNotAtAll)
+{
+    for (const bool confirma : {true, false}) {
+        SCOPED_TRACE(confirma ? "confirmado" : "desfeito");
+        recria();
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("5"));
+        Support::Clock::setNow(agora);
+        {
+            GrupoEscritas grupo;
+            ASSERT_TRUE(grupo.inicio().isEmpty());
+            EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("1"), QStringLiteral("001000")).isEmpty());
+            EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("3"), QStringLiteral("002000")).isEmpty());
+            // another board sees none of it before the commit
+            auto outra = db->newConnection();
+            Platform::Query q(*outra);
+            q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDOKIV WHERE QTTEMPOPEDKIV = '000500'"));
+            q.open();
+            EXPECT_EQ(q.value(QStringLiteral("N")).toInt(), 2);
+            q.close();
+            if (confirma) {
+                EXPECT_TRUE(grupo.confirma().isEmpty());
+            }
+        }
+        EXPECT_FALSE(rdmControlePedido()->adcControlePedido.inTransaction());
+        EXPECT_EQ(estados(), confirma ? QStringList({"0001 0000000001 1 001000 10:00", "0001 0000000002 3 002000 10:00"})
+                                      : QStringList({"0001 0000000001 1 000500 ", "0001 0000000002 5 000500 "}));
+    }
+}
+
+TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndRollsTheGroupBackAtAFailure)
 {
     pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("2"), agora);
     pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
@@ -156,7 +256,9 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndStopsAtAFailure)
     }
     falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000002'"));
     EXPECT_FALSE(GravaTimer(cdsTimerPed));
-    EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 011500 10:00", "0001 0000000002 1 000500 ", "0001 0000000003 1 000500 "}));
+    // the write before the failing one is undone with it
+    EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 000500 10:00", "0001 0000000002 1 000500 ", "0001 0000000003 1 000500 "}));
+    EXPECT_FALSE(rdmControlePedido()->adcControlePedido.inTransaction());
     EXPECT_EQ(cdsTimerPed.recNo(), 2);
 
     dropTrigger(QStringLiteral("PEDIDOKIV"));
@@ -315,11 +417,11 @@ TEST_P(Updates, PromCombinadaListsTheComponentsOfTheTabLinesOnUnfinishedOrders)
     semLinha.venda = QStringLiteral("9");
     vendas->tabComponent(semLinha, QStringLiteral("1004"), 1);
     // not staged yet: nothing of this sale is on a board
-    ASSERT_TRUE(getPromCombinada().isPacket());
-    EXPECT_TRUE(getPromCombinada().packet().rows.isEmpty());
+    ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket());
+    EXPECT_TRUE(getPromCombinada(QStringLiteral("0001")).packet().rows.isEmpty());
 
     ASSERT_TRUE(importa().isPacket());
-    const auto result = getPromCombinada();
+    const auto result = getPromCombinada(QStringLiteral("0001"));
     ASSERT_TRUE(result.isPacket());
     const auto &p = result.packet();
     QStringList names;
@@ -337,7 +439,36 @@ TEST_P(Updates, PromCombinadaListsTheComponentsOfTheTabLinesOnUnfinishedOrders)
                                  "2002 SUCO DE LARANJA 5 3 1 ", "2002 SUCO DE LARANJA 5 3 1 "}));
 
     db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'"));
-    EXPECT_TRUE(getPromCombinada().packet().rows.isEmpty());
+    EXPECT_TRUE(getPromCombinada(QStringLiteral("0001")).packet().rows.isEmpty());
+}
+
+// The board filters the list by tab and line number only, which repeat across branches: a list
+// of every branch would put another branch's components under the board's line.
+TEST_P(Updates, PromCombinadaListsOnlyTheBranchOfTheBoard)
+{
+    for (const char *filial : {"0001", "0002"}) {
+        TabLine linha;
+        linha.filial = QLatin1String(filial);
+        linha.comanda = QStringLiteral("5");
+        linha.linha = QStringLiteral("3");
+        vendas->tab(linha);
+        vendas->tabComponent(linha, QLatin1String(filial) == QLatin1String("0001") ? QStringLiteral("1002") : QStringLiteral("2002"), 1);
+        pedido(QLatin1String(filial), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        db->exec(QStringLiteral("UPDATE ITPEDIDOKIV SET NRVENDAREST = '1', NRCOMANDA = '5', NRPRODCOMVEN = '3' WHERE CDFILIAL = :F"),
+                 {{"F", QLatin1String(filial)}});
+    }
+    struct Case { const char *filial; QStringList rows; };
+    const Case cases[] = {{"0001", {"1002 5 3"}}, {"0002", {"2002 5 3"}}, {"0003", {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filial);
+        const auto result = getPromCombinada(QLatin1String(c.filial));
+        ASSERT_TRUE(result.isPacket()) << (result.isFailure() ? result.failureText().toStdString() : "");
+        QStringList rows;
+        for (int i = 0; i < result.packet().rows.size(); ++i)
+            rows << QStringLiteral("%1 %2 %3").arg(cell(result.packet(), i, "CDPRODUTO"), cell(result.packet(), i, "NRCOMANDA"),
+                                                   cell(result.packet(), i, "NRPRODCOMVEN"));
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysOfTabLines)
@@ -362,6 +493,7 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysO
         TabLine l;
         l.venda = QStringLiteral("5");
         l.linha = QString::number(++linha);
+        l.abertura = QDateTime(d.addDays(-2), QTime(8, 0));
         l.entrada = entrada;
         vendas->tab(l);
         vendas->tabComponent(l, QStringLiteral("1004"), 1);
@@ -371,7 +503,8 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysO
     outraFilial.entrada = agora;
     vendas->counter(outraFilial);
     vendas->counterComponent(outraFilial, QStringLiteral("2003"));
-    // the counter sales are staged on the board of every sector, on that day
+    // the sales are staged on the board of every sector, on that day: the board shows the
+    // components of its own lines only
     QString setor;
     ASSERT_TRUE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("002"), d).isPacket());
 
@@ -389,6 +522,12 @@ TEST_P(Updates, ProdCombinadoReadsTwoDaysOfStagedCounterSalesAndTwoCalendarDaysO
         rows << QStringLiteral("%1 %2/%3").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "NRSEQVENDA"), cell(p, i, "NRSEQUITVEND"));
     rows.sort();
     EXPECT_EQ(rows, QStringList({"1004 5/2", "1004 5/3", "2002 2/1", "2002 2/2", "2002 3/1", "2002 3/2"}));
+
+    // finished orders leave the board, and their components with them: of tab lines too
+    db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'"));
+    const auto fim = getProdCombinado(filial);
+    ASSERT_TRUE(fim.isPacket());
+    EXPECT_TRUE(fim.packet().rows.isEmpty()) << fim.packet().rows.size();
 }
 
 TEST_P(Updates, ProdCombinadoListsOnlyTheCounterSalesOfTheBranchsUnfinishedOrders)
@@ -585,7 +724,7 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
     struct Case { const char *table; std::function<QString()> call; };
     const Case cases[] = {
         {"PRODUTO", [] { return getPedidoFinalizado(QStringLiteral("0001")).failureText(); }},
-        {"ITCOMANDAEST", [] { return getPromCombinada().failureText(); }},
+        {"ITCOMANDAEST", [] { return getPromCombinada(QStringLiteral("0001")).failureText(); }},
         {"ITEMVENDAEST", [] { QString f = QStringLiteral("0001"); return getProdCombinado(f).failureText(); }},
         {"VENDA", [] { return getIdPago(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("X")); }},
         {"PEDIDOKIV", [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("000100")).failureText(); }},

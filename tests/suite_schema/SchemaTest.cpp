@@ -103,6 +103,18 @@ TEST_P(SchemaTest, DemoDataDescribesTheDemoBranch)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PRODLOJA P LEFT JOIN PRODUTO R ON R.CDPRODUTO = P.CDPRODUTO WHERE R.CDPRODUTO IS NULL")).toInt(), 0);
 }
 
+// The indexes the refresh's statements are written for, on both databases.
+TEST_P(SchemaTest, TheRefreshsIndexesExist)
+{
+    auto db = TestDatabase::create(GetParam());
+    const QString list = GetParam() == DbKind::SQLite
+                             ? QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'index' AND name = :N")
+                             : QStringLiteral("SELECT UPPER(indexname) FROM pg_indexes WHERE UPPER(indexname) = :N");
+    for (const char *index : {"XITCOMANDAVEN_PEND", "XITEMVENDA_PEND", "XVENDAREST_DATA", "XVENDA_DATA", "XVENDA_ENTRADA",
+                              "XPEDIDOKIV_BOARD", "XITPEDIDOKIV_PEDIDO", "XITEMVENDAEST_VENDA", "XITCOMANDAEST_LINHA"})
+        EXPECT_EQ(db->scalar(list, {{"N", QString::fromLatin1(index)}}).toString(), QString::fromLatin1(index));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SchemaTest, kBothDatabases, dbKindName);
 
 TEST(SchemaIndexTest, PendingLinesAreFoundThroughTheirPartialIndexes)
@@ -115,6 +127,10 @@ TEST(SchemaIndexTest, PendingLinesAreFoundThroughTheirPartialIndexes)
         {"SELECT * FROM VENDAREST WHERE CDFILIAL = '1' AND DTHRABERMESA >= '2024-01-01'", "XVENDAREST_DATA"},
         {"SELECT * FROM VENDA WHERE CDFILIAL = '1' AND DTENTRVENDA >= '2024-01-01'", "XVENDA_ENTRADA"},
         {"SELECT * FROM PEDIDOKIV WHERE CDFILIAL = '1' AND IDSTATUSPEDKIV <> '4' AND CDSETOR = '01'", "XPEDIDOKIV_BOARD"},
+        // the component lookups of the staged lines read the components of one sale or tab line
+        {"SELECT * FROM ITEMVENDAEST WHERE CDFILIAL = '1' AND CDCAIXA = '2' AND NRSEQVENDA = '3'", "XITEMVENDAEST_VENDA"},
+        {"SELECT * FROM ITCOMANDAEST WHERE CDFILIAL = '1' AND NRVENDAREST = '2' AND NRCOMANDA = '3' AND NRPRODCOMVEN = '4'",
+         "XITCOMANDAEST_LINHA"},
     };
     for (const Case &c : cases) {
         Platform::Query plan(db->connection());

@@ -226,8 +226,13 @@ const AdminCommand setStatusPedidoRecCommand(
     });
 
 const AdminCommand getPromCombinadaCommand(
-    {.name = "getPromCombinada", .summary = "lista os componentes dos itens de comanda"},
-    [](const AdminArgs &) { return guarded([] { return report(Srv_Ovt05200::getPromCombinada()); }); });
+    {.name = "getPromCombinada",
+     .summary = "lista os componentes dos itens de comanda dos pedidos abertos da filial",
+     .options = {{"filial", "a filial", Command::Text, "F", Command::Required}}},
+    [](const AdminArgs &args) {
+        const QString filial = args.value(QStringLiteral("filial"));
+        return guarded([&] { return report(Srv_Ovt05200::getPromCombinada(filial)); });
+    });
 
 const AdminCommand getProdCombinadoCommand(
     {.name = "getProdCombinado",
