@@ -186,6 +186,22 @@ bool isStoredForm(const QVariant &value, FieldType type)
     return false;
 }
 
+/// FNV-1a over UTF-16 code units: the hash of a text given in pieces is the hash of the whole.
+struct KeyHash
+{
+    quint64 value = 14695981039346656037ULL;
+    void add(QChar c)
+    {
+        value ^= c.unicode();
+        value *= 1099511628211ULL;
+    }
+    void add(QStringView text)
+    {
+        for (QChar c : text)
+            add(c);
+    }
+};
+
 /// The text of a String column's stored value without a copy; a null is "".
 const QString &storedText(const QVariant &value)
 {
@@ -274,9 +290,33 @@ struct ClientDataSet::Private
     // those fields that is built once and dropped whenever the rows change.
     QStringList equalFields;
     QStringList equalTexts;
+    // Every row's key is the texts of those fields joined by U+001F; the rows are kept sorted by
+    // a hash of their key (then by position), in one buffer reused from load to load, and a
+    // lookup compares the keys of the rows that share the hash.
+    struct HashedRow
+    {
+        quint64 hash;
+        int row;
+        bool operator<(const HashedRow &o) const { return hash != o.hash ? hash < o.hash : row < o.row; }
+    };
     QStringList hashedFields;
-    QHash<QString, std::vector<int>> hash; // key -> positions in rows, insertion order
+    QList<int> hashedColumns;
+    std::vector<HashedRow> hashed;
     bool hashValid = false;
+
+    /// The key of a row, as one text.
+    QString keyOf(int row) const
+    {
+        QString key;
+        for (qsizetype k = 0; k < hashedColumns.size(); ++k) {
+            if (k > 0)
+                key += QChar(0x1f);
+            const int c = hashedColumns[k];
+            key += columns[c].type == FieldType::String ? storedText(rows[row].values[c])
+                                                        : textOf(rows[row].values[c], columns[c].type);
+        }
+        return key;
+    }
 
     void rowsChanged() { hashValid = false; }
 
@@ -311,7 +351,7 @@ struct ClientDataSet::Private
     void placeOn(qint64 id, int fallback)
     {
         cur = -1;
-        for (int i = 0; i < int(visible.size()); ++i)
+        for (int i = 0; id >= 0 && i < int(visible.size()); ++i) // ids count from 1
             if (rows[visible[i]].id == id) {
                 cur = i;
                 break;
@@ -447,6 +487,14 @@ void ClientDataSet::loadPacket(const DataPacket &packet)
     std::vector<Private::Row> rows;
     rows.reserve(packet.rows.size());
     for (const QVariantList &source : packet.rows) {
+        // a row already in stored form is shared with the packet, not copied
+        bool stored = source.size() == count;
+        for (int c = 0; stored && c < count; ++c)
+            stored = isStoredForm(source[c], d->columns[c].type) || source[c].typeId() == QMetaType::UnknownType;
+        if (stored) {
+            rows.push_back(Private::Row{d->nextId++, source});
+            continue;
+        }
         QVariantList values;
         values.reserve(count);
         for (int c = 0; c < count; ++c) {
@@ -510,7 +558,7 @@ int ClientDataSet::findField(const QString &name) const
         return known.value();
     int found = -1;
     for (int i = 0; i < d->columns.size(); ++i)
-        if (d->columns[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (d->columns[i].name.size() == name.size() && d->columns[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             found = i;
             break;
         }
@@ -818,28 +866,37 @@ std::vector<int> ClientDataSet::equalRows()
             throw FieldNotFound(field);
         columns << column;
     }
-    if (!d->hashValid || d->hashedFields != d->equalFields) {
-        d->hash.clear();
-        d->hash.reserve(qsizetype(d->rows.size()));
-        QString key;
+    if (!d->hashValid || d->hashedFields != d->equalFields || d->hashedColumns != columns) {
+        d->hashedColumns = columns;
+        d->hashed.clear(); // keeps the buffer
+        d->hashed.reserve(d->rows.size());
         for (int i = 0; i < int(d->rows.size()); ++i) {
-            key.resize(0); // keeps the buffer
+            KeyHash hash;
             for (qsizetype k = 0; k < columns.size(); ++k) {
                 if (k > 0)
-                    key += QChar(0x1f);
+                    hash.add(QChar(0x1f));
                 const QVariant &cell = d->rows[i].values[columns[k]];
                 const FieldType type = d->columns[columns[k]].type;
                 if (type == FieldType::String)
-                    key += storedText(cell);
+                    hash.add(storedText(cell));
                 else
-                    key += textOf(cell, type);
+                    hash.add(textOf(cell, type));
             }
-            d->hash[key].push_back(i);
+            d->hashed.push_back({hash.value, i});
         }
+        std::sort(d->hashed.begin(), d->hashed.end());
         d->hashedFields = d->equalFields;
         d->hashValid = true;
     }
-    return d->hash.value(d->equalTexts.join(QChar(0x1f)));
+    const QString key = d->equalTexts.join(QChar(0x1f));
+    KeyHash hash;
+    hash.add(key);
+    std::vector<int> found;
+    auto it = std::lower_bound(d->hashed.cbegin(), d->hashed.cend(), Private::HashedRow{hash.value, -1});
+    for (; it != d->hashed.cend() && it->hash == hash.value; ++it)
+        if (d->keyOf(it->row) == key)
+            found.push_back(it->row);
+    return found;
 }
 
 void ClientDataSet::showFromFirst(qint64 before)

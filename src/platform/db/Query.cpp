@@ -117,7 +117,10 @@ QVariant convertValue(const QVariant &value, FieldType type)
         if (value.metaType().id() == QMetaType::QDate)
             return value.toDate().startOfDay();
         return Query::parseSqliteDateTime(value.toString());
-    case FieldType::String: break;
+    case FieldType::String:
+        if (value.metaType().id() == QMetaType::QString)
+            return value;
+        break;
     }
     return value.toString();
 }
@@ -428,12 +431,13 @@ DataPacket Query::packet()
         open();
     DataPacket packet;
     packet.columns = d->columns;
+    const int count = int(d->columns.size());
     while (!eof()) {
         QVariantList row;
-        row.reserve(d->columns.size());
-        for (int i = 0; i < d->columns.size(); ++i)
-            row << d->cell(i);
-        packet.rows << row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(d->cell(i));
+        packet.rows.append(std::move(row));
         next();
     }
     // a column whose type the database left open (SQLite) is as wide as its widest value
@@ -442,8 +446,9 @@ DataPacket Query::packet()
         if (column.type != FieldType::String || column.size > 0)
             continue;
         int widest = 0;
-        for (const QVariantList &row : packet.rows)
-            widest = qMax(widest, int(row[c].toString().size()));
+        for (const QVariantList &row : packet.rows) // String cells are QString or null
+            if (row[c].metaType().id() == QMetaType::QString)
+                widest = qMax(widest, int(static_cast<const QString *>(row[c].constData())->size()));
         column.size = qMax(widest, 255);
     }
     return packet;
