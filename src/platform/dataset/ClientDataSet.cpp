@@ -487,7 +487,8 @@ void ClientDataSet::loadPacket(const DataPacket &packet)
     std::vector<Private::Row> rows;
     rows.reserve(packet.rows.size());
     for (const QVariantList &source : packet.rows) {
-        // a row already in stored form is shared with the packet, not copied
+        // a row already in stored form is shared with the packet, not copied (rows are read
+        // through const access only, so that a shared row is never copied on reading)
         bool stored = source.size() == count;
         for (int c = 0; stored && c < count; ++c)
             stored = isStoredForm(source[c], d->columns[c].type) || source[c].typeId() == QMetaType::UnknownType;
@@ -727,7 +728,7 @@ bool ClientDataSet::locate(const QString &field, const QVariant &value)
         return false; // a key that the field cannot hold matches no row
     }
     for (int i = 0; i < int(d->visible.size()); ++i) {
-        const QVariant &cell = d->rows[d->visible[i]].values[column];
+        const QVariant &cell = d->rows[d->visible[i]].values.at(column);
         if (cell.isNull() != key.isNull())
             continue;
         if (key.isNull() || compareValues(cell, key, col.type, false) == 0) {
@@ -742,7 +743,7 @@ QVariant ClientDataSet::valueAt(int row, int column) const
 {
     if (row < 0 || row >= int(d->visible.size()) || column < 0 || column >= d->columns.size())
         return QVariant();
-    return d->rows[d->visible[row]].values[column];
+    return d->rows[d->visible[row]].values.at(column);
 }
 
 QString ClientDataSet::textAt(int row, int column) const
@@ -875,7 +876,7 @@ std::vector<int> ClientDataSet::equalRows()
             for (qsizetype k = 0; k < columns.size(); ++k) {
                 if (k > 0)
                     hash.add(QChar(0x1f));
-                const QVariant &cell = d->rows[i].values[columns[k]];
+                const QVariant &cell = d->rows[i].values.at(columns[k]);
                 const FieldType type = d->columns[columns[k]].type;
                 if (type == FieldType::String)
                     hash.add(storedText(cell));
@@ -949,14 +950,14 @@ void ClientDataSet::rebuild(qint64 keepId)
             // nulls first, then the texts; stored String values are QString or null
             const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
             std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
-                const QVariant &x = d->rows[a].values[column], &y = d->rows[b].values[column];
+                const QVariant &x = d->rows[a].values.at(column), &y = d->rows[b].values.at(column);
                 if (x.isNull() || y.isNull())
                     return x.isNull() && !y.isNull();
                 return storedText(x).compare(storedText(y), cs) < 0;
             });
         } else {
             std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
-                return compareValues(d->rows[a].values[column], d->rows[b].values[column], type, ci) < 0;
+                return compareValues(d->rows[a].values.at(column), d->rows[b].values.at(column), type, ci) < 0;
             });
         }
     }
