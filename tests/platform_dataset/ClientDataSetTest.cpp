@@ -1,4 +1,5 @@
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DateTimeText.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -378,4 +379,85 @@ TEST(ClientDataSet, SignalsFollowDataAndCursor)
     const int before = moved.count();
     ds.next(); // no other row: no move
     EXPECT_EQ(moved.count(), before);
+}
+
+TEST(ClientDataSet, FieldNamesFollowEveryNewStructure)
+{
+    ClientDataSet ds;
+    DataPacket first;
+    first.columns = {{"NRPEDIDOKIV", FieldType::String, 10}, {"NMPRODUTO", FieldType::String, 50}};
+    first.rows = {{"0000000001", "SUCO"}};
+    ds.loadPacket(first);
+    EXPECT_EQ(ds.fieldByName("nmProduto").asString(), "SUCO");
+    EXPECT_EQ(ds.findField("QTPRODPEKIV"), -1);
+
+    // the same names in another order, one more, and a repeated name
+    DataPacket second;
+    second.columns = {{"QTPRODPEKIV", FieldType::Float, 0}, {"NMPRODUTO", FieldType::String, 50},
+                      {"NRPEDIDOKIV", FieldType::String, 10}, {"nmproduto", FieldType::String, 50}};
+    second.rows = {{2.0, "X-SALADA", "0000000002", "OUTRO"}};
+    ds.loadPacket(second);
+    EXPECT_EQ(ds.findField("nmProduto"), 1);
+    EXPECT_EQ(ds.fieldByName("nmProduto").asString(), "X-SALADA");
+    EXPECT_EQ(ds.findField("QTPRODPEKIV"), 0);
+    EXPECT_EQ(ds.fieldByName("NRPEDIDOKIV").asString(), "0000000002");
+
+    ds.loadPacket(first);
+    EXPECT_EQ(ds.findField("QTPRODPEKIV"), -1);
+    EXPECT_EQ(ds.fieldByName("nmProduto").asString(), "SUCO");
+    ds.close();
+    EXPECT_EQ(ds.findField("NMPRODUTO"), -1);
+    EXPECT_THROW(ds.fieldByName("nmProduto"), FieldNotFound);
+    ds.addFieldDef("NMPRODUTO", FieldType::String, 5);
+    ds.createDataSet();
+    EXPECT_EQ(ds.findField("nmProduto"), 0);
+}
+
+TEST(ClientDataSet, IndexLocateAndEqualityFilterServeEachReload)
+{
+    // an order number index with nulls and letter case, as the board keeps on its order table
+    const auto packet = [](const QList<QVariantList> &rows) {
+        DataPacket p;
+        p.columns = {{"NRPEDIDOKIV", FieldType::String, 10}, {"NRSEQ", FieldType::Integer, 0},
+                     {"DTPEDIDOKIV", FieldType::DateTime, 0}, {"NMPRODUTO", FieldType::String, 50}};
+        p.rows = rows;
+        return p;
+    };
+    const QDateTime t1(QDate(2026, 12, 18), QTime(10, 0)), t2(QDate(2026, 12, 18), QTime(11, 30));
+    ClientDataSet ds;
+    ds.loadPacket(packet({{"x", 1, t1, "P0"}}));
+    ds.addIndex("Indice", "NRPEDIDOKIV", true);
+    ds.setIndexName("Indice");
+    ds.loadPacket(packet({{"b", 1, t1, "P1"}, {QVariant(), 2, t2, "P2"}, {"A", 3, t1, "P3"}, {"a", 1, t2, "P4"}}));
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"P2", "P3", "P4", "P1"}));
+    ASSERT_TRUE(ds.locate("NRPEDIDOKIV", "a"));
+    EXPECT_EQ(ds.fieldByName("NMPRODUTO").asString(), "P4");
+    EXPECT_FALSE(ds.locate("NRPEDIDOKIV", "c"));
+
+    // an edit moves the row in the index order and the next locate finds its new text
+    ASSERT_TRUE(ds.locate("NMPRODUTO", "P1"));
+    ds.edit();
+    ds.fieldByName("NRPEDIDOKIV").setAsString("0");
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"P2", "P1", "P3", "P4"}));
+    EXPECT_TRUE(ds.locate("NRPEDIDOKIV", "0"));
+    EXPECT_FALSE(ds.locate("NRPEDIDOKIV", "b"));
+
+    // an equality filter over text, number and date-time fields
+    ds.setFilterEquals({{"NRSEQ", "1"}, {"DTPEDIDOKIV", ds.fieldByName("DTPEDIDOKIV").asString()}});
+    ds.setFiltered(true);
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"P1"}));
+
+    // the next load is ordered, located and filtered on its own rows only
+    ds.loadPacket(packet({{"c", 1, t1, "Q1"}, {"C", 1, t1, "Q2"}, {"b", 2, t1, "Q3"}, {"B", 1, t2, "Q4"}}));
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"Q1", "Q2"}));
+    ds.setFilterEquals({{"NRSEQ", "1"}, {"DTPEDIDOKIV", DateTimeText::format(t2)}});
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"Q4"}));
+    ds.setFiltered(false);
+    EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"Q3", "Q4", "Q1", "Q2"}));
+    ASSERT_TRUE(ds.locate("NRPEDIDOKIV", "C"));
+    EXPECT_EQ(ds.fieldByName("NMPRODUTO").asString(), "Q2");
+    EXPECT_FALSE(ds.locate("NMPRODUTO", "P1"));
+    EXPECT_EQ(ds.fieldByName("DTPEDIDOKIV").asDateTime(), t1);
 }

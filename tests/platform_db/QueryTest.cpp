@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace Platform;
@@ -43,6 +44,134 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceholderCase{"SELECT /* :NOT */ :A1_B", "SELECT /* :NOT */ ?", {"A1_B"}},
         PlaceholderCase{"SELECT '10:30', :A", "SELECT '10:30', ?", {"A"}},
         PlaceholderCase{"SELECT a : b", "SELECT a : b", {}}));
+
+// The reading that SQLite date-time texts had before they were read at fixed positions: the four
+// forms tried one after another. Kept here as the reference the fixed reading must agree with.
+QDateTime readByFormats(const QString &text)
+{
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime value = QDateTime::fromString(text, QLatin1String(format));
+        if (value.isValid())
+            return value;
+    }
+    return {};
+}
+
+// Local time in another zone for the life of one test.
+class TimeZoneScope
+{
+public:
+    explicit TimeZoneScope(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+struct DateTimeTextCase
+{
+    const char *zone;
+    const char *text;
+    const char *expected; ///< ISO form with milliseconds and the offset from UTC, "" for no value
+};
+
+QString isoWithOffset(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    const int offset = value.offsetFromUtc();
+    return value.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+         + QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', qAbs(offset) / 3600, qAbs(offset) % 3600 / 60);
+}
+
+class SqliteDateTimeTest : public ::testing::TestWithParam<DateTimeTextCase> {};
+
+TEST_P(SqliteDateTimeTest, ReadsAsTheFourFormsDid)
+{
+    const auto &c = GetParam();
+    const TimeZoneScope zone(c.zone);
+    const QString text = QString::fromUtf8(c.text);
+    const QDateTime read = Query::parseSqliteDateTime(text);
+    const QDateTime reference = readByFormats(text);
+    EXPECT_EQ(isoWithOffset(read), QString::fromUtf8(c.expected));
+    ASSERT_EQ(read.isValid(), reference.isValid());
+    if (read.isValid()) {
+        EXPECT_EQ(read, reference);
+        EXPECT_EQ(read.timeSpec(), reference.timeSpec());
+        EXPECT_EQ(read.offsetFromUtc(), reference.offsetFromUtc());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqliteDateTimeTest,
+    ::testing::Values(
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30", "2026-12-18T10:20:30.000+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.123", "2026-12-18T10:20:30.123+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.000", "2026-12-18T10:20:30.000+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20", "2026-12-18T10:20:00.000+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18", "2026-12-18T00:00:00.000+00:00"},
+        DateTimeTextCase{"UTC", "2024-02-29 23:59:59.999", "2024-02-29T23:59:59.999+00:00"},
+        DateTimeTextCase{"UTC", "0999-01-01", "0999-01-01T00:00:00.000+00:00"},
+        DateTimeTextCase{"UTC", "-2026-12-18 10:20", "-2026-12-18T10:20:00.000+00:00"},
+        // bad digits
+        DateTimeTextCase{"UTC", "2026-12-1x 10:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 1a:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.12x", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:+3", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 -1:20:30", ""},
+        DateTimeTextCase{"UTC", "+2026-12-18", ""},
+        DateTimeTextCase{"UTC", "\xef\xbc\x92" "026-12-18", ""},       // a full-width digit
+        DateTimeTextCase{"UTC", "2026-12-1\xd9\xa2" " 10:20:30", ""}, // an Arabic-Indic digit
+        // wrong lengths and separators
+        DateTimeTextCase{"UTC", "", ""},
+        DateTimeTextCase{"UTC", "2026-1-18", ""},
+        DateTimeTextCase{"UTC", "2026-12-8 10:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 1:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:3", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.1", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.12", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.1234", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30.", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10", ""},
+        DateTimeTextCase{"UTC", " 2026-12-18 10:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30 ", ""},
+        DateTimeTextCase{"UTC", "2026-12-18T10:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 10:20:30,123", ""},
+        DateTimeTextCase{"UTC", "2026/12/18", ""},
+        DateTimeTextCase{"UTC", "10000-01-01", ""},
+        DateTimeTextCase{"UTC", "-999-01-01", ""},
+        // dates and times that do not exist
+        DateTimeTextCase{"UTC", "2026-02-30 10:00:00", ""},
+        DateTimeTextCase{"UTC", "2026-02-29", ""},
+        DateTimeTextCase{"UTC", "2026-13-01", ""},
+        DateTimeTextCase{"UTC", "2026-00-10", ""},
+        DateTimeTextCase{"UTC", "2026-12-00", ""},
+        DateTimeTextCase{"UTC", "0000-01-01", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 24:00:00", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 23:60", ""},
+        DateTimeTextCase{"UTC", "2026-12-18 23:59:60", ""},
+        // summer time: the hour skipped is no time; the hour repeated is its first pass; a day
+        // whose midnight is skipped starts at the first hour it has
+        DateTimeTextCase{"Europe/Berlin", "2026-03-29 02:30:00", ""},
+        DateTimeTextCase{"Europe/Berlin", "2026-03-29 02:30", ""},
+        DateTimeTextCase{"Europe/Berlin", "2026-03-29 03:00:00", "2026-03-29T03:00:00.000+02:00"},
+        DateTimeTextCase{"Europe/Berlin", "2026-10-25 02:30:00", "2026-10-25T02:30:00.000+02:00"},
+        DateTimeTextCase{"America/Sao_Paulo", "2018-11-04 00:30:00", ""},
+        DateTimeTextCase{"America/Sao_Paulo", "2018-11-04 00:00", ""},
+        DateTimeTextCase{"America/Sao_Paulo", "2018-11-04", "2018-11-04T01:00:00.000-02:00"},
+        DateTimeTextCase{"America/Sao_Paulo", "2018-11-04 01:00:00", "2018-11-04T01:00:00.000-02:00"}));
 
 class SqliteQueryTest : public ::testing::Test
 {

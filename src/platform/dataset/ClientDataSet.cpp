@@ -105,7 +105,10 @@ QVariant canonical(const QVariant &value, const PacketColumn &col, bool cutText)
     const bool isDateTime = id == QMetaType::QDateTime || id == QMetaType::QDate;
     const bool isInteger = !isText && !isFloat && !isDateTime && value.canConvert<qlonglong>()
                            && id != QMetaType::QTime;
-    const QDateTime dateTime = id == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+    // only a date or date-time value is read as one: toDateTime() on text would parse it
+    const QDateTime dateTime = !isDateTime             ? QDateTime()
+                               : id == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                        : value.toDateTime();
 
     switch (col.type) {
     case FieldType::String: {
@@ -168,6 +171,44 @@ QVariant canonical(const QVariant &value, const PacketColumn &col, bool cutText)
     throw Failure(QStringLiteral("Valor não suportado para o campo '%1'.").arg(col.name));
 }
 
+/// True when the value is already what canonical(value, col, false) would make of it.
+bool isStoredForm(const QVariant &value, FieldType type)
+{
+    if (value.isNull()) // a typed null becomes the plain null
+        return false;
+    switch (type) {
+    case FieldType::String: return value.typeId() == QMetaType::QString;
+    case FieldType::Integer: return value.typeId() == QMetaType::LongLong;
+    case FieldType::Float: return value.typeId() == QMetaType::Double;
+    case FieldType::DateTime:
+        return value.typeId() == QMetaType::QDateTime && static_cast<const QDateTime *>(value.constData())->isValid();
+    }
+    return false;
+}
+
+/// FNV-1a over UTF-16 code units: the hash of a text given in pieces is the hash of the whole.
+struct KeyHash
+{
+    quint64 value = 14695981039346656037ULL;
+    void add(QChar c)
+    {
+        value ^= c.unicode();
+        value *= 1099511628211ULL;
+    }
+    void add(QStringView text)
+    {
+        for (QChar c : text)
+            add(c);
+    }
+};
+
+/// The text of a String column's stored value without a copy; a null is "".
+const QString &storedText(const QVariant &value)
+{
+    static const QString empty;
+    return value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : empty;
+}
+
 int compareValues(const QVariant &a, const QVariant &b, FieldType type, bool caseInsensitive)
 {
     if (a.isNull() || b.isNull())
@@ -210,6 +251,20 @@ struct ClientDataSet::Private
 
     QList<PacketColumn> defs;
     QList<PacketColumn> columns;
+    // Field names as callers spell them -> the first column of that name (letter case ignored)
+    // or -1; kept while the column names stay as they are.
+    static constexpr qsizetype kFieldMemoLimit = 512;
+    mutable QHash<QString, int> fieldMemo;
+
+    void setColumns(const QList<PacketColumn> &newColumns)
+    {
+        bool sameNames = newColumns.size() == columns.size();
+        for (qsizetype i = 0; sameNames && i < columns.size(); ++i)
+            sameNames = columns[i].name == newColumns[i].name;
+        if (!sameNames)
+            fieldMemo.clear();
+        columns = newColumns;
+    }
     std::vector<Row> rows;    // insertion order
     std::vector<int> visible; // positions in rows, index-ordered and filtered
     qint64 nextId = 1;
@@ -235,9 +290,33 @@ struct ClientDataSet::Private
     // those fields that is built once and dropped whenever the rows change.
     QStringList equalFields;
     QStringList equalTexts;
+    // Every row's key is the texts of those fields joined by U+001F; the rows are kept sorted by
+    // a hash of their key (then by position), in one buffer reused from load to load, and a
+    // lookup compares the keys of the rows that share the hash.
+    struct HashedRow
+    {
+        quint64 hash;
+        int row;
+        bool operator<(const HashedRow &o) const { return hash != o.hash ? hash < o.hash : row < o.row; }
+    };
     QStringList hashedFields;
-    QHash<QString, std::vector<int>> hash; // key -> positions in rows, insertion order
+    QList<int> hashedColumns;
+    std::vector<HashedRow> hashed;
     bool hashValid = false;
+
+    /// The key of a row, as one text.
+    QString keyOf(int row) const
+    {
+        QString key;
+        for (qsizetype k = 0; k < hashedColumns.size(); ++k) {
+            if (k > 0)
+                key += QChar(0x1f);
+            const int c = hashedColumns[k];
+            key += columns[c].type == FieldType::String ? storedText(rows[row].values[c])
+                                                        : textOf(rows[row].values[c], columns[c].type);
+        }
+        return key;
+    }
 
     void rowsChanged() { hashValid = false; }
 
@@ -272,7 +351,7 @@ struct ClientDataSet::Private
     void placeOn(qint64 id, int fallback)
     {
         cur = -1;
-        for (int i = 0; i < int(visible.size()); ++i)
+        for (int i = 0; id >= 0 && i < int(visible.size()); ++i) // ids count from 1
             if (rows[visible[i]].id == id) {
                 cur = i;
                 break;
@@ -403,15 +482,32 @@ void ClientDataSet::loadPacket(const DataPacket &packet)
 {
     const qint64 before = d->currentId();
     d->state = Private::State::Browse;
-    d->columns = packet.columns;
+    d->setColumns(packet.columns);
+    const int count = int(d->columns.size());
     std::vector<Private::Row> rows;
     rows.reserve(packet.rows.size());
     for (const QVariantList &source : packet.rows) {
+        // a row already in stored form is shared with the packet, not copied (rows are read
+        // through const access only, so that a shared row is never copied on reading)
+        bool stored = source.size() == count;
+        for (int c = 0; stored && c < count; ++c)
+            stored = isStoredForm(source[c], d->columns[c].type) || source[c].typeId() == QMetaType::UnknownType;
+        if (stored) {
+            rows.push_back(Private::Row{d->nextId++, source});
+            continue;
+        }
         QVariantList values;
-        values.reserve(d->columns.size());
-        for (int c = 0; c < d->columns.size(); ++c)
-            values.append(canonical(c < source.size() ? source[c] : QVariant(), d->columns[c], false));
-        rows.push_back(Private::Row{d->nextId++, values});
+        values.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            const PacketColumn &col = d->columns[c];
+            if (c >= source.size())
+                values.append(QVariant());
+            else if (isStoredForm(source[c], col.type))
+                values.append(source[c]);
+            else
+                values.append(canonical(source[c], col, false));
+        }
+        rows.push_back(Private::Row{d->nextId++, std::move(values)});
     }
     d->rows = std::move(rows);
     d->rowsChanged();
@@ -443,7 +539,7 @@ void ClientDataSet::close()
     d->rows.clear();
     d->rowsChanged();
     d->visible.clear();
-    d->columns.clear();
+    d->setColumns({});
     d->active = false;
     d->cur = -1;
     d->bof = d->eof = true;
@@ -458,10 +554,19 @@ const PacketColumn &ClientDataSet::column(int index) const { return d->columns.a
 
 int ClientDataSet::findField(const QString &name) const
 {
+    const auto known = d->fieldMemo.constFind(name);
+    if (known != d->fieldMemo.cend())
+        return known.value();
+    int found = -1;
     for (int i = 0; i < d->columns.size(); ++i)
-        if (d->columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+        if (d->columns[i].name.size() == name.size() && d->columns[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    if (d->fieldMemo.size() >= Private::kFieldMemoLimit) // names asked are few; a caller asking at random is not served
+        d->fieldMemo.clear();
+    d->fieldMemo.insert(name, found);
+    return found;
 }
 
 Field ClientDataSet::fieldByName(const QString &name)
@@ -623,7 +728,7 @@ bool ClientDataSet::locate(const QString &field, const QVariant &value)
         return false; // a key that the field cannot hold matches no row
     }
     for (int i = 0; i < int(d->visible.size()); ++i) {
-        const QVariant &cell = d->rows[d->visible[i]].values[column];
+        const QVariant &cell = d->rows[d->visible[i]].values.at(column);
         if (cell.isNull() != key.isNull())
             continue;
         if (key.isNull() || compareValues(cell, key, col.type, false) == 0) {
@@ -638,7 +743,7 @@ QVariant ClientDataSet::valueAt(int row, int column) const
 {
     if (row < 0 || row >= int(d->visible.size()) || column < 0 || column >= d->columns.size())
         return QVariant();
-    return d->rows[d->visible[row]].values[column];
+    return d->rows[d->visible[row]].values.at(column);
 }
 
 QString ClientDataSet::textAt(int row, int column) const
@@ -762,19 +867,37 @@ std::vector<int> ClientDataSet::equalRows()
             throw FieldNotFound(field);
         columns << column;
     }
-    const auto keyOf = [](const QStringList &texts) { return texts.join(QChar(0x1f)); };
-    if (!d->hashValid || d->hashedFields != d->equalFields) {
-        d->hash.clear();
+    if (!d->hashValid || d->hashedFields != d->equalFields || d->hashedColumns != columns) {
+        d->hashedColumns = columns;
+        d->hashed.clear(); // keeps the buffer
+        d->hashed.reserve(d->rows.size());
         for (int i = 0; i < int(d->rows.size()); ++i) {
-            QStringList texts;
-            for (int c : columns)
-                texts << textOf(d->rows[i].values[c], d->columns[c].type);
-            d->hash[keyOf(texts)].push_back(i);
+            KeyHash hash;
+            for (qsizetype k = 0; k < columns.size(); ++k) {
+                if (k > 0)
+                    hash.add(QChar(0x1f));
+                const QVariant &cell = d->rows[i].values.at(columns[k]);
+                const FieldType type = d->columns[columns[k]].type;
+                if (type == FieldType::String)
+                    hash.add(storedText(cell));
+                else
+                    hash.add(textOf(cell, type));
+            }
+            d->hashed.push_back({hash.value, i});
         }
+        std::sort(d->hashed.begin(), d->hashed.end());
         d->hashedFields = d->equalFields;
         d->hashValid = true;
     }
-    return d->hash.value(keyOf(d->equalTexts));
+    const QString key = d->equalTexts.join(QChar(0x1f));
+    KeyHash hash;
+    hash.add(key);
+    std::vector<int> found;
+    auto it = std::lower_bound(d->hashed.cbegin(), d->hashed.cend(), Private::HashedRow{hash.value, -1});
+    for (; it != d->hashed.cend() && it->hash == hash.value; ++it)
+        if (d->keyOf(it->row) == key)
+            found.push_back(it->row);
+    return found;
 }
 
 void ClientDataSet::showFromFirst(qint64 before)
@@ -823,9 +946,20 @@ void ClientDataSet::rebuild(qint64 keepId)
         }
         const FieldType type = d->columns[column].type;
         const bool ci = index->caseInsensitive;
-        std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
-            return compareValues(d->rows[a].values[column], d->rows[b].values[column], type, ci) < 0;
-        });
+        if (type == FieldType::String) {
+            // nulls first, then the texts; stored String values are QString or null
+            const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
+                const QVariant &x = d->rows[a].values.at(column), &y = d->rows[b].values.at(column);
+                if (x.isNull() || y.isNull())
+                    return x.isNull() && !y.isNull();
+                return storedText(x).compare(storedText(y), cs) < 0;
+            });
+        } else {
+            std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
+                return compareValues(d->rows[a].values.at(column), d->rows[b].values.at(column), type, ci) < 0;
+            });
+        }
     }
     d->visible = std::move(visible);
     d->placeOn(keepId, previous);

@@ -27,7 +27,8 @@ struct DataPacket
     int columnIndex(const QString &name) const
     {
         for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            // texts equal but for letter case are as long: the length is looked at first
+            if (columns[i].name.size() == name.size() && columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 return i;
         return -1;
     }

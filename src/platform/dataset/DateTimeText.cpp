@@ -9,9 +9,8 @@ namespace {
 
 // The machine's own locale; one with no language configured (the C locale) gets the suite's
 // Brazilian forms, which is what the kitchen expects.
-QLocale displayLocale()
+QLocale displayLocale(const QLocale &system)
 {
-    const QLocale system = QLocale::system();
     return system.language() == QLocale::C ? QLocale(QLocale::Portuguese, QLocale::Brazil) : system;
 }
 
@@ -23,18 +22,73 @@ QString longTimeFormat(const QLocale &locale)
     return f.trimmed();
 }
 
+// The forms of the system locale, worked out once: a board formats thousands of values a minute.
+struct DisplayForms
+{
+    QLocale system;
+    QLocale locale;
+    QString date;
+    QString time;
+    bool brazilian = false; // "dd/MM/yyyy" and "HH:mm:ss" in ASCII digits, written directly
+};
+
+const DisplayForms &displayForms()
+{
+    static thread_local DisplayForms forms;
+    static thread_local bool made = false;
+    const QLocale system = QLocale::system();
+    if (!made || system != forms.system) {
+        forms.system = system;
+        forms.locale = displayLocale(system);
+        forms.date = forms.locale.dateFormat(QLocale::ShortFormat);
+        forms.time = longTimeFormat(forms.locale);
+        forms.brazilian = forms.date == QLatin1String("dd/MM/yyyy") && forms.time == QLatin1String("HH:mm:ss")
+                          && forms.locale.zeroDigit() == QLatin1String("0");
+        made = true;
+    }
+    return forms;
+}
+
+void appendDigits(QString &out, int value, int width)
+{
+    char16_t buffer[4];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        buffer[i] = char16_t(u'0' + value % 10);
+    out.append(reinterpret_cast<const QChar *>(buffer), width);
+}
+
 } // namespace
 
 QString DateTimeText::format(const QDateTime &value)
 {
     if (!value.isValid())
         return QString();
-    const QLocale locale = displayLocale();
-    const QString date = locale.toString(value.date(), locale.dateFormat(QLocale::ShortFormat));
+    const DisplayForms &forms = displayForms();
+    const QDate d = value.date();
     const QTime t = value.time();
-    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0 && t.msec() == 0)
+    const bool midnight = t.hour() == 0 && t.minute() == 0 && t.second() == 0 && t.msec() == 0;
+    if (forms.brazilian && d.year() >= 1 && d.year() <= 9999) {
+        QString text;
+        text.reserve(19);
+        appendDigits(text, d.day(), 2);
+        text += QLatin1Char('/');
+        appendDigits(text, d.month(), 2);
+        text += QLatin1Char('/');
+        appendDigits(text, d.year(), 4);
+        if (midnight)
+            return text;
+        text += QLatin1Char(' ');
+        appendDigits(text, t.hour(), 2);
+        text += QLatin1Char(':');
+        appendDigits(text, t.minute(), 2);
+        text += QLatin1Char(':');
+        appendDigits(text, t.second(), 2);
+        return text;
+    }
+    const QString date = forms.locale.toString(d, forms.date);
+    if (midnight)
         return date;
-    return date + QLatin1Char(' ') + locale.toString(t, longTimeFormat(locale));
+    return date + QLatin1Char(' ') + forms.locale.toString(t, forms.time);
 }
 
 QDateTime DateTimeText::parse(const QString &text)

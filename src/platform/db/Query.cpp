@@ -29,15 +29,56 @@ bool sqliteDateTimeName(const QString &name)
         || name == QLatin1String("DATA") || name == QLatin1String("Data");
 }
 
-QDateTime parseSqliteDateTime(const QString &text)
+/// The ASCII digits at [at, at + count) as a number, or -1 when one is no digit.
+int digitsAt(QStringView text, qsizetype at, int count)
 {
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime value = QDateTime::fromString(text, QLatin1String(format));
-        if (value.isValid())
-            return value;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
     }
-    return {};
+    return value;
 }
+
+} // namespace
+
+// The forms QDateTime::fromString takes with "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
+// "yyyy-MM-dd HH:mm" and "yyyy-MM-dd", read at fixed positions: every field has all its digits,
+// the year may carry a minus sign, a local time that does not exist (a DST gap) is no value and a
+// date alone stands at the start of its day.
+QDateTime Query::parseSqliteDateTime(QStringView text)
+{
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    const QStringView s = negative ? text.mid(1) : text;
+    const qsizetype n = s.size();
+    if ((n != 10 && n != 16 && n != 19 && n != 23) || s[4] != u'-' || s[7] != u'-')
+        return {};
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return {};
+    const QDate date(negative ? -y : y, mo, d);
+    if (!date.isValid())
+        return {};
+    if (n == 10)
+        return date.startOfDay();
+    if (s[10] != u' ' || s[13] != u':' || (n >= 19 && s[16] != u':') || (n == 23 && s[19] != u'.'))
+        return {};
+    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2);
+    const int se = n >= 19 ? digitsAt(s, 17, 2) : 0, ms = n == 23 ? digitsAt(s, 20, 3) : 0;
+    if (h < 0 || mi < 0 || se < 0 || ms < 0)
+        return {};
+    const QTime time(h, mi, se, ms);
+    if (!time.isValid())
+        return {};
+    const QDateTime value(date, time);
+    if (!value.isValid() || value.date() != date || value.time() != time)
+        return {};
+    return value;
+}
+
+namespace {
 
 FieldType fieldTypeOf(const QSqlField &field)
 {
@@ -75,8 +116,11 @@ QVariant convertValue(const QVariant &value, FieldType type)
             return value;
         if (value.metaType().id() == QMetaType::QDate)
             return value.toDate().startOfDay();
-        return parseSqliteDateTime(value.toString());
-    case FieldType::String: break;
+        return Query::parseSqliteDateTime(value.toString());
+    case FieldType::String:
+        if (value.metaType().id() == QMetaType::QString)
+            return value;
+        break;
     }
     return value.toString();
 }
@@ -387,12 +431,13 @@ DataPacket Query::packet()
         open();
     DataPacket packet;
     packet.columns = d->columns;
+    const int count = int(d->columns.size());
     while (!eof()) {
         QVariantList row;
-        row.reserve(d->columns.size());
-        for (int i = 0; i < d->columns.size(); ++i)
-            row << d->cell(i);
-        packet.rows << row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(d->cell(i));
+        packet.rows.append(std::move(row));
         next();
     }
     // a column whose type the database left open (SQLite) is as wide as its widest value
@@ -401,8 +446,9 @@ DataPacket Query::packet()
         if (column.type != FieldType::String || column.size > 0)
             continue;
         int widest = 0;
-        for (const QVariantList &row : packet.rows)
-            widest = qMax(widest, int(row[c].toString().size()));
+        for (const QVariantList &row : packet.rows) // String cells are QString or null
+            if (row[c].metaType().id() == QMetaType::QString)
+                widest = qMax(widest, int(static_cast<const QString *>(row[c].constData())->size()));
         column.size = qMax(widest, 255);
     }
     return packet;

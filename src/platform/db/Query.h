@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "platform/dataset/DataPacket.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,6 +65,11 @@ public:
         QStringList names;
     };
     static Placeholders parsePlaceholders(const QString &sql);
+
+    /// A date-time as SQLite keeps it: "YYYY-MM-DD HH:MM:SS", with ".zzz", without the seconds or
+    /// the date alone, local time. Anything else, and a local time that does not exist, gives an
+    /// invalid QDateTime.
+    static QDateTime parseSqliteDateTime(QStringView text);
 
     /// Sees every statement run on any connection (queries, session set-up, transaction begin,
     /// commit and rollback): the SQL as sent, "?" for each parameter, and the bound values in
