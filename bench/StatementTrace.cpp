@@ -4,7 +4,10 @@
 #include "platform/db/Query.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 void StatementTrace::start()
 {
@@ -53,11 +56,14 @@ QString StatementTrace::literal(const QVariant &value, Platform::DbKind kind)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString StatementTrace::inlined(const QString &sql, const QVariantList &values, Platform::DbKind kind)
+namespace {
+
+/// Copies sql, handing each "?" outside quotes and comments to placeholder.
+template<typename F>
+QString replacePlaceholders(const QString &sql, F placeholder)
 {
     QString out;
-    out.reserve(sql.size() + 16 * values.size());
-    int next = 0;
+    out.reserve(sql.size() + 64);
     const int n = int(sql.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
@@ -77,20 +83,131 @@ QString StatementTrace::inlined(const QString &sql, const QVariantList &values, 
             out += QStringView(sql).mid(i, qMin(j, n - 1) - i + 1);
             i = j;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const int j = sql.indexOf(QLatin1Char('\n'), i);
+            const int j = int(sql.indexOf(QLatin1Char('\n'), i));
             out += QStringView(sql).mid(i, (j < 0 ? n : j) - i);
             i = (j < 0 ? n : j) - 1;
         } else if (c == QLatin1Char('?')) {
-            if (next >= values.size())
-                throw Platform::Failure(QStringLiteral("faltam valores para a instrução: %1").arg(sql));
-            out += literal(values[next++], kind);
+            out += placeholder();
         } else {
             out += c;
         }
     }
+    return out;
+}
+
+QString terminated(QString sql)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    // the ";" on a line of its own: a comment on the statement's last line cannot swallow it
+    return sql + QStringLiteral("\n;\n");
+}
+
+/// What the PostgreSQL driver runs as a prepared statement: PREPARE takes only these.
+bool preparable(const QString &sql)
+{
+    static const QStringList heads = {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                      QStringLiteral("DELETE"), QStringLiteral("WITH"), QStringLiteral("VALUES")};
+    const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s|\\(")), 0, 0).toUpper();
+    return heads.contains(head);
+}
+
+} // namespace
+
+QString StatementTrace::inlined(const QString &sql, const QVariantList &values, Platform::DbKind kind)
+{
+    int next = 0;
+    const QString out = replacePlaceholders(sql, [&] {
+        if (next >= values.size())
+            throw Platform::Failure(QStringLiteral("faltam valores para a instrução: %1").arg(sql));
+        return literal(values[next++], kind);
+    });
     if (next != values.size())
         throw Platform::Failure(QStringLiteral("sobram valores para a instrução: %1").arg(sql));
     return out;
+}
+
+QString StatementTrace::numbered(const QString &sql, int &count)
+{
+    count = 0;
+    return replacePlaceholders(sql, [&] { return QStringLiteral("$%1").arg(++count); });
+}
+
+void StatementTrace::beginScript(Platform::DbKind kind, const QString &file)
+{
+    m_kind = kind;
+    m_prepared.clear();
+    m_script = std::make_unique<QFile>(file);
+    if (!m_script->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(file));
+    QString out;
+    if (kind == Platform::DbKind::PostgreSQL) {
+        out += QStringLiteral("\\set ON_ERROR_STOP 1\n\\o /dev/null\n");
+        // the driver sets the session's zone to this computer's (its own statement, not traced)
+        out += terminated(QStringLiteral("SELECT set_config('TimeZone', %1, false)")
+                              .arg(literal(QString::fromUtf8(QTimeZone::systemTimeZoneId()), kind)));
+    } else {
+        out += QStringLiteral(".bail on\n.headers off\n.mode list\n.output /dev/null\n");
+    }
+    m_script->write(out.toUtf8());
+}
+
+void StatementTrace::flush()
+{
+    if (!m_script)
+        return;
+    const bool pg = m_kind == Platform::DbKind::PostgreSQL;
+    QString out;
+    for (const Statement &st : std::as_const(m_statements)) {
+        if (!pg || !preparable(st.sql)) {
+            out += terminated(inlined(st.sql, st.values, m_kind));
+            continue;
+        }
+        int count = 0;
+        const QString sql = numbered(st.sql, count);
+        if (count != st.values.size())
+            throw Platform::Failure(QStringLiteral("valores e parâmetros não batem: %1").arg(st.sql));
+        QString &name = m_prepared[sql];
+        if (name.isEmpty()) {
+            name = QStringLiteral("kiv_s%1").arg(m_prepared.size());
+            out += QStringLiteral("PREPARE %1 AS\n").arg(name) + terminated(sql);
+        }
+        QStringList values;
+        for (const QVariant &v : st.values)
+            values << literal(v, m_kind);
+        out += terminated(values.isEmpty() ? QStringLiteral("EXECUTE %1").arg(name)
+                                           : QStringLiteral("EXECUTE %1 (%2)").arg(name, values.join(QStringLiteral(", "))));
+    }
+    m_statements.clear();
+    m_script->write(out.toUtf8());
+}
+
+void StatementTrace::mark(bool start)
+{
+    flush();
+    if (!m_script)
+        return;
+    QString out;
+    if (m_kind == Platform::DbKind::PostgreSQL) {
+        out = start ? QStringLiteral("SELECT extract(epoch FROM clock_timestamp()) * 1000 AS kiv_t0 \\gset\n")
+                    : QStringLiteral("SELECT round(extract(epoch FROM clock_timestamp()) * 1000 - :kiv_t0, 3) AS kiv_d "
+                                     "\\gset\n\\echo floor :kiv_d\n");
+    } else {
+        // SQLite's clock has milliseconds; the mark goes to the standard output, the rest nowhere
+        out = QStringLiteral(".output\nSELECT '%1 ' || CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER);\n"
+                             ".output /dev/null\n")
+                  .arg(start ? QStringLiteral("start") : QStringLiteral("end"));
+    }
+    m_script->write(out.toUtf8());
+}
+
+void StatementTrace::endScript()
+{
+    flush();
+    if (m_script && !m_script->flush())
+        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(m_script->fileName()));
+    m_script.reset();
 }
 
 QString StatementTrace::script(Platform::DbKind kind, int from, int to) const
