@@ -165,7 +165,7 @@ const QStringList &BenchReport::columns()
         "db", "scenario", "days", "orders", "boards", "board", "refreshes", "median_ms", "p95_ms",
         "blocked_median_ms", "blocked_p95_ms", "failures", "import_ms", "status_ms", "labels_ms", "lookups_ms",
         "assembly_ms", "steps_ms", "statements", "floor_ms", "floor_p95_ms", "refresh_floor_ratio",
-        "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
+        "openings", "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
         "staged_lines", "samples_ms"};
     return names;
 }
@@ -250,7 +250,7 @@ int BenchReport::write(const QString &file, const QString &outDir)
            "|---|---:|---:|---:|---:|\n";
     for (const Row &r : rows)
         if (r.value("scenario") == QLatin1String("backlog"))
-            out << "| " << dbTitle(r.value("db")) << " | " << r.value("openings", "5") << " | "
+            out << "| " << dbTitle(r.value("db")) << " | " << r.value("openings") << " | "
                 << ms(num(r, "open_median_ms")) << " | " << ms(num(r, "open_max_ms")) << " | " << r.value("open_lines")
                 << " |\n";
 
@@ -345,7 +345,6 @@ int BenchReport::write(const QString &file, const QString &outDir)
     QTextStream gp(&plot);
     gp << "set terminal pngcairo size 1500,520 font 'DejaVu Sans,10'\n"
        << "set output '" << QDir(outDir).filePath(QStringLiteral("latest.png")) << "'\n"
-       << "set multiplot layout 1,3 title 'Board refresh, median (ms), " << when << "'\n"
        << "set key top left\nset grid\nset yrange [0:*]\nset ylabel 'refresh, median (ms)'\n";
     struct Axis
     {
@@ -361,7 +360,7 @@ int BenchReport::write(const QString &file, const QString &outDir)
         {"boards of one branch at once (PostgreSQL)", "boards refreshing together",
          [](const Row &r) { return r.value("scenario") == QLatin1String("boards"); }, "boards"},
     };
-    bool any = false;
+    QStringList panels;
     for (const Axis &axis : axes) {
         QStringList plots;
         QString data;
@@ -384,16 +383,16 @@ int BenchReport::write(const QString &file, const QString &outDir)
             else
                 plots << QStringLiteral("$%1_%2 using 1:3 with linespoints dashtype 2 title '%3, floor'").arg(db, axis.x, dbTitle(db));
         }
-        gp << data << "set title '" << axis.title << "'\nset xlabel '" << axis.xlabel << "'\n";
-        if (plots.isEmpty()) {
-            gp << "set xrange [0:1]\nplot NaN notitle\nset xrange [*:*]\n";
-            continue;
-        }
-        any = true;
-        gp << "plot " << plots.join(QStringLiteral(", ")) << '\n';
+        if (plots.isEmpty())
+            continue;  // an axis this run left out
+        panels << data + QStringLiteral("set title '%1'\nset xlabel '%2'\nplot %3\n")
+                             .arg(QString::fromLatin1(axis.title), QString::fromLatin1(axis.xlabel),
+                                  plots.join(QStringLiteral(", ")));
     }
-    gp << "unset multiplot\n";
-    if (any) {
+    gp << "set multiplot layout 1," << qMax(1, int(panels.size())) << " title 'Board refresh, median (ms), " << when
+       << "'\n"
+       << panels.join(QString()) << "unset multiplot\n";
+    if (!panels.isEmpty()) {
         QProcess gnuplot;
         gnuplot.start(QStringLiteral("gnuplot"), {});
         gnuplot.write(plot.toUtf8());

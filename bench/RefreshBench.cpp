@@ -235,7 +235,7 @@ double RefreshBench::wholeRefresh(double *blocked)
     if (blocked)
         *blocked = double(maxGap) / 1e6;
     const double ms = double(tickEnd - tickStart) / 1e6;
-    if (m_options.boards <= 1)
+    if (!m_options.paced)
         checkNoDialogs("atualização");
     QCoreApplication::processEvents();  // the board is painted between ticks, as it is live
     return ms;
@@ -459,7 +459,8 @@ RefreshBench::Result RefreshBench::run()
     m_writer = m_db.connect();
     m_sales = std::make_unique<ScenarioSales>(*m_writer, kFilial, kLoja, kCaixa, kSetor);
     const QString scenario = scenarioName(m_options.scenario);
-    const bool together = m_options.boards > 1;
+    // the boards axis, one board alone too: refreshes paced together, no floor, no split
+    const bool together = m_options.paced;
     const bool feeder = m_options.board == 0;  // of several boards, one writes the sales
 
     switch (m_options.scenario) {

@@ -35,6 +35,7 @@ public:
         int orders = 60;      ///< rush: unfinished orders on the board
         bool floor = true;    ///< replay the run's statements for the floor
         // several boards of one branch at once, each a process of its own (see run.sh)
+        bool paced = false;   ///< the boards axis: refreshes every periodMs, from a moment all share
         int boards = 1;       ///< boards started together
         int board = 0;        ///< this one's number; board 0 writes the sales
         int periodMs = 1000;  ///< the boards refresh together every periodMs

@@ -81,6 +81,7 @@ int run(const QStringList &args)
     options.openings = qMax(1, number(args, QStringLiteral("openings"), 5));
     options.orders = qMax(1, number(args, QStringLiteral("orders"), 60));
     options.floor = !args.contains(QStringLiteral("--no-floor"));
+    options.paced = scenario == QLatin1String("boards");
     options.boards = qMax(1, number(args, QStringLiteral("boards"), 1));
     options.board = number(args, QStringLiteral("board"), 0);
     options.periodMs = qMax(1, number(args, QStringLiteral("period"), 1000));
@@ -97,6 +98,7 @@ int run(const QStringList &args)
                          fixed(r.p95), fixed(r.blockedMedian), fixed(r.blockedP95), QString::number(r.failures),
                          fixed(r.import), fixed(r.status), fixed(r.labels), fixed(r.lookups), fixed(r.assembly),
                          fixed(r.stepSum), fixed(r.statements, 0), fixed(r.floor), fixed(r.floorP95), fixed(ratio),
+                         QString::number(options.scenario == RefreshBench::Scenario::Backlog ? options.openings : 0),
                          fixed(r.openMedian), fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
                          QString::number(r.boardRows), QString::number(r.promRows), QString::number(r.prodRows),
                          QString::number(r.historyLines), samples.join(QLatin1Char(';'))});
