@@ -179,7 +179,10 @@ void RefreshBench::openBoard()
     m_window->tmrPedidos->stop();
     m_window->show();
     QCoreApplication::processEvents();
-    checkNoDialogs("abertura");
+    if (m_options.paced)
+        m_openingFailed = refreshFailed() ? 1 : 0;  // several boards opening at once: counted, not fatal
+    else
+        checkNoDialogs("abertura");
 }
 
 void RefreshBench::closeBoard()
@@ -398,8 +401,9 @@ void RefreshBench::floor(Result &result, int timed)
     {
         QFile how(QDir(dir).filePath(QStringLiteral("README")));
         if (how.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            how.write(QStringLiteral("Copy %1 again from the database as the run found it, then:\n  %2 < refresh.sql\n"
-                                     "Each timed refresh writes a mark to the standard output.\n")
+            how.write(QStringLiteral("The run's statements from the copy %1 onwards (kiv-bench run --keep-floor leaves "
+                                     "it; copy it again before each replay, the replay changes it):\n  %2 < refresh.sql\n"
+                                     "Each timed refresh writes its mark to the standard output.\n")
                           .arg(copy, command.join(QLatin1Char(' ')))
                           .toUtf8());
     }
@@ -434,7 +438,8 @@ void RefreshBench::floor(Result &result, int timed)
     }
     if (times.size() != timed)
         throw Platform::Failure(QStringLiteral("a reprodução deu %1 marcas de %2 (%3)").arg(times.size()).arg(timed).arg(marks));
-    m_db.drop(copy);
+    if (!m_options.keepFloor)
+        m_db.drop(copy);
     result.floor = median(times);
     result.floorP95 = p95(times);
     progress(QStringLiteral("piso: %1 atualizações reproduzidas numa sessão de %2, mediana %3 ms (%4)")
@@ -608,6 +613,7 @@ RefreshBench::Result RefreshBench::run()
     }
     if (m_trace)
         m_trace->stop();
+    result.failures += m_openingFailed;
     result.refreshes = int(whole.size());
     result.samples = whole;
     result.median = median(whole);

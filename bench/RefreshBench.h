@@ -34,6 +34,7 @@ public:
         int openings = 5;     ///< backlog: board openings, each with the full backlog waiting
         int orders = 60;      ///< rush: unfinished orders on the board
         bool floor = true;    ///< replay the run's statements for the floor
+        bool keepFloor = false;  ///< leave the floor's copy of the database (to replay it again)
         // several boards of one branch at once, each a process of its own (see run.sh)
         bool paced = false;   ///< the boards axis: refreshes every periodMs, from a moment all share
         int boards = 1;       ///< boards started together
@@ -83,6 +84,7 @@ private:
     void floor(Result &result, int timed);
     QString floorDir() const;
     std::unique_ptr<StatementTrace> m_trace;
+    int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh
 
     Options m_options;
     BenchDatabase m_db;

@@ -16,6 +16,9 @@
 #   BENCH_KINDS       "sqlite postgresql"
 #   BENCH_LINES_PER_DAY  sale lines of a day of history (5000)
 #   BENCH_OUT         where the report goes (bench/results)
+#   BENCH_KEEP        1 keeps the work folder: the databases, each scenario's floor copy and its
+#                     replay script floor-*/refresh.sql (the PostgreSQL ones last as long as the server)
+# Each scenario's replay script is also copied to BUILD/bench-floor/, whatever BENCH_KEEP says.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,7 +45,13 @@ export QT_QPA_PLATFORM=offscreen
 WORK="$(mktemp -d /tmp/kiv-bench.XXXXXX)"
 RESULTS="$WORK/results.csv"
 DBS=()
+KEEP="${BENCH_KEEP:-0}"
 cleanup() {
+  mkdir -p "$BUILD/bench-floor"
+  for dir in "$WORK"/floor-*; do
+    [ -f "$dir/refresh.sql" ] && cp "$dir/refresh.sql" "$BUILD/bench-floor/${dir##*/floor-}.sql"
+  done
+  if [ "$KEEP" = 1 ]; then say "pasta de trabalho mantida: $WORK"; return; fi
   for entry in "${DBS[@]}"; do
     "$BENCH" drop --kind "${entry%%:*}" --name "${entry#*:}" --work "$WORK" >/dev/null 2>&1 || true
   done
@@ -101,7 +110,8 @@ run() {  # kind scenario days tag [options...]
   shift 4
   say "cenário $scenario, $kind, $days dias de histórico $*"
   "$BENCH" run --kind "$kind" --name "$(dbname "$kind" "$tag")" --work "$WORK" --scenario "$scenario" \
-    --days "$days" --refreshes "$REFRESHES" --openings "$OPENINGS" --out "$RESULTS" "$@"
+    --days "$days" --refreshes "$REFRESHES" --openings "$OPENINGS" --out "$RESULTS" \
+    $([ "$KEEP" = 1 ] && echo --keep-floor) "$@"
 }
 boards() {  # kind count: that many boards of one branch, each a process, started together
   local kind="$1" count="$2" pids=() b status=0
