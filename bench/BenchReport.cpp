@@ -222,7 +222,9 @@ int BenchReport::write(const QString &file, const QString &outDir)
         << "Axes: history at 60 open orders (rush: 1,000 orders finished today, 10 orders finished and 10 new "
         << "before each refresh); open orders at 0 days of history; boards: that many processes of one branch on "
         << "one PostgreSQL database, refreshing together every second, at 0 days and 60 open orders (their "
-        << "refreshes pooled).\n\n";
+        << "refreshes pooled for median and p95, failures added, the worst board's event-loop stall; one board "
+        << "alone is paced the same way). A failure is a refresh that ended with a failure notice. The SQLite "
+        << "floor's clock has milliseconds (SQLite's own).\n\n";
 
     out << "| Database | Scenario | Days | Open orders | Boards | Refreshes | Median | p95 | Loop blocked (median / "
            "p95) | Failures | Import | Status writes | Label times | Lookups | Assembly | Statements | Floor | "

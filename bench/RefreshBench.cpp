@@ -402,11 +402,14 @@ void RefreshBench::floor(Result &result, int timed)
         QFile how(QDir(dir).filePath(QStringLiteral("README")));
         if (how.open(QIODevice::WriteOnly | QIODevice::Truncate))
             how.write(QStringLiteral("The run's statements from the copy %1 onwards (kiv-bench run --keep-floor leaves "
-                                     "it; copy it again before each replay, the replay changes it):\n  %2 < refresh.sql\n"
+                                     "it as the run started, as %1_start: copy that to %1 before each replay, the "
+                                     "replay changes it):\n  %2 < refresh.sql\n"
                                      "Each timed refresh writes its mark to the standard output.\n")
                           .arg(copy, command.join(QLatin1Char(' ')))
                           .toUtf8());
     }
+    if (m_options.keepFloor)  // the copy is changed by the replay: its start is kept beside it
+        BenchDatabase(m_options.kind, copy, m_options.workDir).copyTo(copy + QStringLiteral("_start"));
     const Platform::Connection::Settings settings = Support::parseConnectionString(m_db.connectionString());
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -536,8 +539,9 @@ RefreshBench::Result RefreshBench::run()
     if (withFloor)
         startFloor();
 
-    // warm-up: statements prepared, pages cached, as on a board that has been open a while
-    for (int i = 0; i < 2; ++i) {
+    // warm-up: statements prepared and past the server's first plans, pages cached, as on a board
+    // that has been open a while (the floor's session runs the same warm-up)
+    for (int i = 0; i < m_options.warmup; ++i) {
         if (feeder)
             beforeRefresh();
         wholeRefresh();

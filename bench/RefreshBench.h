@@ -31,6 +31,8 @@ public:
         int days = 0;         ///< days of history it holds (for the report only)
         int refreshes = 25;   ///< timed whole refreshes
         int steps = 5;        ///< refreshes timed step by step, spread among the whole ones
+        int warmup = 6;       ///< untimed refreshes first: PostgreSQL plans a prepared statement
+                              ///< afresh at each of its first five runs, then may keep a generic plan
         int openings = 5;     ///< backlog: board openings, each with the full backlog waiting
         int orders = 60;      ///< rush: unfinished orders on the board
         bool floor = true;    ///< replay the run's statements for the floor

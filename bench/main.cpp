@@ -2,7 +2,7 @@
 // is one step of it, so every scenario runs in a process of its own (its peak memory is its own).
 //   kiv-bench prepare --kind sqlite|postgresql --name DB --work DIR   schema and demo base
 //   kiv-bench run --kind K --name DB --work DIR --scenario quiet|rush|history|orders|boards|backlog
-//                 [--days N] [--orders N] [--refreshes N] [--steps N] [--openings N] [--no-floor] [--keep-floor]
+//                 [--days N] [--orders N] [--refreshes N] [--steps N] [--warmup N] [--openings N] [--no-floor] [--keep-floor]
 //                 [--boards N --board I [--period MS]] --out RESULTS.csv
 //     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
 //      is accepted and ignored: the floor is one replay of every timed refresh)
@@ -78,6 +78,7 @@ int run(const QStringList &args)
     options.days = number(args, QStringLiteral("days"), 0);
     options.refreshes = qMax(1, number(args, QStringLiteral("refreshes"), 25));
     options.steps = qMax(1, number(args, QStringLiteral("steps"), 5));
+    options.warmup = number(args, QStringLiteral("warmup"), 6);
     options.openings = qMax(1, number(args, QStringLiteral("openings"), 5));
     options.orders = qMax(1, number(args, QStringLiteral("orders"), 60));
     options.floor = !args.contains(QStringLiteral("--no-floor"));
