@@ -377,6 +377,17 @@ void RefreshBench::startFloor()
     m_trace = std::make_unique<StatementTrace>();
     QDir().mkpath(floorDir());
     m_trace->beginScript(m_options.kind, QDir(floorDir()).filePath(QStringLiteral("refresh.sql")));
+    if (m_options.keepFloor)  // the copy is changed by the replay: its start is kept beside it
+        BenchDatabase(m_options.kind, m_options.name + QStringLiteral("_floor"), m_options.workDir)
+            .copyTo(m_options.name + QStringLiteral("_floor_start"));
+    const Platform::Connection::Settings settings = Support::parseConnectionString(m_db.connectionString());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!settings.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    // its marks line by line, as they are written
+    m_trace->startClient(QStringList{QStringLiteral("stdbuf"), QStringLiteral("-oL")}
+                             + m_db.clientCommand(m_options.name + QStringLiteral("_floor")),
+                         env);
     m_trace->start();
     rdm->adcControlePedido.open();
     m_writer->open();
@@ -389,58 +400,21 @@ QString RefreshBench::floorDir() const
     return QDir(m_options.workDir).filePath(QStringLiteral("floor-") + m_options.name);
 }
 
-void RefreshBench::floor(Result &result, int timed)
+void RefreshBench::floor(Result &result, const QList<double> &times)
 {
     m_trace->stop();
     m_trace->endScript();
     const QString copy = m_options.name + QStringLiteral("_floor");
-    const QString dir = floorDir();
-    const QString script = QDir(dir).filePath(QStringLiteral("refresh.sql"));
-    const QString marks = QDir(dir).filePath(QStringLiteral("marks.txt"));
     const QStringList command = m_db.clientCommand(copy);
-    {
-        QFile how(QDir(dir).filePath(QStringLiteral("README")));
-        if (how.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            how.write(QStringLiteral("The run's statements from the copy %1 onwards (kiv-bench run --keep-floor leaves "
-                                     "it as the run started, as %1_start: copy that to %1 before each replay, the "
-                                     "replay changes it):\n  %2 < refresh.sql\n"
-                                     "Each timed refresh writes its mark to the standard output.\n")
-                          .arg(copy, command.join(QLatin1Char(' ')))
-                          .toUtf8());
-    }
-    if (m_options.keepFloor)  // the copy is changed by the replay: its start is kept beside it
-        BenchDatabase(m_options.kind, copy, m_options.workDir).copyTo(copy + QStringLiteral("_start"));
-    const Platform::Connection::Settings settings = Support::parseConnectionString(m_db.connectionString());
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!settings.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
-    client.setProcessEnvironment(env);
-    client.setStandardInputFile(script);
-    client.setStandardOutputFile(marks);
-    client.start(command.first(), command.mid(1));
-    if (!client.waitForFinished(1800000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
-        throw Platform::Failure(QStringLiteral("a reprodução por %1 falhou (%2): %3")
-                                    .arg(command.first(), script, QString::fromUtf8(client.readAllStandardError())));
-    QFile in(marks);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Platform::Failure(QStringLiteral("não foi possível ler %1").arg(marks));
-    QList<double> times;
-    double start = -1;
-    for (const QByteArray &raw : in.readAll().split('\n')) {
-        const QList<QByteArray> words = raw.trimmed().split(' ');
-        if (words.size() != 2)
-            continue;
-        const double value = words[1].toDouble();
-        if (words[0] == "floor")
-            times << value;
-        else if (words[0] == "start")
-            start = value;
-        else if (words[0] == "end" && start >= 0)
-            times << value - start;
-    }
-    if (times.size() != timed)
-        throw Platform::Failure(QStringLiteral("a reprodução deu %1 marcas de %2 (%3)").arg(times.size()).arg(timed).arg(marks));
+    QFile how(QDir(floorDir()).filePath(QStringLiteral("README")));
+    if (how.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        how.write(QStringLiteral("The run's statements from the copy %1 onwards, played as the run went, each timed "
+                                 "refresh right after the board's own. kiv-bench run --keep-floor keeps the copy's "
+                                 "start as %1_start: copy that to %1 before each replay (the replay changes it), "
+                                 "then:\n  %2 < refresh.sql\nEach timed refresh writes its mark to the standard "
+                                 "output.\n")
+                      .arg(copy, command.join(QLatin1Char(' ')))
+                      .toUtf8());
     if (!m_options.keepFloor)
         m_db.drop(copy);
     result.floor = median(times);
@@ -449,7 +423,7 @@ void RefreshBench::floor(Result &result, int timed)
                  .arg(times.size())
                  .arg(command.first())
                  .arg(result.floor, 0, 'f', 2)
-                 .arg(script));
+                 .arg(QDir(floorDir()).filePath(QStringLiteral("refresh.sql"))));
 }
 
 // A server's autovacuum keeps the planner's statistics current; a database filled a moment ago
@@ -565,7 +539,7 @@ RefreshBench::Result RefreshBench::run()
     }
 
     QList<double> whole, blocked, statements, import, status, labels, lookups, assembly, stepSums;
-    int timed = 0;
+    QList<double> floorTimes;
     for (int i = 0; i < m_options.refreshes; ++i) {
         if (together) {
             const qint64 wait = QDateTime::currentDateTime().msecsTo(begin.addMSecs(qint64(i) * m_options.periodMs));
@@ -579,10 +553,8 @@ RefreshBench::Result RefreshBench::run()
             m_trace->mark(true);  // the writes before it go to the script now, untimed
         double stall = 0;
         whole << wholeRefresh(&stall);
-        if (m_trace) {
-            m_trace->mark(false);
-            ++timed;
-        }
+        if (m_trace)
+            floorTimes << m_trace->mark(false);  // the same refresh in the client's session, now
         blocked << stall;
         statements << double(Platform::Query::statementCount() - before);
         if (together && refreshFailed())
@@ -639,6 +611,6 @@ RefreshBench::Result RefreshBench::run()
     result.peakMb = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 
     if (withFloor)
-        floor(result, timed);
+        floor(result, floorTimes);
     return result;
 }

@@ -83,7 +83,7 @@ private:
     void stepRefresh(Result &steps);
     void checkNoDialogs(const char *where);
     void startFloor();
-    void floor(Result &result, int timed);
+    void floor(Result &result, const QList<double> &times);
     QString floorDir() const;
     std::unique_ptr<StatementTrace> m_trace;
     int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh

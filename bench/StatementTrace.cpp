@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QProcess>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -153,10 +154,48 @@ void StatementTrace::beginScript(Platform::DbKind kind, const QString &file)
     m_script->write(out.toUtf8());
 }
 
-void StatementTrace::flush()
+void StatementTrace::startClient(const QStringList &command, const QProcessEnvironment &env)
 {
-    if (!m_script)
-        return;
+    m_client = std::make_unique<QProcess>();
+    m_client->setProcessEnvironment(env);
+    m_client->setProcessChannelMode(QProcess::SeparateChannels);
+    m_client->start(command.first(), command.mid(1));
+    if (!m_client->waitForStarted(30000))
+        throw Platform::Failure(QStringLiteral("%1 não iniciou").arg(command.first()));
+    m_script->flush();
+    QFile head(m_script->fileName());
+    head.open(QIODevice::ReadOnly);
+    m_client->write(head.readAll());  // the session's set-up, written before the client started
+}
+
+void StatementTrace::write(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    m_script->write(bytes);
+    if (m_client)
+        m_client->write(bytes);
+}
+
+/// The client's next line that starts with word (its rest), waiting as long as it takes.
+QString StatementTrace::waitFor(const QString &word)
+{
+    for (;;) {
+        if (m_client->bytesToWrite() > 0)
+            m_client->waitForBytesWritten(100);
+        while (m_client->canReadLine()) {
+            const QString line = QString::fromUtf8(m_client->readLine()).trimmed();
+            if (line.startsWith(word + QLatin1Char(' ')))
+                return line.mid(word.size() + 1);
+        }
+        if (m_client->state() != QProcess::Running)
+            throw Platform::Failure(QStringLiteral("a reprodução parou (%1): %2")
+                                        .arg(m_script->fileName(), QString::fromUtf8(m_client->readAllStandardError())));
+        m_client->waitForReadyRead(1000);
+    }
+}
+
+QString StatementTrace::converted()
+{
     const bool pg = m_kind == Platform::DbKind::PostgreSQL;
     QString out;
     for (const Statement &st : std::as_const(m_statements)) {
@@ -180,26 +219,47 @@ void StatementTrace::flush()
                                            : QStringLiteral("EXECUTE %1 (%2)").arg(name, values.join(QStringLiteral(", "))));
     }
     m_statements.clear();
-    m_script->write(out.toUtf8());
+    return out;
 }
 
-void StatementTrace::mark(bool start)
+void StatementTrace::flush()
 {
-    flush();
+    if (m_script)
+        write(converted());
+}
+
+double StatementTrace::mark(bool start)
+{
     if (!m_script)
-        return;
-    QString out;
-    if (m_kind == Platform::DbKind::PostgreSQL) {
-        out = start ? QStringLiteral("SELECT extract(epoch FROM clock_timestamp()) * 1000 AS kiv_t0 \\gset\n")
-                    : QStringLiteral("SELECT round(extract(epoch FROM clock_timestamp()) * 1000 - :kiv_t0, 3) AS kiv_d "
-                                     "\\gset\n\\echo floor :kiv_d\n");
-    } else {
-        // SQLite's clock has milliseconds; the mark goes to the standard output, the rest nowhere
-        out = QStringLiteral(".output\nSELECT '%1 ' || CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER);\n"
-                             ".output /dev/null\n")
-                  .arg(start ? QStringLiteral("start") : QStringLiteral("end"));
+        return -1;
+    const bool pg = m_kind == Platform::DbKind::PostgreSQL;
+    if (start) {
+        flush();
+        if (!m_client)
+            return -1;
+        // the untimed statements played to their end before the run goes on
+        const QString tag = QString::number(++m_syncs);
+        m_client->write((pg ? QStringLiteral("\\echo sync %1\n")
+                            : QStringLiteral(".output\n.print sync %1\n.output /dev/null\n")).arg(tag).toUtf8());
+        while (waitFor(QStringLiteral("sync")) != tag) {
+        }
+        return -1;
     }
-    m_script->write(out.toUtf8());
+    // SQLite's clock has milliseconds; the marks go to the standard output, the rest nowhere
+    const QString begin = pg ? QStringLiteral("SELECT extract(epoch FROM clock_timestamp()) * 1000 AS kiv_t0 \\gset\n")
+                             : QStringLiteral(".output\nSELECT 'start ' || CAST((julianday('now') - 2440587.5) * 86400000.0 "
+                                              "AS INTEGER);\n.output /dev/null\n");
+    const QString end = pg ? QStringLiteral("SELECT round(extract(epoch FROM clock_timestamp()) * 1000 - :kiv_t0, 3) AS "
+                                            "kiv_d \\gset\n\\echo floor :kiv_d\n")
+                           : QStringLiteral(".output\nSELECT 'end ' || CAST((julianday('now') - 2440587.5) * 86400000.0 "
+                                            "AS INTEGER);\n.output /dev/null\n");
+    write(begin + converted() + end);
+    if (!m_client)
+        return -1;
+    if (pg)
+        return waitFor(QStringLiteral("floor")).toDouble();
+    const double from = waitFor(QStringLiteral("start")).toDouble();
+    return waitFor(QStringLiteral("end")).toDouble() - from;
 }
 
 void StatementTrace::endScript()
@@ -208,6 +268,13 @@ void StatementTrace::endScript()
     if (m_script && !m_script->flush())
         throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(m_script->fileName()));
     m_script.reset();
+    if (m_client) {
+        m_client->closeWriteChannel();
+        if (!m_client->waitForFinished(600000) || m_client->exitStatus() != QProcess::NormalExit
+            || m_client->exitCode() != 0)
+            throw Platform::Failure(QStringLiteral("a reprodução falhou: %1").arg(QString::fromUtf8(m_client->readAllStandardError())));
+        m_client.reset();
+    }
 }
 
 QString StatementTrace::script(Platform::DbKind kind, int from, int to) const

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QProcess>
 #include <memory>
 #include <QString>
 #include <QVariantList>
@@ -32,8 +33,15 @@ public:
     /// the driver does; session and transaction statements run as they are. SQLite's client runs
     /// each statement with its values in place.
     void beginScript(Platform::DbKind kind, const QString &file);
+    /// With a client running (the command reads the script on its standard input), the script
+    /// is also played as it is written, each stretch once it is whole: the run and its floor
+    /// take turns, so both meet the same machine (its disk above all), and never run at once.
+    void startClient(const QStringList &command, const QProcessEnvironment &env);
     void flush();
-    void mark(bool start);
+    /// start: the statements so far go to the script (and are played, untimed, to their end);
+    /// end: the timed stretch is written whole and played; returns its time in the client's
+    /// session (milliseconds), or -1 with no client.
+    double mark(bool start);
     void endScript();
 
     /// One value as an SQL literal of that database.
@@ -52,5 +60,10 @@ private:
     QList<Statement> m_statements;
     Platform::DbKind m_kind = Platform::DbKind::Unknown;
     std::unique_ptr<class QFile> m_script;
+    std::unique_ptr<class QProcess> m_client;
+    int m_syncs = 0;
+    void write(const QString &text);
+    QString converted();
+    QString waitFor(const QString &word);
     QHash<QString, QString> m_prepared;  // numbered SQL -> statement name
 };
