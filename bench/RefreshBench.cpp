@@ -521,6 +521,8 @@ RefreshBench::Result RefreshBench::run()
         wholeRefresh();
         if (together)
             refreshFailed();
+        if (m_trace)
+            m_trace->mark(true);  // played now, untimed: the trace holds no more than a refresh
     }
 
     // boards started together: each says it is ready; board 0 sets the moment they all begin
@@ -577,6 +579,8 @@ RefreshBench::Result RefreshBench::run()
         beforeRefresh();
         Result steps;
         stepRefresh(steps);
+        if (m_trace)
+            m_trace->mark(true);
         import << steps.import;
         status << steps.status;
         labels << steps.labels;

@@ -224,8 +224,15 @@ QString StatementTrace::converted()
 
 void StatementTrace::flush()
 {
-    if (m_script)
+    if (!m_script)
+        return;
+    // a long stretch in pieces: the text of a whole one would outweigh the board it measures
+    QList<Statement> pending;
+    pending.swap(m_statements);
+    for (qsizetype i = 0; i < pending.size(); i += 500) {
+        m_statements = pending.mid(i, 500);
         write(converted());
+    }
 }
 
 double StatementTrace::mark(bool start)
