@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using Platform::DbKind;
 
@@ -101,20 +105,46 @@ void BenchDatabase::drop(const QString &name) const
     admin()->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(checkedName(db)));
 }
 
+namespace {
+
+void syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw Platform::Failure(QStringLiteral("não foi possível gravar em disco %1").arg(path));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
 void BenchDatabase::copyTo(const QString &target) const
 {
     drop(target);
     if (m_kind == DbKind::SQLite) {
-        // Closed connections have checkpointed the log into the file; a log left over goes too.
+        // the log folded into the file first, so the copy starts with no checkpoint pending
+        {
+            auto connection = connect();
+            connection->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
         for (const char *suffix : {"", "-wal"}) {
             const QString from = sqliteFile(m_name) + QString::fromLatin1(suffix);
-            if (QFile::exists(from) && !QFile::copy(from, sqliteFile(target) + QString::fromLatin1(suffix)))
+            const QString to = sqliteFile(target) + QString::fromLatin1(suffix);
+            if (!QFile::exists(from) || QFileInfo(from).size() == 0)
+                continue;
+            if (!QFile::copy(from, to))
                 throw Platform::Failure(QStringLiteral("não foi possível copiar %1").arg(from));
+            syncFile(to);
         }
+        syncFile(m_workDir);
         return;
     }
-    admin()->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
-                         .arg(checkedName(target), checkedName(m_name)));
+    auto server = admin();
+    server->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                        .arg(checkedName(target), checkedName(m_name)));
+    server->execute(QStringLiteral("CHECKPOINT"));
 }
 
 QStringList BenchDatabase::clientCommand(const QString &name) const
@@ -128,5 +158,5 @@ QStringList BenchDatabase::clientCommand(const QString &name) const
     if (!s.user.isEmpty())
         conninfo += QStringLiteral(" user=%1").arg(s.user);
     return {QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-o"), QStringLiteral("/dev/null"), conninfo};
+            QStringLiteral("ON_ERROR_STOP=1"), conninfo};
 }

@@ -11,6 +11,9 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <functional>
+#include <tuple>
+#include <cmath>
 
 namespace {
 
@@ -46,20 +49,80 @@ QString dbTitle(const QString &db)
     return db == QLatin1String("sqlite") ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
-/// The rows of the refresh against history: rush is the history series at 0 days.
-bool inHistorySeries(const Row &row)
+double median(QList<double> values)
 {
-    return row.value(QStringLiteral("scenario")) == QLatin1String("history")
-        || row.value(QStringLiteral("scenario")) == QLatin1String("rush");
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-const Row *find(const QList<Row> &rows, const QString &db, const QString &scenario, int days = -1)
+double p95(QList<double> values)
 {
-    for (const Row &row : rows)
-        if (row.value(QStringLiteral("db")) == db
-            && (scenario == QLatin1String("series") ? inHistorySeries(row) : row.value(QStringLiteral("scenario")) == scenario)
-            && (days < 0 || row.value(QStringLiteral("days")).toInt() == days))
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype rank = qsizetype(std::ceil(0.95 * double(values.size())));
+    return values[qBound<qsizetype>(0, rank - 1, values.size() - 1)];
+}
+
+QString key(const Row &r)
+{
+    return QStringList{r.value("db"), r.value("scenario"), r.value("days"), r.value("orders"), r.value("boards")}.join('/');
+}
+
+/// The processes of one run of several boards become one row: their refreshes pooled (median,
+/// p95), their failures added, the worst stall and memory kept.
+QList<Row> merged(const QList<Row> &rows)
+{
+    QList<Row> out;
+    QMap<QString, int> at;
+    QMap<QString, QList<double>> samples;
+    for (const Row &r : rows) {
+        const QString k = key(r);
+        QList<double> mine;
+        for (const QString &v : r.value("samples_ms").split(';', Qt::SkipEmptyParts))
+            mine << v.toDouble();
+        samples[k] += mine;
+        if (!at.contains(k)) {
+            at.insert(k, int(out.size()));
+            out << r;
+            continue;
+        }
+        Row &m = out[at[k]];
+        m["failures"] = QString::number(m.value("failures").toInt() + r.value("failures").toInt());
+        m["refreshes"] = QString::number(m.value("refreshes").toInt() + r.value("refreshes").toInt());
+        for (const char *c : {"blocked_p95_ms", "blocked_median_ms", "peak_mb"})
+            m[c] = QString::number(std::max(num(m, c), num(r, c)));
+    }
+    for (Row &m : out) {
+        const QList<double> &all = samples[key(m)];
+        if (all.isEmpty())
+            continue;
+        m["median_ms"] = QString::number(median(all));
+        m["p95_ms"] = QString::number(p95(all));
+    }
+    return out;
+}
+
+/// The single-board rush rows: history (60 open orders) and open orders (0 days) are axes of it.
+bool isRush(const Row &row)
+{
+    const QString s = row.value(QStringLiteral("scenario"));
+    return s == QLatin1String("rush") || s == QLatin1String("history") || s == QLatin1String("orders");
+}
+
+const Row *find(const QList<Row> &rows, const QString &db, const QString &what, int days, int orders = 60, int boards = 1)
+{
+    for (const Row &row : rows) {
+        if (row.value(QStringLiteral("db")) != db || row.value("boards").toInt() != boards)
+            continue;
+        const bool kind = what == QLatin1String("rush") ? isRush(row) && boards == 1
+                                                        : row.value(QStringLiteral("scenario")) == what;
+        if (kind && (days < 0 || row.value("days").toInt() == days) && (orders < 0 || row.value("orders").toInt() == orders))
             return &row;
+    }
     return nullptr;
 }
 
@@ -99,10 +162,11 @@ QString heaviestStep(const Row &row)
 const QStringList &BenchReport::columns()
 {
     static const QStringList names = {
-        "db", "scenario", "days", "refreshes", "median_ms", "p95_ms", "import_ms", "status_ms", "labels_ms",
-        "lookups_ms", "assembly_ms", "steps_ms", "statements", "replay_ms", "refresh_replay_ratio",
-        "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
-        "staged_lines"};
+        "db", "scenario", "days", "orders", "boards", "board", "refreshes", "median_ms", "p95_ms",
+        "blocked_median_ms", "blocked_p95_ms", "failures", "import_ms", "status_ms", "labels_ms", "lookups_ms",
+        "assembly_ms", "steps_ms", "statements", "floor_ms", "floor_p95_ms", "refresh_floor_ratio",
+        "openings", "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
+        "staged_lines", "samples_ms"};
     return names;
 }
 
@@ -127,14 +191,15 @@ int BenchReport::write(const QString &file, const QString &outDir)
     if (lines.isEmpty())
         throw Platform::Failure(QStringLiteral("%1 não tem resultados").arg(file));
     const QStringList header = lines.takeFirst().split(QLatin1Char(','));
-    QList<Row> rows;
+    QList<Row> raw;
     for (const QString &line : lines) {
         const QStringList values = line.split(QLatin1Char(','));
         Row row;
         for (int i = 0; i < header.size() && i < values.size(); ++i)
             row.insert(header[i], values[i]);
-        rows << row;
+        raw << row;
     }
+    const QList<Row> rows = merged(raw);
     QDir().mkpath(outDir);
     writeAll(QDir(outDir).filePath(QStringLiteral("latest.csv")), csv);
 
@@ -143,109 +208,196 @@ int BenchReport::write(const QString &file, const QString &outDir)
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     out << "# Board refresh benchmarks\n\n"
         << "Run " << when << " on " << QThread::idealThreadCount() << " cores (" << QSysInfo::prettyProductName()
-        << ", " << QSysInfo::currentCpuArchitecture() << "), release build, `./kiv bench`. "
-        << "Times in milliseconds: the whole refresh (`BuscaPedido` on the real window, offscreen) as median "
-        << "and 95th percentile, then the medians of its steps, timed on refreshes taken step by step "
-        << "alternating with the whole ones. The replay is the same refresh's statements, with their values, "
-        << "run by `sqlite3` / `psql` on a copy of the database as the refresh found it (the client's start and "
-        << "session set-up subtracted).\n\n";
+        << ", " << QSysInfo::currentCpuArchitecture() << "), release build, `./kiv bench`, PostgreSQL with its durable "
+        << "defaults (fsync, synchronous_commit on). Times in milliseconds: the whole refresh (`BuscaPedido` on the "
+        << "real window, offscreen, ticked from the window's event loop) as median and 95th percentile; the longest "
+        << "the event loop went without a 1 ms heartbeat during each refresh (median, p95); then the medians of its "
+        << "steps, timed on refreshes taken step by step among the whole ones.\n\n"
+        << "The floor: every statement of the run (the writes between refreshes too, with their transactions) was "
+        << "traced from a copy of the database synced to disk before the warm-up, and played with the same values "
+        << "in one session of `psql` / `sqlite3` on that copy (`floor-*/refresh.sql` in the work folder, copied to "
+        << "`build-release/bench-floor/`), turn about with the board: each timed refresh in the session right after "
+        << "the board's own, between clock marks taken inside the session, its output discarded; the warm-up "
+        << "refreshes (six, past PostgreSQL's first plans of each prepared statement) and the writes between "
+        << "refreshes untimed. On PostgreSQL the statements the driver prepares are prepared at their first run and "
+        << "then executed with their values. Floor = median of those timed refreshes. Peak memory is the board "
+        << "process's, with the trace of one refresh held by the benchmark (some 8 MB at 1,000 open orders).\n\n"
+        << "Axes: history at 60 open orders (rush: 1,000 orders finished today, 10 orders finished and 10 new "
+        << "before each refresh); open orders at 0 days of history; boards: that many processes of one branch on "
+        << "one PostgreSQL database, refreshing together every second, at 0 days and 60 open orders (their "
+        << "refreshes pooled for median and p95, failures added, the worst board's event-loop stall; one board "
+        << "alone is paced the same way). A failure is a refresh that ended with a failure notice. The SQLite "
+        << "floor's clock has milliseconds (SQLite's own).\n\n";
 
-    out << "| Database | Scenario | Days of history | Refreshes | Median | p95 | Import | Status writes | Label "
-           "times | Lookups | Assembly | Statements | Replay | Refresh / replay | Peak MB | Rows read (board / "
-           "prom / prod) |\n";
-    out << "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    out << "| Database | Scenario | Days | Open orders | Boards | Refreshes | Median | p95 | Loop blocked (median / "
+           "p95) | Failures | Import | Status writes | Label times | Lookups | Assembly | Statements | Floor | "
+           "Refresh / floor | Peak MB | Rows read (board / prom / prod) |\n";
+    out << "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row &r : rows) {
+        const bool floor = num(r, "floor_ms") > 0;
+        const bool steps = num(r, "steps_ms") > 0;
+        auto step = [&](const char *c) { return steps ? ms(num(r, c)) : QStringLiteral("–"); };
         out << "| " << dbTitle(r.value("db")) << " | " << r.value("scenario") << " | " << r.value("days") << " | "
-            << r.value("refreshes") << " | " << ms(num(r, "median_ms")) << " | " << ms(num(r, "p95_ms")) << " | "
-            << ms(num(r, "import_ms")) << " | " << ms(num(r, "status_ms")) << " | " << ms(num(r, "labels_ms"))
-            << " | " << ms(num(r, "lookups_ms")) << " | " << ms(num(r, "assembly_ms")) << " | "
-            << r.value("statements") << " | " << ms(num(r, "replay_ms")) << " | "
-            << QString::number(num(r, "refresh_replay_ratio"), 'f', 2) << " | " << r.value("peak_mb") << " | "
-            << r.value("board_rows") << " / " << r.value("prom_rows") << " / " << r.value("prod_rows") << " |\n";
+            << r.value("orders") << " | " << r.value("boards") << " | " << r.value("refreshes") << " | "
+            << ms(num(r, "median_ms")) << " | " << ms(num(r, "p95_ms")) << " | " << ms(num(r, "blocked_median_ms"))
+            << " / " << ms(num(r, "blocked_p95_ms")) << " | " << r.value("failures") << " | " << step("import_ms")
+            << " | " << step("status_ms") << " | " << step("labels_ms") << " | " << step("lookups_ms") << " | "
+            << step("assembly_ms") << " | " << r.value("statements") << " | "
+            << (floor ? ms(num(r, "floor_ms")) : QStringLiteral("–")) << " | "
+            << (floor ? QString::number(num(r, "median_ms") / num(r, "floor_ms"), 'f', 2) : QStringLiteral("–"))
+            << " | " << r.value("peak_mb") << " | "
+            << (steps ? r.value("board_rows") + " / " + r.value("prom_rows") + " / " + r.value("prod_rows")
+                      : QStringLiteral("–"))
+            << " |\n";
     }
     out << "\nBacklog: the board opens with 2,000 pending lines of its sector (500 orders); its first refresh "
            "stages them.\n\n| Database | Openings | First refresh, median | Slowest | Lines staged |\n"
            "|---|---:|---:|---:|---:|\n";
     for (const Row &r : rows)
         if (r.value("scenario") == QLatin1String("backlog"))
-            out << "| " << dbTitle(r.value("db")) << " | 5 | " << ms(num(r, "open_median_ms")) << " | "
-                << ms(num(r, "open_max_ms")) << " | " << r.value("open_lines") << " |\n";
+            out << "| " << dbTitle(r.value("db")) << " | " << r.value("openings") << " | "
+                << ms(num(r, "open_median_ms")) << " | " << ms(num(r, "open_max_ms")) << " | " << r.value("open_lines")
+                << " |\n";
 
     // targets
     int missed = 0;
     QStringList checks;
-    auto check = [&](bool ok, const QString &what, const Row *heavy) {
+    auto check = [&](bool ok, const QString &what, const QString &why) {
         QString line = QStringLiteral("- %1 — **%2**").arg(what, ok ? QStringLiteral("met") : QStringLiteral("missed"));
         if (!ok) {
             ++missed;
-            if (heavy && !heaviestStep(*heavy).isEmpty())
-                line += QStringLiteral(": ") + heaviestStep(*heavy);
+            if (!why.isEmpty())
+                line += QStringLiteral(": ") + why;
         }
         checks << line;
     };
+    auto heavy = [](const Row *r) { return r ? heaviestStep(*r) : QString(); };
+    auto label = [](const Row &r) {
+        QString text = QStringLiteral("%1 (%2 days, %3 open orders").arg(r.value("scenario"), r.value("days"), r.value("orders"));
+        if (r.value("boards").toInt() > 1)
+            text += QStringLiteral(", %1 boards").arg(r.value("boards"));
+        return text + QLatin1Char(')');
+    };
+    auto ratioCheck = [&](const QString &db, const Row *a, const Row *b, double limit, const QString &what) {
+        if (!a || !b || num(*b, "median_ms") <= 0)
+            return;
+        const double ratio = num(*a, "median_ms") / num(*b, "median_ms");
+        check(ratio <= limit,
+              QStringLiteral("%1, %2: %3 ms / %4 ms = %5 (at most %6)")
+                  .arg(dbTitle(db), what, ms(num(*a, "median_ms")), ms(num(*b, "median_ms")))
+                  .arg(ratio, 0, 'f', 2)
+                  .arg(limit),
+              heavy(a));
+    };
     for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
-        const double limit = db == QLatin1String("sqlite") ? 50 : 150;
-        const Row *year = find(rows, db, QStringLiteral("history"), 365);
-        const Row *none = find(rows, db, QStringLiteral("series"), 0);
-        if (year)
-            check(num(*year, "median_ms") <= limit,
-                  QStringLiteral("%1, rush with 365 days: %2 ms (at most %3)").arg(dbTitle(db), ms(num(*year, "median_ms"))).arg(limit),
-                  year);
-        if (year && none && num(*none, "median_ms") > 0) {
-            const double growth = num(*year, "median_ms") / num(*none, "median_ms");
-            check(growth <= 2,
-                  QStringLiteral("%1, growth 365 / 0 days: %2 ms / %3 ms = %4 (at most 2)")
-                      .arg(dbTitle(db), ms(num(*year, "median_ms")), ms(num(*none, "median_ms")))
-                      .arg(growth, 0, 'f', 2),
-                  year);
-        }
+        const QString title = dbTitle(db);
         for (const Row &r : rows)
-            if (r.value("db") == db && num(r, "replay_ms") > 0)
-                check(num(r, "refresh_replay_ratio") <= 1.5,
-                      QStringLiteral("%1, %2 (%3 days), overhead: refresh / replay = %4 (at most 1.5)")
-                          .arg(dbTitle(db), r.value("scenario"), r.value("days"))
-                          .arg(num(r, "refresh_replay_ratio"), 0, 'f', 2),
-                      &r);
-        if (const Row *backlog = find(rows, db, QStringLiteral("backlog")))
-            check(num(*backlog, "open_median_ms") < 2000 && backlog->value("open_lines").toInt() == 2000,
-                  QStringLiteral("%1, backlog: the first refresh staged %2 lines in %3 ms (median; under 2,000)")
-                      .arg(dbTitle(db), backlog->value("open_lines"), ms(num(*backlog, "open_median_ms"))),
-                  nullptr);
-        if (year)
-            check(num(*year, "peak_mb") < 200,
-                  QStringLiteral("%1, peak memory at 365 days: %2 MB (under 200)").arg(dbTitle(db), year->value("peak_mb")),
-                  year);
+            if (r.value("db") == db && num(r, "floor_ms") > 0) {
+                const double ratio = num(r, "median_ms") / num(r, "floor_ms");
+                check(ratio <= 1.3,
+                      QStringLiteral("%1, %2: refresh / floor = %3 ms / %4 ms = %5 (at most 1.3)")
+                          .arg(title, label(r), ms(num(r, "median_ms")), ms(num(r, "floor_ms")))
+                          .arg(ratio, 0, 'f', 2),
+                      heaviestStep(r));
+            }
+        ratioCheck(db, find(rows, db, "rush", 1095), find(rows, db, "rush", 30), 1.1, QStringLiteral("growth 1,095 / 30 days"));
+        ratioCheck(db, find(rows, db, "rush", 365), find(rows, db, "rush", 0), 1.5, QStringLiteral("growth 365 / 0 days"));
+        if (const Row *year = find(rows, db, "rush", 365)) {
+            const double limit = db == QLatin1String("sqlite") ? 30 : 80;
+            check(num(*year, "median_ms") <= limit,
+                  QStringLiteral("%1, rush with 365 days: %2 ms median (at most %3)").arg(title, ms(num(*year, "median_ms"))).arg(limit),
+                  heavy(year));
+            check(num(*year, "blocked_p95_ms") <= 50,
+                  QStringLiteral("%1, rush with 365 days: event loop blocked %2 ms at the p95 (at most 50)")
+                      .arg(title, ms(num(*year, "blocked_p95_ms"))),
+                  QStringLiteral("the refresh runs on the window's thread from start to end; ") + heavy(year));
+        }
+        ratioCheck(db, find(rows, db, "rush", 0, 1000), find(rows, db, "rush", 0, 60), 4,
+                   QStringLiteral("1,000 / 60 open orders"));
+        const Row *one = find(rows, db, "boards", 0, 60, 1);
+        const Row *eight = find(rows, db, "boards", 0, 60, 8);
+        if (one && eight && num(*one, "p95_ms") > 0) {
+            const double ratio = num(*eight, "p95_ms") / num(*one, "p95_ms");
+            const int failures = eight->value("failures").toInt();
+            check(ratio <= 2 && failures == 0,
+                  QStringLiteral("%1, 8 boards of one branch at once: p95 %2 ms / %3 ms alone = %4 (at most 2), %5 "
+                                 "failures (none allowed)")
+                      .arg(title, ms(num(*eight, "p95_ms")), ms(num(*one, "p95_ms")))
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(failures),
+                  QStringLiteral("the boards queue on the branch's import lock; one board's refresh: ") + heavy(find(rows, db, "rush", 0)));
+        }
+        if (const Row *backlog = find(rows, db, "backlog", -1, -1))
+            check(num(*backlog, "open_median_ms") < 1000 && backlog->value("open_lines").toInt() == 2000,
+                  QStringLiteral("%1, backlog: the first refresh staged %2 lines in %3 ms (median; under 1,000)")
+                      .arg(title, backlog->value("open_lines"), ms(num(*backlog, "open_median_ms"))),
+                  heavy(backlog));
+        const Row *fattest = nullptr;
+        for (const Row &r : rows)
+            if (r.value("db") == db && (!fattest || num(r, "peak_mb") > num(*fattest, "peak_mb")))
+                fattest = &r;
+        if (fattest)
+            check(num(*fattest, "peak_mb") < 100,
+                  QStringLiteral("%1, peak memory: %2 MB at most, in %3 (under 100)").arg(title, fattest->value("peak_mb"), label(*fattest)),
+                  heavy(fattest));
     }
     out << "\n## Targets\n\n" << checks.join(QLatin1Char('\n')) << "\n\n"
-        << "![Refresh time against days of history](latest.png)\n";
+        << "![Refresh time along each axis](latest.png)\n";
     writeAll(QDir(outDir).filePath(QStringLiteral("latest.md")), md);
 
-    // the plot: refresh median against days of history, one line per database
+    // the plot: one panel per axis, one line per database (and its floor)
     QString plot;
     QTextStream gp(&plot);
-    gp << "set terminal pngcairo size 900,540 font 'DejaVu Sans,11'\n"
+    gp << "set terminal pngcairo size 1500,520 font 'DejaVu Sans,10'\n"
        << "set output '" << QDir(outDir).filePath(QStringLiteral("latest.png")) << "'\n"
-       << "set title 'Board refresh (rush) against days of sale history, " << when << "'\n"
-       << "set xlabel 'days of sale history (5,000 sale lines a day)'\n"
-       << "set ylabel 'refresh, median (ms)'\n"
-       << "set key top left\nset grid\nset xrange [0:*]\nset yrange [0:*]\n";
-    QStringList plots;
-    for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
-        QList<std::pair<int, double>> points;
-        for (const Row &r : rows)
-            if (r.value("db") == db && inHistorySeries(r))
-                points.append({r.value("days").toInt(), num(r, "median_ms")});
-        if (points.isEmpty())
-            continue;
-        std::sort(points.begin(), points.end());
-        gp << "$" << db << " << EOD\n";
-        for (const auto &[days, median] : points)
-            gp << days << ' ' << median << '\n';
-        gp << "EOD\n";
-        plots << QStringLiteral("$%1 using 1:2 with linespoints linewidth 2 pointtype 7 title '%2'").arg(db, dbTitle(db));
+       << "set key top left\nset grid\nset yrange [0:*]\nset ylabel 'refresh, median (ms)'\n";
+    struct Axis
+    {
+        const char *title, *xlabel;
+        std::function<bool(const Row &)> on;
+        const char *x;
+    };
+    const QList<Axis> axes = {
+        {"history (60 open orders)", "days of sale history (5,000 sale lines a day)",
+         [](const Row &r) { return isRush(r) && r.value("boards").toInt() == 1 && r.value("orders").toInt() == 60; }, "days"},
+        {"open orders (0 days)", "unfinished orders on the board",
+         [](const Row &r) { return isRush(r) && r.value("boards").toInt() == 1 && r.value("days").toInt() == 0; }, "orders"},
+        {"boards of one branch at once (PostgreSQL)", "boards refreshing together",
+         [](const Row &r) { return r.value("scenario") == QLatin1String("boards"); }, "boards"},
+    };
+    QStringList panels;
+    for (const Axis &axis : axes) {
+        QStringList plots;
+        QString data;
+        for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+            QList<std::tuple<int, double, double, double>> points;
+            for (const Row &r : rows)
+                if (r.value("db") == db && axis.on(r))
+                    points.append({r.value(axis.x).toInt(), num(r, "median_ms"), num(r, "floor_ms"), num(r, "p95_ms")});
+            if (points.isEmpty())
+                continue;
+            std::sort(points.begin(), points.end());
+            data += QStringLiteral("$%1_%2 << EOD\n").arg(db, axis.x);
+            for (const auto &[x, m, f, p] : points)
+                data += QStringLiteral("%1 %2 %3 %4\n").arg(x).arg(m).arg(f).arg(p);
+            data += QStringLiteral("EOD\n");
+            plots << QStringLiteral("$%1_%2 using 1:2 with linespoints linewidth 2 pointtype 7 title '%3'")
+                         .arg(db, axis.x, dbTitle(db));
+            if (QLatin1String(axis.x) == QLatin1String("boards"))
+                plots << QStringLiteral("$%1_%2 using 1:4 with linespoints dashtype 2 title '%3, p95'").arg(db, axis.x, dbTitle(db));
+            else
+                plots << QStringLiteral("$%1_%2 using 1:3 with linespoints dashtype 2 title '%3, floor'").arg(db, axis.x, dbTitle(db));
+        }
+        if (plots.isEmpty())
+            continue;  // an axis this run left out
+        panels << data + QStringLiteral("set title '%1'\nset xlabel '%2'\nplot %3\n")
+                             .arg(QString::fromLatin1(axis.title), QString::fromLatin1(axis.xlabel),
+                                  plots.join(QStringLiteral(", ")));
     }
-    if (!plots.isEmpty()) {
-        gp << "plot " << plots.join(QStringLiteral(", ")) << '\n';
+    gp << "set multiplot layout 1," << qMax(1, int(panels.size())) << " title 'Board refresh, median (ms), " << when
+       << "'\n"
+       << panels.join(QString()) << "unset multiplot\n";
+    if (!panels.isEmpty()) {
         QProcess gnuplot;
         gnuplot.start(QStringLiteral("gnuplot"), {});
         gnuplot.write(plot.toUtf8());

@@ -18,6 +18,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -97,7 +100,8 @@ RefreshBench::Scenario RefreshBench::scenarioOf(const QString &word)
         return Scenario::Quiet;
     if (word == QLatin1String("backlog"))
         return Scenario::Backlog;
-    if (word == QLatin1String("rush") || word == QLatin1String("history"))
+    if (word == QLatin1String("rush") || word == QLatin1String("history") || word == QLatin1String("orders")
+        || word == QLatin1String("boards"))
         return Scenario::Rush;
     throw Platform::Failure(QStringLiteral("cenário desconhecido: %1").arg(word));
 }
@@ -114,7 +118,8 @@ QString RefreshBench::scenarioName(Scenario scenario)
 
 void RefreshBench::setUpHost()
 {
-    m_hostDir = QDir(m_options.workDir).filePath(QStringLiteral("host-") + m_options.name);
+    m_hostDir = QDir(m_options.workDir)
+                    .filePath(QStringLiteral("host-%1-%2").arg(m_options.name).arg(m_options.board));
     QDir(m_hostDir).removeRecursively();
     QDir().mkpath(m_hostDir + QStringLiteral("/Dados/Cadastros"));
 
@@ -174,7 +179,10 @@ void RefreshBench::openBoard()
     m_window->tmrPedidos->stop();
     m_window->show();
     QCoreApplication::processEvents();
-    checkNoDialogs("abertura");
+    if (m_options.paced)
+        m_openingFailed = refreshFailed() ? 1 : 0;  // several boards opening at once: counted, not fatal
+    else
+        checkNoDialogs("abertura");
 }
 
 void RefreshBench::closeBoard()
@@ -191,17 +199,95 @@ void RefreshBench::beforeRefresh()
     m_sales->addOrders(kNewOrders, kNewLines, 0, 1);
 }
 
-double RefreshBench::wholeRefresh()
+// The tick is given from the window's event loop, as its timer gives it, with a 1 ms heartbeat
+// beside it on the same thread: the longest gap between two beats that spans part of the
+// refresh is the longest the window could not answer during it. A refresh that hands work to
+// another thread ends when the window's refresh flag falls.
+double RefreshBench::wholeRefresh(double *blocked)
 {
-    QElapsedTimer timer;
-    timer.start();
-    // the tick, through the window's own binding of its refresh timer
-    if (!QMetaObject::invokeMethod(m_window->tmrPedidos, "timeout", Qt::DirectConnection))
-        throw Platform::Failure(QStringLiteral("o tique do quadro não pôde ser disparado"));
-    const double ms = msSince(timer);
-    checkNoDialogs("atualização");
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = -1, maxGap = 0, tickStart = -1, tickEnd = -1;
+    bool done = false;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (tickEnd < 0 && tickStart >= 0 && !m_window->boAtualizando && done)
+            tickEnd = now;
+        if (lastBeat >= 0 && tickStart >= 0 && now > tickStart && (tickEnd < 0 || lastBeat < tickEnd))
+            maxGap = std::max(maxGap, now - lastBeat);
+        lastBeat = now;
+        if (tickEnd >= 0 && now > tickEnd)
+            loop.quit();
+    });
+    QTimer::singleShot(3, Qt::PreciseTimer, &loop, [&] {
+        tickStart = clock.nsecsElapsed();
+        // the tick, through the window's own binding of its refresh timer
+        if (!QMetaObject::invokeMethod(m_window->tmrPedidos, "timeout", Qt::DirectConnection))
+            throw Platform::Failure(QStringLiteral("o tique do quadro não pôde ser disparado"));
+        done = true;
+        if (!m_window->boAtualizando)
+            tickEnd = clock.nsecsElapsed();
+    });
+    beat.start();
+    loop.exec();
+    beat.stop();
+    if (blocked)
+        *blocked = double(maxGap) / 1e6;
+    const double ms = double(tickEnd - tickStart) / 1e6;
+    if (!m_options.paced)
+        checkNoDialogs("atualização");
     QCoreApplication::processEvents();  // the board is painted between ticks, as it is live
     return ms;
+}
+
+bool RefreshBench::refreshFailed()
+{
+    const bool failed = !m_dialogs->shown.isEmpty() || !m_window->stFalhaAtualizacao.isEmpty();
+    if (failed && m_dialogs->shown.size() + int(!m_window->stFalhaAtualizacao.isEmpty()) > 0)
+        progress(QStringLiteral("quadro %1: falha na atualização: %2")
+                     .arg(m_options.board)
+                     .arg(m_window->stFalhaAtualizacao.isEmpty() ? m_dialogs->shown.first().text
+                                                                 : m_window->stFalhaAtualizacao));
+    m_dialogs->shown.clear();
+    return failed;
+}
+
+QString RefreshBench::flagFile(const QString &what) const
+{
+    return QDir(m_options.workDir).filePath(QStringLiteral("flag-%1-%2").arg(m_options.name, what));
+}
+
+void RefreshBench::writeFlag(const QString &what, const QString &text)
+{
+    const QString file = flagFile(what);
+    QFile out(file + QStringLiteral(".part"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
+        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(out.fileName()));
+    out.close();
+    QFile::remove(file);
+    QFile::rename(out.fileName(), file);  // whole or not at all for the other boards
+}
+
+/// Waits for the flag what of boards 0..boards-1 ("what-N"), or for the flag what itself when boards is 0.
+void RefreshBench::waitForFlag(const QString &what, int boards)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool all = true;
+        for (int b = 0; b < qMax(1, boards) && all; ++b)
+            all = QFile::exists(flagFile(boards > 0 ? QStringLiteral("%1-%2").arg(what).arg(b) : what));
+        if (all)
+            return;
+        if (waited.elapsed() > 600000)
+            throw Platform::Failure(QStringLiteral("os outros quadros não chegaram a %1").arg(what));
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+    }
 }
 
 // The refresh as BuscaPedido runs it, a step at a time with a clock around each step.
@@ -279,71 +365,65 @@ void RefreshBench::stepRefresh(Result &steps)
     QCoreApplication::processEvents();
 }
 
-double RefreshBench::replay()
+// The floor starts here: the database as it stands is copied (synced to disk), and from now on
+// every statement of every connection is traced, the session set-ups of the reopened
+// connections first.
+void RefreshBench::startFloor()
 {
-    const QString pre = m_options.name + QStringLiteral("_pre");
-    const QString copy = m_options.name + QStringLiteral("_replay");
     auto *rdm = &Srv_Ovt05200::ensureDataModule();
-
-    beforeRefresh();
-    // a copy of the database exactly as this refresh finds it, with no connection open on it
     rdm->adcControlePedido.close();
     m_writer->close();
-    m_db.copyTo(pre);
-
-    StatementTrace trace;
-    trace.start();
-    rdm->adcControlePedido.open();  // the session set-up, which the client repeats on its own
-    const int setUp = trace.size();
-    wholeRefresh();
-    trace.stop();
-    m_writer->open();
-
-    const QString dir = QDir(m_options.workDir).filePath(QStringLiteral("replay-") + m_options.name);
-    QDir().mkpath(dir);
-    const QString sessionScript = trace.script(m_options.kind, 0, setUp);
-    const QString fullScript = sessionScript + trace.script(m_options.kind, setUp);
-    const QString baselineScript = sessionScript + QStringLiteral("SELECT 1\n;\n");
-    auto write = [&](const QString &file, const QString &text) {
-        QFile out(QDir(dir).filePath(file));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
-            throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(out.fileName()));
-        return out.fileName();
-    };
-    const QString fullFile = write(QStringLiteral("refresh.sql"), fullScript);
-    const QString baselineFile = write(QStringLiteral("baseline.sql"), baselineScript);
-
+    m_db.copyTo(m_options.name + QStringLiteral("_floor"));
+    m_trace = std::make_unique<StatementTrace>();
+    QDir().mkpath(floorDir());
+    m_trace->beginScript(m_options.kind, QDir(floorDir()).filePath(QStringLiteral("refresh.sql")));
+    if (m_options.keepFloor)  // the copy is changed by the replay: its start is kept beside it
+        BenchDatabase(m_options.kind, m_options.name + QStringLiteral("_floor"), m_options.workDir)
+            .copyTo(m_options.name + QStringLiteral("_floor_start"));
     const Platform::Connection::Settings settings = Support::parseConnectionString(m_db.connectionString());
-    auto runClient = [&](const QString &script) {
-        const QStringList command = m_db.clientCommand(copy);
-        QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!settings.password.isEmpty())
-            env.insert(QStringLiteral("PGPASSWORD"), settings.password);
-        client.setProcessEnvironment(env);
-        client.setStandardInputFile(script);
-        client.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        client.start(command.first(), command.mid(1));
-        if (!client.waitForFinished(600000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
-            throw Platform::Failure(QStringLiteral("a reprodução por %1 falhou: %2")
-                                        .arg(command.first(), QString::fromUtf8(client.readAllStandardError())));
-        return msSince(timer);
-    };
-    QList<double> full, baseline;
-    for (int r = 0; r < m_options.replays; ++r) {
-        BenchDatabase(m_options.kind, pre, m_options.workDir).copyTo(copy);
-        baseline << runClient(baselineFile);
-        full << runClient(fullFile);
-    }
-    m_db.drop(copy);
-    m_db.drop(pre);
-    progress(QStringLiteral("reprodução: %1 instruções, %2 ms com o cliente, %3 ms só a sessão")
-                 .arg(trace.size() - setUp)
-                 .arg(median(full), 0, 'f', 1)
-                 .arg(median(baseline), 0, 'f', 1));
-    return std::max(0.0, median(full) - median(baseline));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!settings.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    // its marks line by line, as they are written
+    m_trace->startClient(QStringList{QStringLiteral("stdbuf"), QStringLiteral("-oL")}
+                             + m_db.clientCommand(m_options.name + QStringLiteral("_floor")),
+                         env);
+    m_trace->start();
+    rdm->adcControlePedido.open();
+    m_writer->open();
+}
+
+// The traced run replayed in one session of the database's client on the copy: the warm-up
+// refreshes and the writes between refreshes run untimed, each timed refresh between marks.
+QString RefreshBench::floorDir() const
+{
+    return QDir(m_options.workDir).filePath(QStringLiteral("floor-") + m_options.name);
+}
+
+void RefreshBench::floor(Result &result, const QList<double> &times)
+{
+    m_trace->stop();
+    m_trace->endScript();
+    const QString copy = m_options.name + QStringLiteral("_floor");
+    const QStringList command = m_db.clientCommand(copy);
+    QFile how(QDir(floorDir()).filePath(QStringLiteral("README")));
+    if (how.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        how.write(QStringLiteral("The run's statements from the copy %1 onwards, played as the run went, each timed "
+                                 "refresh right after the board's own. kiv-bench run --keep-floor keeps the copy's "
+                                 "start as %1_start: copy that to %1 before each replay (the replay changes it), "
+                                 "then:\n  %2 < refresh.sql\nEach timed refresh writes its mark to the standard "
+                                 "output.\n")
+                      .arg(copy, command.join(QLatin1Char(' ')))
+                      .toUtf8());
+    if (!m_options.keepFloor)
+        m_db.drop(copy);
+    result.floor = median(times);
+    result.floorP95 = p95(times);
+    progress(QStringLiteral("piso: %1 atualizações reproduzidas numa sessão de %2, mediana %3 ms (%4)")
+                 .arg(times.size())
+                 .arg(command.first())
+                 .arg(result.floor, 0, 'f', 2)
+                 .arg(QDir(floorDir()).filePath(QStringLiteral("refresh.sql"))));
 }
 
 // A server's autovacuum keeps the planner's statistics current; a database filled a moment ago
@@ -361,6 +441,9 @@ RefreshBench::Result RefreshBench::run()
     m_writer = m_db.connect();
     m_sales = std::make_unique<ScenarioSales>(*m_writer, kFilial, kLoja, kCaixa, kSetor);
     const QString scenario = scenarioName(m_options.scenario);
+    // the boards axis, one board alone too: refreshes paced together, no floor, no split
+    const bool together = m_options.paced;
+    const bool feeder = m_options.board == 0;  // of several boards, one writes the sales
 
     switch (m_options.scenario) {
     case Scenario::Quiet:
@@ -369,15 +452,24 @@ RefreshBench::Result RefreshBench::run()
         openBoard();
         break;
     case Scenario::Rush: {
-        progress(QStringLiteral("%1: %2 pedidos finalizados hoje").arg(scenario).arg(kFinishedToday));
-        m_sales->addOrders(kFinishedToday, 3, 60, 360);
-        QString setor;
-        const auto staged = Srv_Ovt05200::getPedido(setor, kFilial, kCaixa, QDate::currentDate());
-        if (staged.isFailure())
-            throw Platform::Failure(staged.failureText());
-        m_sales->finishAll();
-        m_sales->addOrders(kRushOrders, kRushLines, 1, 29);
-        gatherStatistics();
+        if (feeder) {
+            progress(QStringLiteral("%1: %2 pedidos finalizados hoje, %3 em aberto")
+                         .arg(scenario)
+                         .arg(kFinishedToday)
+                         .arg(m_options.orders));
+            m_sales->addOrders(kFinishedToday, 3, 60, 360);
+            QString setor;
+            const auto staged = Srv_Ovt05200::getPedido(setor, kFilial, kCaixa, QDate::currentDate());
+            if (staged.isFailure())
+                throw Platform::Failure(staged.failureText());
+            m_sales->finishAll();
+            m_sales->addOrders(m_options.orders, kRushLines, 1, 29);
+            gatherStatistics();
+            if (together)
+                writeFlag(QStringLiteral("sales"));
+        } else {
+            waitForFlag(QStringLiteral("sales"), 0);
+        }
         openBoard();
         break;
     }
@@ -417,33 +509,78 @@ RefreshBench::Result RefreshBench::run()
     }
     }
 
-    // warm-up: statements prepared, pages cached, as on a board that has been open a while
-    for (int i = 0; i < 2; ++i) {
-        beforeRefresh();
+    const bool withFloor = m_options.floor && !together;
+    if (withFloor)
+        startFloor();
+
+    // warm-up: statements prepared and past the server's first plans, pages cached, as on a board
+    // that has been open a while (the floor's session runs the same warm-up)
+    for (int i = 0; i < m_options.warmup; ++i) {
+        if (feeder)
+            beforeRefresh();
         wholeRefresh();
+        if (together)
+            refreshFailed();
+        if (m_trace)
+            m_trace->mark(true);  // played now, untimed: the trace holds no more than a refresh
     }
 
-    QList<double> whole, statements, import, status, labels, lookups, assembly, stepSums;
+    // boards started together: each says it is ready; board 0 sets the moment they all begin
+    QDateTime begin;
+    if (together) {
+        writeFlag(QStringLiteral("ready-%1").arg(m_options.board));
+        if (feeder) {
+            waitForFlag(QStringLiteral("ready"), m_options.boards);
+            writeFlag(QStringLiteral("go"),
+                      QString::number(QDateTime::currentMSecsSinceEpoch() + 300));
+        }
+        waitForFlag(QStringLiteral("go"), 0);
+        QFile go(flagFile(QStringLiteral("go")));
+        go.open(QIODevice::ReadOnly);
+        begin = QDateTime::fromMSecsSinceEpoch(go.readAll().trimmed().toLongLong());
+    }
+
+    QList<double> whole, blocked, statements, import, status, labels, lookups, assembly, stepSums;
+    QList<double> floorTimes;
     for (int i = 0; i < m_options.refreshes; ++i) {
-        beforeRefresh();
+        if (together) {
+            const qint64 wait = QDateTime::currentDateTime().msecsTo(begin.addMSecs(qint64(i) * m_options.periodMs));
+            if (wait > 0)
+                QThread::msleep(quint64(wait));
+        }
+        if (feeder)
+            beforeRefresh();
         const quint64 before = Platform::Query::statementCount();
-        whole << wholeRefresh();
+        if (m_trace)
+            m_trace->mark(true);  // the writes before it go to the script now, untimed
+        double stall = 0;
+        whole << wholeRefresh(&stall);
+        if (m_trace)
+            floorTimes << m_trace->mark(false);  // the same refresh in the client's session, now
+        blocked << stall;
         statements << double(Platform::Query::statementCount() - before);
+        if (together && refreshFailed())
+            ++result.failures;
         if ((i + 1) % 5 == 0 || i + 1 == m_options.refreshes)
-            progress(QStringLiteral("%1 (%2, %3 dias): %4/%5 atualizações, mediana %6 ms")
+            progress(QStringLiteral("%1 (%2, %3 dias, %4 pedidos, quadro %5 de %6): %7/%8 atualizações, mediana %9 ms")
                          .arg(scenario, BenchDatabase::kindName(m_options.kind))
                          .arg(m_options.days)
+                         .arg(m_options.orders)
+                         .arg(m_options.board + 1)
+                         .arg(m_options.boards)
                          .arg(i + 1)
                          .arg(m_options.refreshes)
                          .arg(median(whole), 0, 'f', 1));
 
-        // a step-by-step refresh after every few whole ones, spread over the run
+        // a step-by-step refresh after every few whole ones, spread over the run (one board alone)
         const int every = qMax(1, m_options.refreshes / qMax(1, m_options.steps));
-        if (i % every != every - 1 || stepSums.size() >= m_options.steps)
+        if (together || i % every != every - 1 || stepSums.size() >= m_options.steps)
             continue;
         beforeRefresh();
         Result steps;
         stepRefresh(steps);
+        if (m_trace)
+            m_trace->mark(true);
         import << steps.import;
         status << steps.status;
         labels << steps.labels;
@@ -454,9 +591,15 @@ RefreshBench::Result RefreshBench::run()
         result.promRows = steps.promRows;
         result.prodRows = steps.prodRows;
     }
+    if (m_trace)
+        m_trace->stop();
+    result.failures += m_openingFailed;
     result.refreshes = int(whole.size());
+    result.samples = whole;
     result.median = median(whole);
     result.p95 = p95(whole);
+    result.blockedMedian = median(blocked);
+    result.blockedP95 = p95(blocked);
     result.statements = median(statements);
     result.import = median(import);
     result.status = median(status);
@@ -466,10 +609,12 @@ RefreshBench::Result RefreshBench::run()
     result.stepSum = median(stepSums);
     result.historyLines = m_sales->scalar(QStringLiteral("SELECT COUNT(*) AS N FROM ITPEDIDOKIV WHERE CDFILIAL = :F"));
 
-    result.replay = replay();
-
+    // the peak of the board's own work, before the replay's files are written
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     result.peakMb = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+
+    if (withFloor)
+        floor(result, floorTimes);
     return result;
 }

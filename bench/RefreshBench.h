@@ -9,11 +9,14 @@
 namespace Cli_Ovt05200 { class TfrmContrPed; }
 namespace Support { class ScriptedDialogService; }
 class ScenarioSales;
+class StatementTrace;
 
 /// One scenario on one database: the real board window (offscreen) refreshed again and again,
-/// each whole refresh timed beside a refresh taken step by step (the same service functions and
-/// board operations in the same order, each step timed), then one refresh traced and its
-/// statements replayed by the database's own client on a copy of the database as it stood.
+/// each whole refresh timed (with the longest stall of the window's event loop during it) beside
+/// a few refreshes taken step by step (the same service functions and board operations in the
+/// same order, each step timed). Every statement of the run is traced from a synced copy of the
+/// database onwards and replayed afterwards in one session of the database's own client on that
+/// copy, the stretches of the timed refreshes between clock marks: the floor.
 class RefreshBench
 {
 public:
@@ -28,8 +31,17 @@ public:
         int days = 0;         ///< days of history it holds (for the report only)
         int refreshes = 25;   ///< timed whole refreshes
         int steps = 5;        ///< refreshes timed step by step, spread among the whole ones
+        int warmup = 6;       ///< untimed refreshes first: PostgreSQL plans a prepared statement
+                              ///< afresh at each of its first five runs, then may keep a generic plan
         int openings = 5;     ///< backlog: board openings, each with the full backlog waiting
-        int replays = 3;
+        int orders = 60;      ///< rush: unfinished orders on the board
+        bool floor = true;    ///< replay the run's statements for the floor
+        bool keepFloor = false;  ///< leave the floor's copy of the database (to replay it again)
+        // several boards of one branch at once, each a process of its own (see run.sh)
+        bool paced = false;   ///< the boards axis: refreshes every periodMs, from a moment all share
+        int boards = 1;       ///< boards started together
+        int board = 0;        ///< this one's number; board 0 writes the sales
+        int periodMs = 1000;  ///< the boards refresh together every periodMs
     };
 
     /// Milliseconds.
@@ -40,7 +52,10 @@ public:
         double import = 0, status = 0, labels = 0, lookups = 0, assembly = 0;  // medians of the steps
         double stepSum = 0;  // median of the step-by-step refreshes, whole
         double statements = 0;
-        double replay = 0;
+        double floor = 0, floorP95 = 0;      // the replay of the timed refreshes' statements
+        double blockedMedian = 0, blockedP95 = 0;  // longest event-loop stall per refresh
+        int failures = 0;                    // refreshes that ended in a failure notice
+        QList<double> samples;               // every whole refresh
         double openMedian = 0, openMax = 0;  // the board's opening (its first refresh)
         int openLines = 0;                   // lines the first refresh staged
         double peakMb = 0;
@@ -60,10 +75,18 @@ private:
     void openBoard();
     void closeBoard();
     void beforeRefresh();
-    double wholeRefresh();
+    double wholeRefresh(double *blocked = nullptr);
+    bool refreshFailed();
+    QString flagFile(const QString &what) const;
+    void waitForFlag(const QString &what, int boards = 1);
+    void writeFlag(const QString &what, const QString &text = {});
     void stepRefresh(Result &steps);
     void checkNoDialogs(const char *where);
-    double replay();
+    void startFloor();
+    void floor(Result &result, const QList<double> &times);
+    QString floorDir() const;
+    std::unique_ptr<StatementTrace> m_trace;
+    int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh
 
     Options m_options;
     BenchDatabase m_db;

@@ -2,7 +2,11 @@
 
 #include "platform/db/DbKind.h"
 
+#include <QFile>
+#include <QHash>
 #include <QList>
+#include <QProcess>
+#include <memory>
 #include <QString>
 #include <QVariantList>
 
@@ -20,10 +24,32 @@ public:
     /// value written as a literal in place of its "?".
     QString script(Platform::DbKind kind, int from = 0, int to = -1) const;
 
+    /// The replay of the traced statements as one session of the database's client, written to
+    /// file as the run goes: flush() appends the statements traced since the last flush (and
+    /// forgets them: a long run does not keep them in memory), mark() a clock mark between timed
+    /// stretches (the client writes "floor MS" to its standard output at each end mark; SQLite's,
+    /// "start MS" and "end MS"). The query output is discarded. On PostgreSQL the statements the
+    /// driver prepares are prepared once, at their first run, and executed with their values, as
+    /// the driver does; session and transaction statements run as they are. SQLite's client runs
+    /// each statement with its values in place.
+    void beginScript(Platform::DbKind kind, const QString &file);
+    /// With a client running (the command reads the script on its standard input), the script
+    /// is also played as it is written, each stretch once it is whole: the run and its floor
+    /// take turns, so both meet the same machine (its disk above all), and never run at once.
+    void startClient(const QStringList &command, const QProcessEnvironment &env);
+    void flush();
+    /// start: the statements so far go to the script (and are played, untimed, to their end);
+    /// end: the timed stretch is written whole and played; returns its time in the client's
+    /// session (milliseconds), or -1 with no client.
+    double mark(bool start);
+    void endScript();
+
     /// One value as an SQL literal of that database.
     static QString literal(const QVariant &value, Platform::DbKind kind);
     /// The SQL with each "?" outside quotes and comments replaced by the next value.
     static QString inlined(const QString &sql, const QVariantList &values, Platform::DbKind kind);
+    /// The SQL with each "?" outside quotes and comments replaced by $1, $2, ...; count gets how many.
+    static QString numbered(const QString &sql, int &count);
 
 private:
     struct Statement
@@ -32,4 +58,12 @@ private:
         QVariantList values;
     };
     QList<Statement> m_statements;
+    Platform::DbKind m_kind = Platform::DbKind::Unknown;
+    std::unique_ptr<class QFile> m_script;
+    std::unique_ptr<class QProcess> m_client;
+    int m_syncs = 0;
+    void write(const QString &text);
+    QString converted();
+    QString waitFor(const QString &word);
+    QHash<QString, QString> m_prepared;  // numbered SQL -> statement name
 };

@@ -1,8 +1,11 @@
 // kiv-bench: the board refresh benchmarks. bench/run.sh runs the whole set; each command here
 // is one step of it, so every scenario runs in a process of its own (its peak memory is its own).
 //   kiv-bench prepare --kind sqlite|postgresql --name DB --work DIR   schema and demo base
-//   kiv-bench run --kind K --name DB --work DIR --scenario quiet|rush|history|backlog
-//                 [--days N] [--refreshes N] [--steps N] [--openings N] [--replays N] --out RESULTS.csv
+//   kiv-bench run --kind K --name DB --work DIR --scenario quiet|rush|history|orders|boards|backlog
+//                 [--days N] [--orders N] [--refreshes N] [--steps N] [--warmup N] [--openings N] [--no-floor] [--keep-floor]
+//                 [--boards N --board I [--period MS]] --out RESULTS.csv
+//     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
+//      is accepted and ignored: the floor is one replay of every timed refresh)
 //   kiv-bench drop --kind K --name DB --work DIR
 //   kiv-bench report --in RESULTS.csv --out DIR
 #include "BenchDatabase.h"
@@ -75,19 +78,32 @@ int run(const QStringList &args)
     options.days = number(args, QStringLiteral("days"), 0);
     options.refreshes = qMax(1, number(args, QStringLiteral("refreshes"), 25));
     options.steps = qMax(1, number(args, QStringLiteral("steps"), 5));
+    options.warmup = number(args, QStringLiteral("warmup"), 6);
     options.openings = qMax(1, number(args, QStringLiteral("openings"), 5));
-    options.replays = qMax(1, number(args, QStringLiteral("replays"), 3));
+    options.orders = qMax(1, number(args, QStringLiteral("orders"), 60));
+    options.floor = !args.contains(QStringLiteral("--no-floor"));
+    options.keepFloor = args.contains(QStringLiteral("--keep-floor"));
+    options.paced = scenario == QLatin1String("boards");
+    options.boards = qMax(1, number(args, QStringLiteral("boards"), 1));
+    options.board = number(args, QStringLiteral("board"), 0);
+    options.periodMs = qMax(1, number(args, QStringLiteral("period"), 1000));
     RefreshBench bench(options);
     const RefreshBench::Result r = bench.run();
-    const double ratio = r.replay > 0 ? r.median / r.replay : 0;
+    const double ratio = r.floor > 0 ? r.median / r.floor : 0;
+    QStringList samples;
+    for (double v : r.samples)
+        samples << fixed(v);
     BenchReport::append(option(args, QStringLiteral("out")),
                         {BenchDatabase::kindName(db.kind()), scenario, QString::number(options.days),
-                         QString::number(r.refreshes), fixed(r.median), fixed(r.p95), fixed(r.import),
-                         fixed(r.status), fixed(r.labels), fixed(r.lookups), fixed(r.assembly), fixed(r.stepSum),
-                         fixed(r.statements, 0), fixed(r.replay), fixed(ratio), fixed(r.openMedian),
-                         fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
+                         QString::number(options.orders), QString::number(options.boards),
+                         QString::number(options.board), QString::number(r.refreshes), fixed(r.median),
+                         fixed(r.p95), fixed(r.blockedMedian), fixed(r.blockedP95), QString::number(r.failures),
+                         fixed(r.import), fixed(r.status), fixed(r.labels), fixed(r.lookups), fixed(r.assembly),
+                         fixed(r.stepSum), fixed(r.statements, 0), fixed(r.floor), fixed(r.floorP95), fixed(ratio),
+                         QString::number(options.scenario == RefreshBench::Scenario::Backlog ? options.openings : 0),
+                         fixed(r.openMedian), fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
                          QString::number(r.boardRows), QString::number(r.promRows), QString::number(r.prodRows),
-                         QString::number(r.historyLines)});
+                         QString::number(r.historyLines), samples.join(QLatin1Char(';'))});
     return 0;
 }
 

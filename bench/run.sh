@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # The board refresh benchmarks; ./kiv bench runs this with the release build folder as $1 and a
-# throwaway PostgreSQL server in KIV_TEST_PG.
+# throwaway PostgreSQL server (durable: fsync and synchronous_commit on) in KIV_TEST_PG.
 #   1. every database is made (schema, demo base) and filled with sale history by
 #      kiv-admin simulate, all at once (the generation is not measured);
-#   2. the scenarios run one after another, each in a process of its own, on SQLite and on
-#      PostgreSQL, nothing else running beside them;
+#   2. the scenarios run one after another, each in a process of its own (the boards axis: that
+#      many processes at once), on SQLite and on PostgreSQL, nothing else running beside them;
+#      each one's statements are then replayed by sqlite3 / psql for its floor;
 #   3. bench/results/latest.md, latest.csv and latest.png are written.
-# BENCH_REFRESHES (default 20) and BENCH_HISTORY (default "30 90 365") change the run.
+# Knobs (a quick run: BENCH_REFRESHES=5 BENCH_HISTORY=30 BENCH_ORDERS=200 BENCH_BOARDS="1 4"):
+#   BENCH_REFRESHES   timed refreshes per scenario (20)
+#   BENCH_HISTORY     days of history besides 0 ("30 365 1095"; "" for none)
+#   BENCH_ORDERS      open orders besides 60, at 0 days ("200 1000")
+#   BENCH_BOARDS      boards at once on PostgreSQL ("1 4 8"; "" for none)
+#   BENCH_BACKLOG     1 to run the backlog scenario (1), BENCH_OPENINGS its openings (5)
+#   BENCH_KINDS       "sqlite postgresql"
+#   BENCH_LINES_PER_DAY  sale lines of a day of history (5000)
+#   BENCH_OUT         where the report goes (bench/results)
+#   BENCH_KEEP        1 keeps the work folder: the databases, each scenario's floor copy and its
+#                     replay script floor-*/refresh.sql (the PostgreSQL ones last as long as the server)
+# Each scenario's replay script is also copied to BUILD/bench-floor/, whatever BENCH_KEEP says.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,9 +27,14 @@ BENCH="$BUILD/bench/kiv-bench"
 ADMIN="$BUILD/tools/kiv-admin"
 [ -x "$ADMIN" ] || ADMIN="$BUILD/tools/kiv-admin/kiv-admin"
 REFRESHES="${BENCH_REFRESHES:-20}"
-HISTORY="${BENCH_HISTORY:-30 90 365}"
+HISTORY="${BENCH_HISTORY-30 365 1095}"
+ORDERS="${BENCH_ORDERS-200 1000}"
+BOARDS="${BENCH_BOARDS-1 4 8}"
+BACKLOG="${BENCH_BACKLOG:-1}"
+OPENINGS="${BENCH_OPENINGS:-5}"
+LINES_PER_DAY="${BENCH_LINES_PER_DAY:-5000}"
 KINDS="${BENCH_KINDS:-sqlite postgresql}"
-OUT="$ROOT/bench/results"
+OUT="${BENCH_OUT:-$ROOT/bench/results}"
 
 say() { printf 'bench: %s\n' "$*" >&2; }
 [ -x "$BENCH" ] || { say "falta $BENCH (compile em modo release)"; exit 1; }
@@ -28,7 +45,13 @@ export QT_QPA_PLATFORM=offscreen
 WORK="$(mktemp -d /tmp/kiv-bench.XXXXXX)"
 RESULTS="$WORK/results.csv"
 DBS=()
+KEEP="${BENCH_KEEP:-0}"
 cleanup() {
+  mkdir -p "$BUILD/bench-floor"
+  for dir in "$WORK"/floor-*; do
+    [ -f "$dir/refresh.sql" ] && cp "$dir/refresh.sql" "$BUILD/bench-floor/${dir##*/floor-}.sql"
+  done
+  if [ "$KEEP" = 1 ]; then say "pasta de trabalho mantida: $WORK"; return; fi
   for entry in "${DBS[@]}"; do
     "$BENCH" drop --kind "${entry%%:*}" --name "${entry#*:}" --work "$WORK" >/dev/null 2>&1 || true
   done
@@ -47,14 +70,17 @@ connection() {
 declare -a JOBS=()
 say "gerando os bancos em $WORK"
 for kind in $KINDS; do
-  for tag in quiet rush backlog $(for d in $HISTORY; do echo "h$d"; done); do
+  tags="rush $(for d in $HISTORY; do echo "h$d"; done) $(for o in $ORDERS; do echo "o$o"; done)"
+  [ "$BACKLOG" = 1 ] && tags="$tags backlog"
+  [ "$kind" = postgresql ] && tags="$tags $(for b in $BOARDS; do echo "b$b"; done)"
+  for tag in $tags; do
     name="$(dbname "$kind" "$tag")"
     "$BENCH" prepare --kind "$kind" --name "$name" --work "$WORK" 2>"$WORK/$name.prepare.log" || {
       cat "$WORK/$name.prepare.log" >&2; exit 1; }
     DBS+=("$kind:$name")
     if [[ "$tag" == h* ]]; then
       "$ADMIN" simulate --conexao "$(connection "$kind" "$name")" --dias-historico "${tag#h}" \
-        --linhas-dia 5000 --quantidade 0 --seed 7 >"$WORK/$name.simulate.log" 2>&1 &
+        --linhas-dia "$LINES_PER_DAY" --quantidade 0 --seed 7 >"$WORK/$name.simulate.log" 2>&1 &
       JOBS+=("$!:$name")
     fi
   done
@@ -79,17 +105,35 @@ done
 [ "$failed" -eq 0 ] || exit 1
 
 # --- 2. the scenarios, one at a time
-run() {  # kind scenario days tag [extra]
+run() {  # kind scenario days tag [options...]
   local kind="$1" scenario="$2" days="$3" tag="$4"
-  say "cenário $scenario, $kind, $days dias de histórico"
+  shift 4
+  say "cenário $scenario, $kind, $days dias de histórico $*"
   "$BENCH" run --kind "$kind" --name "$(dbname "$kind" "$tag")" --work "$WORK" --scenario "$scenario" \
-    --days "$days" --refreshes "$REFRESHES" --out "$RESULTS"
+    --days "$days" --refreshes "$REFRESHES" --openings "$OPENINGS" --out "$RESULTS" \
+    $([ "$KEEP" = 1 ] && echo --keep-floor) "$@"
+}
+boards() {  # kind count: that many boards of one branch, each a process, started together
+  local kind="$1" count="$2" pids=() b status=0
+  say "cenário boards, $kind, $count quadros ao mesmo tempo"
+  for ((b = 0; b < count; b++)); do
+    "$BENCH" run --kind "$kind" --name "$(dbname "$kind" "b$count")" --work "$WORK" --scenario boards \
+      --days 0 --refreshes "$REFRESHES" --boards "$count" --board "$b" --out "$RESULTS" \
+      2>"$WORK/boards-$count-$b.log" &
+    pids+=("$!")
+  done
+  for b in "${!pids[@]}"; do
+    wait "${pids[$b]}" || { status=1; say "quadro $b de $count falhou:"; tail -n 5 "$WORK/boards-$count-$b.log" >&2; }
+  done
+  grep -h 'mediana\|falha' "$WORK"/boards-"$count"-*.log | tail -n "$count" >&2 || true
+  return "$status"
 }
 for kind in $KINDS; do
-  run "$kind" quiet 0 quiet
   run "$kind" rush 0 rush
   for d in $HISTORY; do run "$kind" history "$d" "h$d"; done
-  run "$kind" backlog 0 backlog
+  for o in $ORDERS; do run "$kind" orders 0 "o$o" --orders "$o"; done
+  [ "$BACKLOG" = 1 ] && run "$kind" backlog 0 backlog
+  if [ "$kind" = postgresql ]; then for n in $BOARDS; do boards "$kind" "$n"; done; fi
 done
 
 # --- 3. the report
