@@ -74,13 +74,6 @@ void progress(const QString &text)
     QTextStream(stderr) << "kiv-bench: " << text << Qt::endl;
 }
 
-/// The elapsed time of a "H:MM" text as the refresh stores it: hours in two, minutes, "00".
-QString elapsedText(const QString &hoursMinutes)
-{
-    const int colon = int(hoursMinutes.indexOf(QLatin1Char(':')));
-    return Support::Ajusta(hoursMinutes.left(colon), 2) + hoursMinutes.mid(colon + 1, 2) + QStringLiteral("00");
-}
-
 } // namespace
 
 RefreshBench::RefreshBench(Options options)
@@ -310,19 +303,7 @@ void RefreshBench::stepRefresh(Result &steps)
     double import = msSince(timer);
 
     timer.start();
-    w.cdsMenu->first();
-    while (!w.cdsMenu->eof()) {
-        const QDateTime dataPed = w.cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
-        const QString stTemPed = elapsedText(Support::SubtDataHora(dataPed, Support::Clock::now()));
-        const QString stStatus = w.cdsMenu->fieldByName(QStringLiteral("IDSTATUSPEDKIV")).asString();
-        const QString stNrPedidoKiv = w.cdsMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
-        MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(w.stFilialLogin, stNrPedidoKiv, stStatus, stTemPed), true, 0,
-                       QStringLiteral("setUpdStatusVenda"), kUnidade,
-                       w.stFilialLogin + QStringLiteral(" - ") + stNrPedidoKiv + QStringLiteral(" - ") + stStatus
-                           + QStringLiteral(" - ") + stTemPed,
-                       QStringLiteral("002"));
-        w.cdsMenu->next();
-    }
+    w.GravaTempoItens();
     const double status = msSince(timer);
 
     timer.start();
@@ -337,18 +318,13 @@ void RefreshBench::stepRefresh(Result &steps)
     const double labels = msSince(timer);
 
     timer.start();
-    const Platform::DataPacket prom = MensagemMetodo(Srv_Ovt05200::getPromCombinada(), true, 0,
-                                                     QStringLiteral("getPromCombinada"), kUnidade, w.stFilialLogin,
-                                                     QString());
-    w.cdsPromCombinada->loadPacket(prom);
-    QString stFilial = w.stFilialLogin;
-    const Platform::DataPacket prod = MensagemMetodo(Srv_Ovt05200::getProdCombinado(stFilial), true, 0,
-                                                     QStringLiteral("getProdCombinado"), kUnidade, w.stFilialLogin,
-                                                     QString());
-    w.cdsProdCombinado->loadPacket(prod);
+    w.CarregaCombinados();
     const double lookups = msSince(timer);
-    steps.promRows = int(prom.rows.size());
-    steps.prodRows = int(prod.rows.size());
+    // the assembly sets its own filters; the count is of every row read
+    w.cdsPromCombinada->setFiltered(false);
+    w.cdsProdCombinado->setFiltered(false);
+    steps.promRows = w.cdsPromCombinada->recordCount();
+    steps.prodRows = w.cdsProdCombinado->recordCount();
 
     timer.start();
     w.MontaMenu();

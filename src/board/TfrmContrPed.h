@@ -199,7 +199,9 @@ public:
     // --- refresh, assembly, presentation
     void BuscaPedido();
     void LimpaMenu();
+    void GravaTempoItens();
     void GravaTimerPedido();
+    void CarregaCombinados();
     void tmrPedidosTimer(QObject *Sender);
     void MontaMenu();
     void InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice);

@@ -148,37 +148,7 @@ void TfrmContrPed::AtualizaQuadro()
                                            QString()));
         boPedidosLidos = true;
 
-        // Every line's write, in one transaction that commits once. Taken in order-number order,
-        // as GravaTimer takes them: two boards that lock the same orders lock them in one order.
-        struct Escrita
-        {
-            QString stNrPedidoKiv, stStatus, stTemPed;
-        };
-        QList<Escrita> escritas;
-        cdsMenu->first();
-        while (!cdsMenu->eof()) {
-            const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
-            QString stTemPed = Support::SubtDataHora(dataPed, Support::Clock::now());
-            stTemPed = elapsedText(stTemPed);
-            escritas.append({fieldText(cdsMenu, "NRPEDIDOKIV"), fieldText(cdsMenu, "IDSTATUSPEDKIV"), stTemPed});
-            cdsMenu->next();
-        }
-        std::stable_sort(escritas.begin(), escritas.end(),
-                         [](const Escrita &a, const Escrita &b) { return a.stNrPedidoKiv < b.stNrPedidoKiv; });
-        if (!escritas.isEmpty()) {
-            // a failure stops the group and rolls it back as the scope ends
-            Srv_Ovt05200::GrupoEscritas grupo;
-            MensagemMetodo(grupo.inicio(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
-                           QStringLiteral("002"));
-            for (const Escrita &e : escritas)
-                MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, e.stNrPedidoKiv, e.stStatus, e.stTemPed),
-                               true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade,
-                               stFilialLogin + QStringLiteral(" - ") + e.stNrPedidoKiv + QStringLiteral(" - ")
-                                   + e.stStatus + QStringLiteral(" - ") + e.stTemPed,
-                               QStringLiteral("002"));
-            MensagemMetodo(grupo.confirma(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
-                           QStringLiteral("002"));
-        }
+        GravaTempoItens();
 
         hoje = Support::Clock::now().date();
         cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(stCdSetor, stFilialLogin, stCaixaAber, hoje),
@@ -187,13 +157,7 @@ void TfrmContrPed::AtualizaQuadro()
 
         GravaTimerPedido();
 
-        cdsPromCombinada->loadPacket(MensagemMetodo(Srv_Ovt05200::getPromCombinada(stFilialLogin), true, 0,
-                                                    QStringLiteral("getPromCombinada"), kUnidade, stFilialLogin,
-                                                    QString()));
-        QString stFilial = stFilialLogin;
-        cdsProdCombinado->loadPacket(MensagemMetodo(Srv_Ovt05200::getProdCombinado(stFilial), true, 0,
-                                                    QStringLiteral("getProdCombinado"), kUnidade, stFilialLogin,
-                                                    QString()));
+        CarregaCombinados();
     } catch (const Platform::SilentAbort &) {
         // The service failure has been shown already.
         qCWarning(lcKiv) << "atualização interrompida por uma falha de serviço após" << duracao.elapsed() << "ms";
@@ -215,6 +179,52 @@ void TfrmContrPed::AtualizaQuadro()
         alertas->depoisDaMontagem(*cdsMenu_Final);
     }
     qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
+}
+
+void TfrmContrPed::GravaTempoItens()
+{
+    // Every line's write, in one transaction that commits once. Taken in order-number order,
+    // as GravaTimer takes them: two boards that lock the same orders lock them in one order.
+    struct Escrita
+    {
+        QString stNrPedidoKiv, stStatus, stTemPed;
+    };
+    QList<Escrita> escritas;
+    cdsMenu->first();
+    while (!cdsMenu->eof()) {
+        const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
+        QString stTemPed = Support::SubtDataHora(dataPed, Support::Clock::now());
+        stTemPed = elapsedText(stTemPed);
+        escritas.append({fieldText(cdsMenu, "NRPEDIDOKIV"), fieldText(cdsMenu, "IDSTATUSPEDKIV"), stTemPed});
+        cdsMenu->next();
+    }
+    std::stable_sort(escritas.begin(), escritas.end(),
+                     [](const Escrita &a, const Escrita &b) { return a.stNrPedidoKiv < b.stNrPedidoKiv; });
+    if (!escritas.isEmpty()) {
+        // a failure stops the group and rolls it back as the scope ends
+        Srv_Ovt05200::GrupoEscritas grupo;
+        MensagemMetodo(grupo.inicio(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
+                       QStringLiteral("002"));
+        for (const Escrita &e : escritas)
+            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, e.stNrPedidoKiv, e.stStatus, e.stTemPed),
+                           true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade,
+                           stFilialLogin + QStringLiteral(" - ") + e.stNrPedidoKiv + QStringLiteral(" - ")
+                               + e.stStatus + QStringLiteral(" - ") + e.stTemPed,
+                           QStringLiteral("002"));
+        MensagemMetodo(grupo.confirma(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
+                       QStringLiteral("002"));
+    }
+}
+
+void TfrmContrPed::CarregaCombinados()
+{
+    cdsPromCombinada->loadPacket(MensagemMetodo(Srv_Ovt05200::getPromCombinada(stFilialLogin), true, 0,
+                                                QStringLiteral("getPromCombinada"), kUnidade, stFilialLogin,
+                                                QString()));
+    QString stFilial = stFilialLogin;
+    cdsProdCombinado->loadPacket(MensagemMetodo(Srv_Ovt05200::getProdCombinado(stFilial), true, 0,
+                                                QStringLiteral("getProdCombinado"), kUnidade, stFilialLogin,
+                                                QString()));
 }
 
 void TfrmContrPed::LimpaMenu()

@@ -516,11 +516,6 @@ ServiceResult getPromCombinada(const QString &STCDFILIAL)
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
-ServiceResult getPromCombinada()
-{
-    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPromCombinadaTodas; });
-}
-
 ServiceResult getProdCombinado(QString &stCdfilial)
 {
     const QDateTime now = Support::Clock::now();

@@ -39,8 +39,6 @@ ServiceResult getPedidoFinalizado(const QString &STCDFILIAL);
 ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV);
 /// Components of the tab lines staged in the branch's unfinished orders.
 ServiceResult getPromCombinada(const QString &STCDFILIAL);
-/// The same for every branch, for callers built before the branch was asked for.
-ServiceResult getPromCombinada();
 /// Components of the counter sales staged in the branch's unfinished orders (and of the recent
 /// tab lines), with the branch, register, sale and line they belong to.
 ServiceResult getProdCombinado(QString &stCdfilial);

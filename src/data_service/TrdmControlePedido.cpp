@@ -29,7 +29,6 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqPedidoFinalizado(adcControlePedido, QStringLiteral("adqPedidoFinalizado")),
       acmUpdPedidoRec(adcControlePedido, QStringLiteral("acmUpdPedidoRec")),
       adqPromCombinada(adcControlePedido, QStringLiteral("adqPromCombinada")),
-      adqPromCombinadaTodas(adcControlePedido, QStringLiteral("adqPromCombinadaTodas")),
       adqProdCombinado(adcControlePedido, QStringLiteral("adqProdCombinado")),
       acmFinalizaPedidos(adcControlePedido, QStringLiteral("acmFinalizaPedidos")),
       acmFinalizaItPedidos(adcControlePedido, QStringLiteral("acmFinalizaItPedidos")),
@@ -73,7 +72,7 @@ QList<Query *> TrdmControlePedido::statements()
     return {&adqBuscaSetor, &adqPedido, &adqVerifPed, &adqBuscaDataAtual, &acmInserePedido,
             &acmInsereItemPedido, &acmUpdItemVenda, &acmUpdItComandaVen, &adqPedidoKiv, &adqVndRest,
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
-            &acmUpdPedidoRec, &adqPromCombinada, &adqPromCombinadaTodas, &adqProdCombinado, &acmFinalizaPedidos,
+            &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
             &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
 }

@@ -47,7 +47,6 @@ public:
     Platform::Query acmUpdPedidoRec;
     Platform::Query adqPromCombinada;
     /// The tab-line components of every branch.
-    Platform::Query adqPromCombinadaTodas;
     Platform::Query adqProdCombinado;
     Platform::Query acmFinalizaPedidos;
     Platform::Query acmFinalizaItPedidos;

@@ -37,8 +37,6 @@ using Support::ServiceResult;
 using SetUpdStatusVenda = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &);
 using SetUpdStatusVendaVisto = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &,
                                                  const QString &, bool &);
-using GetPromCombinada = ServiceResult (*)(const QString &);
-using GetPromCombinadaTodas = ServiceResult (*)();
 using SetFinalizaPedidos = ServiceResult (*)(const QString &, const QString &);
 using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString &, const Platform::DataPacket &, bool &);
 
@@ -52,8 +50,7 @@ using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString
     reinterpret_cast<const void *>(&Srv_Ovt05200::GravaTimer),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedidoFinalizado),
     reinterpret_cast<const void *>(&Srv_Ovt05200::setStatusPedidoRec),
-    reinterpret_cast<const void *>(static_cast<GetPromCombinada>(&Srv_Ovt05200::getPromCombinada)),
-    reinterpret_cast<const void *>(static_cast<GetPromCombinadaTodas>(&Srv_Ovt05200::getPromCombinada)),
+    reinterpret_cast<const void *>(&Srv_Ovt05200::getPromCombinada),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getProdCombinado),
     reinterpret_cast<const void *>(static_cast<SetFinalizaPedidos>(&Srv_Ovt05200::setFinalizaPedidos)),
     reinterpret_cast<const void *>(static_cast<SetFinalizaPedidosLidos>(&Srv_Ovt05200::setFinalizaPedidos)),

@@ -84,7 +84,7 @@ TEST_F(SupportLog, LostConnectionIsLoggedAndMadeAgain)
     Suite::writeDemoData(db->connection());
     use(db->connectionString() + QStringLiteral(";Password=") + password);
 
-    ASSERT_TRUE(getPromCombinada().isPacket());
+    ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket());
     EXPECT_EQ(count(QStringLiteral("conectando: QPSQL")), 1) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("conectado em ")), 1) << log().toStdString();
 
@@ -99,13 +99,13 @@ TEST_F(SupportLog, LostConnectionIsLoggedAndMadeAgain)
                       {{"P", backend}}).toInt() > 0)
         QThread::msleep(20);
 
-    const Support::ServiceResult lost = getPromCombinada();
+    const Support::ServiceResult lost = getPromCombinada(QStringLiteral("0001"));
     ASSERT_TRUE(lost.isFailure());
     EXPECT_EQ(count(QStringLiteral("conexão perdida: ")), 1) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("falha: ")), 1) << log().toStdString();
     EXPECT_TRUE(log().contains(lost.failureText())) << log().toStdString();
 
-    ASSERT_TRUE(getPromCombinada().isPacket());
+    ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket());
     EXPECT_EQ(count(QStringLiteral("reconectando: QPSQL")), 1) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("conectado em ")), 2) << log().toStdString();
 
@@ -127,7 +127,7 @@ TEST_F(SupportLog, FailedConnectionIsLoggedWithoutItsSecret)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         use(c.conexao);
-        EXPECT_TRUE(getPromCombinada().isFailure());
+        EXPECT_TRUE(getPromCombinada(QStringLiteral("0001")).isFailure());
         EXPECT_EQ(count(QString::fromLatin1(c.attempt)), 1) << log().toStdString();
         EXPECT_EQ(count(QStringLiteral("falha ao conectar após ")), 1) << log().toStdString();
         EXPECT_FALSE(log().contains(password)) << log().toStdString();
@@ -140,7 +140,7 @@ TEST_F(SupportLog, ImportLockWaitIsLogged)
     auto db = TestDatabase::create(DbKind::PostgreSQL);
     Suite::writeDemoData(db->connection());
     use(db->connectionString());
-    ASSERT_TRUE(getPromCombinada().isPacket()); // connected before the lock is taken
+    ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket()); // connected before the lock is taken
 
     // Another board's import holds the branch's lock until it has seen ours wait for 300 ms.
     constexpr int heldAfterSeen = 300;

@@ -48,7 +48,6 @@ const CatalogueEntry kCatalogue[] = {
     {"adqPedidoFinalizado", {"P_CDFILIAL"}},
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {"P_CDFILIAL"}},
-    {"adqPromCombinadaTodas", {}},
     {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
     {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
     {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
