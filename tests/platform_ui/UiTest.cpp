@@ -42,6 +42,29 @@ TEST(ComponentFinder, IgnoresLetterCaseAndSearchesAllDescendants)
         EXPECT_EQ(findComponent(&form, c.name), c.expected) << c.name.toStdString();
 }
 
+TEST(ComponentFinder, AnswersFollowRenamesRemovalsAndMoves)
+{
+    QWidget form;
+    QWidget elsewhere;
+    auto *first = new QLabel(&form);
+    first->setObjectName(QStringLiteral("lblCol1"));
+    ASSERT_EQ(findComponent(&form, QStringLiteral("LBLCOL1")), first);
+
+    first->setObjectName(QStringLiteral("lblCol9"));
+    EXPECT_EQ(findComponent(&form, QStringLiteral("lblCol1")), nullptr);
+    EXPECT_EQ(findComponent(&form, QStringLiteral("lblcol9")), first);
+
+    auto *second = new QLabel(&form);
+    second->setObjectName(QStringLiteral("lblCol1"));
+    EXPECT_EQ(findComponent(&form, QStringLiteral("lblCol1")), second);
+    delete second;
+    EXPECT_EQ(findComponent(&form, QStringLiteral("lblCol1")), nullptr);
+
+    first->setParent(&elsewhere);
+    EXPECT_EQ(findComponent(&form, QStringLiteral("lblCol9")), nullptr);
+    EXPECT_EQ(findComponent(&elsewhere, QStringLiteral("lblCol9")), first);
+}
+
 TEST(ComponentFinder, TypedLookupChecksTheType)
 {
     QWidget form;
