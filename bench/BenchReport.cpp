@@ -1,4 +1,5 @@
 #include "BenchReport.h"
+#include "Statistics.h"
 
 #include "platform/Failure.h"
 
@@ -16,6 +17,9 @@
 #include <cmath>
 
 namespace {
+
+using Bench::median;
+using Bench::p95;
 
 using Row = QMap<QString, QString>;
 
@@ -47,24 +51,6 @@ QString ms(double value)
 QString dbTitle(const QString &db)
 {
     return db == QLatin1String("sqlite") ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double p95(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype rank = qsizetype(std::ceil(0.95 * double(values.size())));
-    return values[qBound<qsizetype>(0, rank - 1, values.size() - 1)];
 }
 
 QString key(const Row &r)

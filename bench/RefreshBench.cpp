@@ -1,4 +1,5 @@
 #include "RefreshBench.h"
+#include "Statistics.h"
 
 #include "ScenarioSales.h"
 #include "StatementTrace.h"
@@ -33,6 +34,9 @@ using Platform::FieldType;
 
 namespace {
 
+using Bench::median;
+using Bench::p95;
+
 const QString kFilial = QStringLiteral("0001");
 const QString kLoja = QStringLiteral("001");
 const QString kCaixa = QStringLiteral("001");
@@ -44,25 +48,6 @@ constexpr int kRushOrders = 60, kRushLines = 4, kFinishedToday = 1000;
 constexpr int kNewOrders = 10, kNewLines = 4;  // 40 new pending lines before each refresh
 constexpr int kQuietOrders = 8, kQuietLines = 3;
 constexpr int kBacklogOrders = 500, kBacklogLines = 4;  // 2,000 pending lines
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-/// Nearest rank: the smallest value that at least 95 % of the values do not exceed.
-double p95(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype rank = qsizetype(std::ceil(0.95 * double(values.size())));
-    return values[qBound<qsizetype>(0, rank - 1, values.size() - 1)];
-}
 
 double msSince(const QElapsedTimer &timer)
 {
