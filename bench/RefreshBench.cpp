@@ -3,6 +3,7 @@
 
 #include "ScenarioSales.h"
 #include "StatementTrace.h"
+#include "platform/Worker.h"
 
 #include "board/TfrmContrPed.h"
 #include "data_service/ServiceFunctions.h"
@@ -41,7 +42,6 @@ const QString kFilial = QStringLiteral("0001");
 const QString kLoja = QStringLiteral("001");
 const QString kCaixa = QStringLiteral("001");
 const QString kSetor = QStringLiteral("01");
-const QString kUnidade = QStringLiteral("Cli_Ovt05200");
 
 // rush: the kitchen finishes as many orders as come in, so the board stays at its size
 constexpr int kRushOrders = 60, kRushLines = 4, kFinishedToday = 1000;
@@ -271,7 +271,6 @@ void RefreshBench::waitForFlag(const QString &what, int boards)
 // The refresh as BuscaPedido runs it, a step at a time with a clock around each step.
 void RefreshBench::stepRefresh(Result &steps)
 {
-    using Support::MensagemMetodo;
     auto &w = *m_window;
     QElapsedTimer timer;
     QElapsedTimer whole;
@@ -282,9 +281,7 @@ void RefreshBench::stepRefresh(Result &steps)
     double assembly = msSince(timer);
 
     timer.start();
-    QDate hoje = Support::Clock::now().date();
-    w.cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(w.stCdSetor, w.stFilialLogin, w.stCaixaAber, hoje),
-                                         true, 0, QStringLiteral("getPedido"), kUnidade, w.stFilialLogin, QString()));
+    w.LePedidos();
     double import = msSince(timer);
 
     timer.start();
@@ -292,9 +289,7 @@ void RefreshBench::stepRefresh(Result &steps)
     const double status = msSince(timer);
 
     timer.start();
-    hoje = Support::Clock::now().date();
-    w.cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(w.stCdSetor, w.stFilialLogin, w.stCaixaAber, hoje),
-                                         true, 0, QStringLiteral("getPedido"), kUnidade, w.stFilialLogin, QString()));
+    w.LePedidos();
     import += msSince(timer);
     steps.boardRows = w.cdsMenu->recordCount();
 
@@ -333,6 +328,14 @@ void RefreshBench::startFloor()
 {
     auto *rdm = &Srv_Ovt05200::ensureDataModule();
     rdm->adcControlePedido.close();
+    // the refresh's own connection, on the window's worker thread
+    const auto conexaoDaAtualizacao = [this](bool abre) {
+        m_window->thrBanco->run([abre] {
+            Platform::Connection &c = Srv_Ovt05200::ensureDataModule().adcControlePedido;
+            abre ? c.open() : c.close();
+        });
+    };
+    conexaoDaAtualizacao(false);
     m_writer->close();
     m_db.copyTo(m_options.name + QStringLiteral("_floor"));
     m_trace = std::make_unique<StatementTrace>();
@@ -351,6 +354,7 @@ void RefreshBench::startFloor()
                          env);
     m_trace->start();
     rdm->adcControlePedido.open();
+    conexaoDaAtualizacao(true);
     m_writer->open();
 }
 

@@ -7,6 +7,7 @@
 #include "board/QueueLabel.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
+#include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DateTimeText.h"
@@ -227,6 +228,8 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     }
 
     msgPadrao.setLines(kMensagens);
+    thrBanco = std::make_unique<Platform::Worker>(
+        [] { return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule()); });
     createComponents();
     declareTables();
     bindEvents();
@@ -236,7 +239,11 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     FormCreate(this);
 }
 
-TfrmContrPed::~TfrmContrPed() = default;
+// the worker goes first: it closes its connection on its own thread
+TfrmContrPed::~TfrmContrPed()
+{
+    thrBanco.reset();
+}
 
 void TfrmContrPed::createComponents()
 {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QPainter;
@@ -26,6 +27,7 @@ class QTableView;
 namespace Platform {
 class ClientDataSet;
 class DataSetModel;
+class Worker;
 }
 namespace Support {
 class TBlendedShape;
@@ -180,6 +182,9 @@ public:
 
     /// True while a refresh runs: no other may start inside it.
     bool boAtualizando = false;
+    /// The refresh's database work runs here, on a connection of its own, while the window
+    /// goes on painting and running its clocks; keys pressed meanwhile wait for the refresh.
+    std::unique_ptr<Platform::Worker> thrBanco;
     /// True while the report of a failure that ended a timer tick's refresh is on screen.
     bool boFalhaAtualizacaoNaTela = false;
     /// What the last refresh could not do, empty when it did all; told in its notice.
@@ -199,6 +204,8 @@ public:
     // --- refresh, assembly, presentation
     void BuscaPedido();
     void LimpaMenu();
+    /// The board query (with the import before it) into cdsMenu.
+    void LePedidos();
     void GravaTempoItens();
     void GravaTimerPedido();
     void CarregaCombinados();

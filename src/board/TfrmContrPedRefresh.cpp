@@ -8,6 +8,7 @@
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
+#include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
@@ -38,6 +39,7 @@ using Support::Ajusta;
 using Support::AjustaZero;
 using Support::EmptyString;
 using Support::MensagemMetodo;
+using Support::ServiceResult;
 
 namespace {
 
@@ -142,18 +144,12 @@ void TfrmContrPed::AtualizaQuadro()
     stFalhaAtualizacao.clear();
     bool boPedidosLidos = false;
     try {
-        QDate hoje = Support::Clock::now().date();
-        cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(stCdSetor, stFilialLogin, stCaixaAber, hoje),
-                                           true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin,
-                                           QString()));
+        LePedidos();
         boPedidosLidos = true;
 
         GravaTempoItens();
 
-        hoje = Support::Clock::now().date();
-        cdsMenu->loadPacket(MensagemMetodo(Srv_Ovt05200::getPedido(stCdSetor, stFilialLogin, stCaixaAber, hoje),
-                                           true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin,
-                                           QString()));
+        LePedidos();
 
         GravaTimerPedido();
 
@@ -200,31 +196,60 @@ void TfrmContrPed::GravaTempoItens()
     }
     std::stable_sort(escritas.begin(), escritas.end(),
                      [](const Escrita &a, const Escrita &b) { return a.stNrPedidoKiv < b.stNrPedidoKiv; });
-    if (!escritas.isEmpty()) {
-        // a failure stops the group and rolls it back as the scope ends
+    if (escritas.isEmpty())
+        return;
+
+    // The group's first failure, with the detail of its report; a failure stops the group and
+    // rolls it back as the group's scope ends.
+    struct Falha
+    {
+        ServiceResult resultado;
+        QString detalhe;
+    };
+    const QString filial = stFilialLogin;
+    const Falha falha = thrBanco->run([&]() -> Falha {
         Srv_Ovt05200::GrupoEscritas grupo;
-        MensagemMetodo(grupo.inicio(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
-                       QStringLiteral("002"));
-        for (const Escrita &e : escritas)
-            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, e.stNrPedidoKiv, e.stStatus, e.stTemPed),
-                           true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade,
-                           stFilialLogin + QStringLiteral(" - ") + e.stNrPedidoKiv + QStringLiteral(" - ")
-                               + e.stStatus + QStringLiteral(" - ") + e.stTemPed,
-                           QStringLiteral("002"));
-        MensagemMetodo(grupo.confirma(), true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin,
-                       QStringLiteral("002"));
-    }
+        if (grupo.inicio().isFailure())
+            return {grupo.inicio(), filial};
+        for (const Escrita &e : escritas) {
+            ServiceResult escrita = Srv_Ovt05200::setUpdStatusVenda(filial, e.stNrPedidoKiv, e.stStatus, e.stTemPed);
+            if (escrita.isFailure())
+                return {std::move(escrita), filial + QStringLiteral(" - ") + e.stNrPedidoKiv + QStringLiteral(" - ")
+                                                + e.stStatus + QStringLiteral(" - ") + e.stTemPed};
+        }
+        return {grupo.confirma(), filial};
+    });
+    MensagemMetodo(falha.resultado, true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, falha.detalhe,
+                   QStringLiteral("002"));
+}
+
+void TfrmContrPed::LePedidos()
+{
+    const QDate hoje = Support::Clock::now().date();
+    const QString filial = stFilialLogin;
+    const QString caixa = stCaixaAber;
+    QString setor = stCdSetor;
+    const ServiceResult pedidos =
+        thrBanco->run([&] { return Srv_Ovt05200::getPedido(setor, filial, caixa, hoje); });
+    stCdSetor = setor;
+    cdsMenu->loadPacket(
+        MensagemMetodo(pedidos, true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin, QString()));
 }
 
 void TfrmContrPed::CarregaCombinados()
 {
-    cdsPromCombinada->loadPacket(MensagemMetodo(Srv_Ovt05200::getPromCombinada(stFilialLogin), true, 0,
-                                                QStringLiteral("getPromCombinada"), kUnidade, stFilialLogin,
-                                                QString()));
-    QString stFilial = stFilialLogin;
-    cdsProdCombinado->loadPacket(MensagemMetodo(Srv_Ovt05200::getProdCombinado(stFilial), true, 0,
-                                                QStringLiteral("getProdCombinado"), kUnidade, stFilialLogin,
-                                                QString()));
+    const QString filial = stFilialLogin;
+    // the second is not asked for when the first fails
+    const auto [promocoes, produtos] = thrBanco->run([&] {
+        ServiceResult promocoes = Srv_Ovt05200::getPromCombinada(filial);
+        QString stFilial = filial;
+        ServiceResult produtos = promocoes.isFailure() ? ServiceResult() : Srv_Ovt05200::getProdCombinado(stFilial);
+        return std::pair{promocoes, produtos};
+    });
+    cdsPromCombinada->loadPacket(MensagemMetodo(promocoes, true, 0, QStringLiteral("getPromCombinada"), kUnidade,
+                                                stFilialLogin, QString()));
+    cdsProdCombinado->loadPacket(MensagemMetodo(produtos, true, 0, QStringLiteral("getProdCombinado"), kUnidade,
+                                                stFilialLogin, QString()));
 }
 
 void TfrmContrPed::LimpaMenu()
@@ -282,7 +307,13 @@ void TfrmContrPed::GravaTimerPedido()
     }
     guardaTempo();
 
-    Srv_Ovt05200::GravaTimer(*cdsTimerPedido);
+    // the worker writes from a table of its own, made from these rows
+    const Platform::DataPacket tempos = cdsTimerPedido->packet();
+    thrBanco->run([&] {
+        ClientDataSet linhas;
+        linhas.loadPacket(tempos);
+        Srv_Ovt05200::GravaTimer(linhas);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

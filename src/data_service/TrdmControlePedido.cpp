@@ -113,15 +113,30 @@ QString TrdmControlePedido::PrxPedidoKiv(const QString &stFilial, int inQtCodigo
 
 namespace {
 TrdmControlePedido *g_rdmControlePedido = nullptr;
+// a Qt connection serves only the thread that made it
+thread_local TrdmControlePedido *t_rdmDaThread = nullptr;
 }
 
 TrdmControlePedido *rdmControlePedido()
 {
-    return g_rdmControlePedido;
+    return t_rdmDaThread ? t_rdmDaThread : g_rdmControlePedido;
+}
+
+std::shared_ptr<TrdmControlePedido> threadDataModule()
+{
+    auto *rdm = new TrdmControlePedido;
+    t_rdmDaThread = rdm;
+    return std::shared_ptr<TrdmControlePedido>(rdm, [](TrdmControlePedido *own) {
+        if (t_rdmDaThread == own)
+            t_rdmDaThread = nullptr;
+        delete own;
+    });
 }
 
 TrdmControlePedido &ensureDataModule()
 {
+    if (t_rdmDaThread)
+        return *t_rdmDaThread;
     // created without an owner and never freed: it lives as long as the loaded module
     if (!g_rdmControlePedido)
         g_rdmControlePedido = new TrdmControlePedido;

@@ -89,10 +89,16 @@ private:
     std::vector<std::unique_ptr<Support::TADOSqlStorage>> m_storages;
 };
 
-/// The module-wide data module, or nullptr before it is created.
+/// The calling thread's data module: its own when it has one (see threadDataModule), else the
+/// module-wide one, or nullptr before that is created.
 TrdmControlePedido *rdmControlePedido();
-/// Creates the module-wide data module the first time (without connecting) and returns it; it
-/// stays for the life of the loaded module.
+/// The calling thread's own data module when it has one; else creates the module-wide data
+/// module the first time (without connecting) and returns it; it stays for the life of the
+/// loaded module.
 TrdmControlePedido &ensureDataModule();
+/// Gives the calling thread a data module of its own, with its own connection, used by every
+/// service call made on that thread for as long as the returned handle lives; the handle must
+/// be released on the same thread.
+std::shared_ptr<TrdmControlePedido> threadDataModule();
 
 } // namespace Srv_Ovt05200

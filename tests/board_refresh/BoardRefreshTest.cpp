@@ -5,6 +5,7 @@
 #include "common/db/TestDatabase.h"
 #include "data_service/TrdmControlePedido.h"
 
+#include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
@@ -111,6 +112,45 @@ TEST_P(RefreshOnBothDatabases, OrderOf75MinutesGetsElapsed011500)
 
 INSTANTIATE_TEST_SUITE_P(Db, RefreshOnBothDatabases, kBothDatabases, dbKindName);
 
+// While another program keeps the refresh waiting on the database, the window's thread goes on:
+// a timer of the window fires in the middle of the refresh, the slot clock moves, and when that
+// timer lets the database go the refresh ends well. A refresh on the window's thread would
+// have waited out the lock and failed before the timer could fire.
+TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
+{
+    BoardFixture f(generousStore(GetParam()));
+    f.addTabLine(lineAgo(f, 12));
+    f.start();
+    auto &w = f.window();
+    ASSERT_EQ(f.slotRows(1), QStringList({"1  X-SALADA"}));
+    f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
+
+    auto other = f.db().newConnection();
+    other->beginTransaction();
+    other->execute(GetParam() == Platform::DbKind::SQLite ? QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV")
+                                                          : QStringLiteral("LOCK TABLE PEDIDOKIV IN ACCESS EXCLUSIVE MODE"));
+    bool firedInTheRefresh = false;
+    QString clockInTheRefresh;
+    QTimer::singleShot(0, &w, [&] {
+        firedInTheRefresh = w.boAtualizando;
+        f.setNow(f.now().addSecs(120));
+        BoardFixture::tick(w.timCol[1]);
+        clockInTheRefresh = w.lblTimerCol[1]->caption();
+        other->rollback();
+    });
+    f.refresh();
+    if (other->inTransaction())
+        other->rollback();
+
+    EXPECT_TRUE(firedInTheRefresh) << "the window's timer waited for the refresh";
+    EXPECT_EQ(clockInTheRefresh, "00h:14min") << "the slot clock stood still during the refresh";
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_TRUE(w.stFalhaAtualizacao.isEmpty()) << w.stFalhaAtualizacao.toStdString();
+    EXPECT_EQ(f.slotRows(2), QStringList({"1  SUCO"}));
+    EXPECT_FALSE(w.boAtualizando);
+}
+
+
 TEST(Refresh, EveryLineOfAnOrderStoresTheSameElapsedTime)
 {
     BoardFixture f(generousStore());
@@ -167,6 +207,9 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
         EXPECT_TRUE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
     }
     EXPECT_FALSE(Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
+    EXPECT_FALSE(f.window().thrBanco->run(
+        [] { return Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction(); }))
+        << "the refresh's own connection was left in the group's transaction";
 
     // the next refresh writes them all
     f.exec("DROP TRIGGER FALHA_TEMPO");

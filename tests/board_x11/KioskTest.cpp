@@ -5,6 +5,7 @@
 
 #include "common/ProgramRun.h"
 #include "common/board/BoardFixture.h"
+#include "common/db/TestDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -289,6 +290,44 @@ TEST_F(KioskTest, HeldEnterAnswersNothingAndLockKeysMoveNothing)
     EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("2")));
     EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
 
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+// Keys pressed while a refresh waits on the database are taken once it is over, in their order,
+// on the board it assembled: no question opens while the refresh is still waiting.
+TEST_F(KioskTest, KeysPressedWhileTheRefreshWaitsAreTakenAfterIt)
+{
+    BoardFixture f(realClock());
+    orders(f, 2);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 2; }));
+    const QStringList nr = f.orderNumbers();
+
+    // another program takes the database's write lock; the declined finish refreshes the board,
+    // and that refresh waits for the lock
+    auto other = f.db().newConnection();
+    other->beginTransaction();
+    other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Kp0));
+
+    // keypad 6 and Enter ask to finish slot 1's order, but only after the refresh
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    QThread::msleep(1000);
+    const bool askedDuringTheRefresh = kiosk.dialogOpen(QStringLiteral("Confirmação"));
+    other->rollback();
+    EXPECT_FALSE(askedDuringTheRefresh) << "a key was taken while the refresh was still waiting";
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return)) << "the keys were lost";
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
+    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+
+    x.key(Keycode::NumLock);
     x.key(Keycode::Kp1);
     ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));

@@ -1,4 +1,5 @@
 #include "platform/Failure.h"
+#include "platform/Worker.h"
 #include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/HeldKeys.h"
@@ -8,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -257,6 +259,50 @@ TEST(ToolkitKeys, SenderRoundTrips)
     for (int code : codes)
         sendToolkitKey(&w, code);
     EXPECT_EQ(w.codes, codes);
+}
+
+// The worker runs its jobs on its own thread, in order, with the state it made there; the
+// caller's thread answers its own timers meanwhile; results and failures come back.
+TEST(Worker, RunsJobsOnItsThreadWhileTheCallersThreadGoesOn)
+{
+    const QThread *caller = QThread::currentThread();
+    const QThread *stateMadeOn = nullptr;
+    const QThread *stateReleasedOn = nullptr;
+    QList<const QThread *> ranOn;
+    {
+        Worker worker([&] {
+            stateMadeOn = QThread::currentThread();
+            return std::shared_ptr<void>(new int(0), [&](void *state) {
+                stateReleasedOn = QThread::currentThread();
+                delete static_cast<int *>(state);
+            });
+        });
+        // the job waits until the caller's thread has answered a timer: with the caller blocked
+        // it would wait out its bound
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        const bool answered = worker.run([&] {
+            ranOn << QThread::currentThread();
+            for (int i = 0; i < 1000 && !fired; ++i)
+                QThread::msleep(10);
+            return fired;
+        });
+        EXPECT_TRUE(answered) << "the caller's thread did not answer its timer during the job";
+        EXPECT_EQ(worker.run([] { return QStringLiteral("pronto"); }), QStringLiteral("pronto"));
+        EXPECT_THROW(worker.run([] { throw Failure(QStringLiteral("falha no trabalho")); }), Failure);
+        worker.run([&] {
+            ranOn << QThread::currentThread();
+            // a job that hands work to its own worker runs it at once
+            worker.run([&] { ranOn << QThread::currentThread(); });
+        });
+        EXPECT_EQ(stateReleasedOn, nullptr);
+    }
+    ASSERT_EQ(ranOn.size(), 3);
+    EXPECT_NE(ranOn[0], caller);
+    EXPECT_EQ(ranOn[1], ranOn[0]);
+    EXPECT_EQ(ranOn[2], ranOn[0]);
+    EXPECT_EQ(stateMadeOn, ranOn[0]);
+    EXPECT_EQ(stateReleasedOn, ranOn[0]) << "the thread's state goes on its own thread";
 }
 
 } // namespace

@@ -25,6 +25,17 @@ QString nextConnectionName()
     return QStringLiteral("kiv-connection-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+DbKind kindOf(const QSqlDatabase &db)
+{
+    switch (db.driver()->dbmsType()) {
+    case QSqlDriver::SQLite: return DbKind::SQLite;
+    case QSqlDriver::PostgreSQL: return DbKind::PostgreSQL;
+    case QSqlDriver::MSSqlServer: return DbKind::SQLServer;
+    case QSqlDriver::Oracle: return DbKind::Oracle;
+    default: return DbKind::Unknown;
+    }
+}
+
 // libpq's own view of the session; the QPSQL plugin has already loaded the library.
 bool postgresSessionBad(const QSqlDatabase &db)
 {
@@ -140,6 +151,7 @@ struct Connection::Private
     bool inTransaction = false;
     bool lost = false; ///< the last session was lost: the next connection is a reconnection
     quint64 generation = 0;
+    DbKind openKind = DbKind::Unknown; ///< of the open session: asked for at every bound value
 };
 
 Connection::Connection(QObject *parent)
@@ -201,6 +213,7 @@ void Connection::open()
     d->open = true;
     d->lost = false;
     ++d->generation;
+    d->openKind = kindOf(database());
     if (kind() == DbKind::PostgreSQL)
         alignSessionTimeZone();
     if (afterConnect)
@@ -258,6 +271,9 @@ quint64 Connection::generation() const
 
 DbKind Connection::kind() const
 {
+    // the connection registry's lookups take a lock: the open session's kind is kept instead
+    if (d->open)
+        return d->openKind;
     if (!QSqlDatabase::contains(d->name)) {
         const QString &driver = d->settings.driver;
         if (driver == QLatin1String("QSQLITE"))
@@ -266,14 +282,7 @@ DbKind Connection::kind() const
             return DbKind::PostgreSQL;
         return DbKind::Unknown;
     }
-    const QSqlDatabase db = database();
-    switch (db.driver()->dbmsType()) {
-    case QSqlDriver::SQLite: return DbKind::SQLite;
-    case QSqlDriver::PostgreSQL: return DbKind::PostgreSQL;
-    case QSqlDriver::MSSqlServer: return DbKind::SQLServer;
-    case QSqlDriver::Oracle: return DbKind::Oracle;
-    default: return DbKind::Unknown;
-    }
+    return kindOf(database());
 }
 
 void Connection::execute(const QString &sql)

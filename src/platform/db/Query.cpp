@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <atomic>
 #include <QSqlRecord>
 
 #include <memory>
@@ -277,7 +278,7 @@ struct Query::Private
 
 namespace {
 Query::Trace g_trace;
-quint64 g_statements = 0;
+std::atomic<quint64> g_statements = 0; // counted on every thread that runs statements
 } // namespace
 
 void Query::setTrace(Trace trace) { g_trace = std::move(trace); }

@@ -1,0 +1,59 @@
+#include "Worker.h"
+
+#include <QEventLoop>
+#include <QSemaphore>
+#include <exception>
+
+namespace Platform {
+
+Worker::Worker(std::function<std::shared_ptr<void>()> threadState)
+{
+    m_thread.setObjectName(QStringLiteral("kiv-worker"));
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+    if (threadState)
+        QMetaObject::invokeMethod(
+            m_context, [this, threadState] { m_state = threadState(); }, Qt::QueuedConnection);
+}
+
+Worker::~Worker()
+{
+    // jobs run in order: this one runs after any still queued, and before the thread's loop ends
+    QMetaObject::invokeMethod(m_context, [this] { m_state.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;
+}
+
+void Worker::runJob(const std::function<void()> &job)
+{
+    if (QThread::currentThread() == &m_thread) {
+        job();
+        return;
+    }
+    std::exception_ptr failure;
+    QSemaphore done;
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        m_context,
+        [&] {
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // the quit is posted before the release: once released, loop may be gone
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            done.release();
+        },
+        Qt::QueuedConnection);
+    // The window's thread keeps painting and ticking; input waits in its queue. An application
+    // that is quitting ends every loop at once: then the job is simply waited for.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    done.acquire();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace Platform

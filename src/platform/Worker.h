@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace Platform {
+
+/// A thread of its own for slow work (the database), so that the window's thread goes on
+/// painting and running its clocks meanwhile. run() hands one job over and waits for it in a
+/// local event loop that leaves user input queued: keys and clicks pressed meanwhile are taken,
+/// in their order, once the job is done, as they would be after a blocking call.
+class Worker
+{
+public:
+    /// threadState is made on the worker's thread before its first job and released there when
+    /// the worker stops (a connection of that thread's own, for instance).
+    explicit Worker(std::function<std::shared_ptr<void>()> threadState = {});
+    /// Waits for the running job, releases the thread's state and stops the thread.
+    ~Worker();
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    /// Runs job on the worker's thread and returns what it returns; what it raises is raised
+    /// here. Called on the worker's own thread, it runs the job at once.
+    template <class Job>
+    auto run(Job job) -> std::invoke_result_t<Job>
+    {
+        using Result = std::invoke_result_t<Job>;
+        if constexpr (std::is_void_v<Result>) {
+            runJob(job);
+        } else {
+            std::optional<Result> result;
+            runJob([&] { result.emplace(job()); });
+            return std::move(*result);
+        }
+    }
+
+private:
+    void runJob(const std::function<void()> &job);
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    std::shared_ptr<void> m_state;
+};
+
+} // namespace Platform
