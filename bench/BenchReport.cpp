@@ -296,7 +296,9 @@ int BenchReport::write(const QString &file, const QString &outDir)
             check(num(*year, "blocked_p95_ms") <= 50,
                   QStringLiteral("%1, rush with 365 days: event loop blocked %2 ms at the p95 (at most 50)")
                       .arg(title, ms(num(*year, "blocked_p95_ms"))),
-                  QStringLiteral("the refresh runs on the window's thread from start to end; ") + heavy(year));
+                  QStringLiteral("the database work runs on the board's worker thread; the window's thread "
+                                 "still loads what it read, assembles the board (%1 ms) and paints it")
+                      .arg(ms(num(*year, "assembly_ms"))));
         }
         ratioCheck(db, find(rows, db, "rush", 0, 1000), find(rows, db, "rush", 0, 60), 4,
                    QStringLiteral("1,000 / 60 open orders"));
