@@ -80,6 +80,27 @@ private:
     bool &m_flag;
 };
 
+/// Tables whose grids hear of their changes once, when the scope ends, not at every row.
+class ControlesSuspensos
+{
+public:
+    explicit ControlesSuspensos(QList<ClientDataSet *> tabelas) : m_tabelas(std::move(tabelas))
+    {
+        for (ClientDataSet *t : m_tabelas)
+            t->disableControls();
+    }
+    ~ControlesSuspensos()
+    {
+        for (ClientDataSet *t : m_tabelas)
+            t->enableControls();
+    }
+    ControlesSuspensos(const ControlesSuspensos &) = delete;
+    ControlesSuspensos &operator=(const ControlesSuspensos &) = delete;
+
+private:
+    QList<ClientDataSet *> m_tabelas;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +349,9 @@ void TfrmContrPed::MontaMenu()
     int inIndice = 0;
 
     const auto Converte_Tempo = [&] { stQtMaxPedKiv = tempoMaximo(stQtMaxPedKiv); };
+
+    // The slot grids are laid out once, with all their rows, instead of at every row.
+    const ControlesSuspensos gradesAoFim(QList<ClientDataSet *>(cdsPedidosGrid.begin() + 1, cdsPedidosGrid.end()));
 
     // Reset. A header left half-built by a failed assembly is not carried into this one.
     cdsMenu_Final->emptyDataSet();
@@ -613,7 +637,7 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
         setControlColor(grid, colour);
         setControlColor(memo, colour);
         if (auto *source = findComponent<TClickLabel>(this, QLatin1String(look->pictureName)))
-            picture->setPicture(source->picture().copy());
+            picture->setPicture(source->picture()); // shared: nothing draws on it
         caption->setCaption(msgPadrao.Msg(QLatin1String(look->captionKey)));
     }
 

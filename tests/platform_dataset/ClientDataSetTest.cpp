@@ -381,6 +381,39 @@ TEST(ClientDataSet, SignalsFollowDataAndCursor)
     EXPECT_EQ(moved.count(), before);
 }
 
+// A grid over a table being filled row by row hears of it once, when the outermost
+// enableControls() comes, with the cursor where the filling left it.
+TEST(ClientDataSet, DisabledControlsAreToldOnceWhenEnabledAgain)
+{
+    ClientDataSet ds;
+    ds.loadPacket(orders({{"1", "A", "1"}}));
+    QSignalSpy data(&ds, &ClientDataSet::dataChanged);
+    QSignalSpy moved(&ds, &ClientDataSet::currentChanged);
+    ds.disableControls();
+    ds.disableControls();
+    for (const char *nr : {"2", "3", "4"}) {
+        ds.append();
+        ds.fieldByName("NRPEDIDOKIV").setAsString(QString::fromLatin1(nr));
+        ds.post();
+    }
+    ds.first();
+    ds.next();
+    ds.enableControls();
+    EXPECT_EQ(data.count(), 0);
+    EXPECT_EQ(moved.count(), 0);
+    ds.enableControls();
+    EXPECT_EQ(data.count(), 1);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.last().at(0).toInt(), 2);
+    EXPECT_EQ(ds.recordCount(), 4);
+
+    // enabled again, every change is told as it happens; an extra enable changes nothing
+    ds.enableControls();
+    ds.last();
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(data.count(), 1);
+}
+
 TEST(ClientDataSet, FieldNamesFollowEveryNewStructure)
 {
     ClientDataSet ds;

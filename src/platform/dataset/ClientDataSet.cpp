@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Platform {
 
@@ -251,6 +252,10 @@ struct ClientDataSet::Private
 
     QList<PacketColumn> defs;
     QList<PacketColumn> columns;
+    // disableControls depth, and what its controls have not been told yet
+    int controlsDisabled = 0;
+    bool dataPending = false;
+    bool currentPending = false;
     // Field names as callers spell them -> the first column of that name (letter case ignored)
     // or -1; kept while the column names stay as they are.
     static constexpr qsizetype kFieldMemoLimit = 512;
@@ -543,9 +548,9 @@ void ClientDataSet::close()
     d->active = false;
     d->cur = -1;
     d->bof = d->eof = true;
-    emit dataChanged();
+    notifyData();
     if (hadRow)
-        emit currentChanged(0);
+        notifyCurrent();
 }
 
 int ClientDataSet::fieldCount() const { return d->columns.size(); }
@@ -620,9 +625,9 @@ void ClientDataSet::post()
     d->state = Private::State::Browse;
     d->buffer.clear();
     rebuild(id);
-    emit dataChanged();
+    notifyData();
     if (d->currentId() != beforeId || recNo() != beforeRecNo)
-        emit currentChanged(recNo());
+        notifyCurrent();
 }
 
 void ClientDataSet::cancel()
@@ -650,8 +655,8 @@ void ClientDataSet::deleteRecord()
     d->cur = d->visible.empty() ? -1 : std::min(position, int(d->visible.size()) - 1);
     d->bof = d->visible.empty();
     d->eof = d->visible.empty() || wasLast;
-    emit dataChanged();
-    emit currentChanged(recNo());
+    notifyData();
+    notifyCurrent();
 }
 
 void ClientDataSet::emptyDataSet()
@@ -663,9 +668,9 @@ void ClientDataSet::emptyDataSet()
     d->visible.clear();
     d->cur = -1;
     d->bof = d->eof = true;
-    emit dataChanged();
+    notifyData();
     if (hadRow)
-        emit currentChanged(0);
+        notifyCurrent();
 }
 
 // ---------------------------------------------------------------- cursor
@@ -678,7 +683,7 @@ void ClientDataSet::moveTo(int position, bool bof, bool eof)
     d->bof = bof || d->visible.empty();
     d->eof = eof || d->visible.empty();
     if (d->currentId() != before)
-        emit currentChanged(recNo());
+        notifyCurrent();
 }
 
 void ClientDataSet::first() { moveTo(0, true, false); }
@@ -706,6 +711,39 @@ bool ClientDataSet::bof() const { return d->bof; }
 int ClientDataSet::recordCount() const { return int(d->visible.size()); }
 bool ClientDataSet::isEmpty() const { return d->visible.empty(); }
 int ClientDataSet::recNo() const { return d->cur + 1; }
+
+void ClientDataSet::disableControls()
+{
+    ++d->controlsDisabled;
+}
+
+void ClientDataSet::enableControls()
+{
+    if (d->controlsDisabled == 0 || --d->controlsDisabled > 0)
+        return;
+    const bool data = std::exchange(d->dataPending, false);
+    const bool current = std::exchange(d->currentPending, false);
+    if (data)
+        emit dataChanged();
+    if (current || data)
+        emit currentChanged(recNo());
+}
+
+void ClientDataSet::notifyData()
+{
+    if (d->controlsDisabled > 0)
+        d->dataPending = true;
+    else
+        emit dataChanged();
+}
+
+void ClientDataSet::notifyCurrent()
+{
+    if (d->controlsDisabled > 0)
+        d->currentPending = true;
+    else
+        emit currentChanged(recNo());
+}
 
 void ClientDataSet::setRecNo(int recNo)
 {
@@ -846,9 +884,9 @@ void ClientDataSet::reorder()
     const qint64 before = d->currentId();
     const int beforeRecNo = recNo();
     rebuild(before);
-    emit dataChanged();
+    notifyData();
     if (recNo() != beforeRecNo)
-        emit currentChanged(recNo());
+        notifyCurrent();
 }
 
 void ClientDataSet::refilter()
@@ -906,9 +944,9 @@ void ClientDataSet::showFromFirst(qint64 before)
     d->cur = d->visible.empty() ? -1 : 0;
     d->bof = true;
     d->eof = d->visible.empty();
-    emit dataChanged();
+    notifyData();
     if (d->currentId() != before)
-        emit currentChanged(recNo());
+        notifyCurrent();
 }
 
 void ClientDataSet::rebuild(qint64 keepId)

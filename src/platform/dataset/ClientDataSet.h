@@ -126,6 +126,11 @@ public:
     void setFiltered(bool on);
     bool filtered() const;
 
+    /// Holds back what the grids showing this table are told while many rows change; the
+    /// matching enableControls() tells them once. Calls nest.
+    void disableControls();
+    void enableControls();
+
 signals:
     /// The rows, their order or the visible set changed.
     void dataChanged();
@@ -133,6 +138,8 @@ signals:
     void currentChanged(int recNo);
 
 private:
+    void notifyData();
+    void notifyCurrent();
     std::vector<int> equalRows();
     friend class Field;
     void moveTo(int position, bool bof, bool eof);
