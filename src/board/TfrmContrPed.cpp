@@ -239,11 +239,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     FormCreate(this);
 }
 
-// the worker goes first: it closes its connection on its own thread
-TfrmContrPed::~TfrmContrPed()
-{
-    thrBanco.reset();
-}
+TfrmContrPed::~TfrmContrPed() = default;
 
 void TfrmContrPed::createComponents()
 {

@@ -20,7 +20,6 @@
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QFrame>
 #include <QLocale>
 #include <QTextCursor>
@@ -28,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStyleOptionFocusRect>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 

@@ -46,7 +46,6 @@ public:
     Platform::Query adqPedidoFinalizado;
     Platform::Query acmUpdPedidoRec;
     Platform::Query adqPromCombinada;
-    /// The tab-line components of every branch.
     Platform::Query adqProdCombinado;
     Platform::Query acmFinalizaPedidos;
     Platform::Query acmFinalizaItPedidos;

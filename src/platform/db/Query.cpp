@@ -8,9 +8,9 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
-#include <atomic>
 #include <QSqlRecord>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
