@@ -16,12 +16,13 @@ namespace Suite {
 
 namespace {
 
-QString schemaResource(Platform::DbKind kind)
+/// The resource of that part ("schema" or "history") in the form of the database.
+QString schemaResource(const char *part, Platform::DbKind kind)
 {
     initSuiteResources();
     switch (kind) {
-    case Platform::DbKind::SQLite: return QStringLiteral(":/suite/schema_sqlite.sql");
-    case Platform::DbKind::PostgreSQL: return QStringLiteral(":/suite/schema_postgresql.sql");
+    case Platform::DbKind::SQLite: return QStringLiteral(":/suite/%1_sqlite.sql").arg(QLatin1String(part));
+    case Platform::DbKind::PostgreSQL: return QStringLiteral(":/suite/%1_postgresql.sql").arg(QLatin1String(part));
     default:
         throw Platform::Failure(QStringLiteral("O esquema só pode ser criado em SQLite ou PostgreSQL."));
     }
@@ -51,13 +52,23 @@ QStringList statementsOf(const QString &resource)
     return statements;
 }
 
-int tableCount(Platform::Connection &connection)
+QString hasTables()
+{
+    return QStringLiteral("O banco de dados já contém tabelas. O esquema só é criado num banco de dados vazio.");
+}
+
+/// The tables of the database, or only those of that name (upper case) when one is given.
+int tableCount(Platform::Connection &connection, const QString &name = {})
 {
     Platform::Query count(connection);
     if (connection.kind() == Platform::DbKind::SQLite)
-        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")
+                     + (name.isEmpty() ? QString() : QStringLiteral(" AND UPPER(name) = :NOME")));
     else
-        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM information_schema.tables WHERE table_schema = current_schema()"));
+        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM information_schema.tables WHERE table_schema = current_schema()")
+                     + (name.isEmpty() ? QString() : QStringLiteral(" AND UPPER(table_name) = :NOME")));
+    if (!name.isEmpty())
+        count.setParam(QStringLiteral("NOME"), name);
     count.open();
     return count.value(QStringLiteral("N")).toInt();
 }
@@ -102,14 +113,35 @@ void insertRows(Platform::Connection &connection, const QString &table, const QS
 void createSchema(Platform::Connection &connection)
 {
     connection.open();
-    const QStringList statements = statementsOf(schemaResource(connection.kind()));
+    const QStringList statements = statementsOf(schemaResource("schema", connection.kind()))
+                                 + statementsOf(schemaResource("history", connection.kind()));
     if (tableCount(connection) > 0)
-        throw Platform::Failure(QStringLiteral(
-            "O banco de dados já contém tabelas. O esquema só é criado num banco de dados vazio."));
+        throw Platform::Failure(hasTables());
     inTransaction(connection, [&] {
         for (const QString &sql : statements)
             connection.execute(sql);
     });
+}
+
+bool createHistory(Platform::Connection &connection)
+{
+    connection.open();
+    const QStringList statements = statementsOf(schemaResource("history", connection.kind()));
+    const int history = tableCount(connection, QStringLiteral("PEDIDOKIVHIST"))
+                      + tableCount(connection, QStringLiteral("ITPEDIDOKIVHIST"));
+    if (history == 2)
+        return false;
+    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
+        throw Platform::Failure(hasTables());
+    if (history > 0)
+        throw Platform::Failure(QStringLiteral(
+            "O banco de dados tem só uma das tabelas do histórico (PEDIDOKIVHIST, ITPEDIDOKIVHIST); o histórico não "
+            "foi criado."));
+    inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+    return true;
 }
 
 bool isEmpty(Platform::Connection &connection)

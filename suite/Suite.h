@@ -4,9 +4,16 @@
 
 namespace Suite {
 
-/// Creates the suite's tables, their indexes and the order numbering on an empty database
-/// (SQLite or PostgreSQL), in one transaction. Raises a Failure when tables already exist.
+/// Creates the suite's tables, their indexes, the order numbering and the speed-of-service history
+/// on an empty database (SQLite or PostgreSQL), in one transaction. Raises a Failure when tables
+/// already exist.
 void createSchema(Platform::Connection &connection);
+
+/// Creates the speed-of-service history tables on a database that has the staging tables of the
+/// board and not the history (one made before the history existed), in one transaction. False
+/// when both are there already. Raises a Failure on a database without the staging tables (as
+/// createSchema does) or with one history table only, and changes nothing.
+bool createHistory(Platform::Connection &connection);
 
 /// True when the database holds no table yet (a new database).
 bool isEmpty(Platform::Connection &connection);

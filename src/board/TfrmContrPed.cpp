@@ -117,7 +117,7 @@ const QStringList kMensagens = {
     QStringLiteral("Sair|Deseja sair do sistema?"),
     QStringLiteral("CONFIRMAR_PED|Confirma recuperação de pedido?"),
     QStringLiteral("PED_REC|Pedido recuperado com sucesso."),
-    QStringLiteral("CONFIRMAR_FIN|Confirma finalização de todos os pedidos?"),
+    QStringLiteral("CONFIRMAR_FIN|Finalizar os %1 pedidos deste setor? Eles saem do quadro e não podem ser recuperados."),
     QStringLiteral("PED_FINALIZADOS|Pedidos finalizados com sucesso."),
     QStringLiteral("ATENCAO|Atenção"),
     QStringLiteral("PED_NOVOS_ITENS|Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."),

@@ -412,12 +412,14 @@ void TfrmContrPed::Label4Click(QObject *Sender)
 
 void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
-    if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")), 0, Rev_stIdEsquema))
+    if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")).arg(Srv_Ovt05200::pedidosLidos(pktUltimaLeitura)), 0,
+                  Rev_stIdEsquema))
         return;
     // only this board's branch and sector, as its board query shows them, and only what the
     // board read: orders imported since stay, and an order that gained lines since stops it
     bool boNovosItens = false;
-    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, pktUltimaLeitura, boNovosItens),
+    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, stCaixaAber, pktUltimaLeitura,
+                                                             boNovosItens),
                             true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
     aviso(msgPadrao.Msg(boNovosItens ? QStringLiteral("FIN_NOVOS_ITENS") : QStringLiteral("PED_FINALIZADOS")), 0,
           Rev_stIdEsquema);

@@ -526,10 +526,33 @@ ServiceResult getProdCombinado(QString &stCdfilial)
 }
 
 namespace {
-/// The bulk finish of the orders of a branch and sector numbered up to ateNumero. With lidos
-/// (the board's read, "order/line"), only when every line of the unfinished ones among them was
-/// read; otherwise nothing is removed and boNovosItens is set.
-ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const QString &ateNumero,
+/// Copies what the bulk finish is about to remove into the history, in its transaction, with
+/// when and by which board (branch and register) it was finished. A store without the history
+/// tables stops the bulk finish: removing the orders without them would lose them for the report.
+void guardaHistorico(TrdmControlePedido &rdm, const QList<std::pair<QString, QVariant>> &params, const QString &caixa)
+{
+    Query &existe = rdm.adqHistoricoExiste;
+    existe.close();
+    existe.open();
+    const int tabelas = existe.eof() ? 0 : existe.value(QStringLiteral("N")).toInt();
+    existe.close();
+    if (tabelas < 2)
+        throw Platform::Failure(QStringLiteral(
+            "O banco de dados não tem as tabelas do histórico de pedidos (PEDIDOKIVHIST, ITPEDIDOKIVHIST): nenhum "
+            "pedido foi finalizado. Crie-as com kiv-admin schema e finalize novamente."));
+    for (Query *cmd : {&rdm.acmHistoricoItPedidos, &rdm.acmHistoricoPedidos}) {
+        for (const auto &[name, value] : params)
+            cmd->setParam(name, value);
+        cmd->setParam(QStringLiteral("P_DTFINPEDKIV"), Support::Clock::now());
+        cmd->setParam(QStringLiteral("P_CDCAIXAFIN"), text(caixa));
+        cmd->execute();
+    }
+}
+
+/// The bulk finish of the orders of a branch and sector numbered up to ateNumero, by the board of
+/// register caixa. With lidos (the board's read, "order/line"), only when every line of the
+/// unfinished ones among them was read; otherwise nothing is removed and boNovosItens is set.
+ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const QString &caixa, const QString &ateNumero,
                               const QSet<QString> *lidos, bool &boNovosItens)
 {
     boNovosItens = false;
@@ -556,6 +579,7 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
             itens.close();
         }
         if (!boNovosItens) {
+            guardaHistorico(rdm, params, caixa);
             for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
                 for (const auto &[name, value] : params)
                     cmd->setParam(name, value);
@@ -571,13 +595,13 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
 }
 } // namespace
 
-ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR)
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA)
 {
     bool boNovosItens = false;
-    return finalizaPedidos(STCDFILIAL, STCDSETOR, QStringLiteral("9999999999"), nullptr, boNovosItens);
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, QStringLiteral("9999999999"), nullptr, boNovosItens);
 }
 
-ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR,
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
                                  const Platform::DataPacket &lidos, bool &boNovosItens)
 {
     boNovosItens = false;
@@ -595,7 +619,17 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
     // a board that read no order removes none
     if (ateNumero.isEmpty())
         return {};
-    return finalizaPedidos(STCDFILIAL, STCDSETOR, ateNumero, &itens, boNovosItens);
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, ateNumero, &itens, boNovosItens);
+}
+
+int pedidosLidos(const Platform::DataPacket &lidos)
+{
+    const int pedido = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    QSet<QString> pedidos;
+    if (pedido >= 0)
+        for (const QVariantList &row : lidos.rows)
+            pedidos.insert(text(row[pedido]));
+    return int(pedidos.size());
 }
 
 } // namespace Srv_Ovt05200

@@ -42,21 +42,28 @@ ServiceResult getPromCombinada(const QString &STCDFILIAL);
 /// Components of the counter sales staged in the branch's unfinished orders (and of the recent
 /// tab lines), with the branch, register, sale and line they belong to.
 ServiceResult getProdCombinado(QString &stCdfilial);
-/// Deletes for good the staged orders and lines of the branch and sector, every sector when
-/// STCDSETOR is empty, in one transaction under the branch's import lock.
-ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR);
+/// Deletes from the board the staged orders and lines of the branch and sector, every sector
+/// when STCDSETOR is empty, in one transaction under the branch's import lock; first copies them
+/// into the speed-of-service history with now and STCDCAIXA, the register of the board that
+/// finished them (empty: none). On a store without the history tables nothing is removed and the
+/// failure text says so.
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA = {});
 /// The same for a board, limited to what it read (lidos: the rows of its last board query, by
 /// NRPEDIDOKIV and NRITPEDIDOKIV): the orders numbered up to the highest it read, finished ones
 /// included; orders imported after the read stay. When an unfinished one among them has a line
 /// the board did not read, nothing is removed and boNovosItens is set.
-ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR,
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
                                  const Platform::DataPacket &lidos, bool &boNovosItens);
 
 } // namespace Srv_Ovt05200
 #pragma GCC visibility pop
 
-// Not exported: only the module's own board groups its writes.
+// Not exported: only the module's own board groups its writes and counts what it read.
 namespace Srv_Ovt05200 {
+
+/// The number of orders in a board's read (rows by NRPEDIDOKIV), as its bulk-finish question
+/// names them.
+int pedidosLidos(const Platform::DataPacket &lidos);
 
 /// One transaction around a group of the refresh's writes, so that the group commits once. It
 /// begins when made; it rolls back when it goes unless confirma() committed it. It never raises:

@@ -64,6 +64,11 @@ public:
     Platform::Query acmUpdPedidoKivVisto;
     /// The lines the bulk finish would remove from unfinished orders.
     Platform::Query adqItensFinalizaPedidos;
+    /// Whether the store has the speed-of-service history tables (a count, 2 when it has).
+    Platform::Query adqHistoricoExiste;
+    /// Copy the orders and lines the bulk finish removes into the history, before it removes them.
+    Platform::Query acmHistoricoItPedidos;
+    Platform::Query acmHistoricoPedidos;
 
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.

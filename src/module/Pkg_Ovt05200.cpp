@@ -37,8 +37,9 @@ using Support::ServiceResult;
 using SetUpdStatusVenda = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &);
 using SetUpdStatusVendaVisto = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &,
                                                  const QString &, bool &);
-using SetFinalizaPedidos = ServiceResult (*)(const QString &, const QString &);
-using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString &, const Platform::DataPacket &, bool &);
+using SetFinalizaPedidos = ServiceResult (*)(const QString &, const QString &, const QString &);
+using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString &, const QString &,
+                                                  const Platform::DataPacket &, bool &);
 
 // Keeps every service function in the library, so hosts can call them.
 [[maybe_unused]] __attribute__((used)) const void *const serviceFunctions[] = {

@@ -128,12 +128,34 @@ TEST_P(ReportCli, FiguresOfSimulatedDaysAreTheDatabases)
     const QDate first = db->scalar("SELECT MIN(DTPEDIDOKIV) AS DT FROM PEDIDOKIV").toDateTime().date();
     const QDate last = db->scalar("SELECT MAX(DTPEDIDOKIV) AS DT FROM PEDIDOKIV").toDateTime().date();
     ASSERT_EQ(first.daysTo(last), 1);
+    // The kitchen's board closes the days: its orders go to the history, the bar's stay staged.
+    const Outcome closing = run(admin, with({"setFinalizaPedidos", "0001", "01", "--caixa", "001"}));
+    ASSERT_EQ(closing.code, 0) << closing.text();
+    ASSERT_GT(db->scalar("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE CDSETOR = '01' AND CDCAIXAFIN = '001'").toInt(), 100);
+    ASSERT_EQ(db->scalar("SELECT COUNT(*) FROM PEDIDOKIV WHERE CDSETOR = '01'").toInt(), 0);
+    ASSERT_GT(db->scalar("SELECT COUNT(*) FROM PEDIDOKIV WHERE CDSETOR = '02'").toInt(), 20);
+    // Both together, as the database holds them.
+    const QString allOrders = QStringLiteral(
+        "(SELECT CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR, DTULTATU, "
+        "NULL AS DTFINPEDKIV FROM PEDIDOKIV UNION ALL SELECT CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, "
+        "QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR, DTULTATU, DTFINPEDKIV FROM PEDIDOKIVHIST)");
+    const QString allLines = QStringLiteral(
+        "(SELECT CDFILIAL, NRPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV FROM ITPEDIDOKIV UNION ALL "
+        "SELECT CDFILIAL, NRPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV FROM ITPEDIDOKIVHIST)");
 
     // A folder that does not exist yet, two levels down.
     const QString folder = dir.filePath(QStringLiteral("relatorios/filial 0001"));
     const Outcome report = run(admin, with({"relatorio", "--filial", "0001", "--de", first.toString(Qt::ISODate), "--ate",
                                         last.toString(Qt::ISODate), "--saida", folder}));
     ASSERT_EQ(report.code, 0) << report.text();
+    EXPECT_TRUE(report.out.contains(QStringLiteral("Histórico desde ") + first.toString(QStringLiteral("dd/MM/yyyy"))))
+        << report.text();
+    // Orders of products without a production sector are counted apart, as many as there are.
+    const int noSector = db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 P WHERE P.CDSETOR = '' OR P.CDSETOR IS NULL")
+                                        .arg(allOrders)).toInt();
+    ASSERT_GT(noSector, 0);
+    EXPECT_TRUE(report.out.contains(QStringLiteral(" %1 pedidos de produtos sem setor de produção ficaram de fora").arg(noSector)))
+        << report.text();
     EXPECT_TRUE(report.out.contains(QStringLiteral("Arquivos gravados em ") + folder + QLatin1Char(':'))) << report.text();
     for (const QString &name : fileNames) {
         EXPECT_TRUE(report.out.contains(QStringLiteral("  ") + name + QLatin1Char('\n'))) << name.toStdString();
@@ -142,7 +164,8 @@ TEST_P(ReportCli, FiguresOfSimulatedDaysAreTheDatabases)
 
     // Per hour: orders, finished, late, median (and the 90th percentile where the database has one).
     const QString orders = QStringLiteral("SELECT %1 AS K, P.IDSTATUSPEDKIV AS S, %2 AS M, CAST(P.QTMAXPEDKIV AS INTEGER) AS X "
-                                          "FROM PEDIDOKIV P WHERE P.CDFILIAL = '0001'").arg(hourOf("P.DTPEDIDOKIV"), minutes);
+                                          "FROM %3 P WHERE P.CDFILIAL = '0001' AND P.CDSETOR <> ''")
+                               .arg(hourOf("P.DTPEDIDOKIV"), minutes, allOrders);
     const QString finished = orders + QStringLiteral(" AND P.IDSTATUSPEDKIV = '4'");
     const auto counts = keyed(QStringLiteral("SELECT K, COUNT(*), SUM(CASE WHEN S = '4' THEN 1 ELSE 0 END), "
                                              "SUM(CASE WHEN S = '4' AND M > X THEN 1 ELSE 0 END) FROM (%1) T GROUP BY K").arg(orders));
@@ -183,8 +206,10 @@ TEST_P(ReportCli, FiguresOfSimulatedDaysAreTheDatabases)
         for (int hour = 0; hour < 24; ++hour) {
             const QDateTime end = QDateTime(day, QTime(hour, 0)).addSecs(3600);
             Platform::Query open(db->connection());
-            open.setSql(QStringLiteral("SELECT COUNT(*) AS N, MIN(DTPEDIDOKIV) AS DTMIN FROM PEDIDOKIV WHERE CDFILIAL = '0001' "
-                                       "AND DTPEDIDOKIV < :T AND (IDSTATUSPEDKIV <> '4' OR DTULTATU > :T)"));
+            open.setSql(QStringLiteral("SELECT COUNT(*) AS N, MIN(DTPEDIDOKIV) AS DTMIN FROM %1 P WHERE CDFILIAL = '0001' "
+                                       "AND CDSETOR <> '' AND DTPEDIDOKIV < :T AND ((IDSTATUSPEDKIV <> '4' AND "
+                                       "(DTFINPEDKIV IS NULL OR DTFINPEDKIV > :T)) OR (IDSTATUSPEDKIV = '4' AND DTULTATU > :T))")
+                            .arg(allOrders));
             open.setParam(QStringLiteral("T"), end);
             open.open();
             const int openAtEnd = open.value(QStringLiteral("N")).toInt();
@@ -205,15 +230,16 @@ TEST_P(ReportCli, FiguresOfSimulatedDaysAreTheDatabases)
     // Per product: the finished orders that hold it, each once, their median and late ones; the
     // quantity on them. Cancelled lines count nowhere.
     const QString lines = QStringLiteral(
-        "FROM PEDIDOKIV P JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV "
-        "WHERE P.CDFILIAL = '0001' AND P.IDSTATUSPEDKIV = '4' AND (I.IDSITITPEDKIV IS NULL OR I.IDSITITPEDKIV <> 'C')");
+        "FROM %1 P JOIN %2 I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV "
+        "WHERE P.CDFILIAL = '0001' AND P.CDSETOR <> '' AND P.IDSTATUSPEDKIV = '4' "
+        "AND (I.IDSITITPEDKIV IS NULL OR I.IDSITITPEDKIV <> 'C')").arg(allOrders, allLines);
     const QString held = QStringLiteral("SELECT DISTINCT I.CDPRODUTO AS K, P.NRPEDIDOKIV AS O, %1 AS M, "
                                         "CAST(P.QTMAXPEDKIV AS INTEGER) AS X %2").arg(minutes, lines);
     const auto productCounts = keyed(QStringLiteral("SELECT K, COUNT(*), SUM(CASE WHEN M > X THEN 1 ELSE 0 END) "
                                                     "FROM (%1) T GROUP BY K").arg(held));
     const auto productMedians = keyed(medianBy(held));
     const auto quantities = keyed(QStringLiteral("SELECT I.CDPRODUTO, SUM(I.QTPRODPEKIV) %1 GROUP BY I.CDPRODUTO").arg(lines));
-    ASSERT_GT(db->scalar("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE IDSITITPEDKIV = 'C'").toInt(), 0);
+    ASSERT_GT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 I WHERE IDSITITPEDKIV = 'C'").arg(allLines)).toInt(), 0);
 
     const QList<QStringList> products = readCsv(QDir(folder).filePath(SpeedReportFiles::ProductsCsv));
     ASSERT_EQ(products.size() - 1, productCounts.size());

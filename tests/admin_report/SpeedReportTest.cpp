@@ -6,9 +6,12 @@
 #include "tools/kiv-admin/SpeedReportFiles.h"
 
 #include "common/db/TestDatabase.h"
+#include "data_service/ServiceFunctions.h"
 #include "data_service/StatementCatalog.h"
+#include "data_service/TrdmControlePedido.h"
 #include "platform/db/Query.h"
 #include "suite/Suite.h"
+#include "support/Clock.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -295,6 +298,197 @@ TEST_P(SpeedReportFigures, AnOrderLeftOpenCountsAtTheEndOfEveryHourUntilNow)
     // It was placed before the period: no hour counts it as placed.
     EXPECT_EQ(result.orders, everySector.orders);
 }
+
+// --- the history that "Finalizar Pedidos" keeps
+
+/// The fixture's orders placed before the instant, and those placed from it on.
+QList<OrderRow> placed(bool before, const char *instant)
+{
+    QList<OrderRow> rows;
+    for (const OrderRow &o : fixture)
+        if ((at(o.placed) < at(instant)) == before)
+            rows << o;
+    return rows;
+}
+
+class SpeedReportHistory : public SpeedReportFigures
+{
+protected:
+    void SetUp() override
+    {
+        db = TestDatabase::create(GetParam());
+        Suite::writeDemoData(db->connection());
+        db->useForModule();
+        Srv_Ovt05200::ensureDataModule().adcControlePedido.close();
+    }
+    void TearDown() override
+    {
+        Srv_Ovt05200::ensureDataModule().adcControlePedido.close();
+        Support::Clock::setNow({});
+    }
+
+    using Boards = QList<std::pair<const char *, const char *>>;  // sector, register
+
+    /// "Finalizar Pedidos" of the branch's boards at the instant: by default those of both
+    /// sectors (registers 001 and 003). The empty text, or the first failure text.
+    QString bulkFinish(const char *instant, const Boards &boards = {{"01", "001"}, {"02", "003"}})
+    {
+        Support::Clock::setNow(at(instant));
+        QString failure;
+        for (const auto &[setor, caixa] : boards) {
+            const auto result = Srv_Ovt05200::setFinalizaPedidos(QStringLiteral("0001"), QLatin1String(setor),
+                                                                 QLatin1String(caixa));
+            if (!result.isEmpty() && failure.isEmpty())
+                failure = result.isFailure() ? result.failureText() : QStringLiteral("not empty");
+        }
+        Support::Clock::setNow({});
+        return failure;
+    }
+
+    int count(const char *table) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(); }
+};
+
+void expectFigures(const SpeedReport::Result &result, const Expected &e)
+{
+    EXPECT_EQ(csvLines(SpeedReportFiles::hoursCsv(result)), e.hours);
+    EXPECT_EQ(csvLines(SpeedReportFiles::productsCsv(result)), e.products);
+    ASSERT_EQ(result.days.size(), e.days.size());
+    for (int i = 0; i < e.days.size(); ++i) {
+        const auto &[orders, finished, median, p90, late] = e.days[i];
+        EXPECT_EQ(result.days[i].orders, orders) << i;
+        EXPECT_EQ(result.days[i].finished, finished) << i;
+        EXPECT_DOUBLE_EQ(result.days[i].times.median, median) << i;
+        EXPECT_NEAR(result.days[i].times.p90, p90, 1e-9) << i;
+        EXPECT_NEAR(result.days[i].times.lateShare(), late, 1e-9) << i;
+    }
+    EXPECT_EQ(result.orders, e.orders);
+    EXPECT_EQ(result.finished, e.finished);
+    EXPECT_DOUBLE_EQ(result.times.median, e.median);
+    EXPECT_NEAR(result.times.p90, e.p90, 1e-9);
+    EXPECT_NEAR(result.times.lateShare(), e.lateShare, 1e-9);
+}
+
+// The closing of the 10th removes its orders from the board; the report of the 10th and 11th
+// is the same to the last figure as when every order was still staged.
+TEST_P(SpeedReportHistory, ABulkFinishBetweenTheDaysChangesNoFigure)
+{
+    stage(*db, placed(true, "2026-03-10 23:30:00"));
+    ASSERT_EQ(bulkFinish("2026-03-10 23:30:00"), QString());
+    // what the closing removed is in the history, with when and by which board
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV WHERE CDFILIAL = '0001'")).toInt(), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE DTFINPEDKIV = :T"),
+                         {{"T", at("2026-03-10 23:30:00")}}).toInt(), 10);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT CDCAIXAFIN FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000008'")).toString(),
+              QStringLiteral("003"));
+    EXPECT_EQ(count("ITPEDIDOKIVHIST"), 13);
+    stage(*db, placed(false, "2026-03-10 23:30:00"));
+
+    for (const Expected &e : {everySector, sectorOne}) {
+        SCOPED_TRACE(e.name);
+        const SpeedReport::Result result = report(QString::fromLatin1(e.setor));
+        expectFigures(result, e);
+        EXPECT_EQ(result.openNow, 2);
+        EXPECT_EQ(result.oldestOpenNow, 60);
+        EXPECT_EQ(result.cleared, 0);
+        EXPECT_TRUE(result.history);
+        EXPECT_EQ(result.historySince, QDate(2026, 3, 9));
+    }
+    // A second closing at 12:30 takes the two open orders off the board: they were open until
+    // then, and are open no more.
+    ASSERT_EQ(bulkFinish("2026-03-11 12:30:00"), QString());
+    const SpeedReport::Result result = report({});
+    QStringList hours = everySector.hours;
+    hours.last() = QStringLiteral("2026-03-11,12:00,1,0,,,,,0,");
+    EXPECT_EQ(csvLines(SpeedReportFiles::hoursCsv(result)), hours);
+    EXPECT_EQ(csvLines(SpeedReportFiles::productsCsv(result)), everySector.products);
+    EXPECT_EQ(result.orders, everySector.orders);
+    EXPECT_EQ(result.finished, everySector.finished);
+    EXPECT_EQ(result.cleared, 2);
+    EXPECT_EQ(result.openNow, 0);
+    EXPECT_EQ(result.oldestOpenNow, -1);
+    EXPECT_EQ(count("PEDIDOKIV"), 1);  // the other branch's
+}
+
+// They never reach a board, so they would stay "open" for ever: they are counted apart.
+TEST_P(SpeedReportHistory, OrdersOfProductsWithoutASectorAreCountedApart)
+{
+    const QList<OrderRow> noSector = {
+        {"0001", "0000000030", "2026-03-10 12:00:00", "1", "000000", "30", "", nullptr, {{"3001", 1, false}}},
+        {"0001", "0000000031", "2026-03-11 11:00:00", "1", "000000", "30", "", nullptr, {{"3001", 2, false}}},
+    };
+    stage(*db, placed(true, "2026-03-10 23:30:00") + noSector.mid(0, 1));
+    // a board of a register without a sector takes every sector, these too
+    ASSERT_EQ(bulkFinish("2026-03-10 23:30:00", {{"", "002"}}), QString());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT CDCAIXAFIN FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000030'")).toString(),
+              QStringLiteral("002"));
+    stage(*db, placed(false, "2026-03-10 23:30:00") + noSector.mid(1));
+
+    for (const Expected &e : {everySector, sectorOne}) {
+        SCOPED_TRACE(e.name);
+        const SpeedReport::Result result = report(QString::fromLatin1(e.setor));
+        expectFigures(result, e);
+        EXPECT_EQ(result.openNow, 2);
+        EXPECT_EQ(result.noSector, QByteArray(e.setor).isEmpty() ? 2 : 0);
+    }
+    EXPECT_TRUE(SpeedReportFiles::historyText(report({})).contains(
+        QStringLiteral("2 pedidos de produtos sem setor de produção ficaram de fora")));
+}
+
+// A store made before the history: the bulk finish removes nothing and says what to do; the
+// report reads the board's orders; the schema then adds the history and both work.
+TEST_P(SpeedReportHistory, WithoutTheHistoryTablesTheBulkFinishRemovesNothing)
+{
+    db->exec(QStringLiteral("DROP TABLE ITPEDIDOKIVHIST"));
+    db->exec(QStringLiteral("DROP TABLE PEDIDOKIVHIST"));
+    stage(*db, fixture);
+    const int staged = count("PEDIDOKIV");
+    const int lines = count("ITPEDIDOKIV");
+
+    const QString failure = bulkFinish("2026-03-11 12:30:00");
+    EXPECT_TRUE(failure.contains(QStringLiteral("não tem as tabelas do histórico"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("kiv-admin schema"))) << failure.toStdString();
+    EXPECT_EQ(count("PEDIDOKIV"), staged);
+    EXPECT_EQ(count("ITPEDIDOKIV"), lines);
+    EXPECT_FALSE(Srv_Ovt05200::ensureDataModule().adcControlePedido.inTransaction());
+
+    SpeedReport::Result result = report({});
+    expectFigures(result, everySector);
+    EXPECT_FALSE(result.history);
+    EXPECT_TRUE(SpeedReportFiles::historyText(result).contains(QStringLiteral("kiv-admin schema")));
+
+    ASSERT_TRUE(Suite::createHistory(db->connection()));
+    EXPECT_FALSE(Suite::createHistory(db->connection()));
+    ASSERT_EQ(bulkFinish("2026-03-11 12:30:00"), QString());
+    EXPECT_EQ(count("PEDIDOKIV"), 1);  // the other branch's
+    result = report({});
+    EXPECT_TRUE(result.history);
+    EXPECT_EQ(result.orders, everySector.orders);
+    EXPECT_EQ(result.finished, everySector.finished);
+    EXPECT_EQ(csvLines(SpeedReportFiles::productsCsv(result)), everySector.products);
+    EXPECT_EQ(result.cleared, 2);
+}
+
+// An order number the history holds already (a numbering set back) is never counted twice: the
+// bulk finish refuses to copy it and removes nothing, and the report reads it once.
+TEST_P(SpeedReportHistory, ANumberTheHistoryHoldsIsNeitherCopiedNorCountedTwice)
+{
+    stage(*db, placed(true, "2026-03-10 23:30:00"));
+    ASSERT_EQ(bulkFinish("2026-03-10 23:30:00"), QString());
+    stage(*db, placed(false, "2026-03-10 23:30:00"));
+    const QList<OrderRow> again = {fixture[1]};  // 0000000001 once more, on the board
+    stage(*db, again);
+    const int staged = count("PEDIDOKIV");
+
+    EXPECT_FALSE(bulkFinish("2026-03-11 12:30:00", {{"01", "001"}}).isEmpty());
+    EXPECT_EQ(count("PEDIDOKIV"), staged);
+    EXPECT_EQ(count("PEDIDOKIVHIST"), 10);
+
+    const SpeedReport::Result result = report({});
+    expectFigures(result, everySector);
+    EXPECT_EQ(result.openNow, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SpeedReportHistory, kBothDatabases, dbKindName);
 
 /// The plan of a report statement for the fixture's period, one line per step.
 QString planOf(TestDatabase &db, const QString &sql)

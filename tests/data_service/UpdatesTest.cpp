@@ -701,7 +701,8 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
         ASSERT_TRUE(importa().isPacket());
 
         bool novosItens = !c.novosItens;
-        EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), lido.packet(), novosItens).isEmpty());
+        EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), lido.packet(),
+                                       novosItens).isEmpty());
         EXPECT_EQ(novosItens, c.novosItens);
         QStringList ficam;
         const auto p = select(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV ORDER BY NRPEDIDOKIV"));
@@ -714,7 +715,8 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
     }
     // a board that read nothing removes nothing
     bool novosItens = true;
-    EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), Platform::DataPacket(), novosItens).isEmpty());
+    EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), Platform::DataPacket(),
+                                   novosItens).isEmpty());
     EXPECT_FALSE(novosItens);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 2);
 }
@@ -741,7 +743,8 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
                              {QStringLiteral("NRITPEDIDOKIV"), Platform::FieldType::String, 10}};
              lido.rows = {{QStringLiteral("0000000001"), QStringLiteral("0000000001")}};
              bool novos = false;
-             return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), lido, novos).failureText();
+             return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), lido, novos)
+                 .failureText();
          }},
         {"CAIXA", [] { QString s; return getPedido(s, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).failureText(); }},
     };

@@ -245,11 +245,13 @@ const AdminCommand getProdCombinadoCommand(
 
 const AdminCommand setFinalizaPedidosCommand(
     {.name = "setFinalizaPedidos",
-     .summary = "apaga de vez os pedidos da filial e do setor",
-     .arguments = {{"FILIAL", "a filial"}, {"SETOR", "o setor; sem ele, os pedidos de todos os setores", Command::Optional}}},
+     .summary = "retira do quadro os pedidos da filial e do setor, guardados no histórico do relatório",
+     .arguments = {{"FILIAL", "a filial"}, {"SETOR", "o setor; sem ele, os pedidos de todos os setores", Command::Optional}},
+     .options = {{"caixa", "o caixa do quadro que finaliza, gravado no histórico; sem ele, nenhum", Command::Text, "C"}}},
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
-        return guarded([&] { return report(Srv_Ovt05200::setFinalizaPedidos(words[0], words.value(1))); });
+        const QString caixa = args.value(QStringLiteral("caixa"));
+        return guarded([&] { return report(Srv_Ovt05200::setFinalizaPedidos(words[0], words.value(1), caixa)); });
     });
 
 } // namespace

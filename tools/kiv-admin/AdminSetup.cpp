@@ -41,9 +41,19 @@ int withDatabase(const std::function<void(Platform::Connection &)> &work, const 
 }
 
 const AdminCommand schema(
-    {.name = "schema", .summary = "cria as tabelas num banco de dados vazio", .database = Command::Database::Makes},
+    {.name = "schema",
+     .summary = "cria as tabelas num banco de dados vazio; num banco do quadro sem o histórico, as tabelas do histórico",
+     .database = Command::Database::Makes},
     [](const AdminArgs &) {
-        return withDatabase([](Platform::Connection &c) { Suite::createSchema(c); }, QStringLiteral("Tabelas criadas."));
+        QString done = QStringLiteral("Tabelas criadas.");
+        return withDatabase([&done](Platform::Connection &c) {
+            if (Suite::isEmpty(c))
+                Suite::createSchema(c);
+            else if (Suite::createHistory(c))
+                done = QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+            else
+                Suite::createSchema(c);  // every table is there: says so
+        }, done);
     });
 
 const AdminCommand demoData(

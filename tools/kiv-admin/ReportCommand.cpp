@@ -32,10 +32,11 @@ int relatorio(const AdminArgs &args)
     };
     connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
     try {
-        const QList<SpeedReport::Order> orders = SpeedReport::read(connection, period);
-        const SpeedReport::Result result = SpeedReport::build(period, orders, Support::Clock::now());
+        const SpeedReport::Source source = SpeedReport::read(connection, period);
+        const SpeedReport::Result result = SpeedReport::build(period, source, Support::Clock::now());
         const QStringList paths = SpeedReportFiles::write(result, folder);
         out << SpeedReportFiles::summary(result) << "\n"
+            << SpeedReportFiles::historyText(result) << "\n"
             << "Arquivos gravados em " << QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath()) << ":\n";
         for (const QString &path : paths)
             out << "  " << QFileInfo(path).fileName() << "\n";

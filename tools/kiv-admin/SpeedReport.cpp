@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,32 @@ void bindPeriod(Platform::Query &query, const SpeedReport::Period &period)
     query.setParam(QStringLiteral("P_CDSETOR"), period.setor);
 }
 
+/// The report's reads in one snapshot, taken without a write lock: a bulk finish committing
+/// meanwhile moves orders from the board to the history, and no read may see both or neither.
+class Snapshot
+{
+public:
+    explicit Snapshot(Platform::Connection &connection) : m_connection(connection)
+    {
+        m_connection.execute(connection.kind() == DbKind::PostgreSQL
+                                 ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                 : QStringLiteral("BEGIN"));
+    }
+    ~Snapshot()
+    {
+        try {
+            m_connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (const Platform::Failure &) {
+            // nothing was written; a failure the reads met is the one to report
+        }
+    }
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    Platform::Connection &m_connection;
+};
+
 SpeedReport::Order orderOf(const Platform::Query &query, bool inPeriod)
 {
     SpeedReport::Order order;
@@ -54,8 +81,46 @@ SpeedReport::Order orderOf(const Platform::Query &query, bool inPeriod)
     if (order.finished) {
         order.minutes = SpeedReport::elapsedMinutes(query.value(QStringLiteral("QTTEMPOPEDKIV")).toString());
         order.finishedAt = query.value(QStringLiteral("DTULTATU")).toDateTime();
+    } else {
+        order.clearedAt = query.value(QStringLiteral("DTFINPEDKIV")).toDateTime();
     }
     return order;
+}
+
+/// Runs the report's statement of that name on the period and gives each row to take.
+template <typename Take>
+void eachRow(Platform::Connection &connection, const SpeedReport::Period &period, const char *name, Take take)
+{
+    Platform::Query query(connection);
+    query.setSql(statement(QLatin1String(name), connection.kind()));
+    bindPeriod(query, period);
+    for (query.open(); !query.eof(); query.next())
+        take(query);
+    query.close();
+}
+
+/// The orders of a statement, one row per line (one with a null product for an order without
+/// lines), ordered by number; an order already read from another table is not read twice.
+void readOrders(Platform::Connection &connection, const SpeedReport::Period &period, const char *name, bool inPeriod,
+                QList<SpeedReport::Order> &orders, QSet<QString> &seen)
+{
+    bool skipping = false;
+    QString current;
+    eachRow(connection, period, name, [&](const Platform::Query &query) {
+        const QString number = query.value(QStringLiteral("NRPEDIDOKIV")).toString();
+        if (current.isNull() || number != current) {
+            current = number;
+            skipping = seen.contains(number);
+            if (skipping)
+                return;
+            seen.insert(number);
+            orders.append(orderOf(query, inPeriod));
+        }
+        if (!skipping && !query.value(QStringLiteral("CDPRODUTO")).isNull())
+            orders.last().lines.append({query.value(QStringLiteral("CDPRODUTO")).toString(),
+                                        query.value(QStringLiteral("NMPRODUTO")).toString(),
+                                        query.value(QStringLiteral("QTPRODPEKIV")).toDouble()});
+    });
 }
 
 SpeedReport::Times timesOf(const QList<const SpeedReport::Order *> &orders)
@@ -96,9 +161,11 @@ public:
             const SpeedReport::Order &order = orders[i];
             m_placedAt.push_back(order.placed.toSecsSinceEpoch());
             m_finish.push_back(Never);
-            if (order.finished) {
-                // A finish stamped before the order counts as at the order.
-                m_finish.back() = qMax(m_placedAt.back(), order.finish().toSecsSinceEpoch());
+            if (!order.open()) {
+                // A finish stamped before the order counts as at the order; one the bulk finish
+                // removed unfinished waited until then.
+                const QDateTime closed = order.finished ? order.finish() : order.clearedAt;
+                m_finish.back() = qMax(m_placedAt.back(), closed.toSecsSinceEpoch());
                 m_finishes.push_back({m_finish.back(), i});
             }
             m_placed.push_back({m_placedAt.back(), i});
@@ -177,48 +244,91 @@ double SpeedReport::percentile(const QList<int> &sorted, double p)
     return sorted[low] + (position - low) * (sorted[high] - sorted[low]);
 }
 
-QList<SpeedReport::Order> SpeedReport::read(Platform::Connection &connection, const Period &period)
+bool SpeedReport::hasHistory(Platform::Connection &connection)
 {
     connection.open();
-    QList<Order> orders;
-    Platform::Query query(connection);
-    query.setSql(statement(QStringLiteral("adqRelatorioPedidos"), connection.kind()));
-    bindPeriod(query, period);
-    for (query.open(); !query.eof(); query.next()) {
-        if (orders.isEmpty() || orders.last().number != query.value(QStringLiteral("NRPEDIDOKIV")).toString())
-            orders.append(orderOf(query, true));
-        if (!query.value(QStringLiteral("CDPRODUTO")).isNull())
-            orders.last().lines.append({query.value(QStringLiteral("CDPRODUTO")).toString(),
-                                        query.value(QStringLiteral("NMPRODUTO")).toString(),
-                                        query.value(QStringLiteral("QTPRODPEKIV")).toDouble()});
-    }
-    query.close();
+    bool history = false;
+    eachRow(connection, {}, "adqRelatorioTemHistorico",
+            [&](const Platform::Query &q) { history = q.value(QStringLiteral("N")).toInt() == 2; });
+    return history;
+}
 
-    query.setSql(statement(QStringLiteral("adqRelatorioAbertosAntes"), connection.kind()));
-    bindPeriod(query, period);
-    for (query.open(); !query.eof(); query.next())
-        orders.append(orderOf(query, false));
-    query.close();
-    return orders;
+int SpeedReport::pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate)
+{
+    connection.open();
+    connection.beginTransaction();
+    try {
+        int removed = 0;
+        for (const char *name : {"acmHistoricoApagaItens", "acmHistoricoApaga"}) {
+            Platform::Query cmd(connection);
+            cmd.setSql(statement(QLatin1String(name), connection.kind()));
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), filial);
+            cmd.setParam(QStringLiteral("P_TCDFILIAL"), filial.isEmpty() ? QStringLiteral("T") : QStringLiteral("F"));
+            cmd.setParam(QStringLiteral("P_DTFIM"), ate.addDays(1).startOfDay());
+            removed = cmd.execute();
+        }
+        connection.commit();
+        return removed;
+    } catch (...) {
+        if (connection.inTransaction()) {
+            try {
+                connection.rollback();
+            } catch (const Platform::Failure &) {
+                // the first failure is the one to report
+            }
+        }
+        throw;
+    }
+}
+
+SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Period &period)
+{
+    Source source;
+    source.history = hasHistory(connection);
+    const Snapshot snapshot(connection);
+    QSet<QString> seen;
+    readOrders(connection, period, "adqRelatorioPedidos", true, source.orders, seen);
+    readOrders(connection, period, "adqRelatorioAbertosAntes", false, source.orders, seen);
+    eachRow(connection, period, "adqRelatorioSemSetor",
+            [&](const Platform::Query &q) { source.noSector += q.value(QStringLiteral("N")).toInt(); });
+    if (source.history) {
+        readOrders(connection, period, "adqRelatorioHistorico", true, source.orders, seen);
+        readOrders(connection, period, "adqRelatorioHistoricoAbertosAntes", false, source.orders, seen);
+        eachRow(connection, period, "adqRelatorioHistoricoSemSetor",
+                [&](const Platform::Query &q) { source.noSector += q.value(QStringLiteral("N")).toInt(); });
+        eachRow(connection, period, "adqRelatorioHistoricoDesde",
+                [&](const Platform::Query &q) { source.historySince = q.value(QStringLiteral("DTPEDIDOKIV")).toDateTime().date(); });
+    }
+    return source;
 }
 
 SpeedReport::Result SpeedReport::build(const Period &period, const QList<Order> &orders, const QDateTime &now)
 {
+    return build(period, Source{orders}, now);
+}
+
+SpeedReport::Result SpeedReport::build(const Period &period, const Source &source, const QDateTime &now)
+{
+    const QList<Order> &orders = source.orders;
     Result result;
     result.period = period;
     result.now = now;
+    result.noSector = source.noSector;
+    result.history = source.history;
+    result.historySince = source.historySince;
 
     QMap<qint64, QList<const Order *>> byHour;  // day * 24 + hour
     QList<const Order *> placed;
     QHash<int, int> maximums;
     for (const Order &order : orders) {
-        if (!order.finished) {
+        if (order.open()) {
             ++result.openNow;
             result.oldestOpenNow = qMax(result.oldestOpenNow, waitMinutes(order.placed, now));
         }
         if (!order.inPeriod)
             continue;
         placed << &order;
+        result.cleared += order.cleared() ? 1 : 0;
         byHour[order.placed.date().toJulianDay() * 24 + order.placed.time().hour()] << &order;
         if (order.maximum > 0)
             ++maximums[order.maximum];

@@ -8,13 +8,16 @@
 #include <QString>
 
 /// The speed-of-service report of one branch (and sector) over whole calendar days, built from
-/// the staged orders.
+/// the staged orders and the history of those "Finalizar Pedidos" removed from the board, read
+/// in one snapshot, so an order the bulk finish moves meanwhile is counted once. Orders of
+/// products with no production sector never reach a board: they are counted apart only.
 ///  - A finished order's preparation time is the elapsed time the board stored when the cook
 ///    finished it (QTTEMPOPEDKIV, whole minutes); its finish is the last update that stored it
 ///    (DTULTATU). It is late when that time passes the store's maximum (QTMAXPEDKIV), as the
 ///    board judges it; an order without a maximum is never late.
 ///  - An open order's wait is counted from its order time (DTPEDIDOKIV) to the end of each hour,
-///    and to now.
+///    and to now. One the bulk finish removed while open waited until then; it is neither
+///    finished nor open afterwards.
 /// Reading (read) and figuring (build) are apart, so the figures can be built for any "now".
 class SpeedReport
 {
@@ -44,11 +47,14 @@ public:
         int minutes = -1;      ///< a finished order's preparation time; -1 when it cannot be read
         int maximum = 0;       ///< the store's maximum in minutes; 0 when there is none
         bool inPeriod = true;  ///< false: placed before the period and still open when it began
+        QDateTime clearedAt;   ///< when the bulk finish removed it unfinished; invalid when it did not
         QList<Line> lines;     ///< lines not cancelled
 
         /// When a finished order was finished: its last update, or without one its order time
         /// plus its preparation time.
         QDateTime finish() const;
+        bool cleared() const { return !finished && clearedAt.isValid(); }
+        bool open() const { return !finished && !clearedAt.isValid(); }
         bool timed() const { return finished && minutes >= 0; }
         bool late() const { return timed() && maximum > 0 && minutes > maximum; }
     };
@@ -99,12 +105,25 @@ public:
         Times times;          ///< those orders' times
     };
 
+    /// What the report reads of the database.
+    struct Source
+    {
+        QList<Order> orders;
+        int noSector = 0;      ///< orders of products without a production sector placed in the period
+        bool history = false;  ///< the database has the history tables
+        QDate historySince;    ///< the day of the first order the history holds; invalid when none
+    };
+
     struct Result
     {
         Period period;
         QDateTime now;
         int orders = 0;            ///< placed in the period
         int finished = 0;
+        int cleared = 0;           ///< of those, removed unfinished by the bulk finish
+        int noSector = 0;          ///< left out: products without a production sector
+        bool history = false;
+        QDate historySince;
         Times times;               ///< every finished order of the period with a time
         int openNow = 0;           ///< orders of the period (or open when it began) not finished yet
         int oldestOpenNow = -1;    ///< minutes the oldest of them has waited; -1 when none
@@ -115,11 +134,20 @@ public:
         QList<ProductRow> products;  ///< by median, longest first
     };
 
-    /// The orders placed in the period and those still open when it began. Raises
+    /// The orders placed in the period and those still open when it began, staged or in the
+    /// history (without the history tables, the staged ones only). Raises
     /// Platform::DatabaseFailure, or Platform::Failure for a database the report has no form for.
-    static QList<Order> read(Platform::Connection &connection, const Period &period);
+    static Source read(Platform::Connection &connection, const Period &period);
+
+    /// True when the database has both history tables. Raises as read does.
+    static bool hasHistory(Platform::Connection &connection);
+    /// Removes from the history the orders placed up to the day ate, included, and their lines,
+    /// of the branch or of every branch when filial is empty, in one transaction. Returns the
+    /// number of orders removed. Raises as read does.
+    static int pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate);
 
     /// The figures of those orders at the moment now.
+    static Result build(const Period &period, const Source &source, const QDateTime &now);
     static Result build(const Period &period, const QList<Order> &orders, const QDateTime &now);
 
     /// Minutes of an elapsed-time text: hours, two digits of minutes and "00" ("011500" is 75);

@@ -351,10 +351,12 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
     html += figure(QStringLiteral("Mediana do preparo"), timed ? brazilian(tenth(result.times.median)) + QStringLiteral(" min") : none);
     html += figure(QStringLiteral("90% dos pedidos até"), timed ? brazilian(tenth(result.times.p90)) + QStringLiteral(" min") : none);
     html += figure(QStringLiteral("Finalizados com atraso"), timed ? brazilian(tenth(result.times.lateShare())) + QStringLiteral(" %") : none);
+    if (result.cleared > 0)
+        html += figure(QStringLiteral("Retirados sem finalizar"), brazil().toString(result.cleared));
     html += figure(QStringLiteral("Abertos agora"),
                    result.openNow == 0 ? QStringLiteral("0")
                                        : QStringLiteral("%1 (mais antigo há %2 min)").arg(result.openNow).arg(result.oldestOpenNow));
-    html += QStringLiteral("</div>\n");
+    html += QStringLiteral("</div>\n<p class=\"sub\">%1</p>\n").arg(historyText(result).toHtmlEscaped());
 
     html += QStringLiteral("<img alt=\"Tempo de preparo por hora do pedido\" width=\"%1\" height=\"%2\" src=\"%3\">\n")
                 .arg(timeChart.width()).arg(timeChart.height()).arg(dataAddress(timeChart));
@@ -401,10 +403,34 @@ QString SpeedReportFiles::summary(const Result &result)
         text += QStringLiteral(", mediana %1 min, 90% até %2 min, %3 % com atraso")
                     .arg(brazilian(tenth(result.times.median)), brazilian(tenth(result.times.p90)),
                          brazilian(tenth(result.times.lateShare())));
+    if (result.cleared > 0)
+        text += QStringLiteral(", %1 retirados do quadro sem finalizar").arg(result.cleared);
     text += QStringLiteral(", %1 em aberto agora").arg(result.openNow);
     if (result.openNow > 0)
         text += QStringLiteral(" (o mais antigo há %1 min)").arg(result.oldestOpenNow);
     return text + QLatin1Char('.');
+}
+
+QString SpeedReportFiles::historyText(const Result &result)
+{
+    QString text;
+    if (!result.history)
+        text = QStringLiteral("Este banco de dados não tem o histórico (crie-o com kiv-admin schema): os pedidos que "
+                              "\"Finalizar Pedidos\" retira do quadro não entram no relatório.");
+    else if (!result.historySince.isValid())
+        text = QStringLiteral("O histórico ainda não tem pedidos: só os pedidos que estão no quadro entram no relatório.");
+    else
+        text = QStringLiteral("Histórico desde %1: os pedidos que \"Finalizar Pedidos\" retirou do quadro desde então "
+                              "entram no relatório.").arg(dayText(result.historySince));
+    if (result.history && result.historySince.isValid() && result.period.de < result.historySince)
+        text += QStringLiteral(" Os dias antes de %1 podem estar incompletos.").arg(dayText(result.historySince));
+    if (result.cleared > 0)
+        text += QStringLiteral(" %1 pedidos foram retirados do quadro sem finalizar: contam até a retirada como em "
+                               "aberto, e não no tempo de preparo.").arg(result.cleared);
+    if (result.noSector > 0)
+        text += QStringLiteral(" %1 pedidos de produtos sem setor de produção ficaram de fora: não vão a nenhum quadro.")
+                    .arg(result.noSector);
+    return text;
 }
 
 QStringList SpeedReportFiles::write(const Result &result, const QString &folder)

@@ -31,6 +31,9 @@ public:
     static QString page(const SpeedReport::Result &result, const QImage &timeChart, const QImage &lateChart);
     /// The report in one sentence, for the command line.
     static QString summary(const SpeedReport::Result &result);
+    /// From which day the history of what "Finalizar Pedidos" removed holds orders, and what
+    /// that means for the period.
+    static QString historyText(const SpeedReport::Result &result);
 
     /// Writes the five files into folder, made when missing; the names above, replaced when
     /// present. Returns their paths. Raises Platform::Failure when one cannot be written.

@@ -1,0 +1,31 @@
+-- The speed-of-service history: what "Finalizar Pedidos" removes from the staging tables, kept
+-- for the report. Oracle form, for the suite's DBA (the module creates no tables there).
+-- A board is its branch (CDFILIAL) and cash register (CDCAIXAFIN); DTFINPEDKIV is when it
+-- finished them. Kept until kiv-admin historico --ate DATA prunes it.
+
+CREATE TABLE PEDIDOKIVHIST (
+    CDFILIAL         VARCHAR2(10) NOT NULL,
+    NRPEDIDOKIV      VARCHAR2(10) NOT NULL,
+    DTPEDIDOKIV      DATE,
+    IDSTATUSPEDKIV   VARCHAR2(1),
+    QTTEMPOPEDKIV    VARCHAR2(10),
+    QTMAXPEDKIV      VARCHAR2(10),
+    CDSETOR          VARCHAR2(10),
+    DTULTATU         DATE,
+    DTFINPEDKIV      DATE NOT NULL,
+    CDCAIXAFIN       VARCHAR2(10),
+    PRIMARY KEY (CDFILIAL, NRPEDIDOKIV)
+);
+
+CREATE TABLE ITPEDIDOKIVHIST (
+    CDFILIAL         VARCHAR2(10) NOT NULL,
+    NRPEDIDOKIV      VARCHAR2(10) NOT NULL,
+    NRITPEDIDOKIV    VARCHAR2(10) NOT NULL,
+    CDPRODUTO        VARCHAR2(20),
+    QTPRODPEKIV      NUMBER(15,3),
+    IDSITITPEDKIV    VARCHAR2(1),
+    PRIMARY KEY (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV)
+);
+
+CREATE INDEX XPEDIDOKIVHIST_DATA ON PEDIDOKIVHIST (CDFILIAL, DTPEDIDOKIV);
+CREATE INDEX XPEDIDOKIVHIST_FINAL ON PEDIDOKIVHIST (CDFILIAL, DTFINPEDKIV);

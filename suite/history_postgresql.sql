@@ -1,0 +1,31 @@
+-- The speed-of-service history: what "Finalizar Pedidos" removes from the staging tables, kept
+-- for the report. PostgreSQL: date-times as timestamp without time zone, local time.
+-- A board is its branch (CDFILIAL) and cash register (CDCAIXAFIN); DTFINPEDKIV is when it
+-- finished them. Kept until kiv-admin historico --ate DATA prunes it.
+
+CREATE TABLE PEDIDOKIVHIST (
+    CDFILIAL         VARCHAR(10) NOT NULL,
+    NRPEDIDOKIV      VARCHAR(10) NOT NULL,
+    DTPEDIDOKIV      TIMESTAMP,
+    IDSTATUSPEDKIV   VARCHAR(1),
+    QTTEMPOPEDKIV    VARCHAR(10),
+    QTMAXPEDKIV      VARCHAR(10),
+    CDSETOR          VARCHAR(10),
+    DTULTATU         TIMESTAMP,
+    DTFINPEDKIV      TIMESTAMP NOT NULL,
+    CDCAIXAFIN       VARCHAR(10),
+    PRIMARY KEY (CDFILIAL, NRPEDIDOKIV)
+);
+
+CREATE TABLE ITPEDIDOKIVHIST (
+    CDFILIAL         VARCHAR(10) NOT NULL,
+    NRPEDIDOKIV      VARCHAR(10) NOT NULL,
+    NRITPEDIDOKIV    VARCHAR(10) NOT NULL,
+    CDPRODUTO        VARCHAR(20),
+    QTPRODPEKIV      NUMERIC(15,3),
+    IDSITITPEDKIV    VARCHAR(1),
+    PRIMARY KEY (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV)
+);
+
+CREATE INDEX XPEDIDOKIVHIST_DATA ON PEDIDOKIVHIST (CDFILIAL, DTPEDIDOKIV);
+CREATE INDEX XPEDIDOKIVHIST_FINAL ON PEDIDOKIVHIST (CDFILIAL, DTFINPEDKIV);
