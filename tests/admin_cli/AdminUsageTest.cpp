@@ -37,6 +37,7 @@ const QList<QStringList> commands = {
     {"demo-data", "--pedidos"},
     {"simulate", "--intervalo", "1"},
     {"relatorio", "--filial", "0001"},
+    {"historico", "--ate", "2026-03-10"},
 };
 
 QProcessEnvironment environment(const QString &hostFolder)
@@ -57,20 +58,29 @@ protected:
     {
         db = TestDatabase::create(DbKind::SQLite);
         Suite::writeDemoData(db->connection());
+        // the bar's orders closed into the history, the kitchen's staged
         for (const QStringList &step : {QStringList{"simulate", "--quantidade", "20", "--seed", "2"},
-                                        QStringList{"getPedido", "--filial", "0001", "--caixa", "002"}}) {
+                                        QStringList{"getPedido", "--filial", "0001", "--caixa", "002"},
+                                        QStringList{"setFinalizaPedidos", "0001", "02", "--caixa", "003"}}) {
             const ProgramRun run = runProgram(admin, step + QStringList{"--conexao", db->connectionString()},
                                               environment(host.path()));
             ASSERT_EQ(run.code, 0) << run.describe();
         }
-        ASSERT_GT(state().first, 0);
+        ASSERT_GT(state().staged, 0);
+        ASSERT_GT(state().history, 0);
     }
 
-    /// Staged orders and sales.
-    std::pair<qlonglong, qlonglong> state()
+    struct State
+    {
+        qlonglong staged, sales, history;
+        bool operator==(const State &) const = default;
+    };
+    /// Staged orders, sales and orders in the history.
+    State state()
     {
         return {db->scalar("SELECT COUNT(*) FROM PEDIDOKIV").toLongLong(),
-                db->scalar("SELECT COUNT(*) FROM VENDAREST").toLongLong() + db->scalar("SELECT COUNT(*) FROM VENDA").toLongLong()};
+                db->scalar("SELECT COUNT(*) FROM VENDAREST").toLongLong() + db->scalar("SELECT COUNT(*) FROM VENDA").toLongLong(),
+                db->scalar("SELECT COUNT(*) FROM PEDIDOKIVHIST").toLongLong()};
     }
 
     QTemporaryDir host;
@@ -139,6 +149,9 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"getPedido", "--caixa", "001"}, "falta --filial"},
         {{"getPedido", "--filial", "0001", "--caixa", "001", "--data", "31/12/2026"}, "--data deve ser uma data AAAA-MM-DD"},
         {{"relatorio", "--filial", "0001", "--de", "2026-03-12", "--ate", "2026-03-11"}, "a data de --de é posterior à de --ate"},
+        {{"historico"}, "falta --ate"},
+        {{"historico", "--ate", "10/03/2026"}, "--ate deve ser uma data AAAA-MM-DD"},
+        {{"historico", "--ate", "2026-03-10", "tudo"}, "argumento a mais: tudo"},
         {{"parametros", "--cor1", "azul"}, "--cor1 deve ser um número inteiro", false},
         {{"apagaTudo"}, "comando desconhecido: apagaTudo"},
         {{}, "falta o comando", false},

@@ -1,5 +1,6 @@
 #include "CommandsTest.h"
 
+#include "common/db/TestDatabase.h"
 #include "data_service/ServiceFunctions.h"
 #include "support/TBlendedBitBtn.h"
 #include "support/TNumberEdit.h"
@@ -38,7 +39,8 @@ TEST_P(BulkFinish, DeclinedChangesNothing)
     t->click(t->w().sbtSuprimento);
 
     ASSERT_EQ(t->dialogs().shown.size(), 1) << t->board->dialogTexts().join(" | ").toStdString();
-    EXPECT_EQ(t->dialogs().shown[0].text, QStringLiteral("Confirma finalização de todos os pedidos?"));
+    EXPECT_EQ(t->dialogs().shown[0].text,
+              QStringLiteral("Finalizar os 2 pedidos deste setor? Eles saem do quadro e não podem ser recuperados."));
     EXPECT_EQ(t->dialogs().shown[0].questionFlag, QStringLiteral("S"));
     EXPECT_EQ(staged("PEDIDOKIV"), 2);
     EXPECT_EQ(t->slotsShown(), 2);
@@ -120,6 +122,9 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
     t->click(w.sbtSuprimento);
 
     ASSERT_EQ(t->dialogs().shown.size(), 2);
+    // the question counts what the board read, not the order staged since
+    EXPECT_EQ(t->dialogs().shown[0].text,
+              QStringLiteral("Finalizar os 2 pedidos deste setor? Eles saem do quadro e não podem ser recuperados."));
     EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedidos finalizados com sucesso."));
     EXPECT_EQ(t->board->orderNumbers(), QStringList{novo});
     t->board->refresh();
@@ -150,6 +155,48 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
     EXPECT_TRUE(t->board->orderNumbers().isEmpty());
 }
 
+// What the bulk finish removes goes to the speed-of-service history, with when and by which
+// board; a store without the history tables keeps its orders and the cook is told what to do.
+TEST_P(BulkFinish, ConfirmedKeepsWhatItRemovesInTheHistory)
+{
+    t->addOrders(2);
+    t->start();
+    const QStringList read = t->board->orderNumbers();
+    t->dialogs().answers = {true};
+
+    t->click(t->w().sbtSuprimento);
+
+    EXPECT_EQ(t->dialogs().shown.value(1).text, QStringLiteral("Pedidos finalizados com sucesso."));
+    QStringList kept;
+    for (const QVariantMap &row : t->board->rows(QStringLiteral(
+             "SELECT H.NRPEDIDOKIV, H.CDFILIAL, H.CDCAIXAFIN, H.DTFINPEDKIV, (SELECT COUNT(*) FROM ITPEDIDOKIVHIST I "
+             "WHERE I.CDFILIAL = H.CDFILIAL AND I.NRPEDIDOKIV = H.NRPEDIDOKIV) AS LINHAS FROM PEDIDOKIVHIST H "
+             "ORDER BY H.NRPEDIDOKIV"))) {
+        kept << row.value(QStringLiteral("NRPEDIDOKIV")).toString();
+        EXPECT_EQ(row.value(QStringLiteral("CDFILIAL")).toString(), QLatin1String(BoardFixture::Filial));
+        EXPECT_EQ(row.value(QStringLiteral("CDCAIXAFIN")).toString(), QLatin1String(BoardFixture::Caixa));
+        EXPECT_EQ(row.value(QStringLiteral("DTFINPEDKIV")).toDateTime(), t->board->now());
+        EXPECT_GT(row.value(QStringLiteral("LINHAS")).toInt(), 0);
+    }
+    EXPECT_EQ(kept, read);
+
+    t->addOrders(1);
+    t->board->refresh();
+    t->board->db().exec(QStringLiteral("DROP TABLE ITPEDIDOKIVHIST"));
+    t->board->db().exec(QStringLiteral("DROP TABLE PEDIDOKIVHIST"));
+    t->dialogs().shown.clear();
+    t->dialogs().answers = {true};
+
+    t->click(t->w().sbtSuprimento);
+
+    EXPECT_EQ(staged("PEDIDOKIV"), 1);
+    EXPECT_EQ(t->slotsShown(), 1);
+    const QString texts = t->board->dialogTexts().join(QStringLiteral(" | "));
+    EXPECT_TRUE(texts.contains(QStringLiteral("não tem as tabelas do histórico de pedidos"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Crie-as com kiv-admin schema"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Pedidos finalizados com sucesso."))) << texts.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BulkFinish, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
                          [](const auto &info) {
                              return std::string(info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL");
@@ -164,7 +211,8 @@ TEST(BulkFinishDoubleClick, RunsTheSameFinish)
 
     t.doubleClick(t.w().sbtSuprimento);
 
-    EXPECT_TRUE(t.board->dialogTexts().contains(QStringLiteral("Confirma finalização de todos os pedidos?")));
+    EXPECT_TRUE(t.board->dialogTexts().contains(
+        QStringLiteral("Finalizar os 1 pedidos deste setor? Eles saem do quadro e não podem ser recuperados.")));
     EXPECT_TRUE(t.board->dialogTexts().contains(QStringLiteral("Pedidos finalizados com sucesso.")));
     EXPECT_TRUE(t.board->orderNumbers().isEmpty());
 }
