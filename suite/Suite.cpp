@@ -150,6 +150,15 @@ bool isEmpty(Platform::Connection &connection)
     return tableCount(connection) == 0;
 }
 
+bool hasDemoData(Platform::Connection &connection)
+{
+    connection.open();
+    Platform::Query store(connection);
+    store.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM LOJA WHERE CDFILIAL = '0001' AND CDLOJA = '001'"));
+    store.open();
+    return store.value(QStringLiteral("N")).toInt() > 0;
+}
+
 void writeDemoData(Platform::Connection &connection)
 {
     connection.open();

@@ -23,4 +23,7 @@ bool isEmpty(Platform::Connection &connection);
 /// without sector, the couvert and consumption products of the store, and some consumers.
 void writeDemoData(Platform::Connection &connection);
 
+/// True when the demonstration base's store (branch "0001", store "001") is there.
+bool hasDemoData(Platform::Connection &connection);
+
 } // namespace Suite

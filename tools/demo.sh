@@ -3,8 +3,9 @@
 #   tools/demo.sh BUILD_DIR [--snapshot FILE.png]
 #   tools/demo.sh --verificar-tela [--snapshot FILE.png]   only checks that there is a screen
 # Prepares demo/ (or KIV_DEMO_DIR): a new SQLite database with the suite's tables, the demo base
-# and kitchen orders in every status behind a week of finished ones, more of them than the
-# board's eight slots, the speed-of-service report on them in demo/relatorio, the host's
+# and kitchen orders in every status behind a week of finished ones (its third day closed with
+# "Finalizar Pedidos"), more of them than the board's eight slots, the speed-of-service report
+# on them in demo/relatorio, the host's
 # parameter and operator files for register 001, which has a production sector. Keeps the sales
 # simulator writing orders in the background while the board is open (not for a snapshot), and
 # opens the board. The board closes with keypad 1 then Enter, or the red X.
@@ -54,6 +55,10 @@ export KIV_CONEXAO="Provider=SQLite;Data Source=$DEMO/kiv.db"
 
 # A fresh store at every demonstration: on a new database demo-data makes the tables first.
 rm -f "$DEMO/kiv.db" "$DEMO/kiv.db-wal" "$DEMO/kiv.db-shm"
+"$ADMIN" demo-data
+# A week of finished orders behind today's: the kitchen closed the third day with "Finalizar
+# Pedidos", which kept them in the history. Then today's orders, one in each state of the board.
+"$ADMIN" simulate --dias-historico 6 --linhas-dia 1500 --quantidade 0 --seed 1 --fechamento 3 >"$DEMO/historico.log" 2>&1
 "$ADMIN" demo-data --pedidos
 "$ADMIN" parametros --pasta "$DEMO" --filial 0001 --loja 001 --caixa 001
 
@@ -65,12 +70,11 @@ stop_simulator() {
   fi
 }
 trap stop_simulator EXIT
-# A week of finished orders behind today's, and the speed-of-service report on it.
-# Drawn from fixed seeds, so that no round removes or cancels a line of the orders above.
-"$ADMIN" simulate --dias-historico 6 --linhas-dia 1500 --quantidade 0 --seed 1 >"$DEMO/historico.log" 2>&1
+# The speed-of-service report on the week.
 "$ADMIN" relatorio --filial 0001 --saida "$DEMO/relatorio" >/dev/null 2>"$DEMO/relatorio.log" &&
   echo "demo: relatório de tempo de preparo em $DEMO/relatorio/relatorio.html" >&2
 # More orders than the eight slots hold: the queue label on the top bar shows those waiting.
+# Drawn from a fixed seed, so that the round removes or cancels no line of the orders above.
 "$ADMIN" simulate --quantidade 14 --seed 4 >"$DEMO/fila.log" 2>&1
 
 if [ -n "$SNAPSHOT" ]; then

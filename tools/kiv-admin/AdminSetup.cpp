@@ -58,15 +58,20 @@ const AdminCommand schema(
 
 const AdminCommand demoData(
     {.name = "demo-data",
-     .summary = "grava a base de demonstração; num banco novo, cria antes as tabelas",
+     .summary = "grava a base de demonstração; num banco novo, cria antes as tabelas; numa base já gravada, só os pedidos",
      .options = {{"pedidos", "também oito pedidos da cozinha do caixa 001, um em cada situação do quadro"}},
      .database = Command::Database::Makes},
     [](const AdminArgs &args) {
-        const int written = withDatabase([](Platform::Connection &c) {
+        QString done = QStringLiteral("Base de demonstração gravada.");
+        const int written = withDatabase([&args, &done](Platform::Connection &c) {
             if (Suite::isEmpty(c))
                 Suite::createSchema(c);
-            Suite::writeDemoData(c);
-        }, QStringLiteral("Base de demonstração gravada."));
+            // the demo writes its days of history on the base before today's orders
+            if (args.isSet(QStringLiteral("pedidos")) && Suite::hasDemoData(c))
+                done = QStringLiteral("Base de demonstração já gravada.");
+            else
+                Suite::writeDemoData(c);
+        }, done);
         if (written != 0 || !args.isSet(QStringLiteral("pedidos")))
             return written;
         Platform::Connection &connection = Srv_Ovt05200::ensureDataModule().adcControlePedido;

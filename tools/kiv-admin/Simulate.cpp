@@ -2,12 +2,15 @@
 #include "AdminCommand.h"
 #include "SalesSimulator.h"
 
+#include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/db/Connection.h"
+#include "support/Clock.h"
 #include "support/ConnectionString.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTextStream>
 #include <QThread>
 
@@ -20,12 +23,27 @@ QString safeText(QString text, const QString &password)
     return text;
 }
 
+/// "Finalizar Pedidos" of every sector of the branch in the small hours after a day: its orders
+/// leave the board for the history, as a kitchen that closes the day leaves them.
+void closeDay(const QString &filial, const QDate &day, QTextStream &err)
+{
+    Support::Clock::setNow(QDateTime(day.addDays(1), QTime(3, 0)));
+    const Support::ServiceResult closed = Srv_Ovt05200::setFinalizaPedidos(filial, QString());
+    Support::Clock::setNow({});
+    if (closed.isFailure())
+        throw Platform::Failure(closed.failureText());
+    err << "simulate: " << day.toString(Qt::ISODate) << " fechado com Finalizar Pedidos" << Qt::endl;
+}
+
 int simulate(const AdminArgs &args)
 {
     QTextStream err(stderr);
     const int interval = args.number(QStringLiteral("intervalo"), 0);
     const int quantity = args.number(QStringLiteral("quantidade"), 10);
     const int days = args.number(QStringLiteral("dias-historico"), 0);
+    QSet<int> closing;
+    for (const QString &day : args.value(QStringLiteral("fechamento")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        closing.insert(day.toInt());
 
     SalesSimulator::Options options;
     options.filial = args.value(QStringLiteral("filial"));
@@ -54,6 +72,8 @@ int simulate(const AdminArgs &args)
             const int lines = simulator.historyDay(date);
             err << "simulate: histórico " << (days - day + 1) << "/" << days << " (" << date.toString(Qt::ISODate)
                 << "): " << lines << " linhas" << Qt::endl;
+            if (closing.contains(days - day + 1))
+                closeDay(simulator.filial(), date, err);
         }
 
         for (;;) {
@@ -96,8 +116,20 @@ const AdminCommand simulateCommand(
                  {"intervalo", "segundos entre as rodadas; sem ele, uma rodada só", Command::Count, "SEGUNDOS"},
                  {"dias-historico", "antes, N dias passados de vendas já finalizadas", Command::Count, "N"},
                  {"linhas-dia", "linhas de venda de cada dia passado (5000)", Command::Count, "N"},
+                 {"fechamento", "os dias passados (1 o mais antigo) fechados com Finalizar Pedidos, como 3 ou 2,5",
+                  Command::Text, "N,..."},
                  {"filial", "a filial; sem ela, a primeira com loja", Command::Text, "F"},
-                 {"seed", "a semente dos sorteios, para repetir as mesmas vendas", Command::Count, "N"}}},
+                 {"seed", "a semente dos sorteios, para repetir as mesmas vendas", Command::Count, "N"}},
+     .check =
+         [](const AdminArgs &args) {
+             const int days = args.number(QStringLiteral("dias-historico"), 0);
+             for (const QString &day : args.value(QStringLiteral("fechamento")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                 bool ok = false;
+                 const int n = day.toInt(&ok);
+                 if (!ok || n < 1 || n > days)
+                     args.usageError(QStringLiteral("--fechamento deve listar dias de 1 a --dias-historico, não \"%1\"").arg(day));
+             }
+         }},
     simulate);
 
 } // namespace
