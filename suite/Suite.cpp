@@ -1,6 +1,7 @@
 #include "Suite.h"
 
 #include "platform/Failure.h"
+#include "platform/db/InTransaction.h"
 #include "platform/db/Query.h"
 
 #include <QFile>
@@ -73,25 +74,6 @@ int tableCount(Platform::Connection &connection, const QString &name = {})
     return count.value(QStringLiteral("N")).toInt();
 }
 
-template <typename Work>
-void inTransaction(Platform::Connection &connection, Work work)
-{
-    connection.beginTransaction();
-    try {
-        work();
-        connection.commit();
-    } catch (...) {
-        if (connection.inTransaction()) {
-            try {
-                connection.rollback();
-            } catch (const Platform::Failure &) {
-                // the first failure is the one to report
-            }
-        }
-        throw;
-    }
-}
-
 void insertRows(Platform::Connection &connection, const QString &table, const QStringList &columns,
                 const QList<QVariantList> &rows)
 {
@@ -117,7 +99,7 @@ void createSchema(Platform::Connection &connection)
                                  + statementsOf(schemaResource("history", connection.kind()));
     if (tableCount(connection) > 0)
         throw Platform::Failure(hasTables());
-    inTransaction(connection, [&] {
+    Platform::inTransaction(connection, [&] {
         for (const QString &sql : statements)
             connection.execute(sql);
     });
@@ -137,7 +119,7 @@ bool createHistory(Platform::Connection &connection)
         throw Platform::Failure(QStringLiteral(
             "O banco de dados tem só uma das tabelas do histórico (PEDIDOKIVHIST, ITPEDIDOKIVHIST); o histórico não "
             "foi criado."));
-    inTransaction(connection, [&] {
+    Platform::inTransaction(connection, [&] {
         for (const QString &sql : statements)
             connection.execute(sql);
     });
@@ -163,7 +145,7 @@ void writeDemoData(Platform::Connection &connection)
 {
     connection.open();
     const QVariant none;
-    inTransaction(connection, [&] {
+    Platform::inTransaction(connection, [&] {
         insertRows(connection, QStringLiteral("LOJA"),
                    {"CDFILIAL", "CDLOJA", "QTMAXPEDKIV", "CDPRODCOUVER", "CDPRODCONSUM", "CDPRODCONSUF"},
                    {{"0001", "001", 30, "9001", "9002", "9003"}});

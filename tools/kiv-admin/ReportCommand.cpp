@@ -1,4 +1,5 @@
-// kiv-admin relatorio: the speed-of-service report of a branch, as CSV tables and an HTML page.
+// kiv-admin relatorio: the speed-of-service report of a branch, as CSV tables and an HTML page;
+// kiv-admin historico: prunes the history of what "Finalizar Pedidos" removed, up to a day.
 #include "AdminCommand.h"
 #include "SpeedReport.h"
 #include "SpeedReportFiles.h"
@@ -12,12 +13,32 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <functional>
+
 namespace {
+
+/// Runs work on a connection made as the module makes it; a failure ends it with exit 1 and the
+/// database's words.
+int onDatabase(const std::function<int(Platform::Connection &)> &work)
+{
+    Platform::Connection connection;
+    connection.beforeConnect = [](Platform::Connection &c) {
+        c.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
+    };
+    connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
+    QTextStream err(stderr);
+    try {
+        return work(connection);
+    } catch (const Platform::DatabaseFailure &failure) {
+        err << "kiv-admin: " << Support::ADOExceptionMessage(failure, connection, {}) << Qt::endl;
+    } catch (const Platform::Failure &failure) {
+        err << "kiv-admin: " << failure.message() << Qt::endl;
+    }
+    return 1;
+}
 
 int relatorio(const AdminArgs &args)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     SpeedReport::Period period;
     period.filial = args.value(QStringLiteral("filial"));
     period.setor = args.value(QStringLiteral("setor"));
@@ -26,27 +47,38 @@ int relatorio(const AdminArgs &args)
     period.de = args.date(QStringLiteral("de"), period.ate.addDays(-6));
     const QString folder = args.value(QStringLiteral("saida"), QStringLiteral("."));
 
-    Platform::Connection connection;
-    connection.beforeConnect = [](Platform::Connection &c) {
-        c.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
-    };
-    connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
-    try {
+    return onDatabase([&](Platform::Connection &connection) {
         const SpeedReport::Source source = SpeedReport::read(connection, period);
         const SpeedReport::Result result = SpeedReport::build(period, source, Support::Clock::now());
         const QStringList paths = SpeedReportFiles::write(result, folder);
+        QTextStream out(stdout);
         out << SpeedReportFiles::summary(result) << "\n"
             << SpeedReportFiles::historyText(result) << "\n"
             << "Arquivos gravados em " << QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath()) << ":\n";
         for (const QString &path : paths)
             out << "  " << QFileInfo(path).fileName() << "\n";
         return 0;
-    } catch (const Platform::DatabaseFailure &failure) {
-        err << "kiv-admin: " << Support::ADOExceptionMessage(failure, connection, {}) << Qt::endl;
-    } catch (const Platform::Failure &failure) {
-        err << "kiv-admin: " << failure.message() << Qt::endl;
-    }
-    return 1;
+    });
+}
+
+int historico(const AdminArgs &args)
+{
+    const QString filial = args.value(QStringLiteral("filial"));
+    const QDate ate = args.date(QStringLiteral("ate"), {});
+    return onDatabase([&](Platform::Connection &connection) {
+        if (!SpeedReport::hasHistory(connection)) {
+            QTextStream(stderr) << "kiv-admin: o banco de dados não tem as tabelas do histórico (PEDIDOKIVHIST, "
+                                   "ITPEDIDOKIVHIST); crie-as com kiv-admin schema"
+                                << Qt::endl;
+            return 1;
+        }
+        const int removed = SpeedReport::pruneHistory(connection, filial, ate);
+        QTextStream(stdout) << removed << " pedidos feitos até " << ate.toString(QStringLiteral("dd/MM/yyyy"))
+                            << " apagados do histórico"
+                            << (filial.isEmpty() ? QStringLiteral(" de todas as filiais") : QStringLiteral(" da filial ") + filial)
+                            << ".\n";
+        return 0;
+    });
 }
 
 using Command = AdminCommand;
@@ -67,5 +99,12 @@ const AdminCommand relatorioCommand(
                  args.usageError(QStringLiteral("a data de --de é posterior à de --ate"));
          }},
     relatorio);
+
+const AdminCommand historicoCommand(
+    {.name = "historico",
+     .summary = "apaga do histórico de tempo de preparo os pedidos feitos até um dia, inclusive",
+     .options = {{"ate", "o último dia apagado", Command::Date, "AAAA-MM-DD", Command::Required},
+                 {"filial", "só a filial; sem ela, todas", Command::Text, "F"}}},
+    historico);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data_service/StatementCatalog.h"
 #include "platform/Failure.h"
+#include "platform/db/InTransaction.h"
 #include "platform/db/Query.h"
 
 #include <QFile>
@@ -256,8 +257,7 @@ bool SpeedReport::hasHistory(Platform::Connection &connection)
 int SpeedReport::pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate)
 {
     connection.open();
-    connection.beginTransaction();
-    try {
+    return Platform::inTransaction(connection, [&] {
         int removed = 0;
         for (const char *name : {"acmHistoricoApagaItens", "acmHistoricoApaga"}) {
             Platform::Query cmd(connection);
@@ -265,20 +265,10 @@ int SpeedReport::pruneHistory(Platform::Connection &connection, const QString &f
             cmd.setParam(QStringLiteral("P_CDFILIAL"), filial);
             cmd.setParam(QStringLiteral("P_TCDFILIAL"), filial.isEmpty() ? QStringLiteral("T") : QStringLiteral("F"));
             cmd.setParam(QStringLiteral("P_DTFIM"), ate.addDays(1).startOfDay());
-            removed = cmd.execute();
+            removed = cmd.execute();  // the orders, last
         }
-        connection.commit();
         return removed;
-    } catch (...) {
-        if (connection.inTransaction()) {
-            try {
-                connection.rollback();
-            } catch (const Platform::Failure &) {
-                // the first failure is the one to report
-            }
-        }
-        throw;
-    }
+    });
 }
 
 SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Period &period)
