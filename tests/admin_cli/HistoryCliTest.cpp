@@ -70,6 +70,10 @@ TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
     EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedidos, 1 finalizados"))) << run.describe();
     EXPECT_TRUE(run.out.contains(QStringLiteral("não tem o histórico (crie-o com kiv-admin schema)"))) << run.describe();
 
+    run = kivAdmin({"historico", "--ate", "2026-03-10"});
+    EXPECT_EQ(run.code, 1) << run.describe();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("crie-as com kiv-admin schema"))) << run.describe();
+
     run = kivAdmin({"schema"});
     EXPECT_EQ(run.code, 0) << run.describe();
     EXPECT_EQ(run.out, QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).\n"));

@@ -533,8 +533,13 @@ TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)
     // statistics, and may read the open orders through either status index.
     struct Case { const char *statement; QStringList sqlite; QStringList postgresql; };
     const Case cases[] = {
-        {"adqRelatorioPedidos", {"XPEDIDOKIV_DATA"}, {"xpedidokiv_data"}},
-        {"adqRelatorioAbertosAntes", {"XPEDIDOKIV_BOARD", "XPEDIDOKIV_FINAL"}, {"xpedidokiv_final"}},
+        {"adqRelatorioPedidos", {"P USING INDEX XPEDIDOKIV_DATA"}, {"xpedidokiv_data"}},
+        {"adqRelatorioAbertosAntes", {"P USING INDEX XPEDIDOKIV_BOARD", "P USING INDEX XPEDIDOKIV_FINAL"}, {"xpedidokiv_final"}},
+        {"adqRelatorioSemSetor", {"P USING INDEX XPEDIDOKIV_DATA"}, {"xpedidokiv_data"}},
+        {"adqRelatorioHistorico", {"H USING INDEX XPEDIDOKIVHIST_DATA"}, {"xpedidokivhist_data"}},
+        {"adqRelatorioHistoricoAbertosAntes", {"H USING INDEX XPEDIDOKIVHIST_FINAL"}, {"xpedidokivhist_final"}},
+        {"adqRelatorioHistoricoSemSetor", {"H USING INDEX XPEDIDOKIVHIST_DATA"}, {"xpedidokivhist_data"}},
+        {"adqRelatorioHistoricoDesde", {"H USING COVERING INDEX XPEDIDOKIVHIST_DATA"}, {"xpedidokivhist_data"}},
     };
     const bool sqlite = GetParam() == DbKind::SQLite;
     if (!sqlite) {
@@ -545,8 +550,15 @@ TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)
             "SELECT '0001', 'H' || LPAD(G::TEXT, 9, '0'), 'H' || G, TIMESTAMP '2025-12-01 11:00' + G * INTERVAL '6 minutes', "
             "'4', '002000', '30', '01', TIMESTAMP '2025-12-01 11:20' + G * INTERVAL '6 minutes' "
             "FROM GENERATE_SERIES(1, 20000) G"));
-        db->exec(QStringLiteral("ANALYZE PEDIDOKIV"));
-        db->exec(QStringLiteral("ANALYZE ITPEDIDOKIV"));
+        // and a year of them in the history
+        db->exec(QStringLiteral(
+            "INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, QTMAXPEDKIV, "
+            "CDSETOR, DTULTATU, DTFINPEDKIV) "
+            "SELECT '0001', 'H' || LPAD(G::TEXT, 9, '0'), TIMESTAMP '2025-03-01 11:00' + G * INTERVAL '6 minutes', "
+            "'4', '002000', '30', '01', TIMESTAMP '2025-03-01 11:20' + G * INTERVAL '6 minutes', "
+            "TIMESTAMP '2025-03-02 03:00' + (G / 200) * INTERVAL '1 day' FROM GENERATE_SERIES(1, 60000) G"));
+        for (const char *table : {"PEDIDOKIV", "ITPEDIDOKIV", "PEDIDOKIVHIST", "ITPEDIDOKIVHIST"})
+            db->exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
     }
     QFile text(QStringLiteral(":/kiv-admin/statements/") + (sqlite ? "sqlite.sql" : "postgresql.sql"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
@@ -557,9 +569,10 @@ TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)
         ASSERT_FALSE(sql.isEmpty());
         const QString plan = planOf(*db, sql);
         if (sqlite) {
-            EXPECT_FALSE(plan.split(QLatin1Char('\n')).contains(QStringLiteral("SCAN P"))) << plan.toStdString();
+            for (const char *table : {"SCAN P", "SCAN H"})
+                EXPECT_FALSE(plan.split(QLatin1Char('\n')).contains(QLatin1String(table))) << plan.toStdString();
             for (const QString &index : c.sqlite)
-                EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH P USING INDEX ") + index)) << index.toStdString() << "\n" << plan.toStdString();
+                EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH ") + index)) << index.toStdString() << "\n" << plan.toStdString();
         } else {
             EXPECT_FALSE(plan.contains(QStringLiteral("Seq Scan on pedidokiv"))) << plan.toStdString();
             for (const QString &index : c.postgresql)
