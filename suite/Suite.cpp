@@ -62,12 +62,12 @@ QString hasTables()
 int tableCount(Platform::Connection &connection, const QString &name = {})
 {
     Platform::Query count(connection);
-    if (connection.kind() == Platform::DbKind::SQLite)
-        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")
-                     + (name.isEmpty() ? QString() : QStringLiteral(" AND UPPER(name) = :NOME")));
-    else
-        count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM information_schema.tables WHERE table_schema = current_schema()")
-                     + (name.isEmpty() ? QString() : QStringLiteral(" AND UPPER(table_name) = :NOME")));
+    const bool sqlite = connection.kind() == Platform::DbKind::SQLite;
+    QString sql = sqlite ? QStringLiteral("SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")
+                         : QStringLiteral("SELECT COUNT(*) AS N FROM information_schema.tables WHERE table_schema = current_schema()");
+    if (!name.isEmpty())
+        sql += sqlite ? QStringLiteral(" AND UPPER(name) = :NOME") : QStringLiteral(" AND UPPER(table_name) = :NOME");
+    count.setSql(sql);
     if (!name.isEmpty())
         count.setParam(QStringLiteral("NOME"), name);
     count.open();

@@ -149,6 +149,8 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"getPedido", "--caixa", "001"}, "falta --filial"},
         {{"getPedido", "--filial", "0001", "--caixa", "001", "--data", "31/12/2026"}, "--data deve ser uma data AAAA-MM-DD"},
         {{"relatorio", "--filial", "0001", "--de", "2026-03-12", "--ate", "2026-03-11"}, "a data de --de é posterior à de --ate"},
+        {{"simulate", "--dias-historico", "2", "--fechamento", "3"},
+         "--fechamento deve listar dias de 1 a --dias-historico, não \"3\""},
         {{"historico"}, "falta --ate"},
         {{"historico", "--ate", "10/03/2026"}, "--ate deve ser uma data AAAA-MM-DD"},
         {{"historico", "--ate", "2026-03-10", "tudo"}, "argumento a mais: tudo"},

@@ -73,10 +73,9 @@ int historico(const AdminArgs &args)
             return 1;
         }
         const int removed = SpeedReport::pruneHistory(connection, filial, ate);
+        const QString where = filial.isEmpty() ? QStringLiteral("de todas as filiais") : QStringLiteral("da filial ") + filial;
         QTextStream(stdout) << removed << " pedidos feitos até " << ate.toString(QStringLiteral("dd/MM/yyyy"))
-                            << " apagados do histórico"
-                            << (filial.isEmpty() ? QStringLiteral(" de todas as filiais") : QStringLiteral(" da filial ") + filial)
-                            << ".\n";
+                            << " apagados do histórico " << where << ".\n";
         return 0;
     });
 }

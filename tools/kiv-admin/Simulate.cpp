@@ -123,11 +123,13 @@ const AdminCommand simulateCommand(
      .check =
          [](const AdminArgs &args) {
              const int days = args.number(QStringLiteral("dias-historico"), 0);
-             for (const QString &day : args.value(QStringLiteral("fechamento")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+             const QStringList closing = args.value(QStringLiteral("fechamento")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+             for (const QString &day : closing) {
                  bool ok = false;
                  const int n = day.toInt(&ok);
                  if (!ok || n < 1 || n > days)
-                     args.usageError(QStringLiteral("--fechamento deve listar dias de 1 a --dias-historico, não \"%1\"").arg(day));
+                     args.usageError(
+                         QStringLiteral("--fechamento deve listar dias de 1 a --dias-historico, não \"%1\"").arg(day));
              }
          }},
     simulate);

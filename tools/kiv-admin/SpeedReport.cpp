@@ -286,8 +286,9 @@ SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Pe
         readOrders(connection, period, "adqRelatorioHistoricoAbertosAntes", false, source.orders, seen);
         eachRow(connection, period, "adqRelatorioHistoricoSemSetor",
                 [&](const Platform::Query &q) { source.noSector += q.value(QStringLiteral("N")).toInt(); });
-        eachRow(connection, period, "adqRelatorioHistoricoDesde",
-                [&](const Platform::Query &q) { source.historySince = q.value(QStringLiteral("DTPEDIDOKIV")).toDateTime().date(); });
+        eachRow(connection, period, "adqRelatorioHistoricoDesde", [&](const Platform::Query &q) {
+            source.historySince = q.value(QStringLiteral("DTPEDIDOKIV")).toDateTime().date();
+        });
     }
     return source;
 }

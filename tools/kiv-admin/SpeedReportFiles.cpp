@@ -418,7 +418,8 @@ QString SpeedReportFiles::historyText(const Result &result)
         text = QStringLiteral("Este banco de dados não tem o histórico (crie-o com kiv-admin schema): os pedidos que "
                               "\"Finalizar Pedidos\" retira do quadro não entram no relatório.");
     else if (!result.historySince.isValid())
-        text = QStringLiteral("O histórico ainda não tem pedidos: só os pedidos que estão no quadro entram no relatório.");
+        text = QStringLiteral("O histórico ainda não tem pedidos: só os pedidos que estão no quadro entram no "
+                              "relatório.");
     else
         text = QStringLiteral("Histórico desde %1: os pedidos que \"Finalizar Pedidos\" retirou do quadro desde então "
                               "entram no relatório.").arg(dayText(result.historySince));
@@ -428,8 +429,8 @@ QString SpeedReportFiles::historyText(const Result &result)
         text += QStringLiteral(" %1 pedidos foram retirados do quadro sem finalizar: contam até a retirada como em "
                                "aberto, e não no tempo de preparo.").arg(result.cleared);
     if (result.noSector > 0)
-        text += QStringLiteral(" %1 pedidos de produtos sem setor de produção ficaram de fora: não vão a nenhum quadro.")
-                    .arg(result.noSector);
+        text += QStringLiteral(" %1 pedidos de produtos sem setor de produção ficaram de fora: não vão a nenhum "
+                               "quadro.").arg(result.noSector);
     return text;
 }
 
