@@ -28,6 +28,7 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqIdPago(adcControlePedido, QStringLiteral("adqIdPago")),
       adqPedidoFinalizado(adcControlePedido, QStringLiteral("adqPedidoFinalizado")),
       acmUpdPedidoRec(adcControlePedido, QStringLiteral("acmUpdPedidoRec")),
+      acmUpdPedidoRecFinalizado(adcControlePedido, QStringLiteral("acmUpdPedidoRecFinalizado")),
       adqPromCombinada(adcControlePedido, QStringLiteral("adqPromCombinada")),
       adqProdCombinado(adcControlePedido, QStringLiteral("adqProdCombinado")),
       acmFinalizaPedidos(adcControlePedido, QStringLiteral("acmFinalizaPedidos")),
@@ -74,7 +75,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
-            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
+            &acmUpdPedidoRecFinalizado};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)
