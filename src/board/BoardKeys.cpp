@@ -99,12 +99,14 @@ bool BoardKeys::pressiona(Onde onde, int codigo, bool repeat)
         return false;
     if (repeat && !t->repete)
         return true;
-    const QString stNrPedidoKiv = onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString();
     if (deveEsperar(t->precisa)) {
+        std::optional<QString> stNrPedidoKiv;
+        if (!aguardando())
+            stNrPedidoKiv = onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString();
         m_fila.append({t, stNrPedidoKiv, {}});
         return true;
     }
-    t->acao(m_w, stNrPedidoKiv);
+    t->acao(m_w, onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString());
     return true;
 }
 
@@ -162,8 +164,10 @@ void BoardKeys::proxima()
             p.clique();
         else if (p.tecla->onde == Onde::Recuperacao && m_w.panProd->isHidden())
             return; // the list it was meant for is closed
+        else if (p.stNrPedidoKiv)
+            p.tecla->acao(m_w, *p.stNrPedidoKiv);
         else
-            p.tecla->acao(m_w, p.stNrPedidoKiv);
+            p.tecla->acao(m_w, p.tecla->onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString());
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace Cli_Ovt05200 {
 
@@ -60,7 +61,9 @@ private:
     struct Pendente
     {
         const Tecla *tecla = nullptr;
-        QString stNrPedidoKiv;
+        /// The order selected when the key was pressed; a key pressed behind others that wait
+        /// takes the selection they leave when it acts.
+        std::optional<QString> stNrPedidoKiv;
         std::function<void()> clique;
     };
     /// Acts on the first of the waiting keys once the event loop runs again.
