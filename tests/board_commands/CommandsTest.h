@@ -67,6 +67,18 @@ public:
         return board->addTabLine(line);
     }
 
+    /// One order of count lines "PRATO 1", "PRATO 2", ... on one tab, placed 5 minutes ago.
+    void addLongOrder(const QString &dsComanda, int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            BoardFixture::TabLine line;
+            line.dsComanda = dsComanda;
+            line.product = QStringLiteral("PRATO %1").arg(i);
+            line.time = board->minutesAgo(5);
+            board->addTabLine(line);
+        }
+    }
+
     /// Presses a key where the keyboard's input goes: the focused control, else the window.
     void press(int code)
     {

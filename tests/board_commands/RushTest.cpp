@@ -275,13 +275,7 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
 {
     CommandsTest t;
     t.addOrder(QStringLiteral("RES 1"));
-    for (int i = 1; i <= 20; ++i) {
-        BoardFixture::TabLine line;
-        line.dsComanda = QStringLiteral("RES 2");
-        line.product = QStringLiteral("PRATO %1").arg(i);
-        line.time = t.board->minutesAgo(5);
-        t.board->addTabLine(line);
-    }
+    t.addLongOrder(QStringLiteral("RES 2"), 20);
     t.start();
     TfrmContrPed &w = t.w();
     Platform::ClientDataSet &linhas = *w.cdsPedidosGrid[2];

@@ -184,7 +184,7 @@ TEST(ToolkitKeys, MapsQtKeysToBoardCodes)
         {Qt::Key_Tab, none, 0}, {Qt::Key_Delete, kp, 0}, {Qt::Key_Plus, none, 0}, {Qt::Key_Minus, none, 0},
         {Qt::Key_A, none, 0},
         // the keypad's + and - page a slot's lines
-        {Qt::Key_Plus, kp, 107}, {Qt::Key_Minus, kp, 109},
+        {Qt::Key_Plus, kp, 107}, {Qt::Key_Minus, kp, 109}, {Qt::Key_Asterisk, kp, 106}, {Qt::Key_Asterisk, none, 0},
         {Qt::Key_Percent, none, 0}, {Qt::Key_ParenLeft, none, 0}, {Qt::Key_QuoteLeft, none, 0},
     };
     for (const KeyCase &c : cases) {

@@ -51,6 +51,8 @@ int toolkitKeyCode(const QKeyEvent *e)
         break;
     }
     if (e->modifiers().testFlag(Qt::KeypadModifier)) {
+        if (key == Qt::Key_Asterisk)
+            return ToolkitKey::Multiply;
         if (key == Qt::Key_Plus)
             return ToolkitKey::Add;
         if (key == Qt::Key_Minus)
@@ -76,8 +78,8 @@ std::pair<Qt::Key, Qt::KeyboardModifiers> qtKeyOf(int code)
     else if (code >= ToolkitKey::Numpad0 && code <= ToolkitKey::Numpad0 + 9) {
         key = Qt::Key(Qt::Key_0 + (code - ToolkitKey::Numpad0));
         modifiers = Qt::KeypadModifier;
-    } else if (code == ToolkitKey::Add || code == ToolkitKey::Subtract) {
-        key = code == ToolkitKey::Add ? Qt::Key_Plus : Qt::Key_Minus;
+    } else if (code == ToolkitKey::Multiply || code == ToolkitKey::Add || code == ToolkitKey::Subtract) {
+        key = code == ToolkitKey::Multiply ? Qt::Key_Asterisk : code == ToolkitKey::Add ? Qt::Key_Plus : Qt::Key_Minus;
         modifiers = Qt::KeypadModifier;
     }
     return {key, modifiers};
