@@ -5,6 +5,7 @@
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "support/DialogService.h"
+#include "support/TfrmMensagem.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -149,8 +150,12 @@ void BoardKeys::proxima()
     if (!m_fila.isEmpty())
         agendaProxima();
 
-    // A dialog opened by a key before: the key is the dialog's.
-    if (QWidget *dialogo = Support::DialogService::openDialog()) {
+    // A dialog opened by a key before: the key is the dialog's. A notice that closes by itself
+    // came up after the key was pressed: the key is still the board's.
+    QWidget *dialogo = Support::DialogService::openDialog();
+    if (auto *aviso = qobject_cast<Support::TfrmMensagem *>(dialogo); aviso && aviso->isFlash())
+        dialogo = nullptr;
+    if (dialogo) {
         if (p.tecla) {
             const auto [key, modifiers] = Platform::qtKeyOf(p.tecla->codigo);
             QKeyEvent press(QEvent::KeyPress, key, modifiers);

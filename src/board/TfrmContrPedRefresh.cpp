@@ -447,7 +447,8 @@ void TfrmContrPed::MontaMenu()
         } catch (const Platform::SilentAbort &) {
             // Reported; the board keeps the new status and the assembly goes on.
         } catch (const Platform::Failure &failure) {
-            // Told with the refresh's notice; the board keeps the new status and goes on.
+            // Told on the top bar with the refresh's; the board keeps the new status and goes on.
+            qCWarning(lcKiv).noquote() << "marca de atraso não gravada:" << failure.message();
             if (stFalhaAtualizacao.isEmpty())
                 stFalhaAtualizacao = failure.message();
         }

@@ -8,6 +8,7 @@
 #include "common/db/TestDatabase.h"
 #include "support/TBlendedButton.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 using namespace KivTest;
@@ -232,6 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- a command that needs the database while the refreshes fail
 
+QStringList kivLog;
+
+void keepKivLines(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (qstrcmp(context.category, "kiv") == 0)
+        kivLog << message;
+}
+
 TEST(CommandWhileTheRefreshesFail, ShowsItsFailureWhereTheRefreshShowedOnlyTheBar)
 {
     CommandsTest t(on(Platform::DbKind::SQLite));
@@ -239,9 +248,17 @@ TEST(CommandWhileTheRefreshesFail, ShowsItsFailureWhereTheRefreshShowedOnlyTheBa
     t.start();
     TfrmContrPed &w = t.w();
     t.board->exec(QStringLiteral("ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA"));
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv=true"));
+    kivLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepKivLines);
     t.board->refresh();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv=false"));
     ASSERT_TRUE(t.dialogs().shown.isEmpty());
     ASSERT_FALSE(w.barConexao->isHidden());
+    // the support log has the failure's whole text
+    ASSERT_FALSE(w.stFalhaAtualizacao.isEmpty());
+    EXPECT_FALSE(kivLog.filter(w.stFalhaAtualizacao).isEmpty()) << kivLog.join('\n').toStdString();
 
     // the keys work on the last good board; the finish needs the database and says why it failed
     t.press(Tecla::Kp6);
