@@ -2,8 +2,10 @@
 
 #include "board/AlertPlayer.h"
 #include "board/BoardAlerts.h"
+#include "board/BoardKeys.h"
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
+#include "board/ConnectionBar.h"
 #include "board/QueueLabel.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
@@ -123,6 +125,11 @@ const QStringList kMensagens = {
     QStringLiteral("PED_NOVOS_ITENS|Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."),
     QStringLiteral("ESPERA_NOVOS_ITENS|Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."),
     QStringLiteral("FIN_NOVOS_ITENS|Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."),
+    QStringLiteral("PED_FORA_QUADRO|Pedido %s não está mais no quadro."),
+    QStringLiteral("PED_FORA_LISTA|Pedido %s não está mais na lista de pedidos finalizados."),
+    QStringLiteral("ATRASADO_ESPERA|Pedido atrasado não pode ficar em espera."),
+    QStringLiteral("SEM_CONEXAO|Sem conexão com o banco desde %s — tentando de novo"),
+    QStringLiteral("BANCO_OCUPADO|Banco ocupado desde %s — tentando de novo"),
 };
 
 const char *const kSemSetor =
@@ -189,21 +196,22 @@ QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry, quint
     return p;
 }
 
-/// The keys that move a selection (the arrows, keypad 2, 4, 6 and 8): the only ones whose
-/// repeats act while they are held down.
-bool movesSelection(int code)
-{
-    return (code >= Platform::ToolkitKey::Left && code <= Platform::ToolkitKey::Down)
-        || code == Platform::ToolkitKey::Numpad0 + 2 || code == Platform::ToolkitKey::Numpad0 + 4
-        || code == Platform::ToolkitKey::Numpad0 + 6 || code == Platform::ToolkitKey::Numpad0 + 8;
-}
-
 /// Runs handler(sender) through the event guard whenever signal fires.
 template <typename Sender, typename Signal>
 void bind(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed::*handler)(QObject *))
 {
     QObject::connect(sender, signal, form, [form, sender, handler] {
         Platform::guarded([&] { (form->*handler)(sender); });
+    });
+}
+
+/// The same for a handler that needs the database: during a refresh it waits for the refresh,
+/// in order with the keys that wait.
+template <typename Sender, typename Signal>
+void bindBanco(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed::*handler)(QObject *))
+{
+    QObject::connect(sender, signal, form, [form, sender, handler] {
+        Platform::guarded([&] { form->teclas->clique([form, sender, handler] { (form->*handler)(sender); }); });
     });
 }
 
@@ -228,8 +236,10 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     }
 
     msgPadrao.setLines(kMensagens);
+    // The keys that need no database are answered while the refresh waits on it.
     thrBanco = std::make_unique<Platform::Worker>(
-        [] { return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule()); });
+        [] { return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule()); }, Platform::Worker::Input::Taken);
+    teclas = new BoardKeys(*this);
     createComponents();
     declareTables();
     bindEvents();
@@ -286,6 +296,10 @@ void TfrmContrPed::createFixedElements()
 
     // In the free space between the clock and "Finalizar Pedidos".
     lblFila = make<QueueLabel>(this, QStringLiteral("lblFila"), QRect(146, 1, 186, 41));
+    // Between the top-bar buttons and the logo, over the timer panel's place.
+    barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
+                                   msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")), this);
+    barConexao->setGeometry(640, 2, 230, 39);
 
     // Status pictures, parked beyond the visible area.
     const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {
@@ -564,20 +578,20 @@ void TfrmContrPed::bindEvents()
 {
     bind(this, timDataHora, &QTimer::timeout, &TfrmContrPed::timDataHoraTimer);
     bind(this, tmrPedidos, &QTimer::timeout, &TfrmContrPed::tmrPedidosTimer);
-    bind(this, lblSair, &TClickLabel::clicked, &TfrmContrPed::lblSairClick);
-    bind(this, blbEspera, &Support::TBlendedButton::clicked, &TfrmContrPed::blbEsperaClick);
-    bind(this, blbFinaliza, &Support::TBlendedButton::clicked, &TfrmContrPed::blbFinalizaClick);
-    bind(this, sbtSuprimento, &Support::TBlendedButton::clicked, &TfrmContrPed::sbtSuprimentoClick);
-    bind(this, sbtSuprimento, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::sbtSuprimentoDblClick);
-    bind(this, BlendedBitBtn1, &Support::TBlendedButton::clicked, &TfrmContrPed::BlendedBitBtn1Click);
-    bind(this, BlendedBitBtn1, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::BlendedBitBtn1DblClick);
+    bindBanco(this, lblSair, &TClickLabel::clicked, &TfrmContrPed::lblSairClick);
+    bindBanco(this, blbEspera, &Support::TBlendedButton::clicked, &TfrmContrPed::blbEsperaClick);
+    bindBanco(this, blbFinaliza, &Support::TBlendedButton::clicked, &TfrmContrPed::blbFinalizaClick);
+    bindBanco(this, sbtSuprimento, &Support::TBlendedButton::clicked, &TfrmContrPed::sbtSuprimentoClick);
+    bindBanco(this, sbtSuprimento, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::sbtSuprimentoDblClick);
+    bindBanco(this, BlendedBitBtn1, &Support::TBlendedButton::clicked, &TfrmContrPed::BlendedBitBtn1Click);
+    bindBanco(this, BlendedBitBtn1, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::BlendedBitBtn1DblClick);
     bind(this, Image1, &TClickLabel::doubleClicked, &TfrmContrPed::Image1DblClick);
     bind(this, btnTimer, &QPushButton::clicked, &TfrmContrPed::btnTimerClick);
     // Enter in the interval field presses "OK", so the keypad alone sets the interval.
     bind(this, edtTimer, &QLineEdit::returnPressed, &TfrmContrPed::btnTimerClick);
     bind(this, bldRolarCima, &Support::TBlendedButton::clicked, &TfrmContrPed::bldRolarCimaClick);
     bind(this, bldRolarBaixo, &Support::TBlendedButton::clicked, &TfrmContrPed::bldRolarBaixoClick);
-    bind(this, bldGravar, &Support::TBlendedButton::clicked, &TfrmContrPed::bldGravarClick);
+    bindBanco(this, bldGravar, &Support::TBlendedButton::clicked, &TfrmContrPed::bldGravarClick);
     bind(this, Label4, &TClickLabel::clicked, &TfrmContrPed::Label4Click);
     dbgProd->installEventFilter(this);
 
@@ -599,26 +613,12 @@ bool TfrmContrPed::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgProd && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int code = Platform::toolkitKeyCode(keyEvent);
-        // A key held down acts once; only the moving keys repeat.
-        if (Platform::HeldKeys::isRepeat(keyEvent) && !movesSelection(code))
-            return true;
-        quint16 key = quint16(code);
-        Platform::guarded([&] { dbgProdKeyDown(dbgProd, key, keyEvent->modifiers()); });
-        if (key == 0)
-            return true;
-        if (key != code) {
-            // The handler turned the key into another one: the grid handles that one instead.
-            const Qt::Key replaced = key == Platform::ToolkitKey::Right  ? Qt::Key_Right
-                                     : key == Platform::ToolkitKey::Left ? Qt::Key_Left
-                                     : key == Platform::ToolkitKey::Up   ? Qt::Key_Up
-                                     : key == Platform::ToolkitKey::Down ? Qt::Key_Down
-                                                                         : Qt::Key(key);
-            QKeyEvent other(QEvent::KeyPress, replaced, Qt::NoModifier);
-            QCoreApplication::sendEvent(dbgProd, &other);
-            return true;
-        }
+        bool usada = false;
+        Platform::guarded([&] {
+            usada = teclas->pressiona(BoardKeys::Onde::Recuperacao, code, Platform::HeldKeys::isRepeat(keyEvent));
+        });
         // The arrows are the grid's own; any other key does nothing here.
-        return !(key >= Platform::ToolkitKey::Left && key <= Platform::ToolkitKey::Down);
+        return usada || !(code >= Platform::ToolkitKey::Left && code <= Platform::ToolkitKey::Down);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -631,11 +631,8 @@ void TfrmContrPed::keyPressEvent(QKeyEvent *event)
     if (focus && focus != this && focus->isVisible() && isAncestorOf(focus))
         return;
     const int code = Platform::toolkitKeyCode(event);
-    // A key held down runs its command once; only the moving keys repeat.
-    if (Platform::HeldKeys::isRepeat(event) && !movesSelection(code))
-        return;
-    quint16 key = quint16(code);
-    Platform::guarded([&] { FormKeyDown(this, key, event->modifiers()); });
+    Platform::guarded(
+        [&] { teclas->pressiona(BoardKeys::Onde::Quadro, code, Platform::HeldKeys::isRepeat(event)); });
 }
 
 void TfrmContrPed::closeEvent(QCloseEvent *event)

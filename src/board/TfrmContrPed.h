@@ -40,6 +40,8 @@ namespace Cli_Ovt05200 {
 
 class AlertPlayer;
 class BoardAlerts;
+class BoardKeys;
+class ConnectionBar;
 class QueueLabel;
 
 /// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
@@ -145,6 +147,10 @@ public:
     AlertPlayer *somAlerta = nullptr;
     /// Flashes the header of an order new on the board and sounds new and late orders.
     BoardAlerts *alertas = nullptr;
+    /// On the top bar while the refreshes fail: since when, and that the board tries again.
+    ConnectionBar *barConexao = nullptr;
+    /// Every key of the board and of the recovery list, and the commands that wait for a refresh.
+    BoardKeys *teclas = nullptr;
 
     // --- in-memory tables (children of the window)
     Platform::ClientDataSet *cdsMenu = nullptr;
@@ -183,16 +189,12 @@ public:
     /// True while a refresh runs: no other may start inside it.
     bool boAtualizando = false;
     /// The refresh's database work runs here, on a connection of its own, while the window
-    /// goes on painting and running its clocks; keys pressed meanwhile wait for the refresh.
+    /// goes on painting, running its clocks and answering the keys that need no database.
     std::unique_ptr<Platform::Worker> thrBanco;
     /// True while the report of a failure that ended a timer tick's refresh is on screen.
     bool boFalhaAtualizacaoNaTela = false;
-    /// What the last refresh could not do, empty when it did all; told in its notice.
+    /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
-    /// The notice of a failed refresh: one at a time, closed by the next refresh that works.
-    Support::ClosableNotice avisoFalhaAtualizacao;
-    /// True while that notice waits for the event loop to open it.
-    bool boAvisoFalhaAgendado = false;
 
     // --- entry and setup
     void FormCreate(QObject *Sender);
@@ -237,6 +239,14 @@ public:
     void bbbProdAcimaCol1Click(QObject *Sender);
     void bbbProdAbaixoCol1Click(QObject *Sender);
     void AlteraStatusPedido(const QString &stTecla);
+    /// The same on the order of that number wherever its slot is now: the order selected when the
+    /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
+    void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
+    /// The order of the selected slot, empty when none is selected.
+    QString pedidoSelecionado();
+    /// Pages the selected slot's lines down (sentido > 0) or up by the rows it shows, as its
+    /// arrows do, when there are lines that way.
+    void PaginaLinhas(int sentido);
 
     // --- recovery
     void MontaMenuRecuperacao();
@@ -276,6 +286,9 @@ protected:
 private:
     /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
     void AtualizaQuadro();
+    /// After an assembly: the order that was selected is selected again in its slot, with its
+    /// options open again when they were and it kept its slot; nothing when it left the board.
+    void SeguePedido(const QString &stNrPedidoKiv, const QString &stSlotAntes, bool boOpcoesAbertas);
 
     void createComponents();
     void createSlot(int n);

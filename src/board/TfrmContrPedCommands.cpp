@@ -3,6 +3,7 @@
 
 #include "board/TfrmContrPed.h"
 
+#include "board/BoardKeys.h"
 #include "board/ColorRef.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
@@ -64,6 +65,12 @@ void aviso(const QString &text, int messageType, const QString &schemeId)
                       0, nullptr);
 }
 
+/// A notice that needs no answer: it closes by itself, or at the next key, and waits for nothing.
+void avisoBreve(const QString &text, const QString &schemeId)
+{
+    Support::AvisoBreve(text, schemeId);
+}
+
 /// The highest line number of an order among the board's rows: the lines the cook saw of it.
 QString ultimoItemLido(const Platform::ClientDataSet &cdsMenu_Final, const QString &stNrPedidoKiv)
 {
@@ -86,34 +93,8 @@ constexpr qint64 MaxIntervalMs = std::numeric_limits<int>::max();
 
 void TfrmContrPed::FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift)
 {
-    QString stKey;
-    switch (Key) {
-    case 13: stKey = QStringLiteral("13"); break;
-    case 96: stKey = QStringLiteral("96"); break;
-    case 97: stKey = QStringLiteral("1"); break;
-    case 98:
-    case 40: stKey = QStringLiteral("2"); break;
-    case 100:
-    case 37: stKey = QStringLiteral("4"); break;
-    case 102:
-    case 39: stKey = QStringLiteral("6"); break;
-    case 104:
-    case 38: stKey = QStringLiteral("8"); break;
-    case 101: stKey = QStringLiteral("5"); break;
-    case 105: stKey = QStringLiteral("9"); break;
-    default: break;
-    }
-
-    if (stKey == QLatin1String("1"))
-        lblSairClick(lblSair);
-    else if (stKey == QLatin1String("13") || stKey == QLatin1String("96"))
-        AlteraStatusPedido(stKey);
-    else if (stKey == QLatin1String("5"))
-        SelecionaOpcao();
-    else if (stKey == QLatin1String("9"))
-        MontaMenuRecuperacao();
-    else if (!stKey.isEmpty())
-        MoveCursor(stKey);
+    // the keys and what they do are the table's
+    teclas->pressiona(BoardKeys::Onde::Quadro, Key, false);
 }
 
 // --- selection
@@ -208,6 +189,29 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
     blbFinaliza->raise();
 }
 
+QString TfrmContrPed::pedidoSelecionado()
+{
+    if (!slotIndex(stBordaVisivel) || !cdsMenu_Final->active()
+        || !cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel))
+        return {};
+    return cdsMenu_Final->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+}
+
+void TfrmContrPed::SeguePedido(const QString &stNrPedidoKiv, const QString &stSlotAntes, bool boOpcoesAbertas)
+{
+    if (stNrPedidoKiv.isEmpty() || !cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv))
+        return;
+    const QString stSlot = cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString();
+    const int n = slotIndex(stSlot);
+    if (!n || !Visible(dbgPedido[n]))
+        return;
+    stBordaVisivel = stSlot;
+    blsBordaCol[n]->show();
+    // options that stood on another order's slot would be wrong where they are
+    if (boOpcoesAbertas && stSlot == stSlotAntes)
+        SelecionaOpcao();
+}
+
 void TfrmContrPed::imgCol1Click(QObject *Sender)
 {
     if (const int s = slotIndex(stBordaVisivel)) {
@@ -261,23 +265,49 @@ void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
     bbbProdAcimaCol[n]->show();
 }
 
+void TfrmContrPed::PaginaLinhas(int sentido)
+{
+    const int n = slotIndex(stBordaVisivel);
+    if (!n || !Visible(dbgPedido[n]))
+        return;
+    // the arrows show where there are lines that way
+    if (sentido > 0 && Visible(bbbProdAbaixoCol[n]))
+        bbbProdAbaixoCol1Click(bbbProdAbaixoCol[n]);
+    else if (sentido < 0 && Visible(bbbProdAcimaCol[n]))
+        bbbProdAcimaCol1Click(bbbProdAcimaCol[n]);
+}
+
 // --- status change
 
 void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
 {
     if (stBordaVisivel.isEmpty())
         return;
-    const int n = slotIndex(stBordaVisivel);
+    AlteraStatusPedido(stTecla, pedidoSelecionado());
+}
+
+void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv)
+{
+    if (stNrPedidoKiv.isEmpty())
+        return;
+    const auto foraDoQuadro = [&] {
+        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_QUADRO")).replace(QStringLiteral("%s"), stNrPedidoKiv),
+                   Rev_stIdEsquema);
+    };
 
     try {
-        // Without the selected slot's own row there is no order to change: never act on another.
-        if (!n || !cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel))
+        // The order's own row and slot: it may have moved since the key was pressed, or left.
+        if (!cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv)) {
+            foraDoQuadro();
             return;
-        const QString stNrPedidoKiv = cdsMenu_Final->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+        }
+        const int n = slotIndex(cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString());
+        if (!n)
+            return;
         // A line that joins the order after this must come back to the board, not be finished
         // or held with it unseen.
         const QString stNrItPedidoKiv = ultimoItemLido(*cdsMenu_Final, stNrPedidoKiv);
-        bool boNovosItens = false;
+        Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
 
         if (stTecla != QLatin1String("96")) {
             // A refresh may rebuild the board while the question is open: the order, its lines
@@ -291,13 +321,15 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
                     const QString stTimerPed = timerText(stLabel);
                     Support::MensagemMetodo(
                         Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"), stTimerPed,
-                                                        stNrItPedidoKiv, boNovosItens),
+                                                        stNrItPedidoKiv, alteracao),
                         true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
-                    if (boNovosItens)
+                    if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
                         aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                               0, Rev_stIdEsquema);
+                    else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                        foraDoQuadro();
                     else
-                        aviso(msgPadrao.Msg(QStringLiteral("PED_FIN")), 0, Rev_stIdEsquema);
+                        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);
                 } catch (const Platform::SilentAbort &) {
                     // the failure itself was shown already
                     aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")), 0, Rev_stIdEsquema);
@@ -323,16 +355,26 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
         else if (stStatus == QLatin1String("1"))
             stNovo = QStringLiteral("2");
         // taking an order off hold shows it as it is now: only the hold concerns the lines seen
-        if (stNovo == QLatin1String("2"))
+        if (stNovo == QLatin1String("2")) {
             Support::MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
-                                                                    stNrItPedidoKiv, boNovosItens),
+                                                                    stNrItPedidoKiv, alteracao),
                                     true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
-        else if (!stNovo.isEmpty())
-            Support::MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed),
-                                    true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
-        if (boNovosItens)
+        } else if (!stNovo.isEmpty()) {
+            bool boAlterado = false;
+            Support::MensagemMetodo(
+                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, boAlterado), true,
+                0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
+            if (!boAlterado)
+                alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
+        } else {
+            // a late or nearly late order stays as it is: the cook is told why
+            avisoBreve(msgPadrao.Msg(QStringLiteral("ATRASADO_ESPERA")), Rev_stIdEsquema);
+        }
+        if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
             aviso(msgPadrao.Msg(QStringLiteral("ESPERA_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv), 0,
                   Rev_stIdEsquema);
+        else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+            foraDoQuadro();
         BuscaPedido();
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
@@ -377,9 +419,15 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
         if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")), 0, Rev_stIdEsquema))
             return;
         const QString stNrPedidoKiv = cdsRecMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
-        Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, stNrPedidoKiv), true, 0,
+        bool boAlterado = false;
+        Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, stNrPedidoKiv, boAlterado), true, 0,
                                 QStringLiteral("setStatusPedidoRec"), Unidade, stFilialLogin, QString());
-        aviso(msgPadrao.Msg(QStringLiteral("PED_REC")), 0, Rev_stIdEsquema);
+        // only an order still finished comes back; one gone or brought back meanwhile is told
+        if (boAlterado)
+            avisoBreve(msgPadrao.Msg(QStringLiteral("PED_REC")), Rev_stIdEsquema);
+        else
+            avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), stNrPedidoKiv),
+                       Rev_stIdEsquema);
         MontaMenuRecuperacao();
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
@@ -389,16 +437,9 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
 
 void TfrmContrPed::dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift)
 {
-    // A key handled here is used up: the grid would otherwise search its rows for the digit.
-    switch (Key) {
-    case 13: bldGravarClick(Sender); Key = 0; break;
-    case 96: Label4Click(Sender); Key = 0; break;
-    case 98: cdsRecMenu->next(); Key = 0; break;
-    case 104: cdsRecMenu->prior(); Key = 0; break;
-    case 102: Key = Platform::ToolkitKey::Right; break;
-    case 100: Key = Platform::ToolkitKey::Left; break;
-    default: break;
-    }
+    // A key of the table is used up: the grid would otherwise search its rows for the digit.
+    if (teclas->pressiona(BoardKeys::Onde::Recuperacao, Key, false))
+        Key = 0;
 }
 
 void TfrmContrPed::Label4Click(QObject *Sender)
@@ -421,8 +462,13 @@ void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
     Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, stCaixaAber, pktUltimaLeitura,
                                                              boNovosItens),
                             true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
-    aviso(msgPadrao.Msg(boNovosItens ? QStringLiteral("FIN_NOVOS_ITENS") : QStringLiteral("PED_FINALIZADOS")), 0,
-          Rev_stIdEsquema);
+    if (boNovosItens) {
+        aviso(msgPadrao.Msg(QStringLiteral("FIN_NOVOS_ITENS")), 0, Rev_stIdEsquema);
+        return;
+    }
+    avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), Rev_stIdEsquema);
+    // the deleted orders leave the screen now, not at the next tick: no key acts on them
+    BuscaPedido();
 }
 
 void TfrmContrPed::sbtSuprimentoDblClick(QObject *Sender)

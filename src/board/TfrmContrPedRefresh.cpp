@@ -1,6 +1,8 @@
 // The board refresh, its assembly into slots and the presentation of each slot.
 
 #include "board/BoardAlerts.h"
+#include "board/BoardKeys.h"
+#include "board/ConnectionBar.h"
 #include "board/ColorRef.h"
 #include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
@@ -130,27 +132,20 @@ void TfrmContrPed::BuscaPedido()
     // A refresh never starts inside another: a tick that finds one running is dropped.
     if (boAtualizando)
         return;
+    // The keys that waited for the refresh act once it is over, however it ended.
+    struct Depois
+    {
+        BoardKeys *teclas;
+        ~Depois() { teclas->aposAtualizacao(); }
+    } depois{teclas};
     AtualizaQuadro();
 
-    // One notice for a failing database, however many ticks fail under it; the first refresh
-    // that works again takes it away.
-    if (stFalhaAtualizacao.isEmpty()) {
-        avisoFalhaAtualizacao.close();
-        return;
-    }
-    if (boAvisoFalhaAgendado || avisoFalhaAtualizacao.isOpen())
-        return;
-    // It opens once the caller is done: a timer does not tick again inside its own handler, and
-    // the refresh must go on retrying while the notice is open.
-    boAvisoFalhaAgendado = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            boAvisoFalhaAgendado = false;
-            if (!stFalhaAtualizacao.isEmpty())
-                Platform::guarded([this] { avisoFalhaAtualizacao.show(stFalhaAtualizacao, 3, QString()); });
-        },
-        Qt::QueuedConnection);
+    // A failing database takes no key and waits for none: the top bar says so until a refresh
+    // works again, and the timer goes on retrying at its interval.
+    if (stFalhaAtualizacao.isEmpty())
+        barConexao->conectado();
+    else
+        barConexao->falhou(stFalhaAtualizacao);
 }
 
 void TfrmContrPed::AtualizaQuadro()
@@ -190,10 +185,15 @@ void TfrmContrPed::AtualizaQuadro()
     // otherwise the board is rebuilt from what cdsMenu holds. A failure of the assembly itself
     // goes to the caller.
     if (boPedidosLidos) {
+        // the selection belongs to its order, which the new board may show in another slot
+        const QString stSelecionado = pedidoSelecionado();
+        const QString stSlotAntes = stBordaVisivel;
+        const bool boOpcoesAbertas = !stBordaVisivel.isEmpty() && (!blbEspera->isHidden() || !blbFinaliza->isHidden());
         alertas->antesDaMontagem(*cdsMenu);
         LimpaMenu();
         MontaMenu();
         alertas->depoisDaMontagem(*cdsMenu_Final);
+        SeguePedido(stSelecionado, stSlotAntes, boOpcoesAbertas);
     }
     qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
@@ -447,7 +447,8 @@ void TfrmContrPed::MontaMenu()
         } catch (const Platform::SilentAbort &) {
             // Reported; the board keeps the new status and the assembly goes on.
         } catch (const Platform::Failure &failure) {
-            // Told with the refresh's notice; the board keeps the new status and goes on.
+            // Told on the top bar with the refresh's; the board keeps the new status and goes on.
+            qCWarning(lcKiv).noquote() << "marca de atraso não gravada:" << failure.message();
             if (stFalhaAtualizacao.isEmpty())
                 stFalhaAtualizacao = failure.message();
         }

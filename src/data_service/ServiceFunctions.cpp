@@ -339,6 +339,15 @@ bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV)
 ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV)
 {
+    bool boAlterado = false;
+    return setUpdStatusVenda(STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, boAlterado);
+}
+
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                bool &boAlterado)
+{
+    boAlterado = false;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         Query &cmd = conectado().acmUpdPedidoKiv;
@@ -347,7 +356,7 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
         cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
         cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
         cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-        cmd.execute();
+        boAlterado = cmd.execute() > 0;
         return {};
     } catch (const std::exception &failure) {
         return ServiceResult::failure(textoFalha(rdm, failure));
@@ -358,7 +367,18 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
                                 const QString &STNRITPEDIDOKIV, bool &boNovosItens)
 {
-    boNovosItens = false;
+    Alteracao alteracao = Alteracao::Feita;
+    ServiceResult resultado =
+        setUpdStatusVenda(STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, STNRITPEDIDOKIV, alteracao);
+    boNovosItens = alteracao == Alteracao::NovosItens;
+    return resultado;
+}
+
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                const QString &STNRITPEDIDOKIV, Alteracao &alteracao)
+{
+    alteracao = Alteracao::ForaDoQuadro;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
@@ -371,7 +391,8 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
         trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
         trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
         trava.open();
-        const bool existe = !trava.eof();
+        // another board may have finished it since this board read it: nothing to change then
+        const bool existe = !trava.eof() && trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString() != QLatin1String("4");
         trava.close();
         if (existe) {
             Query &cmd = rdm.acmUpdPedidoKivVisto;
@@ -381,7 +402,7 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
             cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
             cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
             cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
-            boNovosItens = cmd.execute() == 0;
+            alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
         }
         rdm.CommitTrans();
         return {};
@@ -495,19 +516,41 @@ ServiceResult getPedidoFinalizado(const QString &STCDFILIAL)
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
-ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV)
+namespace {
+/// The recovery's statement on the branch's order of that number; the rows it changed.
+ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &STCDFILIAL,
+                       const QString &STNRPEDIDOKIV, int &inAlterados)
 {
+    inAlterados = 0;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
-        Query &cmd = conectado().acmUpdPedidoRec;
+        Query &cmd = comando(conectado());
         cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
         cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
         cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-        cmd.execute();
+        inAlterados = cmd.execute();
         return {};
     } catch (const std::exception &failure) {
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
+}
+} // namespace
+
+ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV)
+{
+    int inAlterados = 0;
+    return recupera([](TrdmControlePedido &rdm) -> Query & { return rdm.acmUpdPedidoRec; }, STCDFILIAL,
+                    STNRPEDIDOKIV, inAlterados);
+}
+
+ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV, bool &boAlterado)
+{
+    int inAlterados = 0;
+    ServiceResult resultado = recupera(
+        [](TrdmControlePedido &rdm) -> Query & { return rdm.acmUpdPedidoRecFinalizado; }, STCDFILIAL,
+        STNRPEDIDOKIV, inAlterados);
+    boAlterado = inAlterados > 0;
+    return resultado;
 }
 
 ServiceResult getPromCombinada(const QString &STCDFILIAL)

@@ -27,6 +27,22 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
 ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
                                 const QString &STNRITPEDIDOKIV, bool &boNovosItens);
+
+/// What a cook's change did to the order.
+enum class Alteracao {
+    Feita,        ///< the order's row changed
+    NovosItens,   ///< lines joined the order since the board read it: nothing changed
+    ForaDoQuadro, ///< no such order, or another board finished it: nothing changed
+};
+/// The cook's finish or hold, as above, telling what it did.
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                const QString &STNRITPEDIDOKIV, Alteracao &alteracao);
+/// The first form, telling in boAlterado whether the order's row changed (not when there is no
+/// such order or it is finished).
+ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                bool &boAlterado);
 /// "S", "N", or the failure text.
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
 /// Writes every row's time in one transaction: on a failure it stops, rolls the group back and
@@ -37,6 +53,9 @@ bool GravaTimer(Platform::ClientDataSet &cdsTimerPed);
 ServiceResult getPedidoFinalizado(const QString &STCDFILIAL);
 /// Brings the finished order of that branch and number back in progress.
 ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV);
+/// The recovery from the finished list: only an order still finished comes back; boAlterado
+/// tells whether it did (not when it is gone or was brought back already).
+ServiceResult setStatusPedidoRec(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV, bool &boAlterado);
 /// Components of the tab lines staged in the branch's unfinished orders.
 ServiceResult getPromCombinada(const QString &STCDFILIAL);
 /// Components of the counter sales staged in the branch's unfinished orders (and of the recent

@@ -28,6 +28,7 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqIdPago(adcControlePedido, QStringLiteral("adqIdPago")),
       adqPedidoFinalizado(adcControlePedido, QStringLiteral("adqPedidoFinalizado")),
       acmUpdPedidoRec(adcControlePedido, QStringLiteral("acmUpdPedidoRec")),
+      acmUpdPedidoRecFinalizado(adcControlePedido, QStringLiteral("acmUpdPedidoRecFinalizado")),
       adqPromCombinada(adcControlePedido, QStringLiteral("adqPromCombinada")),
       adqProdCombinado(adcControlePedido, QStringLiteral("adqProdCombinado")),
       acmFinalizaPedidos(adcControlePedido, QStringLiteral("acmFinalizaPedidos")),
@@ -78,7 +79,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
             &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
-            &adqHistoricoExiste, &acmHistoricoItPedidos, &acmHistoricoPedidos};
+            &adqHistoricoExiste, &acmHistoricoItPedidos, &acmHistoricoPedidos,
+            &acmUpdPedidoRecFinalizado};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

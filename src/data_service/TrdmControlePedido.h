@@ -45,6 +45,8 @@ public:
     Platform::Query adqIdPago;
     Platform::Query adqPedidoFinalizado;
     Platform::Query acmUpdPedidoRec;
+    /// The recovery of an order that is still finished.
+    Platform::Query acmUpdPedidoRecFinalizado;
     Platform::Query adqPromCombinada;
     Platform::Query adqProdCombinado;
     Platform::Query acmFinalizaPedidos;

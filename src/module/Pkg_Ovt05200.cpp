@@ -37,6 +37,12 @@ using Support::ServiceResult;
 using SetUpdStatusVenda = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &);
 using SetUpdStatusVendaVisto = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &,
                                                  const QString &, bool &);
+using SetUpdStatusVendaAlteracao = ServiceResult (*)(const QString &, const QString &, const QString &,
+                                                    const QString &, const QString &, Srv_Ovt05200::Alteracao &);
+using SetUpdStatusVendaAlterado = ServiceResult (*)(const QString &, const QString &, const QString &,
+                                                   const QString &, bool &);
+using SetStatusPedidoRec = ServiceResult (*)(const QString &, const QString &);
+using SetStatusPedidoRecAlterado = ServiceResult (*)(const QString &, const QString &, bool &);
 using SetFinalizaPedidos = ServiceResult (*)(const QString &, const QString &, const QString &);
 using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString &, const QString &,
                                                   const Platform::DataPacket &, bool &);
@@ -50,7 +56,10 @@ using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString
     reinterpret_cast<const void *>(&Srv_Ovt05200::getIdPago),
     reinterpret_cast<const void *>(&Srv_Ovt05200::GravaTimer),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedidoFinalizado),
-    reinterpret_cast<const void *>(&Srv_Ovt05200::setStatusPedidoRec),
+    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaAlteracao>(&Srv_Ovt05200::setUpdStatusVenda)),
+    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaAlterado>(&Srv_Ovt05200::setUpdStatusVenda)),
+    reinterpret_cast<const void *>(static_cast<SetStatusPedidoRec>(&Srv_Ovt05200::setStatusPedidoRec)),
+    reinterpret_cast<const void *>(static_cast<SetStatusPedidoRecAlterado>(&Srv_Ovt05200::setStatusPedidoRec)),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPromCombinada),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getProdCombinado),
     reinterpret_cast<const void *>(static_cast<SetFinalizaPedidos>(&Srv_Ovt05200::setFinalizaPedidos)),

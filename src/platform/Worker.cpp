@@ -6,7 +6,7 @@
 
 namespace Platform {
 
-Worker::Worker(std::function<std::shared_ptr<void>()> threadState)
+Worker::Worker(std::function<std::shared_ptr<void>()> threadState, Input input) : m_input(input)
 {
     m_thread.setObjectName(QStringLiteral("kiv-worker"));
     m_context = new QObject;
@@ -48,9 +48,10 @@ void Worker::runJob(const std::function<void()> &job)
             done.release();
         },
         Qt::QueuedConnection);
-    // The window's thread keeps painting and ticking; input waits in its queue. An application
-    // that is quitting ends every loop at once: then the job is simply waited for.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The window's thread keeps painting and ticking; input waits in its queue unless it is
+    // taken. An application that is quitting ends every loop at once: then the job is simply
+    // waited for.
+    loop.exec(m_input == Input::Taken ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     done.acquire();
     if (failure)
         std::rethrow_exception(failure);

@@ -10,14 +10,17 @@ namespace Platform {
 
 /// A thread of its own for slow work (the database), so that the window's thread goes on
 /// painting and running its clocks meanwhile. run() hands one job over and waits for it in a
-/// local event loop that leaves user input queued: keys and clicks pressed meanwhile are taken,
-/// in their order, once the job is done, as they would be after a blocking call.
+/// local event loop. That loop leaves user input queued (keys and clicks pressed meanwhile are
+/// taken, in their order, once the job is done, as they would be after a blocking call), unless
+/// the worker is made to take input: then keys and clicks are handled while the job runs, and
+/// the window decides which of them wait.
 class Worker
 {
 public:
+    enum class Input { Waits, Taken };
     /// threadState is made on the worker's thread before its first job and released there when
     /// the worker stops (a connection of that thread's own, for instance).
-    explicit Worker(std::function<std::shared_ptr<void>()> threadState = {});
+    explicit Worker(std::function<std::shared_ptr<void>()> threadState = {}, Input input = Input::Waits);
     /// Waits for the running job, releases the thread's state and stops the thread.
     ~Worker();
     Worker(const Worker &) = delete;
@@ -43,6 +46,7 @@ private:
 
     QThread m_thread;
     QObject *m_context = nullptr;
+    Input m_input = Input::Waits;
     std::shared_ptr<void> m_state;
 };
 

@@ -29,8 +29,15 @@ public:
     /// Closes the dialog that show(request) is showing, from a handler that runs while it is
     /// open, as if it had been answered no; nothing when it is not open.
     virtual void close(const DialogRequest &request) = 0;
+    /// Shows a notice that closes by itself after ms milliseconds, or at the next key press,
+    /// which does nothing else. Returns at once; the notice needs no answer.
+    virtual void flash(const DialogRequest &request, int ms) = 0;
 
     static DialogService &current();
+    /// The dialog or self-closing notice on top, nullptr when none is open. While one is open,
+    /// every key pressed goes to it, wherever the keyboard was (a key typed just after the one
+    /// that opened it too), and a click outside a dialog does nothing.
+    static QWidget *openDialog();
     /// Installs a service (the module keeps ownership); nullptr restores the real one.
     static void install(std::unique_ptr<DialogService> service);
 };
@@ -43,8 +50,11 @@ class ScriptedDialogService : public DialogService
 public:
     bool show(const DialogRequest &request) override;
     void close(const DialogRequest &request) override;
+    /// Recorded in shown and in flashed, with onShow run; closed at once.
+    void flash(const DialogRequest &request, int ms) override;
     QList<DialogRequest> shown;
     QList<DialogRequest> closed;
+    QList<DialogRequest> flashed;
     QList<bool> answers;
     std::function<void(const DialogRequest &)> onShow;
 

@@ -32,6 +32,12 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
     return DialogService::current().show(makeRequest(text, t2, t3, questionFlag, messageType, t6, schemeId, n8));
 }
 
+void AvisoBreve(const QString &text, const QString &schemeId, int ms)
+{
+    DialogService::current().flash(
+        makeRequest(text, QString(), QStringLiteral("N"), QStringLiteral("N"), 0, QString(), schemeId, 0), ms);
+}
+
 void ClosableNotice::show(const QString &text, int messageType, const QString &schemeId)
 {
     if (m_open)

@@ -16,6 +16,10 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
               int messageType, const QString &t6, const QString &schemeId, int n8,
               Platform::ClientDataSet *table);
 
+/// A notice (message type 0) that closes by itself after about ms milliseconds, or at the next
+/// key, which does nothing else. It needs no answer and waits for nothing: the caller goes on.
+void AvisoBreve(const QString &text, const QString &schemeId, int ms = 1500);
+
 /// A notice shown as Mensagem shows one (question flag "N") that the program may also close:
 /// show() returns when the operator dismisses it or when close() is called meanwhile, from a
 /// handler that runs while it is open. While it is open, show() shows no second one.

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,14 +46,19 @@ QPushButton *makeButton(const QString &caption, QWidget *parent)
 }
 } // namespace
 
-TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_question(request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
+TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent, Kind kind)
+    // A notice that closes by itself stands over the board as a tooltip does: it never takes
+    // the keyboard or becomes the active window.
+    : QDialog(parent, (kind == Kind::Flash ? Qt::ToolTip | Qt::WindowDoesNotAcceptFocus : Qt::Dialog)
+                          | Qt::FramelessWindowHint)
+    , m_question(kind == Kind::Dialog && request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
+    , m_kind(kind)
 {
-    setObjectName(QStringLiteral("frmMensagem"));
-    setModal(true);
+    setObjectName(kind == Kind::Flash ? QStringLiteral("frmAvisoBreve") : QStringLiteral("frmMensagem"));
     Platform::HeldKeys::watch();
-    setFocusPolicy(Qt::StrongFocus);
+    if (kind == Kind::Flash)
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(kind == Kind::Flash ? Qt::NoFocus : Qt::StrongFocus);
     setAutoFillBackground(false);
 
     QString caption;
@@ -98,6 +104,8 @@ TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent)
     } else {
         m_yes = makeButton(QStringLiteral("OK"), this);
         buttons->addWidget(m_yes);
+        // a notice that closes by itself has nothing to press
+        m_yes->setVisible(kind == Kind::Dialog);
     }
     m_yes->setObjectName(QStringLiteral("btnSim"));
     connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
@@ -125,6 +133,18 @@ TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent)
     move(area.center() - QPoint(kWidth / 2, height / 2));
 }
 
+int TfrmMensagem::run()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+    loop.exec();
+    return result();
+}
+
 QString TfrmMensagem::title() const
 {
     return m_title->text();
@@ -141,6 +161,12 @@ void TfrmMensagem::keyPressEvent(QKeyEvent *event)
     // repeats until it is released.
     if (Platform::HeldKeys::isRepeat(event)) {
         event->accept();
+        return;
+    }
+    // a notice that closes by itself goes at any key, which does nothing else
+    if (isFlash()) {
+        event->accept();
+        reject();
         return;
     }
     const int code = Platform::toolkitKeyCode(event);

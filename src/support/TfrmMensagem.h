@@ -18,9 +18,17 @@ class TfrmMensagem : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfrmMensagem(const DialogRequest &request, QWidget *parent = nullptr);
+    /// A dialog waits for its answer; a flash (a notice that closes by itself) waits for nothing,
+    /// takes no keyboard and closes at the next fresh key press.
+    enum class Kind { Dialog, Flash };
+    explicit TfrmMensagem(const DialogRequest &request, QWidget *parent = nullptr, Kind kind = Kind::Dialog);
+
+    /// Shows the dialog with the keyboard and waits for its answer; the result, Accepted for yes.
+    /// It is not modal to the window system: the dialog service sends it every key meanwhile.
+    int run();
 
     bool isQuestion() const { return m_question; }
+    bool isFlash() const { return m_kind == Kind::Flash; }
     /// Title shown above the text: "Atenção", "Confirmação" or "Erro".
     QString title() const;
     QString text() const;
@@ -35,6 +43,7 @@ protected:
 
 private:
     bool m_question;
+    Kind m_kind;
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_yes = nullptr;

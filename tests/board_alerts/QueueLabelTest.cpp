@@ -180,7 +180,7 @@ TEST(QueueLabel, KeepsCountingWithTheClockAlsoWhileARefreshFails)
 
     f.exec(QStringLiteral("ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA"));
     f.refresh();
-    ASSERT_EQ(f.dialogs().shown.size(), 1) << "the refresh failed";
+    ASSERT_FALSE(w.stFalhaAtualizacao.isEmpty()) << "the refresh failed";
     EXPECT_TRUE(w.lblFila->isVisible());
     EXPECT_EQ(w.lblFila->text(), QStringLiteral("+2 na fila · mais antigo 00h:12min"));
 

@@ -2,6 +2,7 @@
 // and how each slot looks.
 
 #include "common/board/BoardFixture.h"
+#include "board/ConnectionBar.h"
 
 #include "board/ColorRef.h"
 
@@ -506,8 +507,10 @@ TEST(BoardAssembly, FailedStatusWriteIsReportedAndTheSlotShowsTheNewStatus)
     f.start();
     auto &w = f.window();
 
-    ASSERT_EQ(f.dialogs().shown.size(), 1);
-    EXPECT_TRUE(f.dialogTexts()[0].contains("setUpdStatusVenda")) << f.dialogTexts()[0].toStdString();
+    // told on the top bar, not in a dialog
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_FALSE(w.barConexao->isHidden());
+    EXPECT_TRUE(w.stFalhaAtualizacao.contains("setUpdStatusVenda")) << w.stFalhaAtualizacao.toStdString();
     EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
     EXPECT_TRUE(w.scbCol[2]->isVisible()) << "the assembly goes on after the report";
 }

@@ -46,7 +46,7 @@ TEST_P(BulkFinish, DeclinedChangesNothing)
     EXPECT_EQ(t->slotsShown(), 2);
 }
 
-TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheSlotsStayUntilTheNextRefresh)
+TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheBoardAtOnce)
 {
     t->addOrders(2);
     t->start();
@@ -58,12 +58,15 @@ TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheSlotsStayUntilTheNextRefresh)
 
     ASSERT_EQ(t->dialogs().shown.size(), 2);
     EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedidos finalizados com sucesso."));
-    EXPECT_EQ(t->dialogs().shown[1].questionFlag, QStringLiteral("N"));
+    EXPECT_EQ(t->dialogs().flashed.size(), 1) << "the notice closes by itself";
     EXPECT_EQ(staged("PEDIDOKIV"), 0);
     EXPECT_EQ(staged("ITPEDIDOKIV"), 0);
-    EXPECT_EQ(t->slotsShown(), 2);
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    // the deleted orders leave the screen now, and their selection with them: no key acts on them
+    EXPECT_EQ(t->slotsShown(), 0);
+    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
     EXPECT_TRUE(w.tmrPedidos->isActive());
+    t->press(Tecla::Enter);
+    EXPECT_EQ(t->dialogs().shown.size(), 2) << t->board->dialogTexts().join(" | ").toStdString();
 
     t->addOrder(QStringLiteral("RES 50"), 1);
     t->board->refresh();

@@ -29,6 +29,7 @@ constexpr int Enter = 13;
 constexpr int Esquerda = 37, Cima = 38, Direita = 39, Baixo = 40;
 constexpr int Kp0 = 96, Kp1 = 97, Kp2 = 98, Kp3 = 99, Kp4 = 100, Kp5 = 101, Kp6 = 102, Kp7 = 103, Kp8 = 104,
               Kp9 = 105;
+constexpr int KpMais = 107, KpMenos = 109; ///< the keypad's + and -
 constexpr int Digito6 = 54; ///< the main keyboard's 6
 }
 
@@ -64,6 +65,18 @@ public:
         line.product = product;
         line.time = board->minutesAgo(minutes);
         return board->addTabLine(line);
+    }
+
+    /// One order of count lines "PRATO 1", "PRATO 2", ... on one tab, placed 5 minutes ago.
+    void addLongOrder(const QString &dsComanda, int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            BoardFixture::TabLine line;
+            line.dsComanda = dsComanda;
+            line.product = QStringLiteral("PRATO %1").arg(i);
+            line.time = board->minutesAgo(5);
+            board->addTabLine(line);
+        }
     }
 
     /// Presses a key where the keyboard's input goes: the focused control, else the window.

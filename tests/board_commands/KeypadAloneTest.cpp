@@ -19,16 +19,16 @@ public:
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            if (!qobject_cast<Support::TfrmMensagem *>(dialog) || dialog == m_last)
+            // a notice that closes by itself is no dialog to answer
+            auto *dialog = qobject_cast<Support::TfrmMensagem *>(Support::DialogService::openDialog());
+            if (!dialog || dialog->isFlash() || dialog == m_last)
                 return;
             m_last = dialog;
             ++m_seen;
             if (m_keys.isEmpty()) {
                 // never leave a test waiting on a dialog nobody answers
                 ADD_FAILURE() << "unexpected dialog";
-                if (auto *d = qobject_cast<QDialog *>(dialog))
-                    d->reject();
+                dialog->reject();
                 return;
             }
             // A fresh press: the finger has left the key that opened the dialog, whose release
@@ -71,40 +71,45 @@ TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
     TfrmContrPed &w = t->w();
     const QString a = t->orderIn(1), b = t->orderIn(2);
 
-    {   // hold and resume: no dialog at all
+    {   // hold and resume: no dialog at all; the selection stays with its order
         t->press(Tecla::Kp6);
         t->press(Tecla::Kp0);
         EXPECT_EQ(t->statusOf(a), QStringLiteral("2"));
-        t->press(Tecla::Kp6);
+        EXPECT_EQ(t->borders(), QList<int>{1});
         t->press(Tecla::Kp0);
         EXPECT_EQ(t->statusOf(a), QStringLiteral("1"));
     }
     {   // finish declined with keypad 0
         KeypadOperator op({Tecla::Kp0});
-        t->press(Tecla::Kp6);
         t->press(Tecla::Enter);
         EXPECT_TRUE(op.left().isEmpty());
         EXPECT_EQ(t->statusOf(a), QStringLiteral("1"));
     }
-    {   // finish: Enter asks, Enter answers yes, Enter closes the notice
-        KeypadOperator op({Tecla::Enter, Tecla::Enter});
-        t->press(Tecla::Kp6);
+    {   // finish: Enter asks, Enter answers yes, the notice closes by itself
+        KeypadOperator op({Tecla::Enter});
         t->press(Tecla::Kp6);
         ASSERT_EQ(w.stBordaVisivel, QStringLiteral("2"));
         t->press(Tecla::Enter);
         EXPECT_TRUE(op.left().isEmpty());
-        EXPECT_EQ(op.dialogs(), 2);
+        EXPECT_EQ(op.dialogs(), 1);
         EXPECT_EQ(t->statusOf(b), QStringLiteral("4"));
         EXPECT_EQ(t->slotsShown(), 1);
+        EXPECT_TRUE(t->borders().isEmpty()) << "the finished order left the board, and its selection";
+        auto *notice = qobject_cast<Support::TfrmMensagem *>(Support::DialogService::openDialog());
+        ASSERT_TRUE(notice && notice->isFlash());
+        EXPECT_EQ(notice->text(), QStringLiteral("Pedido finalizado com sucesso."));
+        EXPECT_TRUE(BoardFixture::waitUntil([] { return !Support::DialogService::openDialog(); }, 5000))
+            << "the notice did not close by itself";
     }
-    {   // recovery: keypad 9, Enter, yes, notice, keypad 0 back to the board
-        KeypadOperator op({Tecla::Enter, Tecla::Enter});
+    {   // recovery: keypad 9, Enter, yes, a notice that closes by itself, keypad 0 back to the board
+        KeypadOperator op({Tecla::Enter});
         t->press(Tecla::Kp9);
         ASSERT_FALSE(w.panProd->isHidden());
         t->press(Tecla::Enter);
         EXPECT_TRUE(op.left().isEmpty());
         EXPECT_EQ(t->statusOf(b), QStringLiteral("1"));
         ASSERT_FALSE(w.panProd->isHidden());
+        ASSERT_TRUE(BoardFixture::waitUntil([] { return !Support::DialogService::openDialog(); }, 5000));
         t->press(Tecla::Kp0);
         EXPECT_TRUE(w.panProd->isHidden());
         t->board->refresh();

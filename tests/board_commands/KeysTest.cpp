@@ -182,12 +182,13 @@ public:
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            if (!qobject_cast<Support::TfrmMensagem *>(dialog))
+            // a notice that closes by itself is no dialog to answer
+            auto *dialog = qobject_cast<Support::TfrmMensagem *>(Support::DialogService::openDialog());
+            if (!dialog || dialog->isFlash())
                 return;
             if (m_steps.isEmpty()) {
                 ADD_FAILURE() << "a dialog nobody answers";
-                static_cast<QDialog *>(dialog)->reject();
+                dialog->reject();
                 return;
             }
             m_steps.takeFirst()(dialog);
@@ -215,7 +216,7 @@ std::unique_ptr<CommandsTest> boardWithRealDialogs(int orders)
 
 TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
 {
-    const auto board = boardWithRealDialogs(1);
+    const auto board = boardWithRealDialogs(2);
     CommandsTest &t = *board;
     const QString nr = t.orderIn(1);
     t.press(Tecla::Kp6);
@@ -244,20 +245,25 @@ TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
             statusWhileHeld = t.statusOf(nr);
         },
         [&](QWidget *d) { pressedAgain(d); }, // the question, still open: yes
-        [&](QWidget *d) {                      // the notice, opened while that press is down
-            open << static_cast<Support::TfrmMensagem *>(d)->text();
-            held(d);
-        },
-        [&](QWidget *d) { pressedAgain(d); },
     });
     sendKeyAt(t.keyboardTarget(), QEvent::KeyPress, Qt::Key_Return, now);
     sendKeyAt(t.keyboardTarget(), QEvent::KeyRelease, Qt::Key_Return, now += 50);
 
     EXPECT_TRUE(finger.done());
     EXPECT_EQ(statusWhileHeld, QStringLiteral("1")) << "the held Enter answered the question";
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("4"));
+    // The notice closes by itself; the Enter still held does not close it, a fresh key does and
+    // does nothing else.
+    auto *notice = qobject_cast<Support::TfrmMensagem *>(Support::DialogService::openDialog());
+    ASSERT_TRUE(notice && notice->isFlash());
+    open << notice->text();
+    held(t.keyboardTarget());
+    EXPECT_TRUE(notice->isVisible()) << "a held key's repeat closed the notice";
+    t.press(Tecla::Kp6);
+    EXPECT_EQ(Support::DialogService::openDialog(), nullptr);
+    EXPECT_TRUE(t.borders().isEmpty()) << "the key that closed the notice moved the selection";
     EXPECT_EQ(open, (QStringList{QStringLiteral("Confirma finalização do pedido %1 ?").arg(nr),
                                  QStringLiteral("Pedido finalizado com sucesso.")}));
-    EXPECT_EQ(t.statusOf(nr), QStringLiteral("4"));
 }
 
 // --- the keypad with Num Lock off
@@ -320,25 +326,31 @@ TEST(KeyboardAfterADialog, GoesBackToTheBoardOrTheRecoveryList)
         EXPECT_TRUE(finger.done());
         EXPECT_TRUE(keysGoTo(nullptr));
     }
-    {   // a finish asked and told: the board
-        Finger finger({[](QWidget *d) { answerWith(d, Tecla::Enter); }, [](QWidget *d) { answerWith(d, Tecla::Enter); }});
+    {   // a finish asked and told (by a notice that closes by itself): the board
+        Finger finger({[](QWidget *d) { answerWith(d, Tecla::Enter); }});
         t.press(Tecla::Kp6);
         t.press(Tecla::Enter);
         EXPECT_TRUE(finger.done());
         EXPECT_TRUE(keysGoTo(nullptr));
     }
     {   // a recovery asked and told from the list: the list, with its current row
+        ASSERT_TRUE(BoardFixture::waitUntil([] { return !Support::DialogService::openDialog(); }, 5000));
         t.setStatus(t.orderIn(1), QStringLiteral("4"));
         t.press(Tecla::Kp9);
         ASSERT_EQ(w.cdsRecMenu->recordCount(), 2);
-        Finger finger({[](QWidget *d) { answerWith(d, Tecla::Enter); }, [](QWidget *d) { answerWith(d, Tecla::Enter); }});
+        Finger finger({[](QWidget *d) { answerWith(d, Tecla::Enter); }});
         t.press(Tecla::Enter);
         EXPECT_TRUE(finger.done());
         EXPECT_TRUE(keysGoTo(w.dbgProd));
         EXPECT_EQ(w.dbgProd->currentIndex().row(), 0);
     }
-    {   // the list closed with keypad 0: the board, whose keys act again
+    {   // keypad 0 first closes the notice that is still up, then the list: the board, whose
+        // keys act again
+        ASSERT_NE(Support::DialogService::openDialog(), nullptr);
         t.press(Tecla::Kp0);
+        EXPECT_FALSE(w.panProd->isHidden()) << "the key that closed the notice closed the list too";
+        t.press(Tecla::Kp0);
+        EXPECT_TRUE(w.panProd->isHidden());
         EXPECT_TRUE(keysGoTo(nullptr));
         t.press(Tecla::Kp6);
         EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1"));

@@ -217,13 +217,7 @@ TEST(Keys, Keypad1AsksToLeaveWhileAnOrderIsSelected)
 TEST(Paging, ArrowsPageTwentyLinesBySeven)
 {
     CommandsTest t;
-    for (int i = 1; i <= 20; ++i) {
-        BoardFixture::TabLine line;
-        line.dsComanda = QStringLiteral("RES 1");
-        line.product = QStringLiteral("PRATO %1").arg(i);
-        line.time = t.board->minutesAgo(5);
-        t.board->addTabLine(line);
-    }
+    t.addLongOrder(QStringLiteral("RES 1"), 20);
     t.start();
     TfrmContrPed &w = t.w();
     Platform::ClientDataSet &linhas = *w.cdsPedidosGrid[1];

@@ -111,7 +111,7 @@ TEST_P(StatusChange, FinishDeclinedWritesNothingAndRefreshes)
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
     EXPECT_EQ(t.slotsShown(), 2);
     EXPECT_EQ(t.orderIn(1), nr);
-    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+    EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1")) << "the selection stays with its order";
     EXPECT_TRUE(t.w().tmrPedidos->isActive());
 }
 
@@ -155,18 +155,24 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         TfrmContrPed &w = t.w();
         const QString nr = t.orderIn(1);
         auto change = [&] {
-            t.press(Tecla::Kp6);
+            if (w.stBordaVisivel.isEmpty())
+                t.press(Tecla::Kp6);
             if (via == Via::Enter) {
                 t.press(Tecla::Kp0);
             } else {
-                t.press(Tecla::Kp5);
+                if (w.blbEspera->isHidden())
+                    t.press(Tecla::Kp5);
                 t.click(w.blbEspera);
             }
         };
 
         change();
         EXPECT_EQ(t.statusOf(nr), QStringLiteral("2"));
-        EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1")) << "the selection stays with its order";
+        // options open before the refresh stay open on the order that kept its slot
+        EXPECT_EQ(w.blbEspera->isHidden(), via == Via::Enter);
+        if (via == Via::Botao)
+            EXPECT_EQ(w.blbEspera->caption(), QStringLiteral("Andamento"));
         EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Espera"));
         EXPECT_FALSE(w.timCol[1]->isActive());
 
@@ -238,8 +244,11 @@ TEST_P(StatusChange, Keypad0OnALateOrderWritesNothingAndRefreshes)
 
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("3"));
     EXPECT_EQ(t.slotsShown(), 2);
-    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
-    EXPECT_TRUE(t.dialogs().shown.isEmpty());
+    EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1"));
+    // the refusal is told, by a notice that closes by itself
+    ASSERT_EQ(t.dialogs().shown.size(), 1) << t.board->dialogTexts().join(" | ").toStdString();
+    EXPECT_EQ(t.dialogs().flashed.size(), 1);
+    EXPECT_EQ(t.dialogs().shown[0].text, QStringLiteral("Pedido atrasado não pode ficar em espera."));
 }
 
 TEST_P(StatusChange, EnterAndKeypad0WithNothingSelectedDoNothingAtAll)
@@ -289,7 +298,7 @@ TEST(StatusChangeFailure, AFailedFinishShowsTheNoticeRestartsTheTimerAndRefreshe
     EXPECT_FALSE(texts.contains(QStringLiteral("Pedido finalizado com sucesso.")));
     EXPECT_TRUE(t.w().tmrPedidos->isActive());
     EXPECT_EQ(t.slotsShown(), 1);
-    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+    EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1"));
 }
 
 } // namespace

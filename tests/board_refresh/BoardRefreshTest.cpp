@@ -2,6 +2,8 @@
 // failures, re-entry from timers inside dialogs, and the slot clocks.
 
 #include "common/board/BoardFixture.h"
+#include "board/ConnectionBar.h"
+#include "platform/ui/ToolkitKeySender.h"
 #include "common/db/TestDatabase.h"
 #include "data_service/TrdmControlePedido.h"
 
@@ -196,9 +198,10 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
 
     f.refresh();
 
-    ASSERT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
-    const QString text = f.dialogTexts()[0];
+    // no dialog: the top bar tells, the failure's whole text is kept for the log
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_FALSE(f.window().barConexao->isHidden());
+    const QString text = f.window().stFalhaAtualizacao;
     EXPECT_TRUE(text.startsWith("Falha em setUpdStatusVenda (Cli_Ovt05200)")) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("0001 - %1 - 1 - 001000").arg(orders[1]))) << text.toStdString();
     EXPECT_TRUE(text.contains("falha injetada")) << text.toStdString();
@@ -214,7 +217,8 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
     // the next refresh writes them all
     f.exec("DROP TRIGGER FALHA_TEMPO");
     f.refresh();
-    EXPECT_EQ(f.dialogs().shown.size(), 1);
+    EXPECT_TRUE(f.dialogs().shown.isEmpty());
+    EXPECT_TRUE(f.window().barConexao->isHidden()) << "the first good refresh takes the bar away";
     for (const QString &nr : orders)
         EXPECT_FALSE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
 }
@@ -269,9 +273,9 @@ TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
 
     f.refresh();
 
-    ASSERT_EQ(f.dialogs().shown.size(), 1);
-    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
-    EXPECT_TRUE(f.dialogTexts()[0].contains("getPromCombinada")) << f.dialogTexts()[0].toStdString();
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_FALSE(w.barConexao->isHidden());
+    EXPECT_TRUE(w.stFalhaAtualizacao.contains("getPromCombinada")) << w.stFalhaAtualizacao.toStdString();
     EXPECT_TRUE(w.scbCol[1]->isVisible());
     EXPECT_EQ(f.slotOrder(1), nr);
     EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA"}));
@@ -279,7 +283,7 @@ TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
     EXPECT_FALSE(w.boAtualizando);
 }
 
-TEST(Refresh, FailingImportShowsOneNoticeAndKeepsTheLastGoodBoard)
+TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
 {
     BoardFixture f(generousStore());
     f.addTabLine(lineAgo(f, 12));
@@ -291,9 +295,9 @@ TEST(Refresh, FailingImportShowsOneNoticeAndKeepsTheLastGoodBoard)
 
     f.refresh();
 
-    ASSERT_EQ(f.dialogs().shown.size(), 1);
-    EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
-    EXPECT_TRUE(f.dialogTexts()[0].startsWith("Falha em getPedido (Cli_Ovt05200)")) << f.dialogTexts()[0].toStdString();
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(w.barConexao->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"));
+    EXPECT_TRUE(w.stFalhaAtualizacao.startsWith("Falha em getPedido (Cli_Ovt05200)")) << w.stFalhaAtualizacao.toStdString();
     EXPECT_EQ(lookOf(f), before);
     EXPECT_EQ(w.cdsMenu_Final->recordCount(), 1);
 }
@@ -307,45 +311,37 @@ TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
     ASSERT_NO_THROW(f.start());
     auto &w = f.window();
 
-    ASSERT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(f.dialogTexts()[0].contains("getPedido")) << f.dialogTexts()[0].toStdString();
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_FALSE(w.barConexao->isHidden());
+    EXPECT_TRUE(w.stFalhaAtualizacao.contains("getPedido")) << w.stFalhaAtualizacao.toStdString();
     EXPECT_EQ(w.stCdSetor, "01") << "the sector was read before the failure";
     EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
     for (int n = 1; n <= 8; ++n)
         EXPECT_FALSE(w.scbCol[n]->isVisible()) << n;
 }
 
-TEST(Refresh, TicksUnderTheFailureNoticeRetryWithoutASecondNotice)
+TEST(Refresh, FailingTicksRetryAtTheirIntervalWithNothingWaitingForAKey)
 {
     BoardFixture f(generousStore());
     f.addTabLine(lineAgo(f, 12));
     f.start();
     auto &w = f.window();
     ASSERT_EQ(f.orderNumbers().size(), 1);
+    const int interval = w.tmrPedidos->interval();
     f.exec("DROP TABLE ITCOMANDAEST");
 
-    // While the failure notice is open, a new sale arrives and both the refresh timer and a
-    // slot timer tick: the refresh is over, so each tick retries; none of them stacks a notice.
-    int shown = 0;
-    bool refreshRunning = true;
-    f.dialogs().onShow = [&](const Support::DialogRequest &) {
-        if (shown++ > 0)
-            return;
-        refreshRunning = w.boAtualizando;
-        f.addTabLine(lineAgo(f, 1, "SUCO", "2"));
-        BoardFixture::tick(w.tmrPedidos);
-        BoardFixture::tick(w.tmrPedidos);
-        BoardFixture::tick(w.timCol[1]);
-    };
+    // Each tick retries: the orders are read and a new sale shows, the lookup still fails.
+    f.refresh();
+    f.addTabLine(lineAgo(f, 1, "SUCO", "2"));
     f.refresh();
 
-    EXPECT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(f.dialogTexts()[0].contains("getPromCombinada")) << f.dialogTexts()[0].toStdString();
-    EXPECT_FALSE(refreshRunning) << "the notice is shown once the refresh is over";
-    EXPECT_EQ(f.orderNumbers().size(), 2) << "a tick under the notice imported the new sale";
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(f.orderNumbers().size(), 2) << "the second tick imported the new sale";
     EXPECT_TRUE(w.scbCol[1]->isVisible());
     EXPECT_TRUE(w.scbCol[2]->isVisible());
-    EXPECT_TRUE(f.dialogs().closed.isEmpty()) << "no refresh worked, so the notice stays";
+    EXPECT_FALSE(w.barConexao->isHidden());
+    EXPECT_TRUE(w.tmrPedidos->isActive());
+    EXPECT_EQ(w.tmrPedidos->interval(), interval) << "the retry keeps the refresh interval";
     EXPECT_FALSE(w.boAtualizando);
 }
 
@@ -362,7 +358,7 @@ class Hiccup : public ::testing::TestWithParam<std::tuple<Platform::DbKind, Hicc
 {
 };
 
-TEST_P(Hiccup, BoardStaysAndClocksRunUnderOneNoticeThatGoesWhenARetryWorks)
+TEST_P(Hiccup, BoardStaysClocksRunAndKeysWorkUnderTheBarThatGoesWhenARetryWorks)
 {
     const auto &[kind, c] = GetParam();
     BoardFixture f(generousStore(kind));
@@ -375,43 +371,30 @@ TEST_P(Hiccup, BoardStaysAndClocksRunUnderOneNoticeThatGoesWhenARetryWorks)
     const BoardLook before = lookOf(f);
     f.db().exec(QString::fromLatin1(c.away));
 
-    int retries = 0;
-    bool keptUnderTheNotice = false, stackedNotice = false;
-    QString clockUnderTheNotice;
-    f.dialogs().onShow = [&](const Support::DialogRequest &) {
-        if (f.dialogs().shown.size() > 1) {
-            stackedNotice = true;
-            return;
-        }
-        // Still failing: the board stays as it was and a tick retries without a second notice.
-        BoardFixture::tick(w.tmrPedidos);
-        ++retries;
-        keptUnderTheNotice = lookOf(f) == before;
-        f.setNow(f.now().addSecs(120));
-        BoardFixture::tick(w.timCol[1]);
-        clockUnderTheNotice = w.lblTimerCol[1]->caption();
-        // The database is back, with a new sale: the next tick works and takes the notice away.
-        f.db().exec(QString::fromLatin1(c.back));
-        f.addTabLine(lineAgo(f, 1, "CAFE", "3"));
-        BoardFixture::tick(w.tmrPedidos);
-        ++retries;
-    };
+    f.refresh();
+    f.setNow(f.now().addSecs(120));
     f.refresh();
 
-    ASSERT_EQ(f.dialogs().shown.size(), 1) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_FALSE(stackedNotice);
-    const Support::DialogRequest &notice = f.dialogs().shown[0];
-    EXPECT_EQ(notice.messageType, 3);
-    EXPECT_EQ(notice.questionFlag, "N");
-    EXPECT_TRUE(notice.text.startsWith(QStringLiteral("Falha em %1 (Cli_Ovt05200)").arg(c.failing)))
-        << notice.text.toStdString();
-    EXPECT_EQ(retries, 2);
-    EXPECT_TRUE(keptUnderTheNotice) << "slots, headers, lines, colours, captions and clocks as they were";
-    EXPECT_EQ(clockUnderTheNotice, "00h:14min") << "the slot clock kept running";
-    ASSERT_EQ(f.dialogs().closed.size(), 1) << "the notice closed by itself";
-    EXPECT_EQ(f.dialogs().closed[0].text, notice.text);
+    EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
+    EXPECT_EQ(w.barConexao->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"))
+        << "the time of the first failure";
+    EXPECT_TRUE(w.stFalhaAtualizacao.startsWith(QStringLiteral("Falha em %1 (Cli_Ovt05200)").arg(c.failing)))
+        << w.stFalhaAtualizacao.toStdString();
+    EXPECT_TRUE(lookOf(f) == before) << "slots, headers, lines, colours, captions and clocks as they were";
+    BoardFixture::tick(w.timCol[1]);
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:14min") << "the slot clock kept running";
+    // the keys work on the board on screen
+    Platform::sendToolkitKey(&w, Platform::ToolkitKey::Right);
+    EXPECT_EQ(w.stBordaVisivel, "1");
+
+    // The database is back, with a new sale: the next tick works and the bar goes.
+    f.db().exec(QString::fromLatin1(c.back));
+    f.addTabLine(lineAgo(f, 1, "CAFE", "3"));
+    f.refresh();
+    EXPECT_TRUE(w.barConexao->isHidden());
     EXPECT_TRUE(w.scbCol[3]->isVisible()) << "the refresh that worked shows the new sale";
     EXPECT_EQ(f.slotRows(3), QStringList({"1  CAFE"}));
+    EXPECT_EQ(w.stBordaVisivel, "1") << "the selection stays with its order";
     EXPECT_FALSE(w.boAtualizando);
 }
 
@@ -437,8 +420,9 @@ QList<Support::TfrmMensagem *> openNotices()
 }
 
 // The evening's hiccup on the screen itself: another program holds the database's write lock,
-// the refresh timer ticks on its own, the notice is a real window.
-TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndItsNoticeGoesWhenTheLockDoes)
+// the refresh timer ticks on its own, the dialogs are real windows: none opens, the top bar says
+// the database is busy, and goes when the lock does.
+TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndTheBarGoesWhenTheLockDoes)
 {
     BoardFixture f(generousStore());
     f.addTabLine(lineAgo(f, 12));
@@ -451,47 +435,36 @@ TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndItsNoticeGoesWhenTheLockDoes
     other->beginTransaction();
     other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
 
-    bool released = false, keptUnderTheNotice = false, closedByHand = false;
-    int mostNotices = 0;
+    bool released = false, kept = false, anyNotice = false;
     QString text;
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const auto notices = openNotices();
-        mostNotices = qMax(mostNotices, int(notices.size()));
-        if (released || notices.size() != 1)
+        anyNotice = anyNotice || !openNotices().isEmpty();
+        if (released || w.barConexao->isHidden())
             return;
-        text = notices[0]->text();
-        keptUnderTheNotice = lookOf(f) == before;
+        text = w.barConexao->text();
+        kept = lookOf(f) == before;
         other->rollback();
         released = true;
-        // Never leave the test waiting on a notice that does not go by itself.
-        QTimer::singleShot(30000, [&] {
-            for (auto *notice : openNotices()) {
-                closedByHand = true;
-                notice->reject();
-            }
-        });
     });
     watch.start();
     w.tmrPedidos->setInterval(50);
 
     QElapsedTimer waited;
     waited.start();
-    while (!(released && openNotices().isEmpty()) && waited.elapsed() < 90000)
+    while (!(released && w.barConexao->isHidden()) && waited.elapsed() < 90000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     watch.stop();
     w.tmrPedidos->stop();
     if (!released)
         other->rollback();
 
-    ASSERT_TRUE(released) << "no notice was shown";
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Falha em getPedido (Cli_Ovt05200)"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("locked"))) << text.toStdString();
-    EXPECT_TRUE(keptUnderTheNotice);
-    EXPECT_EQ(mostNotices, 1);
-    EXPECT_FALSE(closedByHand) << "the notice stayed after the database was back";
-    EXPECT_TRUE(openNotices().isEmpty());
+    ASSERT_TRUE(released) << "the bar never showed";
+    EXPECT_EQ(text, QStringLiteral("Banco ocupado desde 12:00:00 — tentando de novo"));
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(anyNotice) << "a failed refresh opened a dialog";
+    EXPECT_TRUE(w.barConexao->isHidden());
     EXPECT_TRUE(w.scbCol[1]->isVisible());
     EXPECT_TRUE(w.scbCol[2]->isVisible());
 }

@@ -253,7 +253,7 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 TEST(BoardMessages, TableHoldsItsRowsAsWritten)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.msgPadrao.lines().size(), 29);
+    EXPECT_EQ(form.msgPadrao.lines().size(), 34);
     const std::pair<const char *, const char *> rows[] = {
         {"Legenda", "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"},
         {"Conf_Finaliza", "Confirma finalização do pedido %s ?"},
@@ -264,6 +264,11 @@ TEST(BoardMessages, TableHoldsItsRowsAsWritten)
         {"PED_NOVOS_ITENS", "Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."},
         {"ESPERA_NOVOS_ITENS", "Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."},
         {"FIN_NOVOS_ITENS", "Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."},
+        {"PED_FORA_QUADRO", "Pedido %s não está mais no quadro."},
+        {"PED_FORA_LISTA", "Pedido %s não está mais na lista de pedidos finalizados."},
+        {"ATRASADO_ESPERA", "Pedido atrasado não pode ficar em espera."},
+        {"SEM_CONEXAO", "Sem conexão com o banco desde %s — tentando de novo"},
+        {"BANCO_OCUPADO", "Banco ocupado desde %s — tentando de novo"},
     };
     for (const auto &[key, text] : rows)
         EXPECT_EQ(form.msgPadrao.Msg(QString::fromLatin1(key)), QString::fromUtf8(text)) << key;

@@ -148,6 +148,20 @@ public:
         return waitFor([&] { return m_x.window(title) != dialog; });
     }
     bool dialogOpen(const QString &title) const { return !m_x.window(title).isEmpty(); }
+    /// A notice of that title shows and goes again with no key pressed.
+    bool closesByItself(const QString &title)
+    {
+        QString notice;
+        if (!waitFor([&] { return !(notice = m_x.window(title)).isEmpty(); }))
+            return false;
+        return waitFor([&] { return m_x.window(title) != notice; }, 5000);
+    }
+    /// Waits for a window of that title.
+    bool appears(const QString &title)
+    {
+        return waitFor([&] { return dialogOpen(title); });
+    }
+    bool running() const { return m_host.state() == QProcess::Running; }
 
     /// Waits for kiv-host to end; what it printed.
     QString ended()
@@ -219,11 +233,12 @@ TEST_F(KioskTest, KeypadAloneWorksThroughEveryDialogWithNoWindowManager)
     f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4', DTULTATU = :D WHERE NRPEDIDOKIV = :N"),
            {{"D", f.minutesAgo(1)}, {"N", nr[2]}});
 
-    // Num Lock off: keypad 6 selects slot 1, Enter asks, Enter answers yes, Enter closes the notice
+    // Num Lock off: keypad 6 selects slot 1, Enter asks, Enter answers yes, the notice closes
+    // by itself
     x.key(Keycode::Kp6);
     x.key(Keycode::Return);
     ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    ASSERT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção")));
     EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); })) << "after the dialogs the keyboard is nobody's";
 
@@ -238,7 +253,7 @@ TEST_F(KioskTest, KeypadAloneWorksThroughEveryDialogWithNoWindowManager)
     for (const QString &recovered : {nr[0], nr[2]}) {
         x.key(Keycode::Return);
         ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
-        ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+        ASSERT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção")));
         EXPECT_TRUE(statusBecomes(f, recovered, QStringLiteral("1"))) << "Enter did not reach the list";
         EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
     }
@@ -295,9 +310,56 @@ TEST_F(KioskTest, HeldEnterAnswersNothingAndLockKeysMoveNothing)
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }
 
-// Keys pressed while a refresh waits on the database are taken once it is over, in their order,
-// on the board it assembled: no question opens while the refresh is still waiting.
-TEST_F(KioskTest, KeysPressedWhileTheRefreshWaitsAreTakenAfterIt)
+// While a refresh waits on the database, a move is answered at once on the board on screen; a
+// command waits for the refresh and then acts on the order that was selected when it was
+// pressed, wherever the new board shows it. The selection follows its order.
+TEST_F(KioskTest, DuringAWaitingRefreshMovesActAtOnceAndCommandsAfterItOnTheOrderSelected)
+{
+    BoardFixture f(realClock());
+    orders(f, 4);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 4; }));
+    const QStringList nr = f.orderNumbers();
+
+    // another program takes the database's write lock; the declined finish of slot 2's order
+    // refreshes the board, and that refresh waits for the lock
+    auto other = f.db().newConnection();
+    other->beginTransaction();
+    other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Kp0));
+
+    // keypad 6 moves to slot 3 now; keypad 0 waits, for slot 3's order
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp0);
+    QThread::msleep(700);
+    const QString heldDuringTheRefresh = status(f, nr[2]);
+    // meanwhile the first order is finished elsewhere: the new board moves every order a slot back
+    other->execute(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = '%1'").arg(nr[0]));
+    other->commit();
+
+    EXPECT_EQ(heldDuringTheRefresh, QStringLiteral("1")) << "a command acted while the refresh waited";
+    EXPECT_TRUE(statusBecomes(f, nr[2], QStringLiteral("2"))) << "keypad 0 did not hold the order selected";
+    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+    EXPECT_EQ(status(f, nr[3]), QStringLiteral("1"));
+
+    // the selection stayed with that order, now in slot 2: keypad 0 takes it off hold
+    QThread::msleep(300);
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[2], QStringLiteral("1"))) << "the selection did not follow its order";
+
+    x.key(Keycode::NumLock);
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+// A key typed right after the one that opens a dialog is the dialog's, also when both were
+// pressed while a refresh waited on the database.
+TEST_F(KioskTest, AKeyTypedRightAfterTheOneThatOpensADialogGoesToIt)
 {
     BoardFixture f(realClock());
     orders(f, 2);
@@ -305,27 +367,62 @@ TEST_F(KioskTest, KeysPressedWhileTheRefreshWaitsAreTakenAfterIt)
     ASSERT_TRUE(kiosk.shown());
     ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 2; }));
     const QStringList nr = f.orderNumbers();
+    const auto typeFast = [&](int first, int second) {
+        x.xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"), QString::number(first),
+               QString::number(second)});
+    };
 
-    // another program takes the database's write lock; the declined finish refreshes the board,
-    // and that refresh waits for the lock
+    // a refresh waits for a lock (after a declined finish); Enter and Enter, 5 ms apart: the
+    // question opens once the refresh is over and the second Enter answers it
     auto other = f.db().newConnection();
     other->beginTransaction();
     other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
     x.key(Keycode::Kp6);
     x.key(Keycode::Return);
     ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Kp0));
+    typeFast(Keycode::Return, Keycode::Return);
+    QThread::msleep(500);
+    other->rollback();
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4"))) << "the second Enter was lost";
+    EXPECT_FALSE(kiosk.dialogOpen(QStringLiteral("Confirmação")));
+    EXPECT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção")));
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
 
-    // keypad 6 and Enter ask to finish slot 1's order, but only after the refresh
+    // no refresh: keypad 1 and Enter, 5 ms apart, leave the system
+    typeFast(Keycode::Kp1, Keycode::Return);
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA")) << "the Enter typed after keypad 1 was lost";
+}
+
+// Two presses finish an order: the success notice closes by itself, and a key pressed while it
+// is up only closes it.
+TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
+{
+    BoardFixture f(realClock());
+    orders(f, 3);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 3; }));
+    const QStringList nr = f.orderNumbers();
+
     x.key(Keycode::Kp6);
     x.key(Keycode::Return);
-    QThread::msleep(1000);
-    const bool askedDuringTheRefresh = kiosk.dialogOpen(QStringLiteral("Confirmação"));
-    other->rollback();
-    EXPECT_FALSE(askedDuringTheRefresh) << "a key was taken while the refresh was still waiting";
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return)) << "the keys were lost";
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
+    EXPECT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção"))) << "the notice waited for a key";
     EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
-    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
+
+    // the next order: while its notice is up, keypad 6 closes it and selects nothing, so the
+    // keypad 0 after it holds nothing
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
+    ASSERT_TRUE(kiosk.appears(QStringLiteral("Atenção")));
+    x.key(Keycode::Kp6);
+    EXPECT_TRUE(waitFor([&] { return !kiosk.dialogOpen(QStringLiteral("Atenção")); }, 1000));
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
+    QThread::msleep(500);
+    EXPECT_EQ(status(f, nr[2]), QStringLiteral("1")) << "the key that closed the notice selected an order";
 
     x.key(Keycode::NumLock);
     x.key(Keycode::Kp1);

@@ -52,6 +52,9 @@ inline ProgramRun runProgram(const QString &program, const QStringList &args, co
 /// The host program of this build, empty when it is not built.
 inline QString hostProgram()
 {
+    // another build's host, to run the same tests on it (a fault reproduced on an older build)
+    if (const QString other = qEnvironmentVariable("KIV_HOST_PROGRAM"); !other.isEmpty())
+        return other;
     for (const char *place : {"/tools/kiv-host", "/tools/kiv-host/kiv-host"}) {
         const QFileInfo info(QStringLiteral(KIV_BUILD_DIR) + QString::fromLatin1(place));
         if (info.isFile() && info.isExecutable())

@@ -47,6 +47,7 @@ const CatalogueEntry kCatalogue[] = {
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
     {"adqPedidoFinalizado", {"P_CDFILIAL"}},
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdPedidoRecFinalizado", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {"P_CDFILIAL"}},
     {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
     {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},

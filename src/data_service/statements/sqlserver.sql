@@ -215,7 +215,7 @@ UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = :P_IDSTATUSPEDKIV, QTTEMPOPEDKIV = :P_QTTE
 -- @adqTravaPedidoKiv
 -- the order a cook finishes or holds, locked until the change commits: it waits (bounded) for
 -- an import adding lines to it, and the next statement then sees those lines
-SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV WITH (UPDLOCK, ROWLOCK) WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV FROM PEDIDOKIV WITH (UPDLOCK, ROWLOCK) WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
 
 -- @acmUpdPedidoKivVisto
 -- the cook's change, only when no line that the board can show joined the order after the
@@ -258,6 +258,12 @@ SELECT TOP 20 F.NRPEDIDOKIV, F.CHAVE, F.DTPEDIDOKIV, F.DTULTATU, F.IDSTATUSPEDKI
 -- @acmUpdPedidoRec
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
  WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @acmUpdPedidoRecFinalizado
+-- the recovery from the finished list: only an order that is still finished comes back
+UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
+ WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
+   AND IDSTATUSPEDKIV = '4'
 
 -- @adqPromCombinada
 -- the components of the tab lines staged in the branch's unfinished orders

@@ -11,25 +11,6 @@
 
 namespace Platform {
 
-/// The Qt key and modifiers that toolkitKeyCode maps to code: keypad digits with the keypad
-/// modifier, 48 to 57 as main-keyboard digits.
-inline std::pair<Qt::Key, Qt::KeyboardModifiers> qtKeyOf(int code)
-{
-    Qt::Key key = Qt::Key(code);
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    if (code == ToolkitKey::Enter)
-        key = Qt::Key_Return;
-    else if (code == ToolkitKey::Escape)
-        key = Qt::Key_Escape;
-    else if (code >= ToolkitKey::Left && code <= ToolkitKey::Down)
-        key = Qt::Key(Qt::Key_Left + (code - ToolkitKey::Left));
-    else if (code >= ToolkitKey::Numpad0 && code <= ToolkitKey::Numpad0 + 9) {
-        key = Qt::Key(Qt::Key_0 + (code - ToolkitKey::Numpad0));
-        modifiers = Qt::KeypadModifier;
-    }
-    return {key, modifiers};
-}
-
 /// Presses and releases on w the Qt key that toolkitKeyCode maps to code.
 inline void sendToolkitKey(QWidget *w, int code)
 {

@@ -50,11 +50,39 @@ int toolkitKeyCode(const QKeyEvent *e)
     default:
         break;
     }
+    if (e->modifiers().testFlag(Qt::KeypadModifier)) {
+        if (key == Qt::Key_Asterisk)
+            return ToolkitKey::Multiply;
+        if (key == Qt::Key_Plus)
+            return ToolkitKey::Add;
+        if (key == Qt::Key_Minus)
+            return ToolkitKey::Subtract;
+    }
     if (const int digit = keypadDigit(e); digit >= 0)
         return ToolkitKey::Numpad0 + digit;
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return key;
     return 0;
+}
+
+std::pair<Qt::Key, Qt::KeyboardModifiers> qtKeyOf(int code)
+{
+    Qt::Key key = Qt::Key(code);
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    if (code == ToolkitKey::Enter)
+        key = Qt::Key_Return;
+    else if (code == ToolkitKey::Escape)
+        key = Qt::Key_Escape;
+    else if (code >= ToolkitKey::Left && code <= ToolkitKey::Down)
+        key = Qt::Key(Qt::Key_Left + (code - ToolkitKey::Left));
+    else if (code >= ToolkitKey::Numpad0 && code <= ToolkitKey::Numpad0 + 9) {
+        key = Qt::Key(Qt::Key_0 + (code - ToolkitKey::Numpad0));
+        modifiers = Qt::KeypadModifier;
+    } else if (code == ToolkitKey::Multiply || code == ToolkitKey::Add || code == ToolkitKey::Subtract) {
+        key = code == ToolkitKey::Multiply ? Qt::Key_Asterisk : code == ToolkitKey::Add ? Qt::Key_Plus : Qt::Key_Minus;
+        modifiers = Qt::KeypadModifier;
+    }
+    return {key, modifiers};
 }
 
 } // namespace Platform

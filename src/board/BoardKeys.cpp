@@ -1,0 +1,179 @@
+#include "board/BoardKeys.h"
+
+#include "board/TfrmContrPed.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/EventGuard.h"
+#include "platform/ui/ToolkitKeys.h"
+#include "support/DialogService.h"
+#include "support/TfrmMensagem.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace Cli_Ovt05200 {
+
+namespace {
+
+using Onde = BoardKeys::Onde;
+using Precisa = BoardKeys::Precisa;
+namespace Key = Platform::ToolkitKey;
+
+BoardKeys::Acao move(const char *direcao)
+{
+    return [direcao](TfrmContrPed &w, const QString &) { w.MoveCursor(QString::fromLatin1(direcao)); };
+}
+
+/// The recovery grid's own arrow: keypad 4 and 6 move between its columns.
+BoardKeys::Acao setaDaGrade(Qt::Key seta)
+{
+    return [seta](TfrmContrPed &w, const QString &) {
+        QKeyEvent e(QEvent::KeyPress, seta, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.dbgProd, &e);
+    };
+}
+
+} // namespace
+
+const QList<BoardKeys::Tecla> &BoardKeys::tabela()
+{
+    static const QList<Tecla> teclas = {
+        // --- the board
+        {Onde::Quadro, Key::Enter, Precisa::Banco, false,
+         [](TfrmContrPed &w, const QString &nr) { w.AlteraStatusPedido(QStringLiteral("13"), nr); }},
+        {Onde::Quadro, Key::Numpad0, Precisa::Banco, false,
+         [](TfrmContrPed &w, const QString &nr) { w.AlteraStatusPedido(QStringLiteral("96"), nr); }},
+        {Onde::Quadro, Key::Numpad0 + 1, Precisa::Banco, false,
+         [](TfrmContrPed &w, const QString &) { w.lblSairClick(w.lblSair); }},
+        {Onde::Quadro, Key::Numpad0 + 9, Precisa::Banco, false,
+         [](TfrmContrPed &w, const QString &) { w.MontaMenuRecuperacao(); }},
+        {Onde::Quadro, Key::Numpad0 + 2, Precisa::Nada, true, move("2")},
+        {Onde::Quadro, Key::Down, Precisa::Nada, true, move("2")},
+        {Onde::Quadro, Key::Numpad0 + 4, Precisa::Nada, true, move("4")},
+        {Onde::Quadro, Key::Left, Precisa::Nada, true, move("4")},
+        {Onde::Quadro, Key::Numpad0 + 6, Precisa::Nada, true, move("6")},
+        {Onde::Quadro, Key::Right, Precisa::Nada, true, move("6")},
+        {Onde::Quadro, Key::Numpad0 + 8, Precisa::Nada, true, move("8")},
+        {Onde::Quadro, Key::Up, Precisa::Nada, true, move("8")},
+        {Onde::Quadro, Key::Numpad0 + 5, Precisa::Nada, false,
+         [](TfrmContrPed &w, const QString &) { w.SelecionaOpcao(); }},
+        {Onde::Quadro, Key::Add, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.PaginaLinhas(+1); }},
+        {Onde::Quadro, Key::Subtract, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.PaginaLinhas(-1); }},
+
+        // --- the recovery list (the arrows are its grid's own)
+        {Onde::Recuperacao, Key::Enter, Precisa::Banco, false,
+         [](TfrmContrPed &w, const QString &) { w.bldGravarClick(w.dbgProd); }},
+        {Onde::Recuperacao, Key::Numpad0, Precisa::Nada, false,
+         [](TfrmContrPed &w, const QString &) { w.Label4Click(w.dbgProd); }},
+        {Onde::Recuperacao, Key::Numpad0 + 2, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.cdsRecMenu->next(); }},
+        {Onde::Recuperacao, Key::Numpad0 + 8, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.cdsRecMenu->prior(); }},
+        {Onde::Recuperacao, Key::Numpad0 + 6, Precisa::Nada, true, setaDaGrade(Qt::Key_Right)},
+        {Onde::Recuperacao, Key::Numpad0 + 4, Precisa::Nada, true, setaDaGrade(Qt::Key_Left)},
+    };
+    return teclas;
+}
+
+const BoardKeys::Tecla *BoardKeys::procura(Onde onde, int codigo)
+{
+    for (const Tecla &t : tabela())
+        if (t.onde == onde && t.codigo == codigo)
+            return &t;
+    return nullptr;
+}
+
+BoardKeys::BoardKeys(TfrmContrPed &w) : QObject(&w), m_w(w) {}
+
+bool BoardKeys::deveEsperar(Precisa precisa) const
+{
+    // behind a waiting key everything waits: the keys act in the order pressed
+    return aguardando() || (precisa == Precisa::Banco && m_w.boAtualizando);
+}
+
+bool BoardKeys::pressiona(Onde onde, int codigo, bool repeat)
+{
+    const Tecla *t = procura(onde, codigo);
+    if (!t)
+        return false;
+    if (repeat && !t->repete)
+        return true;
+    if (deveEsperar(t->precisa)) {
+        std::optional<QString> stNrPedidoKiv;
+        if (!aguardando())
+            stNrPedidoKiv = onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString();
+        m_fila.append({t, stNrPedidoKiv, {}});
+        return true;
+    }
+    t->acao(m_w, onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString());
+    return true;
+}
+
+void BoardKeys::clique(std::function<void()> acao)
+{
+    if (deveEsperar(Precisa::Banco)) {
+        m_fila.append({nullptr, QString(), std::move(acao)});
+        return;
+    }
+    acao();
+}
+
+void BoardKeys::aposAtualizacao()
+{
+    if (aguardando())
+        agendaProxima();
+}
+
+void BoardKeys::agendaProxima()
+{
+    if (m_agendada)
+        return;
+    m_agendada = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_agendada = false;
+            proxima();
+        },
+        Qt::QueuedConnection);
+}
+
+void BoardKeys::proxima()
+{
+    // a refresh that began meanwhile takes them again when it is over
+    if (m_fila.isEmpty() || m_w.boAtualizando)
+        return;
+    const Pendente p = m_fila.takeFirst();
+    // The next one is taken from the event loop, also from that of a dialog this one opens.
+    if (!m_fila.isEmpty())
+        agendaProxima();
+
+    // A dialog opened by a key before: the key is the dialog's. A notice that closes by itself
+    // came up after the key was pressed: the key is still the board's.
+    QWidget *dialogo = Support::DialogService::openDialog();
+    if (auto *aviso = qobject_cast<Support::TfrmMensagem *>(dialogo); aviso && aviso->isFlash())
+        dialogo = nullptr;
+    if (dialogo) {
+        if (p.tecla) {
+            const auto [key, modifiers] = Platform::qtKeyOf(p.tecla->codigo);
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(dialogo, &press);
+        }
+        return;
+    }
+    // The board's own keys act on the order selected when pressed, wherever it is now.
+    Platform::guarded([&] {
+        if (p.clique)
+            p.clique();
+        else if (p.tecla->onde == Onde::Recuperacao && m_w.panProd->isHidden())
+            return; // the list it was meant for is closed
+        else if (p.stNrPedidoKiv)
+            p.tecla->acao(m_w, *p.stNrPedidoKiv);
+        else
+            p.tecla->acao(m_w, p.tecla->onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString());
+    });
+}
+
+} // namespace Cli_Ovt05200

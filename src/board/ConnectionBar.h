@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLabel>
+#include <QString>
+
+namespace Cli_Ovt05200 {
+
+/// On the top bar while the board's refreshes fail: "Sem conexão com o banco desde HH:MM:SS —
+/// tentando de novo", or "Banco ocupado desde ..." while another session holds a lock, in white
+/// on red. It takes no key and waits for none: the board keeps its last good board under it and
+/// the refresh timer goes on retrying. The first refresh that works takes it away.
+class ConnectionBar : public QLabel
+{
+    Q_OBJECT
+public:
+    /// semConexao and ocupado are the two texts, each with "%s" where the time goes.
+    ConnectionBar(const QString &semConexao, const QString &ocupado, QWidget *parent = nullptr);
+
+    /// A refresh failed with that text: shown from the first failure of a run of them, at its
+    /// time, in the words of the latest one's kind.
+    void falhou(const QString &textoFalha);
+    /// A refresh worked: the bar goes.
+    void conectado();
+
+    /// True for the failure text of a lock that another session holds (a wait that timed out).
+    static bool ehBloqueio(const QString &textoFalha);
+    /// When the run of failures began; invalid while the refreshes work.
+    QDateTime desde() const { return m_desde; }
+
+private:
+    QString m_semConexao, m_ocupado;
+    QDateTime m_desde;
+};
+
+} // namespace Cli_Ovt05200
