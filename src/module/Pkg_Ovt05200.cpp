@@ -12,8 +12,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +28,30 @@ char applicationName[] = "Pkg_Ovt05200";
 char *applicationArgv[] = {applicationName, nullptr};
 
 thread_local QByteArray failureText;
+
+/// Set while an entry call runs the board.
+std::atomic<bool> boardRunning{false};
+
+/// Qt's X11 code ends the process with exit(1) when the X server goes away, from inside the
+/// board's event loop: the exit handlers would then destroy our application object under the
+/// running window and crash. With the board running, the process ends here instead, with 1 and
+/// a line on standard error; the database rolls back whatever the sessions had open, and the
+/// kiosk's unit starts the board again.
+void endUnderRunningBoard()
+{
+    if (!boardRunning)
+        return;
+    char line[160];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const size_t stamp = std::strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S ", &local);
+    const int n = std::snprintf(line + stamp, sizeof line - stamp,
+                                "kiv: o programa foi encerrado com o quadro aberto (a tela foi perdida?); "
+                                "o quadro termina com 1\n");
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, stamp + size_t(qMax(n, 0)));
+    ::_exit(1);
+}
 std::unique_ptr<Pkg_Ovt05200::TBoardSnapshot> snapshot;
 
 int fail(const QString &text)
@@ -64,8 +92,13 @@ int Initialize(void)
 {
     failureText.clear();
     try {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+            // Registered after the application object, so it runs before what would destroy it.
+            static const bool registered = std::atexit(endUnderRunningBoard) == 0;
+            Q_UNUSED(registered);
+            Platform::useTimestampedLog();
+        }
         Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
         Support::installFailureReporter();
         return 0;
@@ -92,6 +125,11 @@ int ControlePedidos(char *text, size_t size)
         return fail(QStringLiteral("O módulo não foi iniciado (Initialize)."));
     try {
         QString stRetornoTela = QString::fromUtf8(text, qsizetype(strnlen(text, size)));
+        struct Running
+        {
+            Running() { boardRunning = true; }
+            ~Running() { boardRunning = false; }
+        } running;
         Cli_Ovt05200::ControlePedidos(stRetornoTela);
         const QByteArray result = stRetornoTela.toUtf8();
         if (size_t(result.size()) >= size)
@@ -116,10 +154,18 @@ const char *Pkg_Ovt05200_FailureText(void)
 
 void Pkg_Ovt05200_SetSnapshot(const char *path)
 {
-    if (path && *path)
+    if (path && *path) {
+        // Offscreen windows have no shape: Qt says so each time the rounded board is shown.
+        // The picture is clipped to the shape anyway; the notice is noise.
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (message != QLatin1String("This plugin does not support setting window masks"))
+                    previous(type, context, message);
+            });
         snapshot = std::make_unique<Pkg_Ovt05200::TBoardSnapshot>(QString::fromUtf8(path));
-    else
+    } else {
         snapshot.reset();
+    }
 }
 
 } // extern "C"

@@ -10,6 +10,7 @@
 #include "support/ConnectionString.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -130,7 +131,7 @@ const AdminCommand parametros(
 
             const QDir dir(folder);
             if (!dir.mkpath(QStringLiteral("Dados/Cadastros"))) {
-                err << "kiv-admin: não foi possível criar a pasta Dados/Cadastros\n";
+                err << "kiv-admin: não foi possível criar a pasta " << QFileInfo(dir.filePath(QStringLiteral("Dados/Cadastros"))).absoluteFilePath() << "\n";
                 return 1;
             }
             parameters.saveToFile(dir.filePath(QStringLiteral("PARAMETROSKIV.CDS")));

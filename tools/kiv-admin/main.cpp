@@ -3,6 +3,7 @@
 // the version and every usage error (exit 2) leave the databases alone.
 #include "AdminCommand.h"
 #include "common/CommandLine.h"
+#include "common/HostFolder.h"
 
 #include "platform/Failure.h"
 #include "platform/Log.h"
@@ -202,6 +203,25 @@ QString missingSqliteFile()
     return settings.databaseName;
 }
 
+/// Why the SQLite file that the connection string names cannot be opened, with its full path
+/// (SQLite's own "unable to open database file" names none); empty when it can, or when the
+/// store is not SQLite.
+QString unopenableSqliteFile()
+{
+    const Platform::Connection::Settings settings = Support::parseConnectionString(Support::_GetStringConexKiv());
+    if (settings.driver != QLatin1String("QSQLITE") || settings.databaseName == QLatin1String(":memory:"))
+        return {};
+    const QFileInfo file(settings.databaseName);
+    const QFileInfo folder(file.absolutePath());
+    if (file.exists() ? !file.isReadable() : !folder.isDir() || !folder.isWritable())
+        return QStringLiteral("não foi possível abrir o banco de dados SQLite %1: %2")
+            .arg(file.absoluteFilePath(),
+                 file.exists() ? QStringLiteral("sem permissão de leitura")
+                               : !folder.isDir() ? QStringLiteral("a pasta não existe")
+                                                 : QStringLiteral("sem permissão para criar o arquivo na pasta"));
+    return {};
+}
+
 int run(const AdminCommand::Entry &entry, const QStringList &words)
 {
     const AdminCommand::Definition &definition = entry.definition;
@@ -228,9 +248,20 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
     }
     try {
         const AdminArgs args(definition, parser);
+        // An empty string would quietly mean "no string given" and reach another database.
+        if (args.isSet(QStringLiteral("conexao")) && args.value(QStringLiteral("conexao")).trimmed().isEmpty())
+            return usage(QStringLiteral("--conexao precisa da string de conexão"), synopsis);
+        if (const QString failure = HostFolder::applyDefault(); !failure.isEmpty()) {
+            adminErr() << "kiv-admin: " << failure << Qt::endl;
+            return 1;
+        }
         if (definition.database != AdminCommand::Database::None) {
             if (args.isSet(QStringLiteral("conexao")))
                 qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
+            if (const QString unopenable = unopenableSqliteFile(); !unopenable.isEmpty()) {
+                adminErr() << "kiv-admin: " << unopenable << Qt::endl;
+                return 1;
+            }
             if (definition.database == AdminCommand::Database::Existing) {
                 const QString missing = missingSqliteFile();
                 if (!missing.isEmpty()) {
@@ -268,6 +299,7 @@ int main(int argc, char **argv)
     if (draws)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    Platform::useTimestampedLog();
 
     QCommandLineParser parser;
     parser.addOptions({CommandLine::helpOption(), CommandLine::versionOption()});

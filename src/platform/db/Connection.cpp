@@ -314,7 +314,11 @@ void Connection::beginTransaction()
         wait.start();
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             raise(q.lastError());
-        qCInfo(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
+        // a wait that is not one goes to the debug lines only
+        if (wait.elapsed() < 100)
+            qCDebug(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
+        else
+            qCInfo(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
     } else {
         Query::noteStatement(QStringLiteral("BEGIN"));
         if (!db.transaction())
