@@ -280,6 +280,44 @@ TEST_F(Package, InstalledProgramsRunTheBoardFromTheRoot)
     EXPECT_TRUE(without.err.contains(QStringLiteral("não foi possível carregar o módulo"))) << without.describe();
 }
 
+// Without KIV_HOST_DIR the installed programs keep their store and files in the user's data
+// folder, made on first use, and never beside themselves; what they cannot open, they name.
+TEST_F(Package, InstalledProgramsWriteOnlyToTheUsersDataFolder)
+{
+    QTemporaryDir userData;
+    QProcessEnvironment env = freshEnvironment();
+    env.insert("XDG_DATA_HOME", userData.filePath("dados"));
+    const QString folder = userData.filePath("dados/kiv");
+    for (const QStringList &step : {QStringList{"demo-data"}, QStringList{"parametros"}}) {
+        const ProgramRun run = runProgram(installed("bin/kiv-admin"), step, env);
+        ASSERT_EQ(run.code, 0) << run.describe();
+    }
+    EXPECT_TRUE(QFileInfo(folder + "/kiv.db").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/PARAMETROSKIV.CDS").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/Dados/Cadastros/ControleAcess.cds").isFile());
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files).size(), 3) << "written beside the programs";
+
+    const ProgramRun board = runProgram(installed("bin/kiv-host"), {"--snapshot", userData.filePath("quadro.png")}, env);
+    EXPECT_EQ(board.code, 0) << board.describe();
+    EXPECT_FALSE(board.err.contains(QStringLiteral("window masks"))) << board.describe();
+    EXPECT_FALSE(QImage(userData.filePath("quadro.png")).isNull());
+
+    // a folder that cannot be made, a store that cannot be opened: the full path in the reason
+    QFile blocker(userData.filePath("arquivo"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    env.insert("XDG_DATA_HOME", userData.filePath("arquivo"));
+    const ProgramRun noFolder = runProgram(installed("bin/kiv-admin"), {"schema"}, env);
+    EXPECT_EQ(noFolder.code, 1) << noFolder.describe();
+    EXPECT_TRUE(noFolder.err.contains(userData.filePath("arquivo/kiv"))) << noFolder.describe();
+    const QString unreachable = userData.filePath("nao-existe/loja.db");
+    const ProgramRun noStore =
+        runProgram(installed("bin/kiv-admin"), {"schema", "--conexao", "Provider=SQLite;Data Source=" + unreachable},
+                   freshEnvironment());
+    EXPECT_EQ(noStore.code, 1) << noStore.describe();
+    EXPECT_TRUE(noStore.err.contains(unreachable)) << noStore.describe();
+}
+
 TEST_F(Package, ModuleExportsItsEntriesOnly)
 {
     const ProgramRun nm = runProgram("nm", {"-D", "--defined-only", "-C", libraryFolder() + "/libPkg_Ovt05200.so.0"},

@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "suite/Suite.h"
 #include "support/ConnectionString.h"
 
@@ -17,9 +18,19 @@ namespace {
 
 using Command = AdminCommand;
 
+/// Whether the demonstration base (branch 0001, store 001) is in the database already.
+bool hasDemoBase(Platform::Connection &connection)
+{
+    Platform::Query query(connection);
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM LOJA WHERE CDFILIAL = '0001' AND CDLOJA = '001'"));
+    query.open();
+    return query.value(QStringLiteral("N")).toInt() > 0;
+}
+
 /// Runs work on the connection as the module makes it (the string parsed at connect time, the
 /// session set up after); a failure ends it with exit 1 and the database's words, no secret.
-int withDatabase(const std::function<void(Platform::Connection &)> &work, const QString &done)
+/// done is printed after the work, which may change it.
+int withDatabase(const std::function<void(Platform::Connection &, QString &done)> &work, QString done)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -30,7 +41,7 @@ int withDatabase(const std::function<void(Platform::Connection &)> &work, const 
         };
         connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
         connection.open();
-        work(connection);
+        work(connection, done);
         out << done << "\n";
         return 0;
     } catch (const Platform::DatabaseFailure &f) {
@@ -44,7 +55,8 @@ int withDatabase(const std::function<void(Platform::Connection &)> &work, const 
 const AdminCommand schema(
     {.name = "schema", .summary = "cria as tabelas num banco de dados vazio", .database = Command::Database::Makes},
     [](const AdminArgs &) {
-        return withDatabase([](Platform::Connection &c) { Suite::createSchema(c); }, QStringLiteral("Tabelas criadas."));
+        return withDatabase([](Platform::Connection &c, QString &) { Suite::createSchema(c); },
+                            QStringLiteral("Tabelas criadas."));
     });
 
 const AdminCommand demoData(
@@ -53,10 +65,14 @@ const AdminCommand demoData(
      .options = {{"pedidos", "também oito pedidos da cozinha do caixa 001, um em cada situação do quadro"}},
      .database = Command::Database::Makes},
     [](const AdminArgs &args) {
-        const int written = withDatabase([](Platform::Connection &c) {
+        // A store that has the base keeps it: writing it again would break its keys.
+        const int written = withDatabase([](Platform::Connection &c, QString &done) {
             if (Suite::isEmpty(c))
                 Suite::createSchema(c);
-            Suite::writeDemoData(c);
+            if (hasDemoBase(c))
+                done = QStringLiteral("A base de demonstração já está no banco; ficou como estava.");
+            else
+                Suite::writeDemoData(c);
         }, QStringLiteral("Base de demonstração gravada."));
         if (written != 0 || !args.isSet(QStringLiteral("pedidos")))
             return written;
@@ -70,7 +86,7 @@ const AdminCommand demoData(
             QTextStream(stderr) << "kiv-admin: " << f.message() << "\n";
             return 1;
         }
-        QTextStream(stdout) << "Pedidos de demonstração gravados.\n";
+        QTextStream(stdout) << "Pedidos de demonstração gravados: oito pedidos novos da cozinha do caixa 001.\n";
         return 0;
     });
 
