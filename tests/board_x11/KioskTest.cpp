@@ -390,7 +390,9 @@ TEST_F(KioskTest, LostDisplayEndsTheBoardWithOneAndTheUnitStartsItAgain)
         EXPECT_EQ(kiosk.ended(), QString());
         const QString errors = kiosk.errors();
         EXPECT_EQ(kiosk.exitCode(), 1) << "kiv-host crashed or ended otherwise:\n" << errors.toStdString();
-        EXPECT_TRUE(errors.contains(QStringLiteral("o quadro termina com 1"))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("kiv: a conexão com a tela foi perdida com o quadro aberto; o quadro "
+                                                   "termina com 1\n")))
+            << errors.toStdString();
     }
     // the store is whole: both orders with their lines, nothing staged twice
     EXPECT_EQ(f.orderNumbers().size(), 2);

@@ -93,7 +93,7 @@ const AdminCommand demoData(
 const AdminCommand parametros(
     {.name = "parametros",
      .summary = "grava PARAMETROSKIV.CDS e Dados/Cadastros/ControleAcess.cds da pasta do sistema",
-     .options = {{"pasta", "a pasta do sistema; sem ela, KIV_HOST_DIR ou a pasta do programa", Command::Text, "DIR"},
+     .options = {{"pasta", "a pasta do sistema; sem ela, KIV_HOST_DIR, senão ~/.local/share/kiv", Command::Text, "DIR"},
                  {"filial", "CDFILIAL (0001)", Command::Text, "F"},
                  {"loja", "CDLOJA (001)", Command::Text, "L"},
                  {"caixa", "CDCAIXA (001)", Command::Text, "C"},
