@@ -251,8 +251,9 @@ TEST_P(HostLog, SwitchedOnByRulesOrTheHostFolder)
     for (const QString &line : err.split(QLatin1Char('\n')))
         if (const QRegularExpressionMatch m = stamped.match(line); m.hasMatch())
             lines << m.captured(1);
-    if (c.logged)
+    if (c.logged) {
         EXPECT_FALSE(lines.isEmpty()) << "no dated kiv line:\n" << err.toStdString();
+    }
     if (!c.logged) {
         EXPECT_TRUE(lines.isEmpty()) << err.toStdString();
         return;
@@ -264,6 +265,15 @@ TEST_P(HostLog, SwitchedOnByRulesOrTheHostFolder)
     }
     EXPECT_FALSE(err.contains(password)) << err.toStdString();
     EXPECT_FALSE(err.contains(db->connectionString())) << err.toStdString();
+    // The host folder's "kiv=true" leaves out the debug lines: lock waits under 100 ms.
+    if (c.hostFile && !c.rules) {
+        static const QRegularExpression wait(QStringLiteral("obtida em (\\d+) ms"));
+        for (const QString &line : lines) {
+            if (const QRegularExpressionMatch m = wait.match(line); m.hasMatch()) {
+                EXPECT_GE(m.captured(1).toInt(), 100) << line.toStdString();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

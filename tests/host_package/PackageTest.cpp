@@ -316,6 +316,11 @@ TEST_F(Package, InstalledProgramsWriteOnlyToTheUsersDataFolder)
                    freshEnvironment());
     EXPECT_EQ(noStore.code, 1) << noStore.describe();
     EXPECT_TRUE(noStore.err.contains(unreachable)) << noStore.describe();
+    QProcessEnvironment hostEnv = freshEnvironment();
+    hostEnv.insert("KIV_CONEXAO", "Provider=SQLite;Data Source=" + unreachable);
+    const ProgramRun noBoardStore = runProgram(installed("bin/kiv-host"), {"--snapshot", userData.filePath("x.png")}, hostEnv);
+    EXPECT_EQ(noBoardStore.code, 1) << noBoardStore.describe();
+    EXPECT_TRUE(noBoardStore.err.contains(unreachable)) << noBoardStore.describe();
 }
 
 TEST_F(Package, ModuleExportsItsEntriesOnly)

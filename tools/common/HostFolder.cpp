@@ -1,5 +1,8 @@
 #include "HostFolder.h"
 
+#include "platform/Failure.h"
+#include "support/ConnectionString.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -26,6 +29,30 @@ QString applyDefault()
         return QStringLiteral("não foi possível criar a pasta do sistema %1").arg(folder);
     qputenv("KIV_HOST_DIR", QFile::encodeName(folder));
     return {};
+}
+
+QString unopenableSqliteStore()
+{
+    Platform::Connection::Settings settings;
+    try {
+        settings = Support::parseConnectionString(Support::_GetStringConexKiv());
+    } catch (const Platform::Failure &) {
+        return {};
+    }
+    if (settings.driver != QLatin1String("QSQLITE") || settings.databaseName == QLatin1String(":memory:"))
+        return {};
+    const QFileInfo file(settings.databaseName);
+    const QFileInfo folder(file.absolutePath());
+    QString why;
+    if (file.exists())
+        why = file.isReadable() ? QString() : QStringLiteral("sem permissão de leitura");
+    else if (!folder.isDir())
+        why = QStringLiteral("a pasta não existe");
+    else if (!folder.isWritable())
+        why = QStringLiteral("sem permissão para criar o arquivo na pasta");
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("não foi possível abrir o banco de dados SQLite %1: %2").arg(file.absoluteFilePath(), why);
 }
 
 } // namespace HostFolder

@@ -15,4 +15,10 @@ QString defaultFolder(const QString &exeFolder);
 /// Returns why that failed, naming the folder; empty when all is well.
 QString applyDefault();
 
+/// Why the SQLite file that the connection string names (KIV_CONEXAO, KIVCONEXAO.TXT, the
+/// folder's kiv.db) cannot be opened, with its full path: SQLite's own "unable to open database
+/// file" names none. Empty when it can, when the store is not SQLite, or when the string itself
+/// cannot be read (the program's own open says why).
+QString unopenableSqliteStore();
+
 } // namespace HostFolder

@@ -203,25 +203,6 @@ QString missingSqliteFile()
     return settings.databaseName;
 }
 
-/// Why the SQLite file that the connection string names cannot be opened, with its full path
-/// (SQLite's own "unable to open database file" names none); empty when it can, or when the
-/// store is not SQLite.
-QString unopenableSqliteFile()
-{
-    const Platform::Connection::Settings settings = Support::parseConnectionString(Support::_GetStringConexKiv());
-    if (settings.driver != QLatin1String("QSQLITE") || settings.databaseName == QLatin1String(":memory:"))
-        return {};
-    const QFileInfo file(settings.databaseName);
-    const QFileInfo folder(file.absolutePath());
-    if (file.exists() ? !file.isReadable() : !folder.isDir() || !folder.isWritable())
-        return QStringLiteral("não foi possível abrir o banco de dados SQLite %1: %2")
-            .arg(file.absoluteFilePath(),
-                 file.exists() ? QStringLiteral("sem permissão de leitura")
-                               : !folder.isDir() ? QStringLiteral("a pasta não existe")
-                                                 : QStringLiteral("sem permissão para criar o arquivo na pasta"));
-    return {};
-}
-
 int run(const AdminCommand::Entry &entry, const QStringList &words)
 {
     const AdminCommand::Definition &definition = entry.definition;
@@ -258,7 +239,7 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
         if (definition.database != AdminCommand::Database::None) {
             if (args.isSet(QStringLiteral("conexao")))
                 qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
-            if (const QString unopenable = unopenableSqliteFile(); !unopenable.isEmpty()) {
+            if (const QString unopenable = HostFolder::unopenableSqliteStore(); !unopenable.isEmpty()) {
                 adminErr() << "kiv-admin: " << unopenable << Qt::endl;
                 return 1;
             }

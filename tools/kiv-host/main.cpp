@@ -144,9 +144,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kiv-host: a tela %s não responde (o servidor X não está rodando?)\n", std::getenv("DISPLAY"));
         return 1;
     }
-    if (const QString failure = HostFolder::applyDefault(); !failure.isEmpty()) {
-        QTextStream(stderr) << "kiv-host: " << failure << Qt::endl;
-        return 1;
+    for (const auto &check : {HostFolder::applyDefault, HostFolder::unopenableSqliteStore}) {
+        if (const QString failure = check(); !failure.isEmpty()) {
+            QTextStream(stderr) << "kiv-host: " << failure << Qt::endl;
+            return 1;
+        }
     }
     if (snapshot) {
         // No display needed; every dialog is written on standard error and answered "no". An
