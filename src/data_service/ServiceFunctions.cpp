@@ -117,7 +117,10 @@ void travaImportacao(TrdmControlePedido &rdm, const QString &filial)
     QElapsedTimer espera;
     espera.start();
     rdm.acmTravaImportacao.execute();
-    qCInfo(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
+    if (espera.elapsed() < 100)
+        qCDebug(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
+    else
+        qCInfo(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
 }
 
 /// "T" when there is no sector: the statements then take in every sector.

@@ -12,8 +12,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,47 @@ char *applicationArgv[] = {applicationName, nullptr};
 
 thread_local QByteArray failureText;
 std::unique_ptr<Pkg_Ovt05200::TBoardSnapshot> snapshot;
+
+/// Set while an entry call runs the board.
+std::atomic<bool> boardRunning{false};
+/// Set when Qt said that the X server's connection broke, just before it ends the process.
+std::atomic<bool> displayLost{false};
+/// Set while the next entry calls write a picture offscreen.
+std::atomic<bool> snapshotting{false};
+QtMessageHandler previousHandler = nullptr;
+
+/// Qt's notices, read or dropped here before the rest goes on to the handler before ours.
+void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("The X11 connection broke")))
+        displayLost = true;
+    // Offscreen windows have no shape, which Qt says each time the rounded board is shown; the
+    // picture is clipped to the shape anyway.
+    if (snapshotting && message == QLatin1String("This plugin does not support setting window masks"))
+        return;
+    previousHandler(type, context, message);
+}
+
+/// Qt's X11 code ends the process with exit(1) when the X server goes away, from inside the
+/// board's event loop: the exit handlers would then destroy our application object under the
+/// running window and crash. With the board running, the process ends here instead, with 1 and
+/// a line on standard error; the database rolls back whatever the sessions had open, and the
+/// kiosk's unit starts the board again.
+void endUnderRunningBoard()
+{
+    if (!boardRunning)
+        return;
+    char line[200];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const size_t stamp = std::strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S ", &local);
+    const int n = std::snprintf(line + stamp, sizeof line - stamp, "kiv: %s; o quadro termina com 1\n",
+                                displayLost ? "a conexão com a tela foi perdida com o quadro aberto"
+                                            : "o programa foi encerrado com o quadro aberto");
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, qMin(sizeof line - 1, stamp + size_t(qMax(n, 0))));
+    ::_exit(1);
+}
 
 int fail(const QString &text)
 {
@@ -74,8 +119,14 @@ int Initialize(void)
 {
     failureText.clear();
     try {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+            // Registered after the application object, so it runs before what would destroy it.
+            static const bool registered = std::atexit(endUnderRunningBoard) == 0;
+            Q_UNUSED(registered);
+            previousHandler = qInstallMessageHandler(filterMessages);
+            Platform::useTimestampedLog();
+        }
         Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
         Support::installFailureReporter();
         return 0;
@@ -89,8 +140,12 @@ int Initialize(void)
 void Finalize(void)
 {
     snapshot.reset();
+    snapshotting = false;
     Platform::setFailureReporter(nullptr);
-    ownApplication.reset();
+    if (ownApplication) {
+        qInstallMessageHandler(previousHandler);
+        ownApplication.reset();
+    }
 }
 
 int ControlePedidos(char *text, size_t size)
@@ -102,6 +157,11 @@ int ControlePedidos(char *text, size_t size)
         return fail(QStringLiteral("O módulo não foi iniciado (Initialize)."));
     try {
         QString stRetornoTela = QString::fromUtf8(text, qsizetype(strnlen(text, size)));
+        struct Running
+        {
+            Running() { boardRunning = true; }
+            ~Running() { boardRunning = false; }
+        } running;
         Cli_Ovt05200::ControlePedidos(stRetornoTela);
         const QByteArray result = stRetornoTela.toUtf8();
         if (size_t(result.size()) >= size)
@@ -130,6 +190,7 @@ void Pkg_Ovt05200_SetSnapshot(const char *path)
         snapshot = std::make_unique<Pkg_Ovt05200::TBoardSnapshot>(QString::fromUtf8(path));
     else
         snapshot.reset();
+    snapshotting = bool(snapshot);
 }
 
 } // extern "C"

@@ -158,6 +158,9 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"apagaTudo"}, "comando desconhecido: apagaTudo"},
         {{}, "falta o comando", false},
         {{"--conexao", "x", "schema"}, "opção desconhecida: --conexao", false},
+        // an empty string is no string: it must not fall back to another database
+        {{"demo-data", "--conexao", ""}, "--conexao precisa da string de conexão", false},
+        {{"getPedidoFinalizado", "0001", "--conexao", " "}, "--conexao precisa da string de conexão", false},
     };
     const QString missing = host.filePath(QStringLiteral("nao-existe.db"));
     const auto before = state();

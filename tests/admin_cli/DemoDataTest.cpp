@@ -123,4 +123,26 @@ TEST(DemoData, OnTablesAlreadyMadeWritesTheBaseOnly)
     EXPECT_EQ(column(file, QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")), QStringList({"0"}));
 }
 
+// Run again on a store that has the base, it keeps the base, says so, and adds the orders asked
+// for; no failure of a key written twice, nor one that the log calls a lost connection.
+TEST(DemoData, OnAFilledStoreKeepsTheBaseAndSaysWhatItDid)
+{
+    QTemporaryDir host;
+    const QString file = host.filePath(QStringLiteral("kiv.db"));
+    const QString conexao = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    QProcessEnvironment env = environmentFor(host);
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kiv=true"));
+    const ProgramRun first = runProgram(program("kiv-admin"), {"demo-data", "--conexao", conexao}, env);
+    ASSERT_EQ(first.code, 0) << first.describe();
+    EXPECT_TRUE(first.out.startsWith(QStringLiteral("Base de demonstração gravada.\n"))) << first.describe();
+
+    const ProgramRun again = runProgram(program("kiv-admin"), {"demo-data", "--pedidos", "--conexao", conexao}, env);
+    ASSERT_EQ(again.code, 0) << again.describe();
+    EXPECT_EQ(again.out, QStringLiteral("A base de demonstração já está no banco; ficou como estava.\n"
+                                        "Pedidos de demonstração gravados: oito pedidos novos da cozinha do caixa 001.\n"));
+    EXPECT_FALSE(again.err.contains(QStringLiteral("conexão perdida"))) << again.describe();
+    EXPECT_EQ(column(file, QStringLiteral("SELECT COUNT(*) FROM CAIXA")), QStringList({"2"}));
+    EXPECT_EQ(column(file, QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")), QStringList({"8"}));
+}
+
 } // namespace

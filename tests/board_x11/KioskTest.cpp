@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -69,6 +70,12 @@ public:
 
     /// The display, empty when the server did not start.
     QString display() const { return m_display; }
+    /// Ends the server, as when the kiosk's X server dies or is restarted.
+    void stop()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+    }
 
     /// Runs xdotool with args on the display; its output, empty on failure.
     QString xdo(const QStringList &args) const
@@ -170,6 +177,13 @@ public:
             return QStringLiteral("<ainda aberto>");
         return QString::fromUtf8(m_host.readAllStandardOutput()).trimmed();
     }
+    /// How kiv-host ended: its exit code, -1 when it crashed or still runs.
+    int exitCode() const
+    {
+        return m_host.state() == QProcess::NotRunning && m_host.exitStatus() == QProcess::NormalExit ? m_host.exitCode()
+                                                                                                   : -1;
+    }
+    QString errors() { return QString::fromUtf8(m_host.readAllStandardError()); }
 
     QString board;
 
@@ -184,6 +198,35 @@ BoardFixture::Options realClock()
     o.now = QDateTime::currentDateTime(); // the host runs on the real clock
     o.qtMaxPedKiv = 300;
     return o;
+}
+
+/// Whether systemd starts the kiosk's unit again when kiv-host ends with code, by the unit's own
+/// Restart= and RestartPreventExitStatus= lines (systemd's rules for a clean exit with a code).
+bool unitRestartsAfter(int code)
+{
+    QFile file(QStringLiteral(KIV_SOURCE_DIR "/packaging/kiv-quadro.service.in"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QString restart = QStringLiteral("no");
+    QStringList prevented, success = {QStringLiteral("0")};
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QStringList values = line.section(QLatin1Char('='), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (key == QLatin1String("Restart"))
+            restart = values.value(0);
+        else if (key == QLatin1String("RestartPreventExitStatus"))
+            prevented += values;
+        else if (key == QLatin1String("SuccessExitStatus"))
+            success += values;
+    }
+    const QString status = QString::number(code);
+    if (prevented.contains(status))
+        return false;
+    if (restart == QLatin1String("always"))
+        return true;
+    if (restart == QLatin1String("on-failure"))
+        return !success.contains(status);
+    return false;
 }
 
 class KioskTest : public ::testing::Test
@@ -428,6 +471,47 @@ TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
     x.key(Keycode::Kp1);
     ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+// The X server ends under a running board (a kiosk's X restart): the board ends with 1, no crash,
+// and the unit starts it again; a board started with no X server ends the same way.
+TEST_F(KioskTest, LostDisplayEndsTheBoardWithOneAndTheUnitStartsItAgain)
+{
+    BoardFixture f(realClock());
+    orders(f, 2);
+    {
+        Kiosk kiosk(x);
+        ASSERT_TRUE(kiosk.shown());
+        ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 2; }));
+        x.stop();
+        EXPECT_EQ(kiosk.ended(), QString());
+        const QString errors = kiosk.errors();
+        EXPECT_EQ(kiosk.exitCode(), 1) << "kiv-host crashed or ended otherwise:\n" << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("kiv: a conexão com a tela foi perdida com o quadro aberto; o quadro "
+                                                   "termina com 1\n")))
+            << errors.toStdString();
+    }
+    // the store is whole: both orders with their lines, nothing staged twice
+    EXPECT_EQ(f.orderNumbers().size(), 2);
+
+    // no X server at all: the same exit, never the bad command line's
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const ProgramRun noServer = runProgram(hostProgram(), {}, env);
+    EXPECT_EQ(noServer.code, 1) << noServer.describe();
+    EXPECT_TRUE(noServer.err.contains(QStringLiteral("não responde"))) << noServer.describe();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const ProgramRun noDisplay = runProgram(hostProgram(), {}, env);
+    EXPECT_EQ(noDisplay.code, 1) << noDisplay.describe();
+    const ProgramRun badLine = runProgram(hostProgram(), {QStringLiteral("--nada")}, env);
+    EXPECT_EQ(badLine.code, 2) << badLine.describe();
+
+    EXPECT_TRUE(unitRestartsAfter(1)) << "the unit does not start the board again after exit 1";
+    EXPECT_FALSE(unitRestartsAfter(2)) << "a bad command line would be started again for ever";
+    EXPECT_FALSE(unitRestartsAfter(0)) << "the operator's leaving would be undone";
 }
 
 } // namespace

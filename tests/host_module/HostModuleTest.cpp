@@ -245,18 +245,35 @@ TEST_P(HostLog, SwitchedOnByRulesOrTheHostFolder)
     const QString &err = run.err;
     ASSERT_EQ(run.code, 0) << run.describe();
 
-    const QStringList lines = err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^kiv: ")));
+    // each line after its date and time
+    QStringList lines;
+    static const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (kiv: .*)$"));
+    for (const QString &line : err.split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = stamped.match(line); m.hasMatch())
+            lines << m.captured(1);
+    if (c.logged) {
+        EXPECT_FALSE(lines.isEmpty()) << "no dated kiv line:\n" << err.toStdString();
+    }
     if (!c.logged) {
         EXPECT_TRUE(lines.isEmpty()) << err.toStdString();
         return;
     }
     for (const char *start : {"kiv: conectando: QPSQL ", "kiv: conectado em ", "kiv: atualização do quadro: filial 0001 caixa 001",
-                              "kiv: trava da importação da filial 0001 obtida em ", "kiv: atualização em "}) {
+                              "kiv: atualização em "}) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(QString::fromUtf8(start)); }))
             << start << "\n" << err.toStdString();
     }
     EXPECT_FALSE(err.contains(password)) << err.toStdString();
     EXPECT_FALSE(err.contains(db->connectionString())) << err.toStdString();
+    // The host folder's "kiv=true" leaves out the debug lines: lock waits under 100 ms.
+    if (c.hostFile && !c.rules) {
+        static const QRegularExpression wait(QStringLiteral("obtida em (\\d+) ms"));
+        for (const QString &line : lines) {
+            if (const QRegularExpressionMatch m = wait.match(line); m.hasMatch()) {
+                EXPECT_GE(m.captured(1).toInt(), 100) << line.toStdString();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
-// The Debian package as a kitchen PC gets it: made from this build folder by cpack, unpacked into
-// a temporary root, and its programs, module, headers and kiosk start used from there.
+// The Debian packages as a kitchen PC gets them: made from this build folder by cpack (the module,
+// its development package and the programs), unpacked into a temporary root, and its programs,
+// module, headers and kiosk start used from there.
 
 #include "common/ProgramRun.h"
 
@@ -9,7 +10,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QMap>
 #include <QSet>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,6 +31,9 @@ QProcessEnvironment freshEnvironment()
     for (const char *name : {"KIV_CONEXAO", "KIV_MODULE", "KIV_HOST_DIR", "KIV_DIALOGS", "QT_SCALE_FACTOR",
                              "QT_LOGGING_RULES", "LD_LIBRARY_PATH"})
         env.remove(QString::fromLatin1(name));
+    // The user's data folder of the installed programs: the test's own, never the tester's.
+    static const QTemporaryDir userData;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
     return env;
 }
 
@@ -65,14 +71,17 @@ protected:
                                             work->filePath("out")},
                                            freshEnvironment());
         const QStringList debs = QDir(work->filePath("out")).entryList({"*.deb"}, QDir::Files);
-        if (pack.code != 0 || debs.size() != 1) {
-            failure = "cpack made no package:\n" + pack.describe();
+        if (pack.code != 0 || debs.size() != 3) {
+            failure = "cpack made no three packages:\n" + pack.describe();
             return;
         }
-        deb = work->filePath("out/" + debs.first());
-        const ProgramRun unpack = runProgram("dpkg-deb", {"-x", deb, work->filePath("root")}, freshEnvironment());
-        if (unpack.code != 0)
-            failure = "dpkg-deb -x failed:\n" + unpack.describe();
+        for (const QString &name : debs) {
+            const QString file = work->filePath("out/" + name);
+            debsByName.insert(name.section(QLatin1Char('_'), 0, 0), file);
+            const ProgramRun unpack = runProgram("dpkg-deb", {"-x", file, work->filePath("root")}, freshEnvironment());
+            if (unpack.code != 0)
+                failure = "dpkg-deb -x failed:\n" + unpack.describe();
+        }
     }
     static void TearDownTestSuite() { work.reset(); }
 
@@ -108,36 +117,81 @@ protected:
         return {};
     }
 
+    /// Each package's file by package name.
+    static QString deb(const char *package) { return debsByName.value(QString::fromLatin1(package)); }
+
     static inline std::unique_ptr<QTemporaryDir> work;
-    static inline QString deb;
+    static inline QMap<QString, QString> debsByName;
     static inline std::string failure;
 };
 
-TEST_F(Package, DependsOnTheDebianRuntimeAndTheDatabaseDrivers)
+/// A control field of a package, empty when it has none.
+QString field(const QString &deb, const char *name)
 {
-    const ProgramRun fields =
-        runProgram("dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Recommends"}, freshEnvironment());
-    ASSERT_EQ(fields.code, 0) << fields.describe();
-    EXPECT_TRUE(fields.out.contains(QStringLiteral("Package: kiv\n"))) << fields.describe();
-    EXPECT_TRUE(fields.out.contains(QStringLiteral("Version: " KIV_VERSION "\n"))) << fields.describe();
+    const ProgramRun run = runProgram("dpkg-deb", {"-f", deb, QString::fromLatin1(name)}, freshEnvironment());
+    return run.out.trimmed();
+}
 
-    const QRegularExpressionMatch depends = QRegularExpression(QStringLiteral("^Depends: (.*)$"),
-                                                               QRegularExpression::MultilineOption).match(fields.out);
-    ASSERT_TRUE(depends.hasMatch()) << fields.describe();
-    QSet<QString> names;
-    for (const QString &item : depends.captured(1).split(QLatin1Char(',')))
-        names.insert(item.trimmed().section(QLatin1Char(' '), 0, 0));
-    for (const char *needed : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6",
+/// The package names of a relation field, "a (>= 1), b | c" giving a, b, c.
+QStringList names(const QString &relations)
+{
+    QStringList list;
+    for (const QString &item : relations.split(QRegularExpression(QStringLiteral("[,|]")), Qt::SkipEmptyParts))
+        list << item.trimmed().section(QLatin1Char(' '), 0, 0);
+    return list;
+}
+
+TEST_F(Package, SplitAsALibraryWithTheRuntimeAndDriversItNeeds)
+{
+    struct Case { const char *package; QStringList needs; };
+    const Case cases[] = {
+        // the module: what it links (from dpkg-shlibdeps) and loads (the database drivers)
+        {"libpkg-ovt05200-0", {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6",
                                "libqt6sql6-sqlite", "libqt6sql6-psql", "libqt6sql6-odbc", "libqt6multimedia6",
-                               "fonts-liberation2"})
-        EXPECT_TRUE(names.contains(QString::fromLatin1(needed))) << needed << " missing from: "
-                                                                 << depends.captured(1).toStdString();
-    // The alert sounds need a sound server; the board runs without one.
-    const QRegularExpressionMatch recommends = QRegularExpression(QStringLiteral("^Recommends: (.*)$"),
-                                                                  QRegularExpression::MultilineOption).match(fields.out);
-    ASSERT_TRUE(recommends.hasMatch()) << fields.describe();
-    EXPECT_TRUE(recommends.captured(1).contains(QStringLiteral("pulseaudio | pipewire-pulse")))
-        << recommends.captured(1).toStdString();
+                               "fonts-liberation2"}},
+        // the host loads the module at run time: dpkg-shlibdeps cannot see it
+        {"kiv", {"libpkg-ovt05200-0", "libc6", "libqt6core6"}},
+        {"libpkg-ovt05200-dev", {"libpkg-ovt05200-0", "qt6-base-dev"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.package);
+        const QString file = deb(c.package);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(field(file, "Version"), QStringLiteral(KIV_VERSION));
+        const QStringList depends = names(field(file, "Depends"));
+        for (const QString &needed : c.needs)
+            EXPECT_TRUE(depends.contains(needed)) << needed.toStdString() << " missing from " << depends.join(", ").toStdString();
+        EXPECT_EQ(QSet<QString>(depends.begin(), depends.end()).size(), depends.size())
+            << "named twice: " << depends.join(", ").toStdString();
+    }
+    EXPECT_TRUE(field(deb("kiv"), "Depends").contains(QStringLiteral("libpkg-ovt05200-0 (= " KIV_VERSION ")")));
+    // The alert sounds need a sound server, the kiosk an X server and a way to start it.
+    EXPECT_TRUE(field(deb("libpkg-ovt05200-0"), "Recommends").contains(QStringLiteral("pulseaudio | pipewire-pulse")));
+    for (const char *kiosk : {"xserver-xorg", "lightdm", "xinit", "x11-xserver-utils", "systemd-timesyncd"})
+        EXPECT_TRUE(names(field(deb("kiv"), "Recommends")).contains(QString::fromLatin1(kiosk))) << kiosk;
+
+    // ldconfig from dpkg's trigger, no maintainer scripts; the shlibs file names the soname's package
+    QTemporaryDir control;
+    ASSERT_EQ(runProgram("dpkg-deb", {"-e", deb("libpkg-ovt05200-0"), control.path()}, freshEnvironment()).code, 0);
+    EXPECT_EQ(readText(control.filePath("triggers")).trimmed(), QStringLiteral("activate-noawait ldconfig"));
+    EXPECT_EQ(readText(control.filePath("shlibs")).trimmed(),
+              QStringLiteral("libPkg_Ovt05200 0 libpkg-ovt05200-0 (>= " KIV_VERSION ")"));
+    for (const char *script : {"preinst", "postinst", "prerm", "postrm"})
+        EXPECT_FALSE(QFileInfo::exists(control.filePath(QString::fromLatin1(script)))) << script;
+}
+
+// lintian, installed by ./kiv package (and ./kiv test), at its default level: no error, no warning.
+TEST_F(Package, LintianFindsNoErrorNorWarning)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
+        GTEST_SKIP() << "lintian is not installed";
+    const ProgramRun lintian = runProgram("lintian", debsByName.values(), freshEnvironment());
+    QStringList found;
+    for (const QString &line : (lintian.out + lintian.err).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            found << line;
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+    EXPECT_NE(lintian.code, -1) << lintian.describe();
 }
 
 TEST_F(Package, PutsEveryFileInItsPlace)
@@ -160,8 +214,15 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {installed("share/kiv/schema/history_postgresql.sql"), SameAsSource, "suite/history_postgresql.sql"},
         {installed("share/kiv/schema/history_sqlserver.sql"), SameAsSource, "suite/history_sqlserver.sql"},
         {installed("share/kiv/schema/history_oracle.sql"), SameAsSource, "suite/history_oracle.sql"},
-        {installed("share/doc/kiv/deploy.md"), SameAsSource, "docs/deploy.md"},
+        {installed("share/doc/kiv/docs/deploy.md"), SameAsSource, "docs/deploy.md"},
         {installed("share/doc/kiv/README.md"), SameAsSource, "README.md"},
+        {installed("share/doc/kiv/copyright"), SameAsSource, "packaging/copyright"},
+        {installed("share/doc/libpkg-ovt05200-0/copyright"), SameAsSource, "packaging/copyright"},
+        {installed("share/doc/libpkg-ovt05200-dev/copyright"), SameAsSource, "packaging/copyright"},
+        {installed("share/doc/libpkg-ovt05200-0/changelog.gz"), File},
+        {installed("share/man/man1/kiv-host.1.gz"), File},
+        {installed("share/man/man1/kiv-admin.1.gz"), File},
+        {installed("share/man/man1/kiv-quadro.1.gz"), File},
         {installed("lib/systemd/user/kiv-quadro.service"), File},
         {installed("share/xsessions/kiv-quadro.desktop"), File},
         {installed("share/kiv/kiv-quadro.desktop"), File},
@@ -181,6 +242,15 @@ TEST_F(Package, PutsEveryFileInItsPlace)
     EXPECT_EQ(QFileInfo(library + "/libPkg_Ovt05200.so.0").symLinkTarget(),
               QFileInfo(library + "/libPkg_Ovt05200.so." KIV_VERSION).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(library + "/libPkg_Ovt05200.so").isSymLink());
+    // The README's links lead to files installed beside it.
+    const QString readme = readText(installed("share/doc/kiv/README.md"));
+    static const QRegularExpression link(QStringLiteral("\\]\\(((docs|bench)/[^)#]+)"));
+    int links = 0;
+    for (auto it = link.globalMatch(readme); it.hasNext(); ++links) {
+        const QString target = it.next().captured(1);
+        EXPECT_TRUE(QFileInfo::exists(installed("share/doc/kiv/") + target)) << target.toStdString();
+    }
+    EXPECT_GT(links, 0);
     const ProgramRun dynamic = runProgram("readelf", {"-d", library + "/libPkg_Ovt05200.so.0"}, freshEnvironment());
     EXPECT_TRUE(dynamic.out.contains(QStringLiteral("Library soname: [libPkg_Ovt05200.so.0]"))) << dynamic.describe();
 }
@@ -212,6 +282,49 @@ TEST_F(Package, InstalledProgramsRunTheBoardFromTheRoot)
     ASSERT_TRUE(QFile::rename(module + ".fora", module));
     EXPECT_EQ(without.code, 2) << without.describe();
     EXPECT_TRUE(without.err.contains(QStringLiteral("não foi possível carregar o módulo"))) << without.describe();
+}
+
+// Without KIV_HOST_DIR the installed programs keep their store and files in the user's data
+// folder, made on first use, and never beside themselves; what they cannot open, they name.
+TEST_F(Package, InstalledProgramsWriteOnlyToTheUsersDataFolder)
+{
+    QTemporaryDir userData;
+    QProcessEnvironment env = freshEnvironment();
+    env.insert("XDG_DATA_HOME", userData.filePath("dados"));
+    const QString folder = userData.filePath("dados/kiv");
+    for (const QStringList &step : {QStringList{"demo-data"}, QStringList{"parametros"}}) {
+        const ProgramRun run = runProgram(installed("bin/kiv-admin"), step, env);
+        ASSERT_EQ(run.code, 0) << run.describe();
+    }
+    EXPECT_TRUE(QFileInfo(folder + "/kiv.db").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/PARAMETROSKIV.CDS").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/Dados/Cadastros/ControleAcess.cds").isFile());
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files).size(), 3) << "written beside the programs";
+
+    const ProgramRun board = runProgram(installed("bin/kiv-host"), {"--snapshot", userData.filePath("quadro.png")}, env);
+    EXPECT_EQ(board.code, 0) << board.describe();
+    EXPECT_FALSE(board.err.contains(QStringLiteral("window masks"))) << board.describe();
+    EXPECT_FALSE(QImage(userData.filePath("quadro.png")).isNull());
+
+    // a folder that cannot be made, a store that cannot be opened: the full path in the reason
+    QFile blocker(userData.filePath("arquivo"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    env.insert("XDG_DATA_HOME", userData.filePath("arquivo"));
+    const ProgramRun noFolder = runProgram(installed("bin/kiv-admin"), {"schema"}, env);
+    EXPECT_EQ(noFolder.code, 1) << noFolder.describe();
+    EXPECT_TRUE(noFolder.err.contains(userData.filePath("arquivo/kiv"))) << noFolder.describe();
+    const QString unreachable = userData.filePath("nao-existe/loja.db");
+    const ProgramRun noStore =
+        runProgram(installed("bin/kiv-admin"), {"schema", "--conexao", "Provider=SQLite;Data Source=" + unreachable},
+                   freshEnvironment());
+    EXPECT_EQ(noStore.code, 1) << noStore.describe();
+    EXPECT_TRUE(noStore.err.contains(unreachable)) << noStore.describe();
+    QProcessEnvironment hostEnv = freshEnvironment();
+    hostEnv.insert("KIV_CONEXAO", "Provider=SQLite;Data Source=" + unreachable);
+    const ProgramRun noBoardStore = runProgram(installed("bin/kiv-host"), {"--snapshot", userData.filePath("x.png")}, hostEnv);
+    EXPECT_EQ(noBoardStore.code, 1) << noBoardStore.describe();
+    EXPECT_TRUE(noBoardStore.err.contains(unreachable)) << noBoardStore.describe();
 }
 
 TEST_F(Package, ModuleExportsItsEntriesOnly)

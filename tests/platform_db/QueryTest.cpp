@@ -267,6 +267,33 @@ TEST_F(SqliteQueryTest, FailuresCarryTheDatabaseText)
     EXPECT_THROW(q.value(QStringLiteral("CD")), Failure);
 }
 
+// SQLite's driver reports a failed step (a broken constraint) as a connection error: it is a
+// failure of the statement, and the open transaction and session go on.
+TEST_F(SqliteQueryTest, ConstraintFailureIsNoLostConnection)
+{
+    connection.execute(QStringLiteral("CREATE TABLE U (CD VARCHAR(10) PRIMARY KEY)"));
+    connection.execute(QStringLiteral("INSERT INTO U (CD) VALUES ('1')"));
+    connection.beginTransaction();
+    for (const char *sql : {"INSERT INTO U (CD) VALUES ('1')", "INSERT INTO U (CD) SELECT CD FROM U"}) {
+        SCOPED_TRACE(sql);
+        Query insert(connection);
+        insert.setSql(QString::fromLatin1(sql));
+        try {
+            insert.execute();
+            FAIL() << "no failure";
+        } catch (const DatabaseFailure &f) {
+            EXPECT_TRUE(f.message().contains(QStringLiteral("UNIQUE"))) << f.what();
+            EXPECT_FALSE(f.connectionLost()) << f.what();
+        }
+    }
+    connection.execute(QStringLiteral("INSERT INTO U (CD) VALUES ('2')"));
+    connection.rollback();
+    Query count(connection);
+    count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM U"));
+    count.open();
+    EXPECT_EQ(count.value(QStringLiteral("N")).toInt(), 1);
+}
+
 TEST_F(SqliteQueryTest, RollbackUndoesAndCommitKeeps)
 {
     connection.beginTransaction();

@@ -6,10 +6,12 @@
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "suite/Suite.h"
 #include "support/ConnectionString.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -18,7 +20,8 @@ using Command = AdminCommand;
 
 /// Runs work on the connection as the module makes it (the string parsed at connect time, the
 /// session set up after); a failure ends it with exit 1 and the database's words, no secret.
-int withDatabase(const std::function<void(Platform::Connection &)> &work, const QString &done)
+/// done is printed after the work, which may change it.
+int withDatabase(const std::function<void(Platform::Connection &, QString &done)> &work, QString done)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -29,7 +32,7 @@ int withDatabase(const std::function<void(Platform::Connection &)> &work, const 
         };
         connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
         connection.open();
-        work(connection);
+        work(connection, done);
         out << done << "\n";
         return 0;
     } catch (const Platform::DatabaseFailure &f) {
@@ -45,15 +48,14 @@ const AdminCommand schema(
      .summary = "cria as tabelas num banco de dados vazio; num banco do quadro sem o histórico, as tabelas do histórico",
      .database = Command::Database::Makes},
     [](const AdminArgs &) {
-        QString done = QStringLiteral("Tabelas criadas.");
-        return withDatabase([&done](Platform::Connection &c) {
+        return withDatabase([](Platform::Connection &c, QString &done) {
             if (Suite::isEmpty(c))
                 Suite::createSchema(c);
             else if (Suite::createHistory(c))
                 done = QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
             else
                 Suite::createSchema(c);  // every table is there: says so
-        }, done);
+        }, QStringLiteral("Tabelas criadas."));
     });
 
 const AdminCommand demoData(
@@ -62,16 +64,15 @@ const AdminCommand demoData(
      .options = {{"pedidos", "também oito pedidos da cozinha do caixa 001, um em cada situação do quadro"}},
      .database = Command::Database::Makes},
     [](const AdminArgs &args) {
-        QString done = QStringLiteral("Base de demonstração gravada.");
-        const int written = withDatabase([&args, &done](Platform::Connection &c) {
+        // A store that has the base keeps it: writing it again would break its keys.
+        const int written = withDatabase([](Platform::Connection &c, QString &done) {
             if (Suite::isEmpty(c))
                 Suite::createSchema(c);
-            // the demo writes its days of history on the base before today's orders
-            if (args.isSet(QStringLiteral("pedidos")) && Suite::hasDemoData(c))
-                done = QStringLiteral("Base de demonstração já gravada.");
+            if (Suite::hasDemoData(c))
+                done = QStringLiteral("A base de demonstração já está no banco; ficou como estava.");
             else
                 Suite::writeDemoData(c);
-        }, done);
+        }, QStringLiteral("Base de demonstração gravada."));
         if (written != 0 || !args.isSet(QStringLiteral("pedidos")))
             return written;
         Platform::Connection &connection = Srv_Ovt05200::ensureDataModule().adcControlePedido;
@@ -84,14 +85,14 @@ const AdminCommand demoData(
             QTextStream(stderr) << "kiv-admin: " << f.message() << "\n";
             return 1;
         }
-        QTextStream(stdout) << "Pedidos de demonstração gravados.\n";
+        QTextStream(stdout) << "Pedidos de demonstração gravados: oito pedidos novos da cozinha do caixa 001.\n";
         return 0;
     });
 
 const AdminCommand parametros(
     {.name = "parametros",
      .summary = "grava PARAMETROSKIV.CDS e Dados/Cadastros/ControleAcess.cds da pasta do sistema",
-     .options = {{"pasta", "a pasta do sistema; sem ela, KIV_HOST_DIR ou a pasta do programa", Command::Text, "DIR"},
+     .options = {{"pasta", "a pasta do sistema; sem ela, KIV_HOST_DIR, senão ~/.local/share/kiv", Command::Text, "DIR"},
                  {"filial", "CDFILIAL (0001)", Command::Text, "F"},
                  {"loja", "CDLOJA (001)", Command::Text, "L"},
                  {"caixa", "CDCAIXA (001)", Command::Text, "C"},
@@ -145,7 +146,7 @@ const AdminCommand parametros(
 
             const QDir dir(folder);
             if (!dir.mkpath(QStringLiteral("Dados/Cadastros"))) {
-                err << "kiv-admin: não foi possível criar a pasta Dados/Cadastros\n";
+                err << "kiv-admin: não foi possível criar a pasta " << QFileInfo(dir.filePath(QStringLiteral("Dados/Cadastros"))).absoluteFilePath() << "\n";
                 return 1;
             }
             parameters.saveToFile(dir.filePath(QStringLiteral("PARAMETROSKIV.CDS")));

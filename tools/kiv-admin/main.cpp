@@ -3,6 +3,7 @@
 // the version and every usage error (exit 2) leave the databases alone.
 #include "AdminCommand.h"
 #include "common/CommandLine.h"
+#include "common/HostFolder.h"
 
 #include "platform/Failure.h"
 #include "platform/Log.h"
@@ -228,9 +229,20 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
     }
     try {
         const AdminArgs args(definition, parser);
+        // An empty string would quietly mean "no string given" and reach another database.
+        if (args.isSet(QStringLiteral("conexao")) && args.value(QStringLiteral("conexao")).trimmed().isEmpty())
+            return usage(QStringLiteral("--conexao precisa da string de conexão"), synopsis);
+        if (const QString failure = HostFolder::applyDefault(); !failure.isEmpty()) {
+            adminErr() << "kiv-admin: " << failure << Qt::endl;
+            return 1;
+        }
         if (definition.database != AdminCommand::Database::None) {
             if (args.isSet(QStringLiteral("conexao")))
                 qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
+            if (const QString unopenable = HostFolder::unopenableSqliteStore(); !unopenable.isEmpty()) {
+                adminErr() << "kiv-admin: " << unopenable << Qt::endl;
+                return 1;
+            }
             if (definition.database == AdminCommand::Database::Existing) {
                 const QString missing = missingSqliteFile();
                 if (!missing.isEmpty()) {
@@ -268,6 +280,7 @@ int main(int argc, char **argv)
     if (draws)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    Platform::useTimestampedLog();
 
     QCommandLineParser parser;
     parser.addOptions({CommandLine::helpOption(), CommandLine::versionOption()});

@@ -5,14 +5,18 @@
 //
 // The module is KIV_MODULE, else libPkg_Ovt05200.so next to this program, in the library folder
 // of an installed tree or in the build folder above it. Exit status: 0 when the board ran (also
-// when it ended silently, with an empty text), 1 when the call failed, 2 for a bad command line
-// or a module that cannot be loaded.
+// when it ended silently, with an empty text), 1 when the call failed or there is no display
+// (at start, or lost while the board ran: the kiosk's unit starts it again), 2 for a bad command
+// line or a module that cannot be loaded.
 
 #include "FittingScale.h"
 #include "common/CommandLine.h"
+#include "common/HostFolder.h"
 #include "module/Pkg_Ovt05200.h"
 
 #include <QTextStream>
+
+#include <xcb/xcb.h>
 
 #include <dlfcn.h>
 #include <libgen.h>
@@ -52,6 +56,15 @@ std::vector<std::string> modulePlaces()
             here + "/../../libPkg_Ovt05200.so"};
 }
 
+/// Whether the X display that DISPLAY names answers. Qt would abort on one that does not.
+bool xDisplayAnswers()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
 template <typename Fn>
 Fn symbol(void *module, const char *name)
 {
@@ -72,9 +85,11 @@ QString helpText(const QList<QCommandLineOption> &options)
         {QString::fromLatin1(synopsis)},
         QStringLiteral("Abre o quadro de pedidos: carrega o módulo Pkg_Ovt05200 (KIV_MODULE, senão o instalado ou o da "
                        "compilação), mostra o quadro até o operador sair e escreve o texto que ele devolve "
-                       "(FECHA_SISTEMA). A pasta do sistema é KIV_HOST_DIR, senão a pasta do programa.\n\n"
+                       "(FECHA_SISTEMA). A pasta do sistema é KIV_HOST_DIR, senão ~/.local/share/kiv "
+                       "($XDG_DATA_HOME/kiv; a pasta do programa quando ele roda da pasta de compilação).\n\n"
                        "Sai com 0 quando o quadro abriu e fechou (ou terminou calado, num caixa sem setor), 1 quando "
-                       "falhou, 2 com uma linha de comando errada ou sem o módulo."),
+                       "falhou ou não há tela (ao abrir, ou perdida com o quadro aberto), 2 com uma linha de comando "
+                       "errada ou sem o módulo."),
         {{QStringLiteral("Opções:"), CommandLine::optionRows(options)}});
 }
 
@@ -116,15 +131,28 @@ int main(int argc, char **argv)
         return usage(QStringLiteral("--snapshot precisa do nome do arquivo"));
     const bool fitScreen = parser.isSet(fitOption);
     const auto unset = [](const char *name) { const char *v = std::getenv(name); return !v || !*v; };
+    // No screen is not a bad command line: the kiosk's unit tries again until the X server is up.
     if (!snapshot && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "kiv-host: não há tela gráfica disponível; use --snapshot ARQUIVO.png para gravar a "
                              "imagem do quadro.\n");
-        return 2;
+        return 1;
+    }
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const bool onX = !snapshot && !unset("DISPLAY") && (unset("QT_QPA_PLATFORM") ? unset("WAYLAND_DISPLAY")
+                                                                                  : std::strcmp(platform, "xcb") == 0);
+    if (onX && !xDisplayAnswers()) {
+        std::fprintf(stderr, "kiv-host: a tela %s não responde (o servidor X não está rodando?)\n", std::getenv("DISPLAY"));
+        return 1;
+    }
+    for (const auto &check : {HostFolder::applyDefault, HostFolder::unopenableSqliteStore}) {
+        if (const QString failure = check(); !failure.isEmpty()) {
+            QTextStream(stderr) << "kiv-host: " << failure << Qt::endl;
+            return 1;
+        }
     }
     if (snapshot) {
         // No display needed; every dialog is written on standard error and answered "no". An
         // offscreen platform given with its own settings (a screen size) is kept.
-        const char *platform = std::getenv("QT_QPA_PLATFORM");
         if (!platform || std::strncmp(platform, "offscreen", 9) != 0)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KIV_DIALOGS", "print", 1);

@@ -314,7 +314,11 @@ void Connection::beginTransaction()
         wait.start();
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             raise(q.lastError());
-        qCInfo(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
+        // a wait that is not one goes to the debug lines only
+        if (wait.elapsed() < 100)
+            qCDebug(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
+        else
+            qCInfo(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
     } else {
         Query::noteStatement(QStringLiteral("BEGIN"));
         if (!db.transaction())
@@ -385,7 +389,9 @@ QString Connection::sqlState(const QSqlError &error, const QSqlResult *statement
 
 bool Connection::showsLostConnection(const QSqlError &error, const QString &state) const
 {
-    if (error.type() == QSqlError::ConnectionError)
+    // Qt's SQLite driver calls every failed step a connection error, a broken constraint too; a
+    // SQLite file is lost only when the session below says so
+    if (error.type() == QSqlError::ConnectionError && kind() != DbKind::SQLite)
         return true;
     // SQLSTATE class 08 is a connection exception; 57P01 to 57P03 are PostgreSQL's server
     // shutting down, crashed or starting up
