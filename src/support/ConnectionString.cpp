@@ -106,7 +106,8 @@ bool holdsPassword(const QString &text)
 /// The text with every whole occurrence of path (not one inside a longer name) as shown.
 QString withoutPath(const QString &text, const QString &path, const QString &shown)
 {
-    const QRegularExpression whole(QStringLiteral("(?<![\\w.~-])%1(?![\\w.~-])").arg(QRegularExpression::escape(path)),
+    // a sentence's full stop may follow it
+    const QRegularExpression whole(QStringLiteral("(?<![\\w.~-])%1(?![\\w~-]|\\.[\\w.~-])").arg(QRegularExpression::escape(path)),
                                    QRegularExpression::UseUnicodePropertiesOption);
     QString result = text;
     return result.replace(whole, shown);

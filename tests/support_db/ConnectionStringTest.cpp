@@ -197,7 +197,9 @@ TEST(ADOExceptionMessageTest, DatabaseWordsWithoutSecretsOrPaths)
         {pg + "x", QStringLiteral("cannot open %1/KIVCONEXAO.TXT").arg(folder), "cannot open ***/KIVCONEXAO.TXT"},
         {pg + "x", QStringLiteral("no file %1x/a").arg(folder), QStringLiteral("no file %1x/a").arg(folder)},
         {QStringLiteral("Provider=SQLite;Data Source=%1/kiv.db").arg(folder),
-         QStringLiteral("unable to open database file %1/kiv.db").arg(folder), "unable to open database file kiv.db"},
+         QStringLiteral("unable to open database file %1/kiv.db.").arg(folder), "unable to open database file kiv.db."},
+        {QStringLiteral("Provider=SQLite;Data Source=%1/kiv.db").arg(folder),
+         QStringLiteral("no file %1/kiv.db2").arg(folder), "no file ***/kiv.db2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
