@@ -4,6 +4,7 @@
 #include "board/BoardKeys.h"
 #include "board/ConnectionBar.h"
 #include "board/ColorRef.h"
+#include "board/QuantityText.h"
 #include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
 #include "board/TimeTexts.h"
@@ -472,7 +473,7 @@ void TfrmContrPed::MontaMenu()
         };
         const QString nmProduto = fieldText(cdsMenu_Final, "NMPRODUTO");
         const double quantidade = cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).asFloat();
-        stDados = QString::number(std::llround(quantidade)) + QStringLiteral("  ") + nmProduto.left(50);
+        stDados = quantityText(quantidade) + QStringLiteral("  ") + nmProduto.left(50);
         insere(stDados);
         Platform::Field cancelamento = cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO"));
         if (!cancelamento.isNull() && cancelamento.asDateTime().isValid())
@@ -654,15 +655,7 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     if (lines->recordCount() > grid->VisibleRowCount())
         down->show();
 
-    if (EmptyString(stTempPedKiv))
-        timerLabelWidget->setCaption(QStringLiteral("00:00:00"));
-    else if (stTempPedKiv.size() > 6)
-        // Past 99 hours the hours take more than two characters; minutes and seconds stay last.
-        timerLabelWidget->setCaption(stTempPedKiv.left(stTempPedKiv.size() - 4) + QStringLiteral("h:")
-                                     + stTempPedKiv.mid(stTempPedKiv.size() - 4, 2) + QStringLiteral("min"));
-    else
-        timerLabelWidget->setCaption(Support::chars(stTempPedKiv, 1, 2) + QStringLiteral("h:")
-                                     + Support::chars(stTempPedKiv, 3, 4) + QStringLiteral("min"));
+    timerLabelWidget->setCaption(elapsedLabel(stTempPedKiv));
     timerLabelWidget->show();
 
     // An order on hold does not run its clock.

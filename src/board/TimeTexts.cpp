@@ -47,4 +47,16 @@ QString timerLabel(const QString &hoursMinutes)
          + QStringLiteral("min");
 }
 
+QString elapsedLabel(const QString &elapsed)
+{
+    if (Support::EmptyString(elapsed))
+        return QStringLiteral("00:00:00");
+    if (elapsed.size() <= 6)
+        return Support::chars(elapsed, 1, 2) + QStringLiteral("h:") + Support::chars(elapsed, 3, 4) + QStringLiteral("min");
+    // past 99 hours the hours take more than two characters; minutes and seconds stay last
+    if (elapsed.size() > 7)
+        return QStringLiteral("999h:59min");
+    return elapsed.left(3) + QStringLiteral("h:") + elapsed.mid(3, 2) + QStringLiteral("min");
+}
+
 } // namespace Cli_Ovt05200

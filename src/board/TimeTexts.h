@@ -24,4 +24,9 @@ QString elapsedText(const QString &hoursMinutes);
 /// The slot label for a time "H:MM": 01h:15min; hours take a third digit only past 99.
 QString timerLabel(const QString &hoursMinutes);
 
+/// The slot label for a stored elapsed-time text: "00:00:00" for none; 011500 gives 01h:15min,
+/// 1230500 gives 123h:05min; a longer text (stored by an older board) is held at 999h:59min,
+/// the longest time a label shows.
+QString elapsedLabel(const QString &elapsed);
+
 } // namespace Cli_Ovt05200

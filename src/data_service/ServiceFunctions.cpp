@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/db/LikePattern.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/TextHelpers.h"
@@ -422,7 +423,8 @@ QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const Q
         Query &q = conectado().adqIdPago;
         q.close();
         q.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-        q.setParam(QStringLiteral("P_NRCOMANDAVND"), QStringLiteral("%") + STNRCOMANDA + QStringLiteral("%"));
+        // the tab number anywhere in the sale's, its "%" and "_" as themselves
+        q.setParam(QStringLiteral("P_NRCOMANDAVND"), Platform::likeContaining(STNRCOMANDA, rdm.adcControlePedido.kind()));
         q.setParam(QStringLiteral("P_DSCOMANDAVND"), text(STDSCOMANDA));
         q.open();
         const qlonglong cont = q.eof() ? 0 : q.value(QStringLiteral("CONT")).toLongLong();

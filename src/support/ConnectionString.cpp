@@ -1,6 +1,7 @@
 #include "ConnectionString.h"
 
 #include "platform/Failure.h"
+#include "platform/db/ConnectionSecrets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,6 +103,16 @@ bool holdsPassword(const QString &text)
     }
 }
 
+/// The text with every whole occurrence of path (not one inside a longer name) as shown.
+QString withoutPath(const QString &text, const QString &path, const QString &shown)
+{
+    // a sentence's full stop may follow it
+    const QRegularExpression whole(QStringLiteral("(?<![\\w.~-])%1(?![\\w~-]|\\.[\\w.~-])").arg(QRegularExpression::escape(path)),
+                                   QRegularExpression::UseUnicodePropertiesOption);
+    QString result = text;
+    return result.replace(whole, shown);
+}
+
 QString resolvedPath(const QString &path)
 {
     if (path.isEmpty() || QDir::isAbsolutePath(path))
@@ -135,8 +146,13 @@ QString _GetStringConexKiv(const QString &)
     if (line.startsWith(QChar(0xFEFF)))
         line.remove(0, 1);
     line = line.trimmed();
-    const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (holdsPassword(line) && (file.permissions() & shared))
+    // Whoever may change the file chooses the database the board writes to, password or not.
+    const QFileDevice::Permissions permissions = file.permissions();
+    if (permissions & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        throw Platform::Failure(QStringLiteral(
+            "O arquivo KIVCONEXAO.TXT da pasta do sistema pode ser alterado por outros usuários. "
+            "Restrinja o acesso com \"chmod 600 KIVCONEXAO.TXT\" e tente novamente."));
+    if (holdsPassword(line) && (permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         throw Platform::Failure(QStringLiteral(
             "O arquivo KIVCONEXAO.TXT contém uma senha e pode ser lido por outros usuários. "
             "Restrinja o acesso com \"chmod 600 KIVCONEXAO.TXT\" e tente novamente."));
@@ -279,21 +295,16 @@ QString ADOExceptionMessage(const std::exception &failure, Platform::Connection 
         message = QString::fromUtf8(failure.what());
     message = message.trimmed();
 
-    // the database's words are the useful part; what identifies files or secrets goes
+    // The database's words are the useful part and stay whole; a connection string never goes
+    // into a failure of ours, and one a driver echoes keeps its password field hidden. Paths
+    // of the host's files are cut to the file's name, as whole paths only.
     const Platform::Connection::Settings &s = connection.settings();
-    const QString hidden = QStringLiteral("***");
-    if (!s.password.isEmpty())
-        message.replace(s.password, hidden);
-    if (s.driver == QLatin1String("QODBC") && !s.databaseName.isEmpty())
-        message.replace(s.databaseName, hidden);
     if (s.driver == QLatin1String("QSQLITE") && !s.databaseName.isEmpty())
-        message.replace(s.databaseName, QFileInfo(s.databaseName).fileName());
-    const QString folder = hostFolder();
+        message = withoutPath(message, s.databaseName, QFileInfo(s.databaseName).fileName());
+    const QString folder = QDir::cleanPath(hostFolder());
     if (folder.size() > 1)
-        message.replace(folder, hidden);
-    static const QRegularExpression secret(QStringLiteral("\\b(password|pwd)\\s*=\\s*(\"[^\"]*\"|[^;\\s]*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    message.replace(secret, QStringLiteral("\\1=***"));
+        message = withoutPath(message, folder, QStringLiteral("***"));
+    message = Platform::withoutPasswords(message);
 
     if (message.isEmpty())
         message = QStringLiteral("falha sem descrição.");

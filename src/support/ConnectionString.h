@@ -8,7 +8,8 @@ namespace Support {
 
 /// The connection string, fetched anew at every call: KIV_CONEXAO, else the first line of
 /// KIVCONEXAO.TXT in the host folder, else "Provider=SQLite;Data Source=<host folder>/kiv.db".
-/// A KIVCONEXAO.TXT holding a password that group or others can read raises a Failure.
+/// A KIVCONEXAO.TXT that group or others can write, or one holding a password that they can
+/// read, raises a Failure naming the file and the fix.
 QString _GetStringConexKiv(const QString &unused = {});
 
 /// The folder of the host's executable, or KIV_HOST_DIR when set.

@@ -19,7 +19,7 @@ QString AjustaZero(const QString &text, int width);
 
 /// Time from earlier to later as "H:MM" with as many hour digits as needed ("100:05"); the hours
 /// stand before the first ":" and the minutes in the two characters after it. A later time
-/// before the earlier gives "0:00".
+/// before the earlier gives "0:00"; a span past 999:59 gives "999:59".
 QString SubtDataHora(const QDateTime &earlier, const QDateTime &later);
 QString SubtDataHoraKiv(const QDateTime &earlier, const QDateTime &later);
 

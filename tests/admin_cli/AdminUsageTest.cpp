@@ -145,6 +145,9 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"demo-data", "--pedidos=sim"}, "--pedidos não leva valor"},
         {{"setStatusPedidoRec", "0001"}, "falta PEDIDO"},
         {{"setStatusPedidoRec", "0001", "0000000001", "0000000002"}, "argumento a mais: 0000000002"},
+        // a connection string given without its option is shown without the password
+        {{"setStatusPedidoRec", "0001", "0000000001", "Provider=PostgreSQL;Server=h;Password=hunter2"},
+         "argumento a mais: Provider=PostgreSQL;Server=h;Password=***;"},
         {{"setUpdStatusVenda", "0001", "0000000001"}, "falta SITUACAO TEMPO"},
         {{"getPedido", "--caixa", "001"}, "falta --filial"},
         {{"getPedido", "--filial", "0001", "--caixa", "001", "--data", "31/12/2026"}, "--data deve ser uma data AAAA-MM-DD"},

@@ -159,6 +159,45 @@ QStringList csvLines(const QString &csv)
     return lines;
 }
 
+// Product names and codes come from the sale tables, which anyone at a till can fill: in the
+// CSV a spreadsheet opens none of them is a formula, numbers stay numbers, and NUL characters
+// reach neither the CSV nor the page.
+TEST(SpeedReportFilesText, NamesFromTheDatabaseAreInert)
+{
+    struct Case
+    {
+        QString product, name;
+        double quantity;
+        const char *line; // produtos.csv line of the product
+    };
+    const Case cases[] = {
+        {"1001", "=HYPERLINK(\"http://x/\";\"ver\")", 2, "1001,\"'=HYPERLINK(\"\"http://x/\"\";\"\"ver\"\")\",1,2,,,,"},
+        {"+55", "+1+2", 1, "+55,'+1+2,1,1,,,,"},
+        {"-7", "-2+3", -1, "-7,'-2+3,1,-1,,,,"},
+        {"-0.5", "@SUM(A1)", 1, "-0.5,'@SUM(A1),1,1,,,,"},
+        {"1002", "\tcmd", 1, "1002,'\tcmd,1,1,,,,"},
+        {"1003", "\rcmd", 1, "1003,\"'\rcmd\",1,1,,,,"},
+        {"1004", "X-SALADA", 1, "1004,X-SALADA,1,1,,,,"},
+        {"=1", QStringLiteral("P\u00e3o") + QChar(0) + "de queijo", 1, "'=1,Pãode queijo,1,1,,,,"},
+        {"1005", QString(QChar(0)) + "=2", 1, "1005,'=2,1,1,,,,"},
+    };
+    SpeedReport::Result result;
+    result.period.filial = QStringLiteral("0001");
+    result.period.de = result.period.ate = QDate(2026, 3, 12);
+    result.now = QDateTime(QDate(2026, 3, 12), QTime(23, 0));
+    for (const Case &c : cases)
+        result.products.append({c.product, c.name, 1, c.quantity, {}});
+    const QStringList lines = csvLines(SpeedReportFiles::productsCsv(result));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i) + 1].toStdString(), cases[i].line);
+
+    const QString page = SpeedReportFiles::page(result, QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32));
+    EXPECT_FALSE(page.contains(QChar(0)));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>Pãode queijo</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>=HYPERLINK(&quot;http://x/&quot;;&quot;ver&quot;)</td>")));
+}
+
 struct Expected
 {
     const char *name;

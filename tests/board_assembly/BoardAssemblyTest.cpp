@@ -676,7 +676,9 @@ TEST(SlotPresentation, TimerLabelShowsTheElapsedTime)
     auto &w = f.window();
 
     const QList<std::pair<QString, QString>> cases{
-        {"", "00:00:00"}, {"011500", "01h:15min"}, {"000700", "00h:07min"}, {"1230500", "123h:05min"}};
+        {"", "00:00:00"}, {"011500", "01h:15min"}, {"000700", "00h:07min"}, {"1230500", "123h:05min"},
+        // stored by an older board, past the longest time a label shows
+        {"10000000", "999h:59min"}, {"1775923200", "999h:59min"}};
     for (const auto &[elapsed, label] : cases) {
         w.Controle_Componentes("1", "1", elapsed, "N");
         EXPECT_EQ(w.lblTimerCol[1]->caption(), label) << elapsed.toStdString();

@@ -306,6 +306,32 @@ TEST_P(Updates, GetIdPagoMatchesTheTabNumberAnywhereAndTheDescriptionExactly)
     }
 }
 
+// The tab number is looked for as it stands: "%" and "_" in it are no wildcards, and the
+// escape character is a character like the others.
+TEST_P(Updates, GetIdPagoTakesTheTabNumberLiterally)
+{
+    struct Case { const char *nrVenda; const char *nrComanda; const char *pago; };
+    const Case cases[] = {
+        {"1%", "1%", "S"}, {"A1%B", "1%", "S"}, {"12", "1%", "N"}, {"1", "1%", "N"},
+        {"1_", "1_", "S"}, {"12", "1_", "N"},
+        {"%", "%", "S"}, {"7", "%", "N"}, {"_", "_", "S"}, {"7", "_", "N"},
+        {"1!", "1!", "S"}, {"1", "1!", "N"}, {"1!%", "!%", "S"}, {"1%", "!%", "N"},
+        {"[1]", "[1]", "S"}, {"1", "[1]", "N"}, {"1", "[1-9]", "N"},
+        {"M'12", "'1", "S"}, {"112", "12", "S"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.nrVenda) + " / " + c.nrComanda);
+        recria();
+        CounterLine venda;
+        venda.filial = QStringLiteral("0001");
+        venda.nrComanda = QString::fromUtf8(c.nrVenda);
+        venda.dsComanda = QStringLiteral("COMANDA");
+        vendas->counter(venda);
+        EXPECT_EQ(getIdPago(QStringLiteral("0001"), QString::fromUtf8(c.nrComanda), QStringLiteral("COMANDA")),
+                  QLatin1String(c.pago));
+    }
+}
+
 TEST_P(Updates, FinishedOrderListTakes15OfEachKindAnd20InAll)
 {
     struct Case { int mesas; int vendas; int linhas; };

@@ -199,3 +199,91 @@ TEST(TableFile, RepeatedColumnNamesStayDistinctAttributes)
     EXPECT_EQ(back.columns[0].name, "NRCOMANDA");
     EXPECT_EQ(back.rows, p.rows);
 }
+
+namespace {
+
+/// A table file of one row with the given number of string fields COL000000..., each holding
+/// "v" and its number; the row's attributes in lower case when asked (matched ignoring case).
+QByteArray wideTable(int fields, bool lowerCaseRow, const QByteArray &rowEnd = "/>")
+{
+    QByteArray x = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (int c = 0; c < fields; ++c)
+        x += "<FIELD attrname=\"COL" + QByteArray::number(c).rightJustified(6, '0')
+           + "\" fieldtype=\"string\" WIDTH=\"30\"/>\n";
+    x += "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW";
+    for (int c = 0; c < fields; ++c)
+        x += QByteArray(lowerCaseRow ? "\n col" : "\n COL") + QByteArray::number(c).rightJustified(6, '0') + "=\"v"
+           + QByteArray::number(c) + "\"";
+    return x + rowEnd + "</ROWDATA></DATAPACKET>";
+}
+
+} // namespace
+
+// The host's files hold a row of a few fields; a file of thousands of fields is a broken or
+// hostile one, but reading it must still cost no more than its size: it is read on the
+// window's thread at start-up.
+TEST(TableFile, WideTablesAreReadWhole)
+{
+    struct Case
+    {
+        const char *what;
+        int fields;
+        bool lowerCaseRow;
+        QByteArray rowEnd;
+    };
+    const Case cases[] = {
+        {"4,000 fields", 4000, false, "/>"},
+        {"4,000 fields, row in lower case", 4000, true, "/>"},
+        {"4,000 fields, row with an end tag", 4000, false, "></ROW>"},
+        {"just under the size limit (3.9 MB)", 50000, false, "/>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = wideTable(c.fields, c.lowerCaseRow, c.rowEnd);
+        ASSERT_LE(bytes.size(), TableFile::MaxBytes);
+        const DataPacket p = TableFile::parse(bytes, "wide.cds");
+        ASSERT_EQ(p.columns.size(), c.fields);
+        ASSERT_EQ(p.rows.size(), 1);
+        ASSERT_EQ(p.rows[0].size(), c.fields);
+        int wrong = 0;
+        for (int i = 0; i < c.fields; ++i) {
+            wrong += p.columns[i].name != QStringLiteral("COL%1").arg(i, 6, 10, QLatin1Char('0'));
+            wrong += p.rows[0][i] != QVariant(QStringLiteral("v%1").arg(i));
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// What the parser sees of a wide tag is the same as of a narrow one: escapes and line breaks
+// in values far along the tag, and a repeated attribute is still a broken file.
+TEST(TableFile, FarAttributesKeepTheirMeaning)
+{
+    QByteArray fields, row;
+    for (int c = 0; c < 1000; ++c) {
+        fields += "<FIELD attrname=\"F" + QByteArray::number(c) + "\" fieldtype=\"string\" WIDTH=\"20\"/>";
+        row += " F" + QByteArray::number(c) + "='" + QByteArray::number(c) + "'";
+    }
+    const auto table = [&](const QByteArray &extra) {
+        return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields
+             + "<FIELD attrname=\"OBS\" fieldtype=\"string\" WIDTH=\"40\"/><FIELD attrname=\"N\" fieldtype=\"i4\"/>"
+               "</FIELDS></METADATA><ROWDATA><ROW"
+             + row + extra + "/><ROW F1=\"x\"/></ROWDATA></DATAPACKET>";
+    };
+    const DataPacket p = TableFile::parse(table(" OBS=\"a &amp; &lt;b&gt;&#10;c\" N=\"-7\""), "far.cds");
+    ASSERT_EQ(p.rows.size(), 2);
+    EXPECT_EQ(p.rows[0][999], QVariant(QStringLiteral("999")));
+    EXPECT_EQ(p.rows[0][1000], QVariant(QStringLiteral("a & <b>\nc")));
+    EXPECT_EQ(p.rows[0][1001], QVariant(qlonglong(-7)));
+    EXPECT_EQ(p.rows[1][1], QVariant(QStringLiteral("x")));
+    EXPECT_TRUE(p.rows[1][0].isNull());
+
+    for (const QByteArray &broken : {QByteArray(" F3=\"again\""), QByteArray(" OBS=\"a<b\""), QByteArray(" OBS=\"open")}) {
+        SCOPED_TRACE(broken.constData());
+        try {
+            TableFile::parse(table(broken), "far.cds");
+            ADD_FAILURE() << "read";
+        } catch (const Failure &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Arquivo 'far.cds' não é uma tabela válida"))) << e.what();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/Failure.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionSecrets.h"
 #include "support/ConnectionString.h"
 
 #include <QDir>
@@ -136,21 +137,34 @@ TEST_F(ConexaoFileTest, PasswordInAFileOthersCanReadIsRefused)
     struct Case { QByteArray content; QFileDevice::Permissions permissions; bool refused; };
     const QFileDevice::Permissions group = ownerOnly | QFileDevice::ReadGroup;
     const QFileDevice::Permissions other = ownerOnly | QFileDevice::ReadOther;
+    // whoever can write the file chooses the database, so write bits refuse it with or without
+    // a password
+    const QFileDevice::Permissions groupWrites = ownerOnly | QFileDevice::WriteGroup;
+    const QFileDevice::Permissions othersWrite = ownerOnly | QFileDevice::WriteOther;
     const Case cases[] = {
         {"Provider=PostgreSQL;Server=h;Password=hunter2", group, true},
         {"Provider=PostgreSQL;Server=h;password = hunter2", other, true},
         {"Provider=ODBC;Driver={FreeTDS};PWD=hunter2", group, true},
         {"Provider=PostgreSQL;Server=h;Password=hunter2", ownerOnly, false},
         {"Provider=PostgreSQL;Server=h;User ID=u", group | other, false},
+        {"Provider=PostgreSQL;Server=h;Password=hunter2", groupWrites | othersWrite, true}, // 622
+        {"Provider=PostgreSQL;Server=h;Password=hunter2", othersWrite, true},
+        {"Provider=PostgreSQL;Server=h;User ID=u", groupWrites | group | QFileDevice::ReadOther, true}, // 664
+        {"Provider=SQLite;Data Source=/var/kiv/kiv.db", othersWrite, true},
     };
     for (const Case &c : cases) {
         write(c.content, c.permissions);
+        SCOPED_TRACE(QString::number(int(c.permissions), 16).toStdString() + " " + c.content.toStdString());
         try {
             const QString got = Support::_GetStringConexKiv();
             EXPECT_FALSE(c.refused) << c.content.constData();
             EXPECT_EQ(got, QString::fromUtf8(c.content));
         } catch (const Platform::Failure &f) {
             EXPECT_TRUE(c.refused) << c.content.constData();
+            EXPECT_TRUE(f.message().startsWith(QStringLiteral("O arquivo KIVCONEXAO.TXT "))) << f.what();
+            if (c.permissions & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+                EXPECT_TRUE(f.message().contains(QStringLiteral("pode ser alterado por outros usuários"))) << f.what();
+            }
             EXPECT_TRUE(f.message().contains(QStringLiteral("chmod 600"))) << f.what();
             EXPECT_FALSE(f.message().contains(QStringLiteral("hunter2"))) << f.what();
             EXPECT_FALSE(f.message().contains(dir.path())) << f.what();
@@ -158,20 +172,58 @@ TEST_F(ConexaoFileTest, PasswordInAFileOthersCanReadIsRefused)
     }
 }
 
+// The failure text is the database's words, whole: a password is hidden as the field of a
+// connection string it is, never by looking for its characters in other words; host paths only
+// where they stand as paths.
 TEST(ADOExceptionMessageTest, DatabaseWordsWithoutSecretsOrPaths)
 {
     QTemporaryDir dir;
     qputenv("KIV_HOST_DIR", dir.path().toUtf8());
-    Connection connection;
-    connection.setSettings(Support::parseConnectionString(
-        QStringLiteral("Provider=PostgreSQL;Server=h;User ID=u;Password=hunter2")));
-    const Platform::DatabaseFailure failure(
-        QStringLiteral("FATAL: password authentication failed (hunter2) in %1/KIVCONEXAO.TXT password=hunter2").arg(dir.path()), true);
-    const QString text = Support::ADOExceptionMessage(failure, connection, QString());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Erro no banco de dados: FATAL: password authentication failed"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(dir.path())) << text.toStdString();
+    const QString folder = dir.path();
+    struct Case
+    {
+        QString connection, message, expected;
+    };
+    const QString pg = QStringLiteral("Provider=PostgreSQL;Server=h;User ID=u;Password=");
+    const Case cases[] = {
+        {pg + "x", "ERROR: relation \"venda\" does not exist", "ERROR: relation \"venda\" does not exist"},
+        {pg + "e", "deadlock detected", "deadlock detected"},
+        {pg + "hunter2", "FATAL: password authentication failed for user \"u\"",
+         "FATAL: password authentication failed for user \"u\""},
+        {pg + "hunter2", "could not connect: Server=h;User ID=u;Password=hunter2;Port=5",
+         "could not connect: Server=h;User ID=u;Password=***;Port=5"},
+        {pg + "x", "[unixODBC] DSN=kiv;UID=sa;PWD={a;b}};c};x=1", "[unixODBC] DSN=kiv;UID=sa;PWD=***;x=1"},
+        {pg + "x", "pwd = \"a;b\"\"c\" fim", "pwd = *** fim"},
+        {pg + "x", QStringLiteral("cannot open %1/KIVCONEXAO.TXT").arg(folder), "cannot open ***/KIVCONEXAO.TXT"},
+        {pg + "x", QStringLiteral("no file %1x/a").arg(folder), QStringLiteral("no file %1x/a").arg(folder)},
+        {QStringLiteral("Provider=SQLite;Data Source=%1/kiv.db").arg(folder),
+         QStringLiteral("unable to open database file %1/kiv.db.").arg(folder), "unable to open database file kiv.db."},
+        {QStringLiteral("Provider=SQLite;Data Source=%1/kiv.db").arg(folder),
+         QStringLiteral("no file %1/kiv.db2").arg(folder), "no file ***/kiv.db2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        Connection connection;
+        connection.setSettings(Support::parseConnectionString(c.connection));
+        const Platform::DatabaseFailure failure(c.message, true);
+        EXPECT_EQ(Support::ADOExceptionMessage(failure, connection, QString()).toStdString(),
+                  (QStringLiteral("Erro no banco de dados: ") + c.expected).toStdString());
+    }
     qunsetenv("KIV_HOST_DIR");
+}
+
+// A connection string that is shown keeps every field but its password.
+TEST(ADOExceptionMessageTest, ConnectionStringShownWithoutItsPassword)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Provider=PostgreSQL;Server=db1;User ID=caixa;Password=s3", "Provider=PostgreSQL;Server=db1;User ID=caixa;Password=***"},
+        {"Provider=PostgreSQL;Password=\"a;b\"\"c\";User ID=x", "Provider=PostgreSQL;Password=***;User ID=x"},
+        {"Provider=ODBC;Driver={FreeTDS};Server=sql1;UID=sa;PWD={x;y}", "Provider=ODBC;Driver={FreeTDS};Server=sql1;UID=sa;PWD=***"},
+        {"Provider=PostgreSQL;password = a b ;Server=h", "Provider=PostgreSQL;password = ***;Server=h"},
+        {"Provider=SQLite;Data Source=/var/kiv/password.db", "Provider=SQLite;Data Source=/var/kiv/password.db"},
+    };
+    for (const auto &[shown, expected] : cases)
+        EXPECT_EQ(Platform::withoutPasswords(QString::fromUtf8(shown)).toStdString(), expected);
 }
 
 } // namespace

@@ -50,7 +50,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubtDataHoraTest, ::testing::Values(
     SpanCase{9 * 3600 + 5 * 60, "9:05"},
     SpanCase{100 * 3600 + 5 * 60, "100:05"},
     SpanCase{-60, "0:00"},
-    SpanCase{-3 * 3600, "0:00"}));
+    SpanCase{-3 * 3600, "0:00"},
+    // past what any elapsed-time text and label hold: a broken date, held at the longest
+    SpanCase{999 * 3600 + 59 * 60 + 59, "999:59"},
+    SpanCase{1000 * 3600, "999:59"},
+    SpanCase{qint64(2025) * 365 * 24 * 3600, "999:59"}));
+
+TEST(SubtDataHora, AnOrderOfTheYearOneIsHeldAtTheLongestSpan)
+{
+    EXPECT_EQ(SubtDataHora(QDateTime(QDate(1, 1, 1), QTime(12, 0)), QDateTime(QDate(2026, 12, 19), QTime(6, 0))),
+              QStringLiteral("999:59"));
+}
 
 TEST(SubtDataHora, CountsAcrossMidnightAndMonthEnd)
 {

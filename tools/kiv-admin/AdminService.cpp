@@ -5,6 +5,7 @@
 #include "data_service/ServiceFunctions.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
+#include "platform/db/ConnectionSecrets.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
@@ -19,22 +20,10 @@ using Support::ServiceResult;
 
 namespace {
 
-/// A failure text with the password of the connection string blanked out, whatever produced it.
-QString safeText(QString text)
-{
-    try {
-        const QString password = Support::parseConnectionString(Support::_GetStringConexKiv()).password;
-        if (!password.isEmpty())
-            text.replace(password, QStringLiteral("***"));
-    } catch (...) {
-        // An unreadable connection string leaves nothing to blank out.
-    }
-    return text;
-}
-
 int fail(const QString &text)
 {
-    adminErr() << safeText(text) << Qt::endl;
+    // a connection string a driver echoes keeps its password hidden, whatever produced the text
+    adminErr() << Platform::withoutPasswords(text) << Qt::endl;
     return 1;
 }
 

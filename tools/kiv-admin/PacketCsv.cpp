@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -40,6 +41,41 @@ QString plain(const QVariant &value)
     }
 }
 
+/// A text as a spreadsheet must read it: never as a formula, and without NUL characters.
+QString inert(QString text)
+{
+    text.remove(QChar(0));
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
+    if (!text.isEmpty() && formulaStart.contains(text.front()) && !number.match(text).hasMatch())
+        text.prepend(QLatin1Char('\''));
+    return text;
+}
+
+bool isText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+}
+
+QString csv(const Platform::DataPacket &packet, bool forSpreadsheet)
+{
+    const auto cellOf = [&](const QVariant &value) {
+        return forSpreadsheet && isText(value) ? quoted(inert(value.toString())) : PacketCsv::field(value);
+    };
+    QString out;
+    QStringList line;
+    for (const auto &column : packet.columns)
+        line << (forSpreadsheet ? quoted(inert(column.name)) : quoted(column.name));
+    out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const auto &row : packet.rows) {
+        line.clear();
+        for (int i = 0; i < packet.columns.size(); ++i)
+            line << cellOf(i < row.size() ? row[i] : QVariant());
+        out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
 } // namespace
 
 QString PacketCsv::field(const QVariant &value)
@@ -49,18 +85,12 @@ QString PacketCsv::field(const QVariant &value)
 
 QString PacketCsv::write(const Platform::DataPacket &packet)
 {
-    QString out;
-    QStringList line;
-    for (const auto &column : packet.columns)
-        line << quoted(column.name);
-    out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
-    for (const auto &row : packet.rows) {
-        line.clear();
-        for (int i = 0; i < packet.columns.size(); ++i)
-            line << field(i < row.size() ? row[i] : QVariant());
-        out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
-    }
-    return out;
+    return csv(packet, false);
+}
+
+QString PacketCsv::writeForSpreadsheet(const Platform::DataPacket &packet)
+{
+    return csv(packet, true);
 }
 
 QList<QStringList> PacketCsv::read(const QString &text)

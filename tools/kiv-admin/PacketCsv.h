@@ -14,6 +14,10 @@ class PacketCsv
 public:
     /// A header row of the column names in packet order (duplicates kept), then one line per row.
     static QString write(const Platform::DataPacket &packet);
+    /// As write(), for a file a spreadsheet opens: a text that the spreadsheet would take for a
+    /// formula (one that starts with "=", "+", "-", "@", a tab or a carriage return and is not a
+    /// number) is written with an apostrophe before it; NUL characters are left out.
+    static QString writeForSpreadsheet(const Platform::DataPacket &packet);
     /// One value as a CSV field: a null is empty, date-times "YYYY-MM-DD HH:MM:SS", numbers with
     /// a point and never an exponent; quoted when it holds a comma, a quote, CR or LF.
     static QString field(const QVariant &value);

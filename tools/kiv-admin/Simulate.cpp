@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/db/Connection.h"
 #include "support/Clock.h"
+#include "platform/db/ConnectionSecrets.h"
 #include "support/ConnectionString.h"
 
 #include <QDateTime>
@@ -15,13 +16,6 @@
 #include <QThread>
 
 namespace {
-
-QString safeText(QString text, const QString &password)
-{
-    if (!password.isEmpty())
-        text.replace(password, QStringLiteral("***"));
-    return text;
-}
 
 /// "Finalizar Pedidos" of every sector of the branch in the small hours after a day: its orders
 /// leave the board for the history, as a kitchen that closes the day leaves them.
@@ -51,13 +45,10 @@ int simulate(const AdminArgs &args)
     options.seed = args.isSet(QStringLiteral("seed")) ? quint32(args.number(QStringLiteral("seed"), 0))
                                                       : QRandomGenerator::system()->generate();
 
-    QString password;
     Platform::Connection connection;
-    connection.beforeConnect = [&password](Platform::Connection &c) {
+    connection.beforeConnect = [](Platform::Connection &c) {
         // Fetched anew at every connection, as the board does.
-        const auto settings = Support::parseConnectionString(Support::_GetStringConexKiv());
-        password = settings.password;
-        c.setSettings(settings);
+        c.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
     };
     connection.afterConnect = [](Platform::Connection &c) { Support::SetADODBSession(c); };
 
@@ -87,7 +78,7 @@ int simulate(const AdminArgs &args)
                 if (interval <= 0)
                     throw;
                 // In the background the demo goes on: the next round connects anew.
-                err << "simulate: " << safeText(Support::ADOExceptionMessage(failure, connection, {}), password)
+                err << "simulate: " << Platform::withoutPasswords(Support::ADOExceptionMessage(failure, connection, {}))
                     << Qt::endl;
                 connection.close();
             }
@@ -96,13 +87,13 @@ int simulate(const AdminArgs &args)
             QThread::sleep(unsigned(interval));
         }
     } catch (const Platform::DatabaseFailure &failure) {
-        err << "simulate: " << safeText(Support::ADOExceptionMessage(failure, connection, {}), password) << Qt::endl;
+        err << "simulate: " << Platform::withoutPasswords(Support::ADOExceptionMessage(failure, connection, {})) << Qt::endl;
         return 1;
     } catch (const Platform::Failure &failure) {
-        err << "simulate: " << safeText(failure.message(), password) << Qt::endl;
+        err << "simulate: " << Platform::withoutPasswords(failure.message()) << Qt::endl;
         return 1;
     } catch (const std::exception &failure) {
-        err << "simulate: " << safeText(QString::fromUtf8(failure.what()), password) << Qt::endl;
+        err << "simulate: " << Platform::withoutPasswords(QString::fromUtf8(failure.what())) << Qt::endl;
         return 1;
     }
 }

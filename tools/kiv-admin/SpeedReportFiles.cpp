@@ -242,8 +242,9 @@ void save(const QString &path, const QByteArray &bytes)
 
 // --- page
 
-QString cell(const QString &text, bool number = true)
+QString cell(QString text, bool number = true)
 {
+    text.remove(QChar(0)); // a NUL from the database is no character of a page
     return (number ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + text.toHtmlEscaped()
          + QStringLiteral("</td>");
 }
@@ -274,7 +275,7 @@ QString SpeedReportFiles::hoursCsv(const Result &result)
         line << timeCells(row.times) << row.openAtEnd << orNull(row.longestOpen >= 0, row.longestOpen);
         packet.rows << line;
     }
-    return PacketCsv::write(packet);
+    return PacketCsv::writeForSpreadsheet(packet);
 }
 
 QString SpeedReportFiles::productsCsv(const Result &result)
@@ -283,7 +284,7 @@ QString SpeedReportFiles::productsCsv(const Result &result)
                                          "Atrasados", "Finalizados com atraso (%)"});
     for (const SpeedReport::ProductRow &row : result.products)
         packet.rows << (QVariantList{row.product, row.name, row.orders, row.quantity} + timeCells(row.times));
-    return PacketCsv::write(packet);
+    return PacketCsv::writeForSpreadsheet(packet);
 }
 
 QImage SpeedReportFiles::timeChart(const Result &result)

@@ -7,6 +7,7 @@
 
 #include "platform/Failure.h"
 #include "platform/Log.h"
+#include "platform/db/ConnectionSecrets.h"
 #include "support/ConnectionString.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,9 @@ AdminArgs::AdminArgs(const AdminCommand::Definition &definition, const QCommandL
     for (const AdminCommand::Argument &argument : definition.arguments)
         required += argument.need == AdminCommand::Required;
     if (m_arguments.size() > definition.arguments.size())
-        usageError(QStringLiteral("argumento a mais: ") + m_arguments.at(definition.arguments.size()));
+        // a connection string given without --conexao is shown without its password
+        usageError(QStringLiteral("argumento a mais: ")
+                   + Platform::withoutPasswords(m_arguments.at(definition.arguments.size())));
     if (m_arguments.size() < required) {
         QStringList missing;
         for (qsizetype i = m_arguments.size(); i < definition.arguments.size(); ++i)

@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -148,6 +150,158 @@ QString writeValue(const QVariant &value, FieldType type)
 
 void skipElement(QXmlStreamReader &xml) { xml.skipCurrentElement(); }
 
+// QXmlStreamReader compares every attribute of a tag with every other one, so a tag of tens of
+// thousands of attributes (a row of that many fields) takes minutes. Tags with more than this
+// many attributes are rewritten before parsing: the first ones stay in the tag, the others
+// move, in their order, into empty elements of this name placed first in the element's
+// content, which the readers take as the element's own attributes.
+constexpr qsizetype kAttributesPerTag = 64;
+constexpr auto kMoreAttributes = u"kiv.atributos";
+
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u':' || c == u'.' || c == u'-' || c.unicode() >= 0x80;
+}
+
+/// The text with its wide tags split as above; linear in the text's size. Markup it cannot
+/// follow is left as it stands from there on, for the parser to report.
+QString splitWideTags(const QString &text, const QString &name)
+{
+    const qsizetype n = text.size();
+    QString out;
+    qsizetype copied = 0; // text before this is in out already
+    qsizetype i = 0;
+    const auto after = [&](QStringView end, qsizetype from) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    struct Attribute
+    {
+        qsizetype begin, end; // name to closing quote
+    };
+    QList<Attribute> attributes;
+    QSet<QStringView> seen;
+    while ((i = text.indexOf(QLatin1Char('<'), i)) >= 0) {
+        const QStringView rest = QStringView(text).mid(i);
+        if (rest.startsWith(u"<!--")) {
+            i = after(u"-->", i + 4);
+            continue;
+        }
+        if (rest.startsWith(u"<![CDATA[")) {
+            i = after(u"]]>", i + 9);
+            continue;
+        }
+        if (rest.startsWith(u"<!DOCTYPE"))
+            // a table file has none, and a file from outside may not declare entities of its own
+            throw invalid(name, QStringLiteral("declarações DOCTYPE não são aceitas."));
+        if (rest.startsWith(u"<?")) {
+            i = after(u"?>", i + 2);
+            continue;
+        }
+        if (rest.startsWith(u"</")) {
+            i += 2;
+            continue;
+        }
+        qsizetype p = i + 1;
+        while (p < n && isNameChar(text[p]))
+            ++p;
+        if (p == i + 1)
+            break;
+        const QStringView tag = QStringView(text).mid(i + 1, p - i - 1);
+        attributes.clear();
+        bool closed = false, empty = false;
+        while (p < n) {
+            const qsizetype blank = p;
+            while (p < n && isXmlSpace(text[p]))
+                ++p;
+            if (p < n && text[p] == u'>') {
+                closed = true;
+                ++p;
+                break;
+            }
+            if (p + 1 < n && text[p] == u'/' && text[p + 1] == u'>') {
+                closed = empty = true;
+                p += 2;
+                break;
+            }
+            const qsizetype begin = p;
+            while (p < n && isNameChar(text[p]))
+                ++p;
+            if (p == blank || p == begin)
+                break;
+            while (p < n && isXmlSpace(text[p]))
+                ++p;
+            if (p >= n || text[p] != u'=')
+                break;
+            ++p;
+            while (p < n && isXmlSpace(text[p]))
+                ++p;
+            if (p >= n || (text[p] != u'"' && text[p] != u'\''))
+                break;
+            const QChar quote = text[p++];
+            while (p < n && text[p] != quote && text[p] != u'<')
+                ++p;
+            if (p >= n || text[p] != quote)
+                break;
+            ++p;
+            attributes.append({begin, p});
+        }
+        if (!closed)
+            break;
+        if (attributes.size() > kAttributesPerTag) {
+            // namespace declarations stay in the tag, where they apply to all the others
+            QString head = QLatin1Char('<') + tag.toString();
+            QStringList moved;
+            seen.clear();
+            for (const Attribute &a : attributes) {
+                const QStringView attr = QStringView(text).mid(a.begin, a.end - a.begin);
+                const QStringView attrName = attr.left(attr.indexOf(u'=')).trimmed();
+                if (seen.contains(attrName))
+                    throw invalid(name, QStringLiteral("atributo '%1' repetido.").arg(attrName.toString()));
+                seen.insert(attrName);
+                if (seen.size() <= kAttributesPerTag || attrName.startsWith(u"xmlns"))
+                    head += QLatin1Char(' ') + attr.toString();
+                else
+                    moved.append(attr.toString());
+            }
+            out += QStringView(text).mid(copied, i - copied);
+            out += head + QLatin1Char('>');
+            for (qsizetype m = 0; m < moved.size(); m += kAttributesPerTag) {
+                out += QLatin1Char('<') + QStringView(kMoreAttributes).toString();
+                for (const QString &attr : moved.mid(m, kAttributesPerTag))
+                    out += QLatin1Char(' ') + attr;
+                out += QStringLiteral("/>");
+            }
+            if (empty)
+                out += QStringLiteral("</") + tag.toString() + QLatin1Char('>');
+            copied = p;
+        }
+        i = p;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+/// The attributes of the current element, with those the splitting moved into its content; the
+/// reader is left at the element's end.
+QXmlStreamAttributes allAttributes(QXmlStreamReader &xml)
+{
+    QXmlStreamAttributes attributes = xml.attributes();
+    while (xml.readNextStartElement()) {
+        if (xml.name() == kMoreAttributes)
+            attributes += xml.attributes();
+        skipElement(xml);
+    }
+    return attributes;
+}
+
 void readFields(QXmlStreamReader &xml, DataPacket &packet, const QString &name)
 {
     while (xml.readNextStartElement()) {
@@ -155,7 +309,7 @@ void readFields(QXmlStreamReader &xml, DataPacket &packet, const QString &name)
             skipElement(xml);
             continue;
         }
-        const QXmlStreamAttributes a = xml.attributes();
+        const QXmlStreamAttributes a = allAttributes(xml);
         PacketColumn column;
         column.name = a.value(QLatin1String("attrname")).toString();
         if (column.name.isEmpty())
@@ -171,32 +325,54 @@ void readFields(QXmlStreamReader &xml, DataPacket &packet, const QString &name)
                 column.size /= 2; // counted in bytes of UTF-16
         }
         packet.columns.append(column);
-        skipElement(xml);
     }
 }
 
+/// The column of a ROW attribute: the first field of that exact name, else the first whose name
+/// differs only in letter case. Looked up in hashes made once, so that a file of many fields
+/// is read in time that grows with its size, not with its square.
+class ColumnLookup
+{
+public:
+    explicit ColumnLookup(const QList<PacketColumn> &columns)
+    {
+        m_exact.reserve(columns.size());
+        m_folded.reserve(columns.size());
+        // backwards, so that the first of a repeated name is the one kept
+        for (int i = int(columns.size()) - 1; i >= 0; --i) {
+            m_exact.insert(columns[i].name, i);
+            m_folded.insert(columns[i].name.toCaseFolded(), i);
+        }
+    }
+
+    int find(QStringView attr) const
+    {
+        const auto exact = m_exact.constFind(attr.toString());
+        if (exact != m_exact.cend())
+            return exact.value();
+        return m_folded.value(attr.toString().toCaseFolded(), -1);
+    }
+
+private:
+    QHash<QString, int> m_exact;
+    QHash<QString, int> m_folded;
+};
+
 void readRows(QXmlStreamReader &xml, DataPacket &packet, const QString &name)
 {
+    const ColumnLookup lookup(packet.columns);
     while (xml.readNextStartElement()) {
         if (xml.name() != u"ROW") {
             skipElement(xml);
             continue;
         }
         QVariantList row(packet.columns.size());
-        for (const QXmlStreamAttribute &attribute : xml.attributes()) {
-            const QString attr = attribute.name().toString();
-            int column = -1;
-            for (int i = 0; i < packet.columns.size() && column < 0; ++i)
-                if (packet.columns[i].name == attr)
-                    column = i;
-            for (int i = 0; i < packet.columns.size() && column < 0; ++i)
-                if (packet.columns[i].name.compare(attr, Qt::CaseInsensitive) == 0)
-                    column = i;
+        for (const QXmlStreamAttribute &attribute : allAttributes(xml)) {
+            const int column = lookup.find(attribute.name());
             if (column >= 0)
-                row[column] = readValue(attribute.value().toString(), packet.columns[column], name);
+                row[column] = readValue(attribute.value().toString(), packet.columns.at(column), name);
         }
         packet.rows.append(row);
-        skipElement(xml);
     }
 }
 
@@ -227,6 +403,8 @@ DataPacket TableFile::parse(const QByteArray &bytes, const QString &name)
     text.remove(declaration);
 
     DataPacket packet;
+    text = splitWideTags(text, name);
+
     QXmlStreamReader xml(text.toUtf8());
     if (!xml.readNextStartElement()) {
         if (xml.hasError())
@@ -269,11 +447,15 @@ QByteArray TableFile::serialize(const DataPacket &packet)
 {
     // Attribute names must be unique in a row: a repeated column name gets "_1", "_2"...
     QStringList names;
+    QSet<QString> taken;           // case-folded, as the reader matches them
+    QHash<QString, int> lastSuffix; // per folded name, so that many repeats cost no search each
     for (const PacketColumn &column : packet.columns) {
         QString attr = column.name;
-        for (int n = 1; names.contains(attr, Qt::CaseInsensitive); ++n)
-            attr = QStringLiteral("%1_%2").arg(column.name).arg(n);
+        int &n = lastSuffix[column.name.toCaseFolded()];
+        while (taken.contains(attr.toCaseFolded()))
+            attr = QStringLiteral("%1_%2").arg(column.name).arg(++n);
         names.append(attr);
+        taken.insert(attr.toCaseFolded());
     }
 
     QByteArray bytes = "<?xml version=\"1.0\" standalone=\"yes\"?>";

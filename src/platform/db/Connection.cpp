@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "ConnectionSecrets.h"
 #include "Query.h"
 
 #include "platform/Failure.h"
@@ -131,14 +132,11 @@ QString destination(const Connection::Settings &s)
     return text;
 }
 
-/// A database's text for the log, with whatever secret the settings hold blanked out.
-QString withoutSecrets(QString text, const Connection::Settings &s)
+/// A database's text for the log: a connection string the driver echoes keeps its password
+/// field hidden; the database's own words stay whole.
+QString withoutSecrets(const QString &text, const Connection::Settings &)
 {
-    if (!s.password.isEmpty())
-        text.replace(s.password, QStringLiteral("***"));
-    if (s.driver == QLatin1String("QODBC") && !s.databaseName.isEmpty())
-        text.replace(s.databaseName, QStringLiteral("***"));
-    return text;
+    return withoutPasswords(text);
 }
 
 } // namespace
@@ -206,7 +204,7 @@ void Connection::open()
             QSqlDatabase::removeDatabase(d->name);
             qCWarning(lcKiv).noquote() << "falha ao conectar após" << attempt.elapsed() << "ms:"
                                        << withoutSecrets(errorText(error), s);
-            throw DatabaseFailure(errorText(error), true);
+            throw DatabaseFailure(withoutSecrets(errorText(error), s), true);
         }
     }
     qCInfo(lcKiv) << "conectado em" << attempt.elapsed() << "ms";

@@ -1,0 +1,82 @@
+// Values no sale can have (a quantity of 1e308, an order from the year 1) reach the board from
+// sale tables that anyone at a till fills: the slot shows them in its own box, the refresh
+// goes on, and what it stores stays an elapsed-time text.
+#include "common/board/BoardFixture.h"
+
+#include "board/TfrmContrPed.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using KivTest::BoardFixture;
+
+namespace {
+
+struct OutOfRangeCase
+{
+    const char *name;
+    double quantity;
+    qint64 minutesAgo;       ///< -1: the year 1
+    bool sqliteOnly;         ///< PostgreSQL's sale columns cannot hold the quantity
+    const char *productRow;
+    const char *label;
+    const char *stored;      ///< QTTEMPOPEDKIV after the refresh
+};
+
+class OutOfRange : public ::testing::TestWithParam<std::tuple<Platform::DbKind, OutOfRangeCase>> {};
+
+TEST_P(OutOfRange, TheSlotShowsWhatItCanHold)
+{
+    const auto &[kind, c] = GetParam();
+    if (c.sqliteOnly && kind != Platform::DbKind::SQLite)
+        GTEST_SKIP() << "the sale tables of this database cannot hold the value";
+    BoardFixture::Options options;
+    options.kind = kind;
+    BoardFixture f(options);
+    BoardFixture::TabLine line;
+    line.quantity = c.quantity;
+    const BoardFixture::TabLineRef ref = f.addTabLine(line);
+    // the table was opened today, and so the line is staged; its own time is the order's
+    const QDateTime when = c.minutesAgo < 0 ? QDateTime(QDate(1, 1, 1), QTime(12, 0)) : f.now().addSecs(-60 * c.minutesAgo);
+    f.exec(QStringLiteral("UPDATE ITCOMANDAVEN SET DTHRINCOMVEN = :D WHERE NRVENDAREST = :V AND NRPRODCOMVEN = :N"),
+           {{"D", when}, {"V", ref.nrVendaRest}, {"N", ref.nrProdComVen}});
+    f.start();
+    f.refresh(); // the second refresh writes what the first board showed
+    auto &w = f.window();
+
+    EXPECT_EQ(f.dialogTexts(), QStringList());
+    ASSERT_EQ(w.cdsPedidosGrid[1]->recordCount(), 1);
+    w.cdsPedidosGrid[1]->first();
+    EXPECT_EQ(w.cdsPedidosGrid[1]->fieldByName(QStringLiteral("DADOS")).asString(), QString::fromUtf8(c.productRow));
+    EXPECT_EQ(w.lblTimerCol[1]->caption(), QString::fromUtf8(c.label));
+    EXPECT_TRUE(w.imgCol[1]->geometry().contains(w.lblTimerCol[1]->geometry()))
+        << "label " << w.lblTimerCol[1]->geometry().width() << " px wide";
+    EXPECT_EQ(f.pedido(f.slotOrder(1)).value(QStringLiteral("QTTEMPOPEDKIV")).toString(), QString::fromUtf8(c.stored));
+}
+
+const double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutOfRange,
+    ::testing::Combine(
+        ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
+        ::testing::Values(
+            OutOfRangeCase{"Plain", 2, 5, false, "2  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"RoundedHalfUp", 2.5, 5, false, "3  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"Negative", -2, 5, false, "-2  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"Huge", 1e308, 5, true, "—  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"Infinite", inf, 5, true, "—  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"NegativeHuge", -1e300, 5, true, "—  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"AHundredHours", 1, 100 * 60 + 5, false, "1  X-SALADA", "100h:05min", "1000500"},
+            OutOfRangeCase{"LastTimeShown", 1, 999 * 60 + 59, false, "1  X-SALADA", "999h:59min", "9995900"},
+            OutOfRangeCase{"BeyondIt", 1, 1000 * 60, false, "1  X-SALADA", "999h:59min", "9995900"},
+            OutOfRangeCase{"YearOne", 1, -1, false, "1  X-SALADA", "999h:59min", "9995900"})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param) == Platform::DbKind::SQLite ? "SQLite_" : "PostgreSQL_")
+             + std::get<1>(info.param).name;
+    });
+
+} // namespace
