@@ -5,6 +5,7 @@
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
 #include "board/QueueLabel.h"
+#include "board/SelectionBorder.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Worker.h"
@@ -39,6 +40,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 
 namespace Cli_Ovt05200 {
 
@@ -76,21 +78,22 @@ QFont makeFont(const char *family, int pixels, bool bold = false)
     return f;
 }
 
-/// Slot geometry: Left, Top of each family, by slot 1..8.
+/// Slot geometry: Left, Top of each family, by slot 1..8 (the selection border goes round the
+/// picture).
 struct SlotPositions
 {
-    QPoint borda, img, timer, caption, acima, abaixo, scb;
+    QPoint img, timer, caption, acima, abaixo, scb;
 };
 const SlotPositions kSlot[TfrmContrPed::SlotCount + 1] = {
     {},
-    {{3, 75}, {6, 43}, {74, 48}, {33, 351}, {223, 93}, {223, 311}, {8, 78}},
-    {{254, 75}, {257, 43}, {335, 48}, {298, 351}, {475, 93}, {475, 311}, {259, 78}},
-    {{504, 74}, {509, 43}, {580, 47}, {545, 351}, {730, 93}, {729, 319}, {516, 78}},
-    {{753, 74}, {758, 43}, {830, 47}, {795, 351}, {977, 93}, {977, 319}, {763, 78}},
-    {{3, 410}, {5, 379}, {79, 383}, {33, 686}, {224, 431}, {224, 652}, {8, 415}},
-    {{254, 410}, {257, 379}, {335, 383}, {298, 688}, {477, 431}, {477, 652}, {263, 415}},
-    {{504, 410}, {509, 379}, {580, 383}, {545, 688}, {725, 431}, {725, 647}, {511, 415}},
-    {{753, 409}, {758, 379}, {830, 382}, {795, 688}, {979, 428}, {979, 647}, {767, 415}},
+    {{6, 43}, {74, 48}, {33, 351}, {223, 93}, {223, 311}, {8, 78}},
+    {{257, 43}, {335, 48}, {298, 351}, {475, 93}, {475, 311}, {259, 78}},
+    {{509, 43}, {580, 47}, {545, 351}, {730, 93}, {729, 319}, {516, 78}},
+    {{758, 43}, {830, 47}, {795, 351}, {977, 93}, {977, 319}, {763, 78}},
+    {{5, 379}, {79, 383}, {33, 686}, {224, 431}, {224, 652}, {8, 415}},
+    {{257, 379}, {335, 383}, {298, 688}, {477, 431}, {477, 652}, {263, 415}},
+    {{509, 379}, {580, 383}, {545, 688}, {725, 431}, {725, 647}, {511, 415}},
+    {{758, 379}, {830, 382}, {795, 688}, {979, 428}, {979, 647}, {767, 415}},
 };
 
 const QStringList kMensagens = {
@@ -124,6 +127,10 @@ const QStringList kMensagens = {
     QStringLiteral("ESPERA_NOVOS_ITENS|Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."),
     QStringLiteral("FIN_NOVOS_ITENS|Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."),
 };
+
+/// Where the footer's texts start, right of the exit X, and the room between them.
+constexpr int kRodapeTexto = 44;
+constexpr int kRodapeEspaco = 14;
 
 const char *const kSemSetor =
     "O caixa deve ter um setor de produção associado para utilização do Controle de Pedidos. "
@@ -263,10 +270,12 @@ void TfrmContrPed::createComponents()
 
 void TfrmContrPed::createFixedElements()
 {
-    // Top bar.
-    lblDataHora = label(this, QStringLiteral("lblDataHora"), QRect(26, 26, 117, 13), QStringLiteral("data/hora"),
-                        makeFont("Tahoma", 9, true), clNavy);
-    lblDataHora->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Top bar. The clock is read from the line: the date over the time, larger than the slots'
+    // type, in the room left of the queue label and right of the window's rounded corner.
+    lblDataHora = label(this, QStringLiteral("lblDataHora"), QRect(14, 1, 130, 41), QStringLiteral("data/hora"),
+                        makeFont("Arial", 18, true), clNavy);
+    lblDataHora->setAlignment(Qt::AlignCenter);
+    lblDataHora->setWordWrap(true);
 
     Image1 = make<TClickLabel>(this, QStringLiteral("Image1"), QRect(873, 1, 120, 41));
     Image1->setPicture(BoardPictures::logo());
@@ -302,16 +311,22 @@ void TfrmContrPed::createFixedElements()
         left += 10;
     }
 
-    // Footer.
-    blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 713, 989, 24));
+    // Footer, between the bottom slots' selection border and the window's lower edge: the key
+    // legend in large type, read from the line; the store's identification in two small lines
+    // beside it (PreencheRodape lays them out).
+    blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 710, 989, 27));
     blsRodape->setBrushColor(colorRef(0xD6D6D6));
-    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 716, 981, 18));
+    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 712, 981, 23));
     const QFont footer = makeFont("Tahoma", 11, true);
-    lblRodape = label(this, QStringLiteral("lblRodape"), QRect(54, 718, 848, 13),
+    lblLegenda = label(this, QStringLiteral("lblLegenda"), QRect(kRodapeTexto, 713, 0, 21), QString(),
+                       makeFont("Arial", 18, true), clNavy);
+    lblLegenda->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblRodape = label(this, QStringLiteral("lblRodape"), QRect(kRodapeTexto, 712, 0, 24),
                       QStringLiteral("Informações Rodapé"), footer, clNavy);
-    lblCodTela = label(this, QStringLiteral("lblCodTela"), QRect(932, 718, 62, 13), QStringLiteral("Ovt05200"),
+    lblRodape->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblCodTela = label(this, QStringLiteral("lblCodTela"), QRect(932, 717, 62, 13), QStringLiteral("Ovt05200"),
                        footer, clNavy);
-    lblSair = label(this, QStringLiteral("lblSair"), QRect(20, 709, 18, 29), QStringLiteral("X"),
+    lblSair = label(this, QStringLiteral("lblSair"), QRect(20, 710, 18, 27), QStringLiteral("X"),
                     makeFont("Verdana", 24, true), clRed);
     lblSair->setCursor(Qt::PointingHandCursor);
     lblSair->setToolTip(QStringLiteral("Fechar Sistema"));
@@ -332,12 +347,13 @@ void TfrmContrPed::createSlot(int n)
     const SlotPositions &at = kSlot[n];
     const QFont slotFont = makeFont("Arial", 16, true);
 
-    blsBordaCol[n] = make<TBlendedShape>(this, slotName("blsBordaCol", n), QRect(at.borda, QSize(249, 300)));
-    blsBordaCol[n]->setBrushColor(colorRef(clBlack));
-    blsBordaCol[n]->hide();
-
     imgCol[n] = make<TClickLabel>(this, slotName("imgCol", n), QRect(at.img, QSize(241, 327)));
     imgCol[n]->hide();
+
+    // Over the picture's edge, under everything else of the slot.
+    blsBordaCol[n] = make<SelectionBorder>(this, slotName("blsBordaCol", n), SelectionBorder::around(imgCol[n]->geometry()));
+    blsBordaCol[n]->setBrushColor(colorRef(clBlack));
+    blsBordaCol[n]->hide();
 
     lblTimerCol[n] = label(this, slotName("lblTimerCol", n), QRect(at.timer, QSize(59, 27)), QStringLiteral("00:00"),
                            makeFont("Arial", 24), clWindow);
@@ -483,8 +499,10 @@ void TfrmContrPed::createRecoveryPanel()
                        makeFont("Verdana", 24, true), clRed);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->setToolTip(QStringLiteral("Fechar Sistema"));
-    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 669, 735, 13),
-                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"), footer, clNavy);
+    // The panel's key legend reads from the line, as the board's does.
+    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 665, 790, 21),
+                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"),
+                   makeFont("Arial", 18, true), clNavy);
     Label2 = label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer,
                    clNavy);
     panProd->hide();
@@ -698,7 +716,8 @@ void TfrmContrPed::setFontColor(QWidget *control, const QColor &color)
 
 void TfrmContrPed::FormCreate(QObject *)
 {
-    dbgPedido[4]->setDefaultRowHeight(50);
+    // Grid 4 keeps the rows of the other grids (seven lines of an order), not rows of 50 pixels
+    // that showed three lines with gaps between them.
     Support::Trad(this);
 }
 
@@ -781,8 +800,32 @@ void TfrmContrPed::PreencheRodape()
     lblRodape->setCaption(msg("Filial") + QStringLiteral(": ") + stFilialLogin + QStringLiteral(" - ") + msg("Loja") +
                           QStringLiteral(": ") + stLojaAber + QStringLiteral(" - ") + msg("Caixa") +
                           QStringLiteral(": ") + stCaixaAber + QStringLiteral(" - ") + msg("Setor") +
-                          QStringLiteral(": ") + stCdSetor + QStringLiteral(" - ") + msg("Operador") +
-                          QStringLiteral(": ") + stNmOperador + QStringLiteral(" - ") + msg("Legenda"));
+                          QStringLiteral(": ") + stCdSetor + QStringLiteral("\n") + msg("Operador") +
+                          QStringLiteral(": ") + stNmOperador);
+    lblLegenda->setCaption(msg("Legenda"));
+    ajustaRodape();
+}
+
+void TfrmContrPed::ajustaRodape()
+{
+    // The legend at its size; the identification in the room left before the screen code, in
+    // the largest type up to the legend's old one that holds it.
+    lblLegenda->resize(QFontMetrics(lblLegenda->font()).horizontalAdvance(lblLegenda->caption()) + 1,
+                       lblLegenda->height());
+    const int esquerda = lblLegenda->geometry().right() + 1 + kRodapeEspaco;
+    const int largura = qMax(0, lblCodTela->x() - kRodapeEspaco - esquerda);
+    lblRodape->setGeometry(esquerda, lblRodape->y(), largura, lblRodape->height());
+    const QStringList linhas = lblRodape->caption().split(QLatin1Char('\n'));
+    QFont fonte = lblRodape->font();
+    for (int pixels = 11; pixels >= 8; --pixels) {
+        fonte.setPixelSize(pixels);
+        const QFontMetrics medida(fonte);
+        const bool cabe = std::all_of(linhas.begin(), linhas.end(),
+                                      [&](const QString &linha) { return medida.horizontalAdvance(linha) <= largura; });
+        if (cabe && medida.lineSpacing() * linhas.size() <= lblRodape->height())
+            break;
+    }
+    lblRodape->setFont(fonte);
 }
 
 void TfrmContrPed::lblSairClick(QObject *)
