@@ -316,7 +316,7 @@ void TfrmContrPed::createFixedElements()
     // beside it (PreencheRodape lays them out).
     blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 710, 989, 27));
     blsRodape->setBrushColor(colorRef(0xD6D6D6));
-    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 712, 981, 23));
+    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 713, 981, 21));
     const QFont footer = makeFont("Tahoma", 11, true);
     lblLegenda = label(this, QStringLiteral("lblLegenda"), QRect(kRodapeTexto, 713, 0, 21), QString(),
                        makeFont("Arial", 18, true), clNavy);

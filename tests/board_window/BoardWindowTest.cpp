@@ -187,7 +187,7 @@ TEST(BoardLayout, FixedElementsAtTheirPlaces)
 {
     TfrmContrPed form;
     const FixedRow rows[] = {
-        {"blsRodape", {12, 710, 989, 27}, false},       {"blsFundoRodape", {16, 712, 981, 23}, false},
+        {"blsRodape", {12, 710, 989, 27}, false},       {"blsFundoRodape", {16, 713, 981, 21}, false},
         {"lblCodTela", {932, 717, 62, 13}, false},
         {"lblDataHora", {14, 1, 130, 41}, false},       {"lblSair", {20, 710, 18, 27}, false},
         {"blbEspera", {783, 347, 76, 23}, true},        {"blbFinaliza", {889, 347, 80, 23}, true},
