@@ -44,20 +44,35 @@ QString gridRowLead(const QString &text)
 QString gridRowIndent(const QString &lead, const QFontMetrics &metrics)
 {
     const int target = metrics.horizontalAdvance(lead);
-    QString indent;
-    while (metrics.horizontalAdvance(indent + QLatin1Char(' ')) <= target)
-        indent += QLatin1Char(' ');
-    // one blank more when that comes nearer
-    const QString wider = indent + QLatin1Char(' ');
-    if (metrics.horizontalAdvance(wider) - target < target - metrics.horizontalAdvance(indent))
-        return wider;
-    return indent;
+    if (target <= 0)
+        return {};
+    // A blank's width to a sixteenth of a pixel gives the count; the nearest of it and its
+    // neighbours, measured, is the indent.
+    const qreal blank = metrics.horizontalAdvance(QString(16, QLatin1Char(' '))) / 16.0;
+    const qsizetype guess = qMax<qsizetype>(1, qRound(target / blank));
+    QString best;
+    int bestOff = target;
+    for (qsizetype count = guess - 1; count <= guess + 1; ++count) {
+        const QString blanks(count, QLatin1Char(' '));
+        const int off = std::abs(metrics.horizontalAdvance(blanks) - target);
+        if (off < bestOff) {
+            best = blanks;
+            bestOff = off;
+        }
+    }
+    return best;
 }
 
 QStringList gridRows(const QString &text, const QFontMetrics &metrics, int width)
 {
     if (text.isEmpty())
         return {QString()};
+
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    const bool hasLineBreak = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    // Most texts fit one row: measured once.
+    if (!hasLineBreak && metrics.horizontalAdvance(text) <= width)
+        return {text};
 
     const QString lead = gridRowLead(text);
     // A lead that takes half the row leaves too little beside it: its rows start at the edge.
@@ -75,7 +90,6 @@ QStringList gridRows(const QString &text, const QFontMetrics &metrics, int width
         rowHasText = false;
     };
 
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QStringList paragraphs = text.mid(lead.size()).split(lineBreak);
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         if (p > 0)
