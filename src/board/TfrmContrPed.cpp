@@ -351,7 +351,8 @@ void TfrmContrPed::createSlot(int n)
     imgCol[n]->hide();
 
     // Over the picture's edge, under everything else of the slot.
-    blsBordaCol[n] = make<SelectionBorder>(this, slotName("blsBordaCol", n), SelectionBorder::around(imgCol[n]->geometry()));
+    blsBordaCol[n] =
+        make<SelectionBorder>(this, slotName("blsBordaCol", n), SelectionBorder::around(imgCol[n]->geometry()));
     blsBordaCol[n]->setBrushColor(colorRef(clBlack));
     blsBordaCol[n]->hide();
 
@@ -716,8 +717,7 @@ void TfrmContrPed::setFontColor(QWidget *control, const QColor &color)
 
 void TfrmContrPed::FormCreate(QObject *)
 {
-    // Grid 4 keeps the rows of the other grids (seven lines of an order), not rows of 50 pixels
-    // that showed three lines with gaps between them.
+    // Grid 4 keeps the rows of the other grids: seven lines of an order at once.
     Support::Trad(this);
 }
 
@@ -809,7 +809,7 @@ void TfrmContrPed::PreencheRodape()
 void TfrmContrPed::ajustaRodape()
 {
     // The legend at its size; the identification in the room left before the screen code, in
-    // the largest type up to the legend's old one that holds it.
+    // the largest type from 11 pixels down to 8 that holds its two lines.
     lblLegenda->resize(QFontMetrics(lblLegenda->font()).horizontalAdvance(lblLegenda->caption()) + 1,
                        lblLegenda->height());
     const int esquerda = lblLegenda->geometry().right() + 1 + kRodapeEspaco;

@@ -172,7 +172,8 @@ TEST_P(TextsReadWhole, InThePaintedSlotAndEachContinuationStartsUnderItsText)
                       QString::fromUtf8("molho à parte e sem croutons")));
     f.addTabLine(line(QStringLiteral("RES 2"), QStringLiteral("BATATA FRITA GRANDE COM CHEDDAR")));
     const auto combo = f.addTabLine(line(QStringLiteral("RES 3"), QString::fromUtf8("COMBO FAMÍLIA")));
-    f.addTabComponent(combo, QString::fromUtf8("HAMBÚRGUER DUPLO COM QUEIJO"), QStringLiteral("sem cebola e sem picles"));
+    f.addTabComponent(combo, QString::fromUtf8("HAMBÚRGUER DUPLO COM QUEIJO"),
+                      QStringLiteral("sem cebola e sem picles"));
     f.addTabLine(line(QStringLiteral("RES 4"), QStringLiteral("SUCO DE LARANJA NATURAL")));
     f.start();
     const QStringList orders = f.orderNumbers();
@@ -279,7 +280,8 @@ TEST(ReadFromTheLine, ClockAndKeyLegendInTypeAtLeastAsLargeAsTheSlots)
     QStringList legendRead = readText(board, legend.adjusted(-2, -1, 2, 1), footerColour);
     legendRead.replaceInStrings(QRegularExpression(QStringLiteral("\\bO\\b")), QStringLiteral("0"));
     EXPECT_EQ(legendRead,
-              QStringList({QString::fromUtf8("Enter (Finaliza) 0 (Altera Status) 5 (Opções) 9 (Recuperação de Pedidos)")}));
+              QStringList({QString::fromUtf8(
+                  "Enter (Finaliza) 0 (Altera Status) 5 (Opções) 9 (Recuperação de Pedidos)")}));
 }
 
 /// The rectangles of the top bar and the footer: none overlaps another, each lies on the
@@ -396,7 +398,8 @@ TEST(SelectedSlot, RingIsThickAndDarkAgainstEveryStatusColour)
         for (const auto &side : sides) {
             const QColor colour = QColor::fromRgb(after.pixel(side.from));
             EXPECT_GE(runFrom(after, side.from, side.step), 4) << side.from.x() << "," << side.from.y();
-            EXPECT_GE(contrast(colour, status), 4.5) << colour.name().toStdString() << " on " << status.name().toStdString();
+            EXPECT_GE(contrast(colour, status), 4.5)
+                << colour.name().toStdString() << " on " << status.name().toStdString();
             EXPECT_GE(contrast(colour, white), 4.5);
             // the ring is what the selection adds: unselected, the same pixels were not its colour
             EXPECT_TRUE(isInk(before.pixel(side.from + 2 * side.step), colour));
