@@ -121,9 +121,10 @@ QStringList gridRows(const QString &text, const QFontMetrics &metrics, int width
                 continue;
             }
             QString piece = before + word;
-            // The word goes whole to the next row when it fits there (after a lead wider than
-            // the indent too).
-            if (rowHasText || (rows.isEmpty() && fits(indent + word))) {
+            // The word goes whole to the next row when it fits there; so does the first word
+            // after a lead too wide to indent by.
+            const bool leadAlone = rows.isEmpty() && indent.isEmpty() && !lead.isEmpty() && fits(word);
+            if (rowHasText || leadAlone) {
                 nextRow();
                 piece = word;
                 if (fits(row + piece)) {

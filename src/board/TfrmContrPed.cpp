@@ -802,30 +802,49 @@ void TfrmContrPed::PreencheRodape()
                           QStringLiteral(": ") + stCaixaAber + QStringLiteral(" - ") + msg("Setor") +
                           QStringLiteral(": ") + stCdSetor + QStringLiteral("\n") + msg("Operador") +
                           QStringLiteral(": ") + stNmOperador);
+    lblRodape->setToolTip(QString());
     lblLegenda->setCaption(msg("Legenda"));
     ajustaRodape();
 }
 
 void TfrmContrPed::ajustaRodape()
 {
-    // The legend at its size; the identification in the room left before the screen code, in
-    // the largest type from 11 pixels down to 8 that holds its two lines.
-    lblLegenda->resize(QFontMetrics(lblLegenda->font()).horizontalAdvance(lblLegenda->caption()) + 1,
-                       lblLegenda->height());
-    const int esquerda = lblLegenda->geometry().right() + 1 + kRodapeEspaco;
-    const int largura = qMax(0, lblCodTela->x() - kRodapeEspaco - esquerda);
-    lblRodape->setGeometry(esquerda, lblRodape->y(), largura, lblRodape->height());
-    const QStringList linhas = lblRodape->caption().split(QLatin1Char('\n'));
+    // The legend in the largest type from 18 pixels down to the slots' 16 that leaves the
+    // identification room before the screen code; the identification there in the largest type
+    // from 11 pixels down to 8 that holds its two lines. The whole identification is the
+    // caption, or the hint once a lack of room shortened it.
+    const QString identificacao = lblRodape->toolTip().isEmpty() ? lblRodape->caption() : lblRodape->toolTip();
+    const QStringList linhas = identificacao.split(QLatin1Char('\n'));
+    QFont legenda = lblLegenda->font();
     QFont fonte = lblRodape->font();
-    for (int pixels = 11; pixels >= 8; --pixels) {
-        fonte.setPixelSize(pixels);
-        const QFontMetrics medida(fonte);
-        const bool cabe = std::all_of(linhas.begin(), linhas.end(),
-                                      [&](const QString &linha) { return medida.horizontalAdvance(linha) <= largura; });
-        if (cabe && medida.lineSpacing() * linhas.size() <= lblRodape->height())
-            break;
+    for (int tamanhoLegenda = 18; tamanhoLegenda >= 16; --tamanhoLegenda) {
+        legenda.setPixelSize(tamanhoLegenda);
+        lblLegenda->setFont(legenda);
+        lblLegenda->resize(QFontMetrics(legenda).horizontalAdvance(lblLegenda->caption()) + 1, lblLegenda->height());
+        const int esquerda = lblLegenda->geometry().right() + 1 + kRodapeEspaco;
+        const int largura = qMax(0, lblCodTela->x() - kRodapeEspaco - esquerda);
+        lblRodape->setGeometry(esquerda, lblRodape->y(), largura, lblRodape->height());
+        for (int pixels = 11; pixels >= 8; --pixels) {
+            fonte.setPixelSize(pixels);
+            const QFontMetrics medida(fonte);
+            const bool cabe = std::all_of(linhas.begin(), linhas.end(), [&](const QString &linha) {
+                return medida.horizontalAdvance(linha) <= largura;
+            });
+            if (cabe && medida.lineSpacing() * linhas.size() <= lblRodape->height()) {
+                lblRodape->setFont(fonte);
+                lblRodape->setCaption(identificacao);
+                lblRodape->setToolTip(QString());
+                return;
+            }
+        }
     }
+    // No room even so: the legend goes whole, the identification ends in "…" (whole in its hint).
     lblRodape->setFont(fonte);
+    lblRodape->setToolTip(identificacao);
+    QStringList curtas;
+    for (const QString &linha : linhas)
+        curtas << QFontMetrics(fonte).elidedText(linha, Qt::ElideRight, lblRodape->width());
+    lblRodape->setCaption(curtas.join(QLatin1Char('\n')));
 }
 
 void TfrmContrPed::lblSairClick(QObject *)

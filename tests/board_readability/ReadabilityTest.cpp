@@ -296,27 +296,51 @@ TEST(ReadFromTheLine, TopBarAndFooterHoldTheirTextsWithoutOverlapping)
 
     const QList<QWidget *> topBar = {w.lblDataHora, w.lblFila, w.sbtSuprimento, w.BlendedBitBtn1, w.Image1};
     const QList<QWidget *> footer = {w.lblSair, w.lblLegenda, w.lblRodape, w.lblCodTela};
-    for (const QList<QWidget *> &bar : {topBar, footer}) {
-        for (QWidget *a : bar) {
-            EXPECT_TRUE(visible.contains(a->geometry())) << a->objectName().toStdString();
-            for (QWidget *b : bar)
-                if (a != b)
-                    EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                        << a->objectName().toStdString() << " " << b->objectName().toStdString();
+    const auto holdsItsTexts = [&] {
+        for (const QList<QWidget *> &bar : {topBar, footer}) {
+            for (QWidget *a : bar) {
+                EXPECT_TRUE(visible.contains(a->geometry())) << a->objectName().toStdString();
+                for (QWidget *b : bar)
+                    if (a != b)
+                        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                            << a->objectName().toStdString() << " " << b->objectName().toStdString();
+            }
         }
-    }
-    for (QWidget *part : footer)
-        EXPECT_TRUE(w.blsRodape->geometry().contains(part->geometry())) << part->objectName().toStdString();
+        for (QWidget *part : footer)
+            EXPECT_TRUE(w.blsRodape->geometry().contains(part->geometry())) << part->objectName().toStdString();
 
-    // Every line of the footer's texts fits its label, the identification in two lines.
-    for (Cli_Ovt05200::TClickLabel *label : {w.lblLegenda, w.lblRodape, w.lblCodTela}) {
-        const QStringList lines = label->caption().split(QLatin1Char('\n'));
-        const QFontMetrics metrics(label->font());
-        EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height()) << label->objectName().toStdString();
-        for (const QString &text : lines)
-            EXPECT_LE(metrics.horizontalAdvance(text), label->width()) << text.toStdString();
-    }
-    EXPECT_TRUE(w.lblRodape->caption().contains(QStringLiteral("Operador: Maria Cozinha")));
+        // Every line of the footer's texts fits its label, the identification in two lines; the
+        // legend no smaller than the slots' type.
+        for (Cli_Ovt05200::TClickLabel *label : {w.lblLegenda, w.lblRodape, w.lblCodTela}) {
+            const QStringList lines = label->caption().split(QLatin1Char('\n'));
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height()) << label->objectName().toStdString();
+            for (const QString &text : lines)
+                EXPECT_LE(metrics.horizontalAdvance(text), label->width()) << text.toStdString();
+        }
+        EXPECT_GE(digitHeight(w.lblLegenda->font()), digitHeight(w.dbgPedido[1]->font()));
+    };
+    holdsItsTexts();
+    EXPECT_EQ(w.lblRodape->caption(),
+              QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01\nOperador: Maria Cozinha"));
+    // A legend that names more keys takes a smaller type, still the slots' at least, and leaves
+    // the identification its room...
+    const QString legenda = w.lblLegenda->caption();
+    w.lblLegenda->setCaption(legenda + QStringLiteral("  +/- (Itens)"));
+    w.ajustaRodape();
+    holdsItsTexts();
+    EXPECT_TRUE(w.lblRodape->caption().endsWith(QStringLiteral("Operador: Maria Cozinha")));
+    // ...and one too long for both keeps the legend whole and shortens the identification.
+    w.lblLegenda->setCaption(legenda + QStringLiteral("  + (Desce)  - (Sobe)  7 (Tela)"));
+    w.ajustaRodape();
+    holdsItsTexts();
+    EXPECT_TRUE(w.lblRodape->caption().startsWith(QStringLiteral("Filial: 0001"))) << w.lblRodape->caption().toStdString();
+    EXPECT_TRUE(w.lblRodape->toolTip().endsWith(QStringLiteral("Operador: Maria Cozinha")));
+    // back to the legend it had, the identification is whole again
+    w.lblLegenda->setCaption(legenda);
+    w.ajustaRodape();
+    EXPECT_EQ(w.lblRodape->caption(),
+              QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01\nOperador: Maria Cozinha"));
 
     // The recovery panel's legend fits its label in the panel's footer too.
     const QFontMetrics panelLegend(w.Label3->font());

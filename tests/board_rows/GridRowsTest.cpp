@@ -157,6 +157,9 @@ TEST(GridRows, ALeadWiderThanHalfTheRowIsNotIndented)
     const int width = metrics.horizontalAdvance(quantity + QStringLiteral("SUCO"));
     EXPECT_EQ(gridRows(quantity + QStringLiteral("SUCO DE LARANJA"), metrics, width),
               QStringList({quantity + QStringLiteral("SUCO"), QStringLiteral("DE LARANJA")}));
+    // a first word that does not fit beside such a lead goes whole to the next row
+    EXPECT_EQ(gridRows(quantity + QStringLiteral("LARANJADA"), metrics, width),
+              QStringList({quantity, QStringLiteral("LARANJADA")}));
 }
 
 } // namespace
