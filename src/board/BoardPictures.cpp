@@ -51,7 +51,7 @@ QPixmap statusPicture(const QColor &colour)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0.5, 0.5, StatusWidth - 1, StatusHeight - 1);
     QPainterPath outline;
-    outline.addRoundedRect(card, 14, 14);
+    outline.addRoundedRect(card, StatusCornerRadius, StatusCornerRadius);
     painter.fillPath(outline, colour);
     painter.setClipPath(outline);
     // Bands dark enough for white text whatever the status colour.

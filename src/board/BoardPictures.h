@@ -9,6 +9,8 @@ namespace Cli_Ovt05200::BoardPictures {
 
 constexpr int StatusWidth = 241;
 constexpr int StatusHeight = 327;
+/// The radius of a slot picture's rounded corners.
+constexpr int StatusCornerRadius = 14;
 
 /// A slot picture of 241 x 327 in the status colour: a darker band at the top under the
 /// elapsed-time label and at the foot under the white status caption.

@@ -76,6 +76,16 @@ int TMyDBGrid::VisibleRowCount() const
     return qMax(1, viewportHeight() / qMax(1, DefaultRowHeight()));
 }
 
+int TMyDBGrid::textWidth() const
+{
+    int right = width() - frameWidth();
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        right -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (const QWidget *box = parentWidget())
+        right = qMin(right, box->width() - x());
+    return right - frameWidth() - 2 * TextLeft;
+}
+
 int TMyDBGrid::viewportHeight() const
 {
     // The laid-out height, also before the grid is first shown and its viewport placed.

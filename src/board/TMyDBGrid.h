@@ -16,6 +16,9 @@ public:
 
     /// How far below a row's top the cell drawing writes the row's text.
     static constexpr int TextTop = 2;
+    /// How far right of a row's left the cell drawing writes the row's text; as much is left
+    /// free at the right, so that no letter touches the edge.
+    static constexpr int TextLeft = 2;
 
     int DefaultRowHeight() const;
     void setDefaultRowHeight(int height);
@@ -25,6 +28,10 @@ public:
     int rowHeightShowing(int rows) const;
     /// How many whole rows the grid shows at once (at least one).
     int VisibleRowCount() const;
+    /// The width in pixels in which a cell shows its text whole: the part of the grid that
+    /// neither its parent (a scroll box narrower than the grid) nor its scroll bar covers,
+    /// less the text's margins.
+    int textWidth() const;
 
     /// With default drawing on, a cell is drawn by the grid before the handler runs.
     bool DefaultDrawing() const { return m_defaultDrawing; }

@@ -7,6 +7,7 @@
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
 #include "board/QueueLabel.h"
+#include "board/SelectionBorder.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Worker.h"
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 
 namespace Cli_Ovt05200 {
 
@@ -78,21 +80,22 @@ QFont makeFont(const char *family, int pixels, bool bold = false)
     return f;
 }
 
-/// Slot geometry: Left, Top of each family, by slot 1..8.
+/// Slot geometry: Left, Top of each family, by slot 1..8 (the selection border goes round the
+/// picture).
 struct SlotPositions
 {
-    QPoint borda, img, timer, caption, acima, abaixo, scb;
+    QPoint img, timer, caption, acima, abaixo, scb;
 };
 const SlotPositions kSlot[TfrmContrPed::SlotCount + 1] = {
     {},
-    {{3, 75}, {6, 43}, {74, 48}, {33, 351}, {223, 93}, {223, 311}, {8, 78}},
-    {{254, 75}, {257, 43}, {335, 48}, {298, 351}, {475, 93}, {475, 311}, {259, 78}},
-    {{504, 74}, {509, 43}, {580, 47}, {545, 351}, {730, 93}, {729, 319}, {516, 78}},
-    {{753, 74}, {758, 43}, {830, 47}, {795, 351}, {977, 93}, {977, 319}, {763, 78}},
-    {{3, 410}, {5, 379}, {79, 383}, {33, 686}, {224, 431}, {224, 652}, {8, 415}},
-    {{254, 410}, {257, 379}, {335, 383}, {298, 688}, {477, 431}, {477, 652}, {263, 415}},
-    {{504, 410}, {509, 379}, {580, 383}, {545, 688}, {725, 431}, {725, 647}, {511, 415}},
-    {{753, 409}, {758, 379}, {830, 382}, {795, 688}, {979, 428}, {979, 647}, {767, 415}},
+    {{6, 43}, {74, 48}, {33, 351}, {223, 93}, {223, 311}, {8, 78}},
+    {{257, 43}, {335, 48}, {298, 351}, {475, 93}, {475, 311}, {259, 78}},
+    {{509, 43}, {580, 47}, {545, 351}, {730, 93}, {729, 319}, {516, 78}},
+    {{758, 43}, {830, 47}, {795, 351}, {977, 93}, {977, 319}, {763, 78}},
+    {{5, 379}, {79, 383}, {33, 686}, {224, 431}, {224, 652}, {8, 415}},
+    {{257, 379}, {335, 383}, {298, 688}, {477, 431}, {477, 652}, {263, 415}},
+    {{509, 379}, {580, 383}, {545, 688}, {725, 431}, {725, 647}, {511, 415}},
+    {{758, 379}, {830, 382}, {795, 688}, {979, 428}, {979, 647}, {767, 415}},
 };
 
 const QStringList kMensagens = {
@@ -131,6 +134,10 @@ const QStringList kMensagens = {
     QStringLiteral("SEM_CONEXAO|Sem conexão com o banco desde %s — tentando de novo"),
     QStringLiteral("BANCO_OCUPADO|Banco ocupado desde %s — tentando de novo"),
 };
+
+/// Where the footer's texts start, right of the exit X, and the room between them.
+constexpr int kRodapeTexto = 44;
+constexpr int kRodapeEspaco = 14;
 
 const char *const kSemSetor =
     "O caixa deve ter um setor de produção associado para utilização do Controle de Pedidos. "
@@ -273,10 +280,12 @@ void TfrmContrPed::createComponents()
 
 void TfrmContrPed::createFixedElements()
 {
-    // Top bar.
-    lblDataHora = label(this, QStringLiteral("lblDataHora"), QRect(26, 26, 117, 13), QStringLiteral("data/hora"),
-                        makeFont("Tahoma", 9, true), clNavy);
-    lblDataHora->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Top bar. The clock is read from the line: the date over the time, larger than the slots'
+    // type, in the room left of the queue label and right of the window's rounded corner.
+    lblDataHora = label(this, QStringLiteral("lblDataHora"), QRect(14, 1, 130, 41), QStringLiteral("data/hora"),
+                        makeFont("Arial", 18, true), clNavy);
+    lblDataHora->setAlignment(Qt::AlignCenter);
+    lblDataHora->setWordWrap(true);
 
     Image1 = make<TClickLabel>(this, QStringLiteral("Image1"), QRect(873, 1, 120, 41));
     Image1->setPicture(BoardPictures::logo());
@@ -316,16 +325,22 @@ void TfrmContrPed::createFixedElements()
         left += 10;
     }
 
-    // Footer.
-    blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 713, 989, 24));
+    // Footer, between the bottom slots' selection border and the window's lower edge: the key
+    // legend in large type, read from the line; the store's identification in two small lines
+    // beside it (PreencheRodape lays them out).
+    blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 710, 989, 27));
     blsRodape->setBrushColor(colorRef(0xD6D6D6));
-    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 716, 981, 18));
+    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 713, 981, 21));
     const QFont footer = makeFont("Tahoma", 11, true);
-    lblRodape = label(this, QStringLiteral("lblRodape"), QRect(54, 718, 848, 13),
+    lblLegenda = label(this, QStringLiteral("lblLegenda"), QRect(kRodapeTexto, 713, 0, 21), QString(),
+                       makeFont("Arial", 18, true), clNavy);
+    lblLegenda->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblRodape = label(this, QStringLiteral("lblRodape"), QRect(kRodapeTexto, 712, 0, 24),
                       QStringLiteral("Informações Rodapé"), footer, clNavy);
-    lblCodTela = label(this, QStringLiteral("lblCodTela"), QRect(932, 718, 62, 13), QStringLiteral("Ovt05200"),
+    lblRodape->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblCodTela = label(this, QStringLiteral("lblCodTela"), QRect(932, 717, 62, 13), QStringLiteral("Ovt05200"),
                        footer, clNavy);
-    lblSair = label(this, QStringLiteral("lblSair"), QRect(20, 709, 18, 29), QStringLiteral("X"),
+    lblSair = label(this, QStringLiteral("lblSair"), QRect(20, 710, 18, 27), QStringLiteral("X"),
                     makeFont("Verdana", 24, true), clRed);
     lblSair->setCursor(Qt::PointingHandCursor);
     lblSair->setToolTip(QStringLiteral("Fechar Sistema"));
@@ -346,12 +361,14 @@ void TfrmContrPed::createSlot(int n)
     const SlotPositions &at = kSlot[n];
     const QFont slotFont = makeFont("Arial", 16, true);
 
-    blsBordaCol[n] = make<TBlendedShape>(this, slotName("blsBordaCol", n), QRect(at.borda, QSize(249, 300)));
-    blsBordaCol[n]->setBrushColor(colorRef(clBlack));
-    blsBordaCol[n]->hide();
-
     imgCol[n] = make<TClickLabel>(this, slotName("imgCol", n), QRect(at.img, QSize(241, 327)));
     imgCol[n]->hide();
+
+    // Over the picture's edge, under everything else of the slot.
+    blsBordaCol[n] =
+        make<SelectionBorder>(this, slotName("blsBordaCol", n), SelectionBorder::around(imgCol[n]->geometry()));
+    blsBordaCol[n]->setBrushColor(colorRef(clBlack));
+    blsBordaCol[n]->hide();
 
     lblTimerCol[n] = label(this, slotName("lblTimerCol", n), QRect(at.timer, QSize(59, 27)), QStringLiteral("00:00"),
                            makeFont("Arial", 24), clWindow);
@@ -497,8 +514,10 @@ void TfrmContrPed::createRecoveryPanel()
                        makeFont("Verdana", 24, true), clRed);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->setToolTip(QStringLiteral("Fechar Sistema"));
-    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 669, 735, 13),
-                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"), footer, clNavy);
+    // The panel's key legend reads from the line, as the board's does.
+    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 665, 790, 21),
+                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"),
+                   makeFont("Arial", 18, true), clNavy);
     Label2 = label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer,
                    clNavy);
     panProd->hide();
@@ -695,7 +714,7 @@ void TfrmContrPed::setFontColor(QWidget *control, const QColor &color)
 
 void TfrmContrPed::FormCreate(QObject *)
 {
-    dbgPedido[4]->setDefaultRowHeight(50);
+    // Grid 4 keeps the rows of the other grids: seven lines of an order at once.
     Support::Trad(this);
 }
 
@@ -778,8 +797,51 @@ void TfrmContrPed::PreencheRodape()
     lblRodape->setCaption(msg("Filial") + QStringLiteral(": ") + stFilialLogin + QStringLiteral(" - ") + msg("Loja") +
                           QStringLiteral(": ") + stLojaAber + QStringLiteral(" - ") + msg("Caixa") +
                           QStringLiteral(": ") + stCaixaAber + QStringLiteral(" - ") + msg("Setor") +
-                          QStringLiteral(": ") + stCdSetor + QStringLiteral(" - ") + msg("Operador") +
-                          QStringLiteral(": ") + stNmOperador + QStringLiteral(" - ") + msg("Legenda"));
+                          QStringLiteral(": ") + stCdSetor + QStringLiteral("\n") + msg("Operador") +
+                          QStringLiteral(": ") + stNmOperador);
+    lblRodape->setToolTip(QString());
+    lblLegenda->setCaption(msg("Legenda"));
+    ajustaRodape();
+}
+
+void TfrmContrPed::ajustaRodape()
+{
+    // The legend in the largest type from 18 pixels down to the slots' 16 that leaves the
+    // identification room before the screen code; the identification there in the largest type
+    // from 11 pixels down to 8 that holds its two lines. The whole identification is the
+    // caption, or the hint once a lack of room shortened it.
+    const QString identificacao = lblRodape->toolTip().isEmpty() ? lblRodape->caption() : lblRodape->toolTip();
+    const QStringList linhas = identificacao.split(QLatin1Char('\n'));
+    QFont legenda = lblLegenda->font();
+    QFont fonte = lblRodape->font();
+    for (int tamanhoLegenda = 18; tamanhoLegenda >= 16; --tamanhoLegenda) {
+        legenda.setPixelSize(tamanhoLegenda);
+        lblLegenda->setFont(legenda);
+        lblLegenda->resize(QFontMetrics(legenda).horizontalAdvance(lblLegenda->caption()) + 1, lblLegenda->height());
+        const int esquerda = lblLegenda->geometry().right() + 1 + kRodapeEspaco;
+        const int largura = qMax(0, lblCodTela->x() - kRodapeEspaco - esquerda);
+        lblRodape->setGeometry(esquerda, lblRodape->y(), largura, lblRodape->height());
+        for (int pixels = 11; pixels >= 8; --pixels) {
+            fonte.setPixelSize(pixels);
+            const QFontMetrics medida(fonte);
+            const bool cabe = std::all_of(linhas.begin(), linhas.end(), [&](const QString &linha) {
+                return medida.horizontalAdvance(linha) <= largura;
+            });
+            if (cabe && medida.lineSpacing() * linhas.size() <= lblRodape->height()) {
+                lblRodape->setFont(fonte);
+                lblRodape->setCaption(identificacao);
+                lblRodape->setToolTip(QString());
+                return;
+            }
+        }
+    }
+    // No room even so: the legend goes whole, the identification ends in "…" (whole in its hint).
+    lblRodape->setFont(fonte);
+    lblRodape->setToolTip(identificacao);
+    QStringList curtas;
+    for (const QString &linha : linhas)
+        curtas << QFontMetrics(fonte).elidedText(linha, Qt::ElideRight, lblRodape->width());
+    lblRodape->setCaption(curtas.join(QLatin1Char('\n')));
 }
 
 void TfrmContrPed::lblSairClick(QObject *)

@@ -105,6 +105,8 @@ public:
     Support::TBlendedShape *blsRodape = nullptr;
     Support::TBlendedShape *blsFundoRodape = nullptr;
     TClickLabel *lblRodape = nullptr;
+    /// The key legend, apart from the identification in lblRodape so that it reads from the line.
+    TClickLabel *lblLegenda = nullptr;
     TClickLabel *lblCodTela = nullptr;
     TClickLabel *lblDataHora = nullptr;
     QTimer *timDataHora = nullptr;
@@ -201,6 +203,8 @@ public:
     void InicializaForm();
     void timDataHoraTimer(QObject *Sender);
     void PreencheRodape();
+    /// Lays the footer's legend and identification out side by side, each whole.
+    void ajustaRodape();
     void lblSairClick(QObject *Sender);
 
     // --- refresh, assembly, presentation

@@ -4,6 +4,7 @@
 #include "board/BoardKeys.h"
 #include "board/ConnectionBar.h"
 #include "board/ColorRef.h"
+#include "board/GridRows.h"
 #include "board/QuantityText.h"
 #include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
@@ -572,6 +573,9 @@ void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, c
     auto *grid = findComponent<ClientDataSet>(this, QStringLiteral("cdsPedidosGrid") + stPosicao);
     if (!grid)
         throw Platform::Failure(QStringLiteral("Componente 'cdsPedidosGrid%1' não encontrado.").arg(stPosicao));
+    const auto *view = findComponent<TMyDBGrid>(this, QStringLiteral("dbgPedido") + stPosicao);
+    if (!view)
+        throw Platform::Failure(QStringLiteral("Componente 'dbgPedido%1' não encontrado.").arg(stPosicao));
 
     const auto linha = [&](const QString &texto) {
         grid->append();
@@ -581,13 +585,9 @@ void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, c
         grid->post();
     };
 
-    if (stDados.isEmpty()) {
-        linha(QString());
-    } else {
-        // Cut every 20 characters, words or not.
-        for (int inicio = 0; inicio < stDados.size(); inicio += 20)
-            linha(stDados.mid(inicio, 20));
-    }
+    // Cut where the text no longer fits the slot's grid, at a word; an empty text is one blank row.
+    for (const QString &stDadosAux : gridRows(stDados, QFontMetrics(view->font()), view->textWidth()))
+        linha(stDadosAux);
     grid->first();
 }
 
@@ -699,7 +699,8 @@ void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect
 
     // One line from the cell's top left corner.
     const QFontMetrics metrics(painter->font());
-    painter->drawText(QPoint(Rect.left() + 2, Rect.top() + 2 + metrics.ascent()), text);
+    painter->drawText(QPoint(Rect.left() + TMyDBGrid::TextLeft, Rect.top() + TMyDBGrid::TextTop + metrics.ascent()),
+                      text);
 
     if (State & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -13,6 +14,25 @@
 #include <cstdio>
 
 namespace Pkg_Ovt05200 {
+
+namespace {
+
+/// Presses the keypad digits of keys on the board, each down and up, as a cook would before
+/// the picture is taken ("66": slot 2 selected).
+void pressKeypad(Cli_Ovt05200::TfrmContrPed &window, const QString &keys)
+{
+    for (const QChar key : keys) {
+        if (!key.isDigit())
+            continue;
+        const auto code = Qt::Key(Qt::Key_0 + key.digitValue());
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, code, Qt::KeypadModifier, QString(key));
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    }
+}
+
+} // namespace
 
 TBoardSnapshot::TBoardSnapshot(QString path) : m_path(std::move(path))
 {
@@ -70,6 +90,7 @@ bool TBoardSnapshot::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this, board] {
                 if (!board)
                     return;
+                pressKeypad(*board, qEnvironmentVariable("KIV_SNAPSHOT_TECLAS"));
                 m_written = write(*board, m_path);
                 board->done(0);
             });

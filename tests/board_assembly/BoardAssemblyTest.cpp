@@ -13,6 +13,7 @@
 #include "platform/ui/ComponentFinder.h"
 #include "support/Mensagem.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -128,7 +129,7 @@ class LineRows : public ::testing::TestWithParam<RowsCase>
 {
 };
 
-TEST_P(LineRows, AreCutInto20CharacterRowsUnderOneLineNumber)
+TEST_P(LineRows, AreCutAtWordsWhereTheyStopFittingTheSlot)
 {
     const RowsCase &c = GetParam();
     BoardFixture f;
@@ -138,18 +139,29 @@ TEST_P(LineRows, AreCutInto20CharacterRowsUnderOneLineNumber)
     f.start();
 
     EXPECT_EQ(f.slotRows(1), c.rows);
+    // every row shows whole in the slot
+    auto *grid = f.window().dbgPedido[1];
+    for (const QString &row : f.slotRows(1))
+        EXPECT_LE(QFontMetrics(grid->font()).horizontalAdvance(row), grid->textWidth()) << row.toStdString();
 }
 
+// The slot's grid shows 208 pixels of text in Arial bold 16 (Liberation Sans): "1  FILÉ À
+// PARMEGIANA" and "    obs: molho à parte" fit whole, where 20 characters cut them.
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineRows,
     ::testing::Values(
-        RowsCase{"Exactly20", "ABCDEFGHIJKLMNOPQ", {}, {"1  ABCDEFGHIJKLMNOPQ"}},
-        RowsCase{"TwentyOne", "ABCDEFGHIJKLMNOPQR", {}, {"1  ABCDEFGHIJKLMNOPQ", "R"}},
+        RowsCase{"NameThatFitsIsWhole", QString::fromUtf8("FILÉ À PARMEGIANA"), {},
+                 {QString::fromUtf8("1  FILÉ À PARMEGIANA")}},
         RowsCase{"CharactersNotBytes", QString::fromUtf8("FEIJÃO TROPEIRO Ç"), {},
                  {QString::fromUtf8("1  FEIJÃO TROPEIRO Ç")}},
-        RowsCase{"Observation", "X-SALADA", "sem cebola", {"1  X-SALADA", "    obs: sem cebola"}},
-        RowsCase{"LongObservation", "X-SALADA", "bem passado e sem tomate",
-                 {"1  X-SALADA", "    obs: bem passado", " e sem tomate"}},
+        RowsCase{"LongNameContinuesUnderTheName", "BATATA FRITA GRANDE COM CHEDDAR", {},
+                 {"1  BATATA FRITA GRANDE", "    COM CHEDDAR"}},
+        RowsCase{"ObservationThatFitsIsWhole", "X-SALADA", QString::fromUtf8("molho à parte"),
+                 {"1  X-SALADA", QString::fromUtf8("    obs: molho à parte")}},
+        RowsCase{"LongObservationContinuesAfterObs", "X-SALADA",
+                 QString::fromUtf8("molho à parte e sem croutons"),
+                 {"1  X-SALADA", QString::fromUtf8("    obs: molho à parte e"),
+                  QStringLiteral(" ").repeated(13) + "sem croutons"}},
         RowsCase{"BlankObservation", "X-SALADA", "   ", {"1  X-SALADA", "    obs:    "}},
         RowsCase{"NoObservation", "X-SALADA", {}, {"1  X-SALADA"}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -157,11 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoardAssembly, RowsOfOneTextShareTheirLineNumber)
 {
     BoardFixture f;
-    BoardFixture::TabLine line = tabLine(QStringLiteral("ABCDEFGHIJKLMNOPQR"));
-    line.note = QStringLiteral("bem passado e sem tomate");
+    BoardFixture::TabLine line = tabLine(QStringLiteral("BATATA FRITA GRANDE COM CHEDDAR"));
+    line.note = QStringLiteral("bem passado, sem picles e sem cebola");
     f.addTabLine(line);
     f.start();
 
+    EXPECT_EQ(f.slotRows(1).size(), 4);
     EXPECT_EQ(f.slotIndices(1), QList<int>({1, 1, 2, 2}));
 }
 

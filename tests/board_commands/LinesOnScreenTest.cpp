@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"eighth_line_behind_the_arrow", 1, 8, 7, true, 7},
                       LinesCase{"twenty_lines_paged_by_seven", 1, 20, 7, true, 7},
                       LinesCase{"bottom_row_slot", 5, 8, 7, true, 7},
-                      LinesCase{"tall_rows_three_fit", 4, 3, 3, false, 3},
-                      // the fourth tall row is cut under its text: the rows do not fit
-                      LinesCase{"tall_rows_fourth_row_cut", 4, 4, 4, true, 3},
-                      LinesCase{"tall_rows_ten_paged_by_three", 4, 10, 4, true, 3}),
+                      // slot 4 shows as many lines as the others
+                      LinesCase{"slot_four_seven_lines_all_on_screen", 4, 7, 7, false, 7},
+                      LinesCase{"slot_four_eighth_line_behind_the_arrow", 4, 8, 7, true, 7},
+                      LinesCase{"slot_four_twenty_lines_paged_by_seven", 4, 20, 7, true, 7}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

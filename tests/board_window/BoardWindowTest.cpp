@@ -97,21 +97,21 @@ struct SlotRow
 
 // Left, Top, width, height of each slot family as the board lays them out.
 const SlotRow kSlots[] = {
-    {1, {3, 75, 249, 300}, {6, 43, 241, 327}, {74, 48, 59, 27}, {33, 351, 153, 19}, {223, 93, 21, 21},
+    {1, {2, 42, 249, 332}, {6, 43, 241, 327}, {74, 48, 59, 27}, {33, 351, 153, 19}, {223, 93, 21, 21},
      {223, 311, 21, 21}, {8, 78, 214, 265}, {0, 1, 233, 84}, {0, 84, 239, 181}},
-    {2, {254, 75, 249, 300}, {257, 43, 241, 327}, {335, 48, 59, 27}, {298, 351, 153, 19}, {475, 93, 21, 21},
+    {2, {253, 42, 249, 332}, {257, 43, 241, 327}, {335, 48, 59, 27}, {298, 351, 153, 19}, {475, 93, 21, 21},
      {475, 311, 21, 21}, {259, 78, 212, 265}, {0, 1, 238, 84}, {0, 84, 239, 181}},
-    {3, {504, 74, 249, 300}, {509, 43, 241, 327}, {580, 47, 59, 27}, {545, 351, 153, 19}, {730, 93, 21, 21},
+    {3, {505, 42, 249, 332}, {509, 43, 241, 327}, {580, 47, 59, 27}, {545, 351, 153, 19}, {730, 93, 21, 21},
      {729, 319, 21, 21}, {516, 78, 212, 265}, {0, 1, 238, 84}, {0, 84, 239, 181}},
-    {4, {753, 74, 249, 300}, {758, 43, 241, 327}, {830, 47, 59, 27}, {795, 351, 153, 19}, {977, 93, 20, 21},
+    {4, {754, 42, 249, 332}, {758, 43, 241, 327}, {830, 47, 59, 27}, {795, 351, 153, 19}, {977, 93, 20, 21},
      {977, 319, 21, 21}, {763, 78, 212, 265}, {0, 1, 238, 84}, {0, 84, 239, 181}},
-    {5, {3, 410, 249, 300}, {5, 379, 241, 327}, {79, 383, 59, 27}, {33, 686, 153, 19}, {224, 431, 21, 21},
+    {5, {1, 378, 249, 332}, {5, 379, 241, 327}, {79, 383, 59, 27}, {33, 686, 153, 19}, {224, 431, 21, 21},
      {224, 652, 21, 21}, {8, 415, 212, 267}, {0, 1, 238, 84}, {0, 84, 239, 183}},
-    {6, {254, 410, 249, 300}, {257, 379, 241, 327}, {335, 383, 59, 27}, {298, 688, 153, 19}, {477, 431, 21, 21},
+    {6, {253, 378, 249, 332}, {257, 379, 241, 327}, {335, 383, 59, 27}, {298, 688, 153, 19}, {477, 431, 21, 21},
      {477, 652, 21, 21}, {263, 415, 212, 267}, {0, 1, 238, 84}, {0, 84, 239, 183}},
-    {7, {504, 410, 249, 300}, {509, 379, 241, 327}, {580, 383, 59, 27}, {545, 688, 153, 19}, {725, 431, 21, 21},
+    {7, {505, 378, 249, 332}, {509, 379, 241, 327}, {580, 383, 59, 27}, {545, 688, 153, 19}, {725, 431, 21, 21},
      {725, 647, 21, 21}, {511, 415, 212, 267}, {0, 1, 238, 84}, {0, 84, 239, 183}},
-    {8, {753, 409, 249, 300}, {758, 379, 241, 327}, {830, 382, 59, 27}, {795, 688, 153, 19}, {979, 428, 21, 21},
+    {8, {754, 378, 249, 332}, {758, 379, 241, 327}, {830, 382, 59, 27}, {795, 688, 153, 19}, {979, 428, 21, 21},
      {979, 647, 21, 21}, {767, 415, 212, 267}, {0, 1, 238, 84}, {0, 84, 239, 183}},
 };
 
@@ -144,8 +144,9 @@ TEST_P(SlotLayout, StackedBorderPictureLabelsThenScrollBox)
     const int n = GetParam().n;
     const QObjectList &z = form.children(); // creation order is stacking order, bottom first
     const auto at = [&](QObject *o) { return z.indexOf(o); };
-    EXPECT_LT(at(form.blsBordaCol[n]), at(form.imgCol[n]));
-    EXPECT_LT(at(form.imgCol[n]), at(form.lblTimerCol[n]));
+    // The selection border lies over the picture's edge, under the rest of the slot.
+    EXPECT_LT(at(form.imgCol[n]), at(form.blsBordaCol[n]));
+    EXPECT_LT(at(form.blsBordaCol[n]), at(form.lblTimerCol[n]));
     for (QObject *top : {static_cast<QObject *>(form.lblCol[n]), static_cast<QObject *>(form.bbbProdAcimaCol[n]),
                          static_cast<QObject *>(form.bbbProdAbaixoCol[n])}) {
         EXPECT_LT(at(form.lblTimerCol[n]), at(top));
@@ -186,9 +187,9 @@ TEST(BoardLayout, FixedElementsAtTheirPlaces)
 {
     TfrmContrPed form;
     const FixedRow rows[] = {
-        {"blsRodape", {12, 713, 989, 24}, false},       {"blsFundoRodape", {16, 716, 981, 18}, false},
-        {"lblRodape", {54, 718, 848, 13}, false},       {"lblCodTela", {932, 718, 62, 13}, false},
-        {"lblDataHora", {26, 26, 117, 13}, false},      {"lblSair", {20, 709, 18, 29}, false},
+        {"blsRodape", {12, 710, 989, 27}, false},       {"blsFundoRodape", {16, 713, 981, 21}, false},
+        {"lblCodTela", {932, 717, 62, 13}, false},
+        {"lblDataHora", {14, 1, 130, 41}, false},       {"lblSair", {20, 710, 18, 27}, false},
         {"blbEspera", {783, 347, 76, 23}, true},        {"blbFinaliza", {889, 347, 80, 23}, true},
         {"Image1", {873, 1, 120, 41}, false},           {"sbtSuprimento", {334, 7, 142, 28}, false},
         {"BlendedBitBtn1", {494, 7, 142, 28}, false},   {"panTimer", {649, 1, 215, 40}, true},
@@ -294,12 +295,13 @@ TEST(BoardMessages, StatusLookOfEveryBoardStatus)
 
 // --- set-up
 
-TEST(BoardSetup, GridFourHasRowsOf50AndTheOthersTheDefault)
+TEST(BoardSetup, GridFourShowsSevenRowsAsTheOthersDo)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.dbgPedido[4]->DefaultRowHeight(), 50);
-    for (int n : {1, 2, 3, 5, 6, 7, 8})
-        EXPECT_NE(form.dbgPedido[n]->DefaultRowHeight(), 50) << n;
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(form.dbgPedido[n]->VisibleRowCount(), 7) << n;
+        EXPECT_EQ(form.dbgPedido[n]->DefaultRowHeight(), form.dbgPedido[n >= 5 ? 5 : 1]->DefaultRowHeight()) << n;
+    }
 }
 
 TEST(BoardSetup, ClockShowsShortDateAndLongTimeExceptAtMidnight)
@@ -355,8 +357,9 @@ TEST_P(BoardEntry, PreparedWindowIsRoundedCentredAndHasItsFooter)
     EXPECT_EQ(form.blbFinaliza->caption(), QStringLiteral("Finaliza"));
     EXPECT_EQ(form.lblCodTela->caption(), QStringLiteral("Ovt05200"));
     EXPECT_EQ(form.lblRodape->caption(),
-              QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01 - Operador: Maria Cozinha - "
-                             "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"));
+              QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01\nOperador: Maria Cozinha"));
+    EXPECT_EQ(form.lblLegenda->caption(),
+              QStringLiteral("Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"));
     EXPECT_TRUE(env.dialogs().shown.isEmpty()) << shownTexts(env);
 }
 

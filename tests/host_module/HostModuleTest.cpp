@@ -129,7 +129,7 @@ TEST_P(HostEntry, StatusTextAndSnapshot)
     EXPECT_EQ(qAlpha(image.pixel(1018, 750)), 0);
     EXPECT_EQ(qAlpha(image.pixel(507, 368)), 255);
     // The footer frame in its light grey.
-    EXPECT_TRUE(QColor(image.pixel(500, 714)) == QColor(0xD6, 0xD6, 0xD6));
+    EXPECT_TRUE(QColor(image.pixel(500, 712)) == QColor(0xD6, 0xD6, 0xD6));
     if (c.boardShown) {
         EXPECT_FALSE(run.err.contains(QStringLiteral("[dialogo]"))) << run.err.toStdString();
     }
@@ -192,7 +192,7 @@ TEST_P(HostScreen, BoardScaledToTheScreen)
     EXPECT_EQ(qAlpha(at(0, 0)), 0);
     EXPECT_EQ(qAlpha(at(1020, 760)), 0);
     EXPECT_EQ(qAlpha(at(507, 368)), 255);
-    EXPECT_TRUE(QColor(at(500, 714)) == QColor(0xD6, 0xD6, 0xD6)) << QColor(at(500, 714)).name().toStdString();
+    EXPECT_TRUE(QColor(at(500, 712)) == QColor(0xD6, 0xD6, 0xD6)) << QColor(at(500, 712)).name().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

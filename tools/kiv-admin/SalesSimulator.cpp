@@ -657,9 +657,10 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
     // settled at the register on another day would show these as paid.
     const QList<Plan> plans = {
         {Kind::Mesa, 2, "42", "42", "RES MESA 42", {{"1001", "sem cebola"}, {"1002", {}}}},
-        {Kind::Balcao, 5, {}, {}, {}, {{"1003", {}}, {"1004", "molho à parte"}}},
-        {Kind::Mesa, attention, "47", "47", "RES MESA 47", {{"1004", {}}, {"1001", "bem passado"}}},
-        {Kind::Delivery, late, {}, "1045", "DLV 1045 RUA DAS FLORES, 120", {{"1001", {}}, {"1002", {}}}},
+        {Kind::Balcao, 5, {}, {}, {}, {{"1003", {}}, {"1004", "molho à parte e sem croutons"}}},
+        {Kind::Mesa, attention, "47", "47", "RES MESA 47", {{"1004", {}}, {"1001", "bem passado, sem picles e sem cebola"}}},
+        {Kind::Delivery, late, {}, "1045", "DLV 1045 RUA DAS FLORES, 120",
+         {{"1001", {}}, {"1002", {}}, {"1003", "sem queijo ralado por cima"}, {"1004", {}}}},
         {Kind::Retirada, 12, "95", "1318", "PKR MARIA", {{"1003", "para viagem"}}},
         {Kind::Comanda, 8, {}, "388", "COMANDA 388", {{"1001", {}}, {"1004", {}}, {"1002", {}}}},
         {Kind::Mesa, 6, "50", "50", "RES MESA 50", {{"1001", {}}}, true},
@@ -694,7 +695,7 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
                 line.entered = sale.opened;
                 line.ticket = sale.ticket;
                 if (plan.combination && sale.lines.isEmpty())
-                    line.components = {{QStringLiteral("1002"), 1, QStringLiteral("batata grande")},
+                    line.components = {{QStringLiteral("1002"), 1, QStringLiteral("batata grande com cheddar")},
                                        {QStringLiteral("2002"), 1, {}}};
                 sale.lines.append(line);
             }
