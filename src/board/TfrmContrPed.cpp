@@ -5,6 +5,7 @@
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
 #include "board/QueueLabel.h"
+#include "board/VigiaPedidos.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Worker.h"
@@ -236,6 +237,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     const QString somIni = QDir(Support::hostFolder()).filePath(QStringLiteral("KIVSOM.INI"));
     somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
     alertas = new BoardAlerts(*this, *somAlerta);
+    vigia = new VigiaPedidos(*this, *thrBanco);
     FormCreate(this);
 }
 

@@ -41,6 +41,7 @@ namespace Cli_Ovt05200 {
 class AlertPlayer;
 class BoardAlerts;
 class QueueLabel;
+class VigiaPedidos;
 
 /// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
 struct StatusLook
@@ -145,6 +146,8 @@ public:
     AlertPlayer *somAlerta = nullptr;
     /// Flashes the header of an order new on the board and sounds new and late orders.
     BoardAlerts *alertas = nullptr;
+    /// Asks the database every second whether anything changed, and refreshes at once when so.
+    VigiaPedidos *vigia = nullptr;
 
     // --- in-memory tables (children of the window)
     Platform::ClientDataSet *cdsMenu = nullptr;

@@ -38,7 +38,10 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv")),
       adqTravaPedidoKiv(adcControlePedido, QStringLiteral("adqTravaPedidoKiv")),
       acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto")),
-      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos"))
+      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos")),
+      adqMudancaPedidos(adcControlePedido, QStringLiteral("adqMudancaPedidos")),
+      adqVersaoDados(adcControlePedido, QStringLiteral("adqVersaoDados")),
+      adqGatilhosAviso(adcControlePedido, QStringLiteral("adqGatilhosAviso"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -74,7 +77,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
-            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
+            &adqMudancaPedidos, &adqVersaoDados, &adqGatilhosAviso};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -59,6 +59,9 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoKivVisto", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV",
                               "P_NRITPEDIDOKIV"}},
     {"adqItensFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"adqMudancaPedidos", {"P_CDFILIAL", "P_DATAINI", "P_DATAFIN", "P_CDSETOR", "P_TCDSETOR"}},
+    {"adqVersaoDados", {}},
+    {"adqGatilhosAviso", {}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};
