@@ -19,7 +19,7 @@ protected:
         return getMudancaPedidos(QStringLiteral("0001"), setor, QDate::currentDate(), forca);
     }
     /// The probe, unforced, until it reads (PostgreSQL's notifications come a moment after the
-    /// commit); at once on SQLite.
+    /// commit), and the last of what it reads then.
     Support::ServiceResult sondaAteLer()
     {
         QElapsedTimer waited;
@@ -29,6 +29,10 @@ protected:
             QThread::msleep(10);
             r = sonda(false);
         }
+        // a change of several statements notifies once per statement: the later ones are taken too
+        QThread::msleep(200);
+        for (Support::ServiceResult later = sonda(false); later.isPacket(); later = sonda(false))
+            r = later;
         return r;
     }
     qlonglong numero(const Support::ServiceResult &r, const char *column)
