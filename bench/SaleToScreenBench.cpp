@@ -1,5 +1,6 @@
 #include "SaleToScreenBench.h"
 #include "BenchHost.h"
+#include "BenchReport.h"
 #include "ScenarioSales.h"
 #include "Statistics.h"
 
@@ -212,22 +213,14 @@ const QStringList kColumns = {"db", "sales", "median_ms", "p95_ms", "probes", "p
 
 void SaleToScreenBench::append(const QString &file, const QString &db, const Result &r)
 {
-    const bool fresh = !QFileInfo::exists(file) || QFileInfo(file).size() == 0;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(file));
-    QTextStream text(&out);
-    if (fresh)
-        text << kColumns.join(QLatin1Char(',')) << '\n';
     QStringList samples;
     for (double v : r.samples)
         samples << QString::number(v, 'f', 1);
-    text << QStringList{db, QString::number(r.samples.size()), QString::number(r.median, 'f', 1),
-                        QString::number(r.p95, 'f', 1), QString::number(r.probes),
-                        QString::number(r.probeMedian, 'f', 4), QString::number(r.probeReadMedian, 'f', 4),
-                        QString::number(r.probeShare, 'f', 6), QString::number(r.refreshes), samples.join(QLatin1Char(';'))}
-                .join(QLatin1Char(','))
-         << '\n';
+    BenchReport::append(file, kColumns,
+                        {db, QString::number(r.samples.size()), QString::number(r.median, 'f', 1),
+                         QString::number(r.p95, 'f', 1), QString::number(r.probes), QString::number(r.probeMedian, 'f', 4),
+                         QString::number(r.probeReadMedian, 'f', 4), QString::number(r.probeShare, 'f', 6),
+                         QString::number(r.refreshes), samples.join(QLatin1Char(';'))});
 }
 
 int SaleToScreenBench::appendSection(const QString &file, const QString &outDir)
