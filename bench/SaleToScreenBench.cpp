@@ -122,6 +122,8 @@ SaleToScreenBench::Result SaleToScreenBench::run()
 
     auto board = std::make_unique<Cli_Ovt05200::TfrmContrPed>();
     board->InicializaForm();
+    if (!m_options.watcher)
+        board->vigia->timer()->stop();
     board->show();
     QElapsedTimer clock;
     clock.start();
@@ -176,6 +178,7 @@ SaleToScreenBench::Result SaleToScreenBench::run()
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!committed || paints.paintedNs() < 0)
             throw Platform::Failure(QStringLiteral("a venda %1 não apareceu no quadro em 30 s").arg(i + 1));
+        progress(QStringLiteral("tela: venda %1 no quadro após %2 ms").arg(i + 1).arg(double(paints.paintedNs() - commitNs) / 1e6, 0, 'f', 0));
         result.samples << double(paints.paintedNs() - commitNs) / 1e6;
         if (!dialogs.shown.isEmpty())
             throw Platform::Failure(QStringLiteral("o quadro mostrou uma mensagem: %1").arg(dialogs.shown.first().text));

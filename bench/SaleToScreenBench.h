@@ -20,6 +20,7 @@ public:
         QString workDir;
         int sales = 20;   ///< sales timed
         int orders = 60;  ///< unfinished orders on the board when the sales begin
+        bool watcher = true;  ///< false: the change watcher stopped, the timer alone (for comparison)
     };
 
     /// Milliseconds, but for the probe's share of one core.

@@ -6,7 +6,8 @@
 //                 [--boards N --board I [--period MS]] --out RESULTS.csv
 //     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
 //      is accepted and ignored: the floor is one replay of every timed refresh)
-//   kiv-bench tela --kind K --name DB --work DIR [--sales N] --out SALE-TO-SCREEN.csv   sale to screen at rush
+//   kiv-bench tela --kind K --name DB --work DIR [--sales N] [--sem-vigia] --out SALE-TO-SCREEN.csv
+//     sale to screen at rush (--sem-vigia: with the refresh timer alone, for comparison)
 //   kiv-bench drop --kind K --name DB --work DIR
 //   kiv-bench report --in RESULTS.csv [--tela SALE-TO-SCREEN.csv] --out DIR
 #include "BenchDatabase.h"
@@ -77,6 +78,7 @@ int run(const QStringList &args)
         options.name = db.name();
         options.workDir = option(args, QStringLiteral("work"));
         options.sales = qMax(1, number(args, QStringLiteral("sales"), 20));
+        options.watcher = !args.contains(QStringLiteral("--sem-vigia"));
         SaleToScreenBench bench(options);
         SaleToScreenBench::append(option(args, QStringLiteral("out")), BenchDatabase::kindName(db.kind()), bench.run());
         return 0;
