@@ -158,7 +158,12 @@ const QStringList &BenchReport::columns()
 
 void BenchReport::append(const QString &file, const QStringList &values)
 {
-    if (values.size() != columns().size())
+    append(file, columns(), values);
+}
+
+void BenchReport::append(const QString &file, const QStringList &columns, const QStringList &values)
+{
+    if (values.size() != columns.size())
         throw Platform::Failure(QStringLiteral("linha de resultado com %1 valores").arg(values.size()));
     const bool fresh = !QFileInfo::exists(file) || QFileInfo(file).size() == 0;
     QFile out(file);
@@ -166,7 +171,7 @@ void BenchReport::append(const QString &file, const QStringList &values)
         throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(file));
     QTextStream text(&out);
     if (fresh)
-        text << columns().join(QLatin1Char(',')) << '\n';
+        text << columns.join(QLatin1Char(',')) << '\n';
     text << values.join(QLatin1Char(',')) << '\n';
 }
 

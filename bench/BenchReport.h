@@ -14,6 +14,8 @@ public:
     /// Appends one row (values in the order of columns()) to the file, writing the header first
     /// when the file is new.
     static void append(const QString &file, const QStringList &values);
+    /// The same for a file of other columns.
+    static void append(const QString &file, const QStringList &columns, const QStringList &values);
 
     /// Reads the rows of file; writes outDir/latest.md, latest.csv and latest.png (gnuplot).
     /// Returns the number of targets missed.

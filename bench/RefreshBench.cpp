@@ -1,4 +1,5 @@
 #include "RefreshBench.h"
+#include "BenchHost.h"
 #include "Statistics.h"
 
 #include "ScenarioSales.h"
@@ -98,43 +99,7 @@ void RefreshBench::setUpHost()
 {
     m_hostDir = QDir(m_options.workDir)
                     .filePath(QStringLiteral("host-%1-%2").arg(m_options.name).arg(m_options.board));
-    QDir(m_hostDir).removeRecursively();
-    QDir().mkpath(m_hostDir + QStringLiteral("/Dados/Cadastros"));
-
-    ClientDataSet parametros;
-    for (const char *name : {"INCOR1", "INCOR2", "INCOR3"})
-        parametros.addFieldDef(QString::fromLatin1(name), FieldType::Integer);
-    for (const char *name : {"IDESQUEMA", "CDFILIAL", "CDLOJA", "CDCAIXA", "NMFILIAL", "DSDIRCAD"})
-        parametros.addFieldDef(QString::fromLatin1(name), FieldType::String, 60);
-    parametros.createDataSet();
-    parametros.append();
-    parametros.fieldByName(QStringLiteral("INCOR1")).setAsInteger(1);
-    parametros.fieldByName(QStringLiteral("INCOR2")).setAsInteger(2);
-    parametros.fieldByName(QStringLiteral("INCOR3")).setAsInteger(3);
-    parametros.fieldByName(QStringLiteral("IDESQUEMA")).setAsString(QStringLiteral("1"));
-    parametros.fieldByName(QStringLiteral("CDFILIAL")).setAsString(kFilial);
-    parametros.fieldByName(QStringLiteral("CDLOJA")).setAsString(kLoja);
-    parametros.fieldByName(QStringLiteral("CDCAIXA")).setAsString(kCaixa);
-    parametros.fieldByName(QStringLiteral("NMFILIAL")).setAsString(QStringLiteral("Filial Centro"));
-    parametros.fieldByName(QStringLiteral("DSDIRCAD")).setAsString(m_hostDir);
-    parametros.post();
-    parametros.saveToFile(m_hostDir + QStringLiteral("/PARAMETROSKIV.CDS"));
-
-    ClientDataSet operador;
-    operador.addFieldDef(QStringLiteral("CDOPERADOR"), FieldType::String, 10);
-    operador.addFieldDef(QStringLiteral("NMOPERADOR"), FieldType::String, 50);
-    operador.createDataSet();
-    operador.append();
-    operador.fieldByName(QStringLiteral("CDOPERADOR")).setAsString(QStringLiteral("007"));
-    operador.fieldByName(QStringLiteral("NMOPERADOR")).setAsString(QStringLiteral("Cozinha"));
-    operador.post();
-    operador.saveToFile(m_hostDir + QStringLiteral("/Dados/Cadastros/ControleAcess.cds"));
-
-    qputenv("KIV_HOST_DIR", m_hostDir.toUtf8());
-    qputenv("KIV_CONEXAO", m_db.connectionString().toUtf8());
-    auto dialogs = std::make_unique<Support::ScriptedDialogService>();
-    m_dialogs = dialogs.get();
-    Support::DialogService::install(std::move(dialogs));
+    m_dialogs = &setUpBenchHost(m_hostDir, m_db.connectionString(), kFilial, kLoja, kCaixa);
 }
 
 void RefreshBench::checkNoDialogs(const char *where)

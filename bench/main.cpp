@@ -6,11 +6,14 @@
 //                 [--boards N --board I [--period MS]] --out RESULTS.csv
 //     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
 //      is accepted and ignored: the floor is one replay of every timed refresh)
+//   kiv-bench tela --kind K --name DB --work DIR [--sales N] [--sem-vigia] --out SALE-TO-SCREEN.csv
+//     sale to screen at rush (--sem-vigia: with the refresh timer alone, for comparison)
 //   kiv-bench drop --kind K --name DB --work DIR
-//   kiv-bench report --in RESULTS.csv --out DIR
+//   kiv-bench report --in RESULTS.csv [--tela SALE-TO-SCREEN.csv] --out DIR
 #include "BenchDatabase.h"
 #include "BenchReport.h"
 #include "RefreshBench.h"
+#include "SaleToScreenBench.h"
 
 #include "platform/Failure.h"
 #include "suite/Suite.h"
@@ -63,8 +66,23 @@ int run(const QStringList &args)
         database(args).drop();
         return 0;
     }
-    if (command == QLatin1String("report"))
-        return BenchReport::write(option(args, QStringLiteral("in")), option(args, QStringLiteral("out"))) > 0 ? 3 : 0;
+    if (command == QLatin1String("report")) {
+        int missed = BenchReport::write(option(args, QStringLiteral("in")), option(args, QStringLiteral("out")));
+        missed += SaleToScreenBench::appendSection(option(args, QStringLiteral("tela")), option(args, QStringLiteral("out")));
+        return missed > 0 ? 3 : 0;
+    }
+    if (command == QLatin1String("tela")) {
+        const BenchDatabase db = database(args);
+        SaleToScreenBench::Options options;
+        options.kind = db.kind();
+        options.name = db.name();
+        options.workDir = option(args, QStringLiteral("work"));
+        options.sales = qMax(1, number(args, QStringLiteral("sales"), 20));
+        options.watcher = !args.contains(QStringLiteral("--sem-vigia"));
+        SaleToScreenBench bench(options);
+        SaleToScreenBench::append(option(args, QStringLiteral("out")), BenchDatabase::kindName(db.kind()), bench.run());
+        return 0;
+    }
     if (command != QLatin1String("run"))
         throw Platform::Failure(QStringLiteral("uso: kiv-bench prepare | run | drop | report (veja bench/run.sh)"));
 

@@ -15,6 +15,7 @@
 #   BENCH_BACKLOG     1 to run the backlog scenario (1), BENCH_OPENINGS its openings (5)
 #   BENCH_KINDS       "sqlite postgresql"
 #   BENCH_LINES_PER_DAY  sale lines of a day of history (5000)
+#   BENCH_SALES       sales timed from commit to screen at rush, per database (20; 0 for none)
 #   BENCH_OUT         where the report goes (bench/results)
 #   BENCH_KEEP        1 keeps the work folder: the databases, each scenario's floor copy and its
 #                     replay script floor-*/refresh.sql (the PostgreSQL ones last as long as the server)
@@ -35,6 +36,7 @@ OPENINGS="${BENCH_OPENINGS:-5}"
 LINES_PER_DAY="${BENCH_LINES_PER_DAY:-5000}"
 KINDS="${BENCH_KINDS:-sqlite postgresql}"
 OUT="${BENCH_OUT:-$ROOT/bench/results}"
+SALES="${BENCH_SALES:-20}"
 
 say() { printf 'bench: %s\n' "$*" >&2; }
 [ -x "$BENCH" ] || { say "falta $BENCH (compile em modo release)"; exit 1; }
@@ -44,6 +46,7 @@ export QT_QPA_PLATFORM=offscreen
 
 WORK="$(mktemp -d /tmp/kiv-bench.XXXXXX)"
 RESULTS="$WORK/results.csv"
+SALE_TO_SCREEN="$WORK/sale-to-screen.csv"
 DBS=()
 KEEP="${BENCH_KEEP:-0}"
 cleanup() {
@@ -72,6 +75,7 @@ say "gerando os bancos em $WORK"
 for kind in $KINDS; do
   tags="rush $(for d in $HISTORY; do echo "h$d"; done) $(for o in $ORDERS; do echo "o$o"; done)"
   [ "$BACKLOG" = 1 ] && tags="$tags backlog"
+  [ "$SALES" -gt 0 ] && tags="$tags tela"
   [ "$kind" = postgresql ] && tags="$tags $(for b in $BOARDS; do echo "b$b"; done)"
   for tag in $tags; do
     name="$(dbname "$kind" "$tag")"
@@ -134,11 +138,15 @@ for kind in $KINDS; do
   for o in $ORDERS; do run "$kind" orders 0 "o$o" --orders "$o"; done
   [ "$BACKLOG" = 1 ] && run "$kind" backlog 0 backlog
   if [ "$kind" = postgresql ]; then for n in $BOARDS; do boards "$kind" "$n"; done; fi
+  if [ "$SALES" -gt 0 ]; then
+    say "cenário tela (da venda ao quadro), $kind, $SALES vendas"
+    "$BENCH" tela --kind "$kind" --name "$(dbname "$kind" tela)" --work "$WORK" --sales "$SALES" --out "$SALE_TO_SCREEN"
+  fi
 done
 
 # --- 3. the report
 status=0
-"$BENCH" report --in "$RESULTS" --out "$OUT" || status=$?
+"$BENCH" report --in "$RESULTS" --tela "$SALE_TO_SCREEN" --out "$OUT" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || exit "$status"
 say "resultados em $OUT/latest.md, latest.csv, latest.png"
 [ "$status" -eq 0 ] || say "metas não atingidas: veja a seção Targets de latest.md"

@@ -8,6 +8,7 @@
 #include "board/ConnectionBar.h"
 #include "board/QueueLabel.h"
 #include "board/SelectionBorder.h"
+#include "board/VigiaPedidos.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Worker.h"
@@ -253,6 +254,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     const QString somIni = QDir(Support::hostFolder()).filePath(QStringLiteral("KIVSOM.INI"));
     somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
     alertas = new BoardAlerts(*this, *somAlerta);
+    vigia = new VigiaPedidos(*this, *thrBanco);
     FormCreate(this);
 }
 

@@ -43,6 +43,7 @@ class BoardAlerts;
 class BoardKeys;
 class ConnectionBar;
 class QueueLabel;
+class VigiaPedidos;
 
 /// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
 struct StatusLook
@@ -153,6 +154,8 @@ public:
     ConnectionBar *barConexao = nullptr;
     /// Every key of the board and of the recovery list, and the commands that wait for a refresh.
     BoardKeys *teclas = nullptr;
+    /// Asks the database every second whether anything changed, and refreshes at once when so.
+    VigiaPedidos *vigia = nullptr;
 
     // --- in-memory tables (children of the window)
     Platform::ClientDataSet *cdsMenu = nullptr;

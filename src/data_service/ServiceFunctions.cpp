@@ -88,10 +88,11 @@ void fechaConsultas(TrdmControlePedido &rdm)
 
 /// The failure text of a call. A failure that shows the connection is gone closes it, so the
 /// next call connects again with the connection string fetched anew.
-QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure)
+QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure, bool boRegistra = true)
 {
     const QString message = Support::ADOExceptionMessage(failure, rdm.adcControlePedido, QString());
-    qCWarning(lcKiv).noquote() << "falha:" << message;
+    if (boRegistra)
+        qCWarning(lcKiv).noquote() << "falha:" << message;
     fechaConsultas(rdm);
     const auto *database = dynamic_cast<const Platform::DatabaseFailure *>(&failure);
     if (database && database->connectionLost())
@@ -678,6 +679,81 @@ int pedidosLidos(const Platform::DataPacket &lidos)
         for (const QVariantList &row : lidos.rows)
             pedidos.insert(text(row[pedido]));
     return int(pedidos.size());
+}
+
+namespace {
+const QString kCanalAviso = QStringLiteral("kiv_pedidos");
+
+/// Learns how the open session hears of changes: a data version, the triggers' notifications,
+/// or neither (then every probe asks).
+void conheceSessao(TrdmControlePedido &rdm)
+{
+    TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
+    sonda = {};
+    sonda.geracao = rdm.adcControlePedido.generation();
+    Query &versao = rdm.adqVersaoDados;
+    versao.close();
+    versao.open();
+    sonda.temVersao = !versao.eof() && !versao.value(QStringLiteral("VERSAO")).isNull();
+    versao.close();
+    Query &gatilhos = rdm.adqGatilhosAviso;
+    gatilhos.close();
+    gatilhos.open();
+    const bool temGatilhos = !gatilhos.eof() && gatilhos.value(QStringLiteral("GATILHOS")).toInt() == 1;
+    gatilhos.close();
+    sonda.escuta = temGatilhos && rdm.adcControlePedido.listen(kCanalAviso);
+}
+} // namespace
+
+ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSetor, const QDate &data, bool boForca)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Platform::Connection &conexao = rdm.adcControlePedido;
+        // the refresh reconnects; a probe every second would only try again and again
+        if (!conexao.connected())
+            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."));
+        TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
+        bool boMudou = boForca;
+        if (sonda.geracao != conexao.generation()) {
+            conheceSessao(rdm);
+            boMudou = true;
+        } else if (!sonda.temVersao && !sonda.escuta) {
+            boMudou = true;
+        }
+        // read before the probe: what changes after it moves them again for the next call
+        if (sonda.temVersao) {
+            Query &versao = rdm.adqVersaoDados;
+            versao.close();
+            versao.open();
+            const QVariant agora = versao.value(QStringLiteral("VERSAO"));
+            versao.close();
+            boMudou = boMudou || agora != sonda.versao;
+            sonda.versao = agora;
+        }
+        if (sonda.escuta) {
+            for (const QString &filial : conexao.takeNotifications(kCanalAviso))
+                boMudou = boMudou || filial.isEmpty() || filial == stCdFilial;
+        }
+        if (!boMudou)
+            return {};
+
+        Query &q = rdm.adqMudancaPedidos;
+        q.close();
+        q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        q.setParam(QStringLiteral("P_CDSETOR"), text(stCdSetor));
+        q.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(stCdSetor));
+        q.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+        q.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+        q.open();
+        DataPacket packet = q.packet();
+        q.close();
+        return packet;
+    } catch (const std::exception &failure) {
+        // the probe is asked again in a second: its failures are not logged one by one
+        rdm.sondaMudancas.geracao = 0;
+        return ServiceResult::failure(textoFalha(rdm, failure, false));
+    }
 }
 
 } // namespace Srv_Ovt05200

@@ -106,4 +106,14 @@ private:
     bool m_aberto = false;
 };
 
+/// The change probe of a board of that branch and sector, on the day getPedido is given. The
+/// empty value when the database says nothing changed since the last call on this thread
+/// (SQLite's data version moves only with other connections' commits; the suite's triggers on
+/// PostgreSQL notify the other sessions); else one row: PENDENTES, the pending lines getPedido
+/// would stage now, and LINHAS, ULTIMOPEDIDO (the highest number), ESPERA (lines of orders on
+/// hold) and CANCELADOS (cancelled lines) of the rows the board query would give. boForca asks
+/// the database whatever it says. Never connects (the refresh does): without a connection it
+/// gives a failure text. Logs nothing.
+ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSetor, const QDate &data, bool boForca);
+
 } // namespace Srv_Ovt05200

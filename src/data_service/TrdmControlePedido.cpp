@@ -42,7 +42,10 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos")),
       adqHistoricoExiste(adcControlePedido, QStringLiteral("adqHistoricoExiste")),
       acmHistoricoItPedidos(adcControlePedido, QStringLiteral("acmHistoricoItPedidos")),
-      acmHistoricoPedidos(adcControlePedido, QStringLiteral("acmHistoricoPedidos"))
+      acmHistoricoPedidos(adcControlePedido, QStringLiteral("acmHistoricoPedidos")),
+      adqMudancaPedidos(adcControlePedido, QStringLiteral("adqMudancaPedidos")),
+      adqVersaoDados(adcControlePedido, QStringLiteral("adqVersaoDados")),
+      adqGatilhosAviso(adcControlePedido, QStringLiteral("adqGatilhosAviso"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -80,7 +83,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
             &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
             &adqHistoricoExiste, &acmHistoricoItPedidos, &acmHistoricoPedidos,
-            &acmUpdPedidoRecFinalizado};
+            &acmUpdPedidoRecFinalizado,
+            &adqMudancaPedidos, &adqVersaoDados, &adqGatilhosAviso};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

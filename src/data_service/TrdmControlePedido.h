@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,24 @@ public:
     /// Copy the orders and lines the bulk finish removes into the history, before it removes them.
     Platform::Query acmHistoricoItPedidos;
     Platform::Query acmHistoricoPedidos;
+
+    /// The change probe: the pending lines the import would stage and a summary of what the
+    /// board query would show.
+    Platform::Query adqMudancaPedidos;
+    /// A number that moves when another connection changes the database; null where there is none.
+    Platform::Query adqVersaoDados;
+    /// 1 when the database's triggers notify the boards of changes (PostgreSQL).
+    Platform::Query adqGatilhosAviso;
+
+    /// What the change probe learned of the open session: how it hears of changes, and what
+    /// it last heard.
+    struct SondaMudancas
+    {
+        quint64 geracao = 0;    ///< the connection's generation it was learned on
+        bool temVersao = false; ///< adqVersaoDados gives a number here
+        QVariant versao;        ///< the number at the last probe
+        bool escuta = false;    ///< listening to the triggers' notifications
+    } sondaMudancas;
 
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.

@@ -1,5 +1,7 @@
 #include "Worker.h"
 
+#include "Log.h"
+
 #include <QEventLoop>
 #include <QSemaphore>
 #include <exception>
@@ -55,6 +57,20 @@ void Worker::runJob(const std::function<void()> &job)
     done.acquire();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void Worker::postJob(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(
+        m_context,
+        [job = std::move(job)] {
+            try {
+                job();
+            } catch (const std::exception &failure) {
+                qCWarning(lcKiv).noquote() << "tarefa do trabalhador falhou:" << failure.what();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Platform

@@ -41,8 +41,24 @@ public:
         }
     }
 
+    /// Hands job over to the worker's thread without waiting: it runs after the jobs handed
+    /// over before it, never beside one. Then done(result) runs on receiver's thread, from its
+    /// event loop, unless receiver is gone by then. job must not raise. receiver must not be
+    /// destroyed on another thread while the worker runs.
+    template <class Job, class Done>
+    void post(QObject *receiver, Job job, Done done)
+    {
+        using Result = std::invoke_result_t<Job>;
+        postJob([receiver, job = std::move(job), done = std::move(done)]() mutable {
+            auto result = std::make_shared<Result>(job());
+            QMetaObject::invokeMethod(
+                receiver, [done = std::move(done), result] { done(std::move(*result)); }, Qt::QueuedConnection);
+        });
+    }
+
 private:
     void runJob(const std::function<void()> &job);
+    void postJob(std::function<void()> job);
 
     QThread m_thread;
     QObject *m_context = nullptr;

@@ -63,6 +63,9 @@ const CatalogueEntry kCatalogue[] = {
     {"adqHistoricoExiste", {}},
     {"acmHistoricoItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
     {"acmHistoricoPedidos", {"P_DTFINPEDKIV", "P_CDCAIXAFIN", "P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"adqMudancaPedidos", {"P_CDFILIAL", "P_DATAINI", "P_DATAFIN", "P_CDSETOR", "P_TCDSETOR"}},
+    {"adqVersaoDados", {}},
+    {"adqGatilhosAviso", {}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

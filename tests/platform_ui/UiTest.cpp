@@ -7,13 +7,17 @@
 #include "platform/ui/ToolkitKeys.h"
 #include "platform/ui/WindowRegion.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Platform;
@@ -306,6 +310,51 @@ TEST(Worker, RunsJobsOnItsThreadWhileTheCallersThreadGoesOn)
     EXPECT_EQ(ranOn[2], ranOn[0]);
     EXPECT_EQ(stateMadeOn, ranOn[0]);
     EXPECT_EQ(stateReleasedOn, ranOn[0]) << "the thread's state goes on its own thread";
+}
+
+// A job handed over without waiting: the caller goes on at once, the job runs in turn with the
+// waited ones, and its result comes back on the receiver's thread from its event loop; a
+// receiver gone by then hears nothing.
+TEST(Worker, PostedJobsRunInTurnAndAnswerOnTheReceiversThread)
+{
+    const QThread *caller = QThread::currentThread();
+    Worker worker;
+    QAtomicInt release;
+    QList<QString> order;  // touched by one thread at a time: the jobs run one after another
+    QObject receiver;
+    const QThread *answeredOn = nullptr;
+    QString answer;
+    worker.post(
+        &receiver,
+        [&] {
+            // holds the worker until the caller, which did not wait, says so
+            for (int i = 0; i < 1000 && !release.loadAcquire(); ++i)
+                QThread::msleep(5);
+            order << (release.loadAcquire() ? QStringLiteral("posted") : QStringLiteral("the caller waited"));
+            return QStringLiteral("feito");
+        },
+        [&](QString result) {
+            answeredOn = QThread::currentThread();
+            answer = result;
+        });
+    release.storeRelease(1);
+    worker.run([&] { order << QStringLiteral("waited"); });
+    EXPECT_EQ(order, QStringList({QStringLiteral("posted"), QStringLiteral("waited")}));
+    for (int i = 0; i < 100 && answer.isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(answer, QStringLiteral("feito"));
+    EXPECT_EQ(answeredOn, caller);
+
+    // (run() would take the answer in its own loop: the caller waits without one here)
+    bool heard = false;
+    auto gone = std::make_unique<QObject>();
+    worker.post(gone.get(), [] { return 1; }, [&](int) { heard = true; });
+    QSemaphore queued;
+    worker.post(&receiver, [&] { queued.release(); return 0; }, [](int) {});
+    queued.acquire();  // the first job is done and its answer queued
+    gone.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(heard);
 }
 
 } // namespace

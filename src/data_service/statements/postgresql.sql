@@ -369,3 +369,65 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+
+-- @adqVersaoDados
+-- no data version here: the notifications of the suite's triggers tell of changes
+SELECT NULL AS "VERSAO"
+
+-- @adqGatilhosAviso
+-- 1 when the suite schema's triggers that notify kiv_pedidos are all there and enabled
+SELECT CASE WHEN COUNT(*) = 9 THEN 1 ELSE 0 END AS "GATILHOS"
+  FROM pg_catalog.pg_trigger T
+  JOIN pg_catalog.pg_class C ON C.oid = T.tgrelid
+ WHERE T.tgname IN ('kiv_aviso_itcomandaven', 'kiv_aviso_itemvenda', 'kiv_aviso_venda', 'kiv_aviso_vendarest',
+                    'kiv_aviso_comandaven', 'kiv_aviso_pedidokiv', 'kiv_aviso_pedidokiv_status',
+                    'kiv_aviso_itpedidokiv', 'kiv_aviso_itpedidokiv_situacao')
+   AND NOT T.tgisinternal AND T.tgenabled <> 'D'
+   AND pg_catalog.pg_table_is_visible(C.oid)
+
+-- @adqMudancaPedidos
+-- the change probe: the pending lines the import would stage (its conditions, read from the
+-- unstaged lines' partial indexes), and what the board query would show (the open orders), in a
+-- few numbers the board compares with its own read
+SELECT (SELECT COUNT(*)
+          FROM ITCOMANDAVEN IT
+          JOIN VENDAREST VE ON VE.CDFILIAL = IT.CDFILIAL AND VE.NRVENDAREST = IT.NRVENDAREST
+          JOIN COMANDAVEN CO ON CO.CDFILIAL = IT.CDFILIAL AND CO.NRVENDAREST = IT.NRVENDAREST AND CO.NRCOMANDA = IT.NRCOMANDA
+          JOIN PRODUTO PR ON PR.CDPRODUTO = IT.CDPRODUTO
+          JOIN PRODLOJA PL ON PL.CDPRODUTO = IT.CDPRODUTO AND PL.CDLOJA = VE.CDLOJA
+          JOIN LOJA LJ ON LJ.CDFILIAL = VE.CDFILIAL AND LJ.CDLOJA = VE.CDLOJA
+         WHERE IT.CDFILIAL = :P_CDFILIAL
+           AND VE.DTHRABERMESA >= CAST(:P_DATAINI AS DATE) AND VE.DTHRABERMESA < CAST(:P_DATAFIN AS DATE) + 1
+           AND IT.NRPEDIDOKIV IS NULL
+           AND IT.IDSTPRCOMVEN <> '6'
+           AND (PL.CDSETOR = :P_CDSETOR OR PL.CDSETOR IS NULL OR :P_TCDSETOR = 'T')
+           AND (SUBSTR(CO.DSCOMANDA, 1, 3) IN ('PKR', 'RES')
+                OR (SUBSTR(CO.DSCOMANDA, 1, 3) = 'DLV' AND CO.IDSTCOMANDA <> 'P')
+                OR SUBSTR(CO.DSCOMANDA, 1, 3) NOT IN ('PKR', 'RES', 'DLV'))
+           AND (LJ.CDPRODCOUVER IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCOUVER)
+           AND (LJ.CDPRODCONSUM IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUM)
+           AND (LJ.CDPRODCONSUF IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUF))
+     + (SELECT COUNT(*)
+          FROM ITEMVENDA IT
+          JOIN VENDA VE ON VE.CDFILIAL = IT.CDFILIAL AND VE.CDCAIXA = IT.CDCAIXA AND VE.NRSEQVENDA = IT.NRSEQVENDA
+          JOIN PRODUTO PR ON PR.CDPRODUTO = IT.CDPRODUTO
+          JOIN PRODLOJA PL ON PL.CDPRODUTO = IT.CDPRODUTO AND PL.CDLOJA = VE.CDLOJA
+          JOIN LOJA LJ ON LJ.CDFILIAL = VE.CDFILIAL AND LJ.CDLOJA = VE.CDLOJA
+         WHERE IT.CDFILIAL = :P_CDFILIAL
+           AND VE.DTVENDA >= CAST(:P_DATAINI AS DATE) AND VE.DTVENDA < CAST(:P_DATAFIN AS DATE) + 1
+           AND (PL.CDSETOR = :P_CDSETOR OR PL.CDSETOR IS NULL OR :P_TCDSETOR = 'T')
+           AND VE.NRCOMANDAVND IS NULL AND VE.DSCOMANDAVND IS NULL
+           AND VE.IDSITUVENDA <> 'C'
+           AND IT.NRPEDIDOKIV IS NULL
+           AND (LJ.CDPRODCOUVER IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCOUVER)
+           AND (LJ.CDPRODCONSUM IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUM)
+           AND (LJ.CDPRODCONSUF IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUF)) AS "PENDENTES",
+       COUNT(*) AS "LINHAS", COALESCE(MAX(P.NRPEDIDOKIV), '') AS "ULTIMOPEDIDO",
+       COALESCE(SUM(CASE WHEN P.IDSTATUSPEDKIV = '2' THEN 1 ELSE 0 END), 0) AS "ESPERA",
+       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS "CANCELADOS"
+  FROM PEDIDOKIV P
+  JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+  JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
+ WHERE P.CDFILIAL = :P_CDFILIAL
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
+   AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')

@@ -37,11 +37,17 @@ DbKind kindOf(const QSqlDatabase &db)
     }
 }
 
+// The QPSQL driver's handle of the session: a PGconn, whose C name Qt's type registry gives.
+bool isPostgresHandle(const QVariant &handle)
+{
+    return handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+}
+
 // libpq's own view of the session; the QPSQL plugin has already loaded the library.
 bool postgresSessionBad(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    if (!isPostgresHandle(handle))
         return false;
     void *pgconn = *static_cast<void *const *>(handle.data());
     if (!pgconn)
@@ -52,6 +58,46 @@ bool postgresSessionBad(const QSqlDatabase &db)
     }();
     constexpr int connectionOk = 0;
     return status && status(pgconn) != connectionOk;
+}
+
+// libpq's notification functions, by the names and layout libpq has kept since 9.0.
+struct PgNotify
+{
+    char *relname;
+    int be_pid;
+    char *extra;
+    PgNotify *next;
+};
+struct LibPqNotifications
+{
+    int (*consumeInput)(void *) = nullptr;
+    PgNotify *(*notifies)(void *) = nullptr;
+    void (*freemem)(void *) = nullptr;
+    int (*backendPid)(const void *) = nullptr;
+    bool usable() const { return consumeInput && notifies && freemem && backendPid; }
+};
+
+const LibPqNotifications &libPqNotifications()
+{
+    static const LibPqNotifications functions = [] {
+        LibPqNotifications f;
+        if (void *lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD)) {
+            f.consumeInput = reinterpret_cast<int (*)(void *)>(dlsym(lib, "PQconsumeInput"));
+            f.notifies = reinterpret_cast<PgNotify *(*)(void *)>(dlsym(lib, "PQnotifies"));
+            f.freemem = reinterpret_cast<void (*)(void *)>(dlsym(lib, "PQfreemem"));
+            f.backendPid = reinterpret_cast<int (*)(const void *)>(dlsym(lib, "PQbackendPID"));
+        }
+        return f;
+    }();
+    return functions;
+}
+
+void *postgresHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!isPostgresHandle(handle))
+        return nullptr;
+    return *static_cast<void *const *>(handle.data());
 }
 
 // The ODBC driver manager's functions; the QODBC plugin has already loaded the library.
@@ -420,6 +466,36 @@ void Connection::raise(const QSqlError &error, const QString &sqlState)
         qCWarning(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
     }
     throw DatabaseFailure(errorText(error), lost);
+}
+
+bool Connection::listen(const QString &channel)
+{
+    open();
+    if (kind() != DbKind::PostgreSQL || !libPqNotifications().usable())
+        return false;
+    execute(QStringLiteral("LISTEN ") + channel);
+    return true;
+}
+
+QStringList Connection::takeNotifications(const QString &channel)
+{
+    QStringList payloads;
+    if (!connected() || kind() != DbKind::PostgreSQL)
+        return payloads;
+    const LibPqNotifications &pq = libPqNotifications();
+    void *pgconn = postgresHandle(database());
+    if (!pq.usable() || !pgconn)
+        return payloads;
+    // what arrived while no statement ran; what arrived during one libpq has kept already
+    pq.consumeInput(pgconn);
+    const int ownPid = pq.backendPid(pgconn);
+    const QByteArray wanted = channel.toUtf8();
+    while (PgNotify *notify = pq.notifies(pgconn)) {
+        if (notify->be_pid != ownPid && wanted == notify->relname)
+            payloads << QString::fromUtf8(notify->extra ? notify->extra : "");
+        pq.freemem(notify);
+    }
+    return payloads;
 }
 
 } // namespace Platform

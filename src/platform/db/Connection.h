@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QSqlResult;
@@ -73,6 +74,13 @@ public:
     bool showsLostConnection(const QSqlError &error, const QString &sqlState = {}) const;
     /// Raises DatabaseFailure for the error; a lost connection is forgotten so open() reconnects.
     [[noreturn]] void raise(const QSqlError &error, const QString &sqlState = {});
+
+    /// PostgreSQL: this session listens on channel (a fixed identifier, never outside input)
+    /// until it closes. Raises DatabaseFailure; false on the other databases.
+    bool listen(const QString &channel);
+    /// PostgreSQL: the payloads of the notifications on channel that other sessions sent since
+    /// the last call, read from what the server already sent (no round trip). Empty elsewhere.
+    QStringList takeNotifications(const QString &channel);
 
 signals:
     /// The Qt connection is about to be removed; queries drop what they prepared on it.

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace Support { class ScriptedDialogService; }
+
+/// A host folder for one benchmark board: the parameter and operator files of that branch,
+/// store and register (made afresh), KIV_HOST_DIR and KIV_CONEXAO pointing at it and at the
+/// database, and a scripted dialog service installed instead of real dialogs, which it returns.
+Support::ScriptedDialogService &setUpBenchHost(const QString &hostDir, const QString &connectionString,
+                                               const QString &filial, const QString &loja, const QString &caixa);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/dataset/DataPacket.h"
+#include "support/ServiceResult.h"
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace Platform {
+class Worker;
+}
+
+namespace Cli_Ovt05200 {
+
+class TfrmContrPed;
+
+/// Between the refresh timer's ticks, asks the database about once a second, on the board's
+/// worker, whether what the board would import or show has changed; when it has, it runs the
+/// refresh as the timer's tick does, at once, and the timer counts its interval afresh from
+/// there: the interval stays the longest time between two refreshes. It asks nothing while a
+/// refresh runs or while the refresh timer is paused, and the window's thread never waits for
+/// it. A change it acted on that the refresh could not take in (a failing import, say) does not
+/// start another refresh until the database changes again. A failed probe shows nothing; the
+/// next second asks again.
+class VigiaPedidos : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int IntervaloMs = 1000;
+
+    VigiaPedidos(TfrmContrPed &board, Platform::Worker &worker);
+
+    /// What the probe compares: the pending lines the import would stage, and a summary of the
+    /// board query's rows.
+    struct Resumo
+    {
+        qlonglong pendentes = 0, linhas = 0, espera = 0, cancelados = 0;
+        QString ultimoPedido;
+        bool operator==(const Resumo &other) const = default;
+    };
+    /// The summary of the rows a board read (its pending lines are none).
+    static Resumo resumoDaLeitura(const Platform::DataPacket &lidos);
+
+    /// The clock of the probe (timVigia).
+    QTimer *timer() const { return m_timer; }
+    /// The refreshes the probe started since the window opened.
+    int atualizacoes() const { return m_atualizacoes; }
+
+signals:
+    /// After each probe: how long it took on the worker, and whether it had to read the tables
+    /// (the database had told of a change, or cannot tell).
+    void sondou(qint64 nanossegundos, bool consultou);
+
+private:
+    void sonda();
+    void recebe(const Support::ServiceResult &resultado);
+
+    TfrmContrPed &m_board;
+    Platform::Worker &m_worker;
+    QTimer *m_timer = nullptr;
+    bool m_emCurso = false;   ///< a probe is on the worker
+    bool m_forca = false;     ///< the last finding could not be acted on: ask again whatever the database says
+    bool m_falhando = false;  ///< the last probe failed (told in the log once)
+    bool m_temDisparo = false;
+    Resumo m_disparo;         ///< the finding the last refresh it started was for
+    int m_atualizacoes = 0;
+};
+
+} // namespace Cli_Ovt05200
