@@ -38,7 +38,11 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv")),
       adqTravaPedidoKiv(adcControlePedido, QStringLiteral("adqTravaPedidoKiv")),
       acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto")),
-      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos"))
+      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos")),
+      adqTravaPedidosChaves(adcControlePedido, QStringLiteral("adqTravaPedidosChaves")),
+      adqTravaFinalizaPedidos(adcControlePedido, QStringLiteral("adqTravaFinalizaPedidos")),
+      adqTravaPedidosEst(adcControlePedido, QStringLiteral("adqTravaPedidosEst")),
+      acmDeletaPedidosSemItens(adcControlePedido, QStringLiteral("acmDeletaPedidosSemItens"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -74,7 +78,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
-            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
+            &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)
