@@ -4,13 +4,12 @@
 // transaction the server still ends as a deadlock victim is run again once; the server ends the
 // work of a board killed while its statement runs.
 
+#include "OutroQuadro.h"
 #include "ServiceFixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <csignal>
@@ -50,43 +49,6 @@ public:
 };
 
 [[maybe_unused]] ::testing::Environment *const kOutroQuadroFilho = ::testing::AddGlobalTestEnvironment(new OutroQuadroFilho);
-
-/// Another board: this test program run again with one of the variables above.
-class OutroQuadro
-{
-public:
-    OutroQuadro(const char *variable, const QString &value)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(variable), value);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
-        m_process.waitForStarted(30000);
-    }
-    ~OutroQuadro()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(30000);
-        }
-    }
-    OutroQuadro(const OutroQuadro &) = delete;
-    OutroQuadro &operator=(const OutroQuadro &) = delete;
-
-    qint64 pid() const { return m_process.processId(); }
-    bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(0); }
-    /// Its exit code (the failed calls), -1 when it did not end within a minute or crashed.
-    int fim()
-    {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000))
-            return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-};
 
 class Deadlocks : public ServiceTest
 {
@@ -159,9 +121,13 @@ protected:
         return GravaTimer(tempos);
     }
 
-    int linhas(const QString &numero)
+    /// Both orders with both their lines, nothing left pending.
+    void tudoImportado()
     {
-        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = :N"), {{"N", numero}}).toInt();
+        for (const char *numero : {"0000000001", "0000000002"})
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = :N"),
+                                 {{"N", QLatin1String(numero)}}).toInt(), 2) << numero;
+        EXPECT_EQ(pendentes(), 0);
     }
 };
 
@@ -188,9 +154,7 @@ TEST_P(Deadlocks, ImportAndGroupedWritesLockOrdersInOneOrder)
     EXPECT_EQ(importador.fim(), 0);
 
     EXPECT_EQ(deadlocks() - antes, 0);
-    EXPECT_EQ(linhas(QStringLiteral("0000000001")), 2);
-    EXPECT_EQ(linhas(QStringLiteral("0000000002")), 2);
-    EXPECT_EQ(pendentes(), 0);
+    tudoImportado();
 }
 
 // The bulk finish deletes order 2 first (order 1 was rewritten, so its row now lies after order
@@ -241,9 +205,7 @@ TEST_P(Deadlocks, ATransactionEndedAsDeadlockVictimRunsOnceMore)
     EXPECT_EQ(importador.fim(), 0);
 
     EXPECT_EQ(deadlocks() - antes, 1);
-    EXPECT_EQ(linhas(QStringLiteral("0000000001")), 2);
-    EXPECT_EQ(linhas(QStringLiteral("0000000002")), 2);
-    EXPECT_EQ(pendentes(), 0);
+    tudoImportado();
 }
 
 // A board killed while its statement runs (held in a trigger for 20 seconds): the server sees
@@ -259,8 +221,6 @@ TEST_P(Deadlocks, TheServerEndsTheWorkOfABoardKilledInItsStatement)
     ASSERT_EQ(::kill(pid_t(quadro.pid()), SIGKILL), 0);
     quadro.fim();
 
-    QElapsedTimer desde;
-    desde.start();
     const QDeadlineTimer prazo(10000);
     bool encerrada = false;
     while (!encerrada && !prazo.hasExpired()) {
