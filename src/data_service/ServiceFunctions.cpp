@@ -5,11 +5,14 @@
 #include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/LikePattern.h"
+#include "platform/db/Retry.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 
 namespace Srv_Ovt05200 {
@@ -123,6 +126,42 @@ void travaImportacao(TrdmControlePedido &rdm, const QString &filial)
         qCDebug(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
     else
         qCInfo(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
+}
+
+/// A list of texts as one parameter: a JSON array, which every form of the statements reads.
+QString listaJson(const QStringList &textos)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(textos)).toJson(QJsonDocument::Compact));
+}
+
+/// Runs a lock step: the orders it selects stay locked until the transaction ends, taken in
+/// order-number order as every transaction that writes orders takes them, so that two boards
+/// never wait for each other in a circle. Gives the numbers of the orders it locked.
+QStringList travaPedidos(Query &trava, const QList<std::pair<QString, QVariant>> &params)
+{
+    trava.close();
+    for (const auto &[name, value] : params)
+        trava.setParam(name, value);
+    trava.open();
+    QStringList numeros;
+    for (; !trava.eof(); trava.next())
+        numeros << text(trava.value(QStringLiteral("NRPEDIDOKIV")));
+    trava.close();
+    return numeros;
+}
+
+/// Locks, before the import writes anything, the staged orders its pending lines join.
+void travaPedidosDasChaves(TrdmControlePedido &rdm, const QString &filial, const DataPacket &pendentes)
+{
+    const int coluna = pendentes.columnIndex(QStringLiteral("CHAVE"));
+    QStringList chaves;
+    for (const QVariantList &row : pendentes.rows)
+        chaves << text(row.value(coluna));
+    chaves.removeDuplicates();
+    if (chaves.isEmpty())
+        return;
+    travaPedidos(rdm.adqTravaPedidosChaves,
+                 {{QStringLiteral("P_CDFILIAL"), text(filial)}, {QStringLiteral("P_DSCHAVESPEDKIV"), listaJson(chaves)}});
 }
 
 /// "T" when there is no sector: the statements then take in every sector.
@@ -253,17 +292,31 @@ struct Importacao
             cmd.setParam(key, row.asString(key));
         cmd.execute();
     }
-
-    // Staged restaurant lines whose tab line was removed from the sale after staging. One
-    // delete for the whole branch leaves the same rows as one delete per staged sale.
-    void DeletaPedidoEst()
-    {
-        Query &cmd = rdm.acmDeletaPedidoEst;
-        cmd.setParam(QStringLiteral("P_CDFILIAL"), stCdFilial);
-        cmd.setParam(QStringLiteral("P_CDFILIAL2"), stCdFilial);
-        cmd.execute();
-    }
 };
+
+// Staged restaurant lines whose tab line was removed from the sale after staging, and the orders
+// they leave without lines, in one transaction: no board ever sees an order without lines. One
+// delete for the whole branch leaves the same rows as one delete per staged sale.
+void DeletaPedidoEst(TrdmControlePedido &rdm, const QString &stCdFilial)
+{
+    Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+        rdm.StartTrans();
+        const QStringList pedidos = travaPedidos(rdm.adqTravaPedidosEst, {{QStringLiteral("P_CDFILIAL"), text(stCdFilial)}});
+        if (!pedidos.isEmpty()) {
+            const QString lista = listaJson(pedidos);
+            Query &cmd = rdm.acmDeletaPedidoEst;
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+            cmd.setParam(QStringLiteral("P_CDFILIAL2"), text(stCdFilial));
+            cmd.setParam(QStringLiteral("P_NRPEDIDOSKIV"), lista);
+            cmd.execute();
+            Query &vazios = rdm.acmDeletaPedidosSemItens;
+            vazios.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+            vazios.setParam(QStringLiteral("P_NRPEDIDOSKIV"), lista);
+            vazios.execute();
+        }
+        rdm.CommitTrans();
+    });
+}
 
 } // namespace
 
@@ -272,43 +325,47 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         rdm.adcControlePedido.open();
-        rdm.StartTrans();
-        // the imports of one branch run one at a time, or two boards could stage a line twice
-        travaImportacao(rdm, stCdFilial);
+        QString setorCaixa;
+        Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+            rdm.StartTrans();
+            // the imports of one branch run one at a time, or two boards could stage a line twice
+            travaImportacao(rdm, stCdFilial);
 
-        rdm.adqBuscaSetor.close();
-        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
-        rdm.adqBuscaSetor.open();
-        const QString setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
-        rdm.adqBuscaSetor.close();
-        stCdSetor = setorCaixa;
-        const QString stTodosSetores = todosSetores(setorCaixa);
+            rdm.adqBuscaSetor.close();
+            rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+            rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
+            rdm.adqBuscaSetor.open();
+            setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
+            rdm.adqBuscaSetor.close();
+            stCdSetor = setorCaixa;
 
-        Query &pedido = rdm.adqPedido;
-        pedido.close();
-        pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-        pedido.setParam(QStringLiteral("P_TCDSETOR"), stTodosSetores);
-        pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
-        pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
-        pedido.open();
-        // the whole result first: the marks below change the tables it reads
-        const DataPacket pendentes = pedido.packet();
-        pedido.close();
+            Query &pedido = rdm.adqPedido;
+            pedido.close();
+            pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+            pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
+            pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
+            pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+            pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+            pedido.open();
+            // the whole result first: the marks below change the tables it reads
+            const DataPacket pendentes = pedido.packet();
+            pedido.close();
+            travaPedidosDasChaves(rdm, stCdFilial, pendentes);
 
-        Importacao importacao(rdm, stCdFilial, pendentes);
-        for (int i = 0; i < pendentes.rows.size(); ++i) {
-            importacao.row.setRow(i);
-            const QString chave = importacao.row.asString(QStringLiteral("CHAVE"));
-            if (i == 0 || chave != importacao.stChave) {
-                importacao.stChave = chave;
-                importacao.InserePedido();
+            Importacao importacao(rdm, stCdFilial, pendentes);
+            for (int i = 0; i < pendentes.rows.size(); ++i) {
+                importacao.row.setRow(i);
+                const QString chave = importacao.row.asString(QStringLiteral("CHAVE"));
+                if (i == 0 || chave != importacao.stChave) {
+                    importacao.stChave = chave;
+                    importacao.InserePedido();
+                }
+                importacao.InsereItemPedido();
+                importacao.MarcaLinhaOrigem();
             }
-            importacao.InsereItemPedido();
-            importacao.MarcaLinhaOrigem();
-        }
-        rdm.CommitTrans();
+            rdm.CommitTrans();
+        });
+        const QString stTodosSetores = todosSetores(setorCaixa);
 
         Query &quadro = rdm.adqPedidoKiv;
         quadro.close();
@@ -321,7 +378,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         ServiceResult result(quadro.packet());
         quadro.close();
 
-        importacao.DeletaPedidoEst();
+        DeletaPedidoEst(rdm, stCdFilial);
         return result;
     } catch (const std::exception &failure) {
         desfaz(rdm);
@@ -387,29 +444,34 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        // The order's row first, in a statement of its own: it waits for an import adding lines
-        // to the order, and the change after it sees them. One statement would not: PostgreSQL
-        // re-checks only the row it waited for, and its look at the lines keeps the old picture.
-        rdm.StartTrans();
-        Query &trava = rdm.adqTravaPedidoKiv;
-        trava.close();
-        trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-        trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-        trava.open();
-        // another board may have finished it since this board read it: nothing to change then
-        const bool existe = !trava.eof() && trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString() != QLatin1String("4");
-        trava.close();
-        if (existe) {
-            Query &cmd = rdm.acmUpdPedidoKivVisto;
-            cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
-            cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
-            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
-            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-            cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
-            alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
-        }
-        rdm.CommitTrans();
+        Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+            alteracao = Alteracao::ForaDoQuadro;
+            // The order's row first, in a statement of its own: it waits for an import adding lines
+            // to the order, and the change after it sees them. One statement would not: PostgreSQL
+            // re-checks only the row it waited for, and its look at the lines keeps the old picture.
+            // One order only, so the one lock order of the orders holds.
+            rdm.StartTrans();
+            Query &trava = rdm.adqTravaPedidoKiv;
+            trava.close();
+            trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+            trava.open();
+            // another board may have finished it since this board read it: nothing to change then
+            const bool existe =
+                !trava.eof() && trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString() != QLatin1String("4");
+            trava.close();
+            if (existe) {
+                Query &cmd = rdm.acmUpdPedidoKivVisto;
+                cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+                cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+                cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+                cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+                cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+                cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
+                alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
+            }
+            rdm.CommitTrans();
+        });
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);
@@ -439,25 +501,28 @@ QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const Q
 bool GravaTimer(Platform::ClientDataSet &cdsTimerPed)
 {
     TrdmControlePedido &rdm = ensureDataModule();
-    // one commit for all the times (a durable server syncs at every commit)
-    GrupoEscritas grupo;
-    if (grupo.inicio().isFailure())
-        return false;
     try {
-        Query &cmd = conectado().acmUpdTempPedKiv;
-        cdsTimerPed.first();
-        while (!cdsTimerPed.eof()) {
-            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).asString()));
-            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).asString()));
-            cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).asString()));
-            cmd.execute();
-            cdsTimerPed.next();
-        }
+        conectado();
+        return Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+            // one commit for all the times (a durable server syncs at every commit)
+            GrupoEscritas grupo;
+            if (grupo.inicio().isFailure())
+                return false;
+            Query &cmd = rdm.acmUpdTempPedKiv;
+            cdsTimerPed.first();
+            while (!cdsTimerPed.eof()) {
+                cmd.setParam(QStringLiteral("P_CDFILIAL"), text(cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).asString()));
+                cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).asString()));
+                cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).asString()));
+                cmd.execute();
+                cdsTimerPed.next();
+            }
+            return grupo.confirma().isEmpty();
+        });
     } catch (const std::exception &failure) {
         textoFalha(rdm, failure);
         return false;
     }
-    return grupo.confirma().isEmpty();
 }
 
 GrupoEscritas::GrupoEscritas()
@@ -608,34 +673,41 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        // both deletes or neither: no orders without lines, no lines without orders; the
-        // branch's imports wait, so none stages an order or a line between the statements
-        rdm.StartTrans();
-        travaImportacao(rdm, filial);
         const QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
                                                             {QStringLiteral("P_CDSETOR"), text(setor)},
                                                             {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
                                                             {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
-        if (lidos) {
-            Query &itens = rdm.adqItensFinalizaPedidos;
-            itens.close();
-            for (const auto &[name, value] : params)
-                itens.setParam(name, value);
-            itens.open();
-            for (; !itens.eof() && !boNovosItens; itens.next())
-                boNovosItens = !lidos->contains(text(itens.value(QStringLiteral("NRPEDIDOKIV"))) + QLatin1Char('/')
-                                                + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))));
-            itens.close();
-        }
-        if (!boNovosItens) {
-            guardaHistorico(rdm, params, caixa);
-            for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+        Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+            boNovosItens = false;
+            // both deletes or neither: no orders without lines, no lines without orders; the
+            // branch's imports wait, so none stages an order or a line between the statements
+            rdm.StartTrans();
+            travaImportacao(rdm, filial);
+            // the orders before their lines, and in number order: a delete alone would lock them
+            // in the order it finds them in, against the other boards' writes
+            travaPedidos(rdm.adqTravaFinalizaPedidos, params);
+            if (lidos) {
+                Query &itens = rdm.adqItensFinalizaPedidos;
+                itens.close();
                 for (const auto &[name, value] : params)
-                    cmd->setParam(name, value);
-                cmd->execute();
+                    itens.setParam(name, value);
+                itens.open();
+                for (; !itens.eof() && !boNovosItens; itens.next())
+                    boNovosItens = !lidos->contains(text(itens.value(QStringLiteral("NRPEDIDOKIV"))) + QLatin1Char('/')
+                                                    + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))));
+                itens.close();
             }
-        }
-        rdm.CommitTrans();
+            if (!boNovosItens) {
+                // the copy after the lock: what it keeps is what the deletes remove
+                guardaHistorico(rdm, params, caixa);
+                for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+                    for (const auto &[name, value] : params)
+                        cmd->setParam(name, value);
+                    cmd->execute();
+                }
+            }
+            rdm.CommitTrans();
+        });
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);

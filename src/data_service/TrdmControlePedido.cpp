@@ -45,7 +45,11 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmHistoricoPedidos(adcControlePedido, QStringLiteral("acmHistoricoPedidos")),
       adqMudancaPedidos(adcControlePedido, QStringLiteral("adqMudancaPedidos")),
       adqVersaoDados(adcControlePedido, QStringLiteral("adqVersaoDados")),
-      adqGatilhosAviso(adcControlePedido, QStringLiteral("adqGatilhosAviso"))
+      adqGatilhosAviso(adcControlePedido, QStringLiteral("adqGatilhosAviso")),
+      adqTravaPedidosChaves(adcControlePedido, QStringLiteral("adqTravaPedidosChaves")),
+      adqTravaFinalizaPedidos(adcControlePedido, QStringLiteral("adqTravaFinalizaPedidos")),
+      adqTravaPedidosEst(adcControlePedido, QStringLiteral("adqTravaPedidosEst")),
+      acmDeletaPedidosSemItens(adcControlePedido, QStringLiteral("acmDeletaPedidosSemItens"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -84,7 +88,8 @@ QList<Query *> TrdmControlePedido::statements()
             &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
             &adqHistoricoExiste, &acmHistoricoItPedidos, &acmHistoricoPedidos,
             &acmUpdPedidoRecFinalizado,
-            &adqMudancaPedidos, &adqVersaoDados, &adqGatilhosAviso};
+            &adqMudancaPedidos, &adqVersaoDados, &adqGatilhosAviso,
+            &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -91,6 +91,16 @@ public:
         bool escuta = false;    ///< listening to the triggers' notifications
     } sondaMudancas;
 
+    // Every transaction that writes orders locks them first, by branch and order number.
+    /// Locks the staged orders of the keys an import adds lines to.
+    Platform::Query adqTravaPedidosChaves;
+    /// Locks the orders the bulk finish removes.
+    Platform::Query adqTravaFinalizaPedidos;
+    /// Locks the orders that have a staged tab line the clean-up removes.
+    Platform::Query adqTravaPedidosEst;
+    /// Removes the locked orders the clean-up left without lines.
+    Platform::Query acmDeletaPedidosSemItens;
+
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.
     void StartTrans();

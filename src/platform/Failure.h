@@ -40,13 +40,17 @@ private:
 class KIV_EXPORT DatabaseFailure : public Failure
 {
 public:
-    DatabaseFailure(QString databaseText, bool connectionLost)
-        : Failure(databaseText), m_connectionLost(connectionLost) {}
+    DatabaseFailure(QString databaseText, bool connectionLost, bool conflict = false)
+        : Failure(databaseText), m_connectionLost(connectionLost), m_conflict(conflict) {}
     /// True when the failure shows that the connection to the server is gone.
     bool connectionLost() const noexcept { return m_connectionLost; }
+    /// True when the database ended the transaction as a deadlock victim or because it could not
+    /// serialise it: the same transaction, run again from its start, may well go through.
+    bool conflict() const noexcept { return m_conflict; }
 
 private:
     bool m_connectionLost;
+    bool m_conflict;
 };
 
 /// Ends the current step without any further message: the operator has already been told.

@@ -270,6 +270,17 @@ void SetADODBSession(Platform::Connection &connection)
         // a session that stops talking inside a transaction is ended by the server, and what it
         // held is rolled back; the next call of that board connects anew
         connection.execute(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(kTransacaoOciosaMs));
+        // the server ends the statement of a board that is gone: it looks at the connection while
+        // the statement runs, and its own keepalives find a computer that vanished without a word
+        // (as the connection's do from our side); a statement gone wrong ends at the time-out.
+        // Parameters an older server does not know are left out.
+        connection.execute(QStringLiteral(
+            "SELECT set_config(v.name, v.setting, false) FROM (VALUES ('statement_timeout', '%1'), "
+            "('client_connection_check_interval', '%2'), ('tcp_keepalives_idle', '10'), "
+            "('tcp_keepalives_interval', '5'), ('tcp_keepalives_count', '3'), ('tcp_user_timeout', '20000')) "
+            "AS v(name, setting) WHERE v.name IN (SELECT name FROM pg_settings)")
+                               .arg(kTempoMaximoComandoMs)
+                               .arg(kVerificaClienteMs));
         break;
     case Platform::DbKind::SQLServer:
         // SQL Server has no idle-transaction time-out of a session: a stuck holder of the import

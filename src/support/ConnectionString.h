@@ -30,9 +30,20 @@ inline constexpr int kEsperaBloqueioMs = 5000;
 /// send their statements one after another, never waiting for the cook.
 inline constexpr int kTransacaoOciosaMs = 5000;
 
+/// How long a statement may run on a PostgreSQL session before the server ends it, a failure
+/// like any other that the next refresh tries again: far above the slowest statement of a board
+/// with 3,000 open orders, so that only a statement gone wrong (a plan on stale statistics, a
+/// board whose computer is gone) meets it.
+inline constexpr int kTempoMaximoComandoMs = 30000;
+
+/// How often a PostgreSQL server looks, while a statement runs, whether the board that sent it
+/// is still there; it ends the work of one that is gone.
+inline constexpr int kVerificaClienteMs = 2000;
+
 /// Session set-up after every connection: SQLite foreign keys, WAL and busy time-out;
-/// PostgreSQL application name, lock time-out and idle-transaction time-out; SQL Server lock
-/// time-out. All lock waits end after kEsperaBloqueioMs.
+/// PostgreSQL application name, lock time-out, idle-transaction time-out, statement time-out,
+/// client check and the server's keepalives; SQL Server lock time-out. All lock waits end after
+/// kEsperaBloqueioMs.
 void SetADODBSession(Platform::Connection &connection);
 
 /// The failure text for a failed database operation: the database's message in a sentence of

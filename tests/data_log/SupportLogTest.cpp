@@ -200,7 +200,8 @@ TEST_F(SupportLog, SqliteWriteLockIsLoggedAtEveryImport)
     QString setor;
     for (int i = 0; i < 2; ++i)
         ASSERT_FALSE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isFailure());
-    EXPECT_EQ(count(QStringLiteral("trava de escrita do SQLite obtida em ")), 2) << log().toStdString();
+    // twice a call: the import's transaction and the clean-up's
+    EXPECT_EQ(count(QStringLiteral("trava de escrita do SQLite obtida em ")), 4) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("conectando: QSQLITE ")), 1) << log().toStdString();
 }
 

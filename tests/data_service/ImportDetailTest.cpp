@@ -131,11 +131,26 @@ TEST_P(ImportDetail, RemovedTabLineLeavesTheBoardOneCallLater)
     ASSERT_TRUE(second.isPacket());
     EXPECT_EQ(products(second), QStringList({"0000000001:1001", "0000000002:1001", "0000000003:1001"}));
 
-    // an order that loses all its lines stays
+    // an order that loses its last line goes with it, in the same transaction: none stays open
+    // that no board can show or finish; the others keep theirs
     db->exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE NRVENDAREST = '2'"));
     ASSERT_TRUE(importa().isPacket());
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRVENDAREST = '2'")).toInt(), 0);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 3);
+    QStringList numeros;
+    const auto restantes = select(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV ORDER BY NRPEDIDOKIV"));
+    for (int i = 0; i < restantes.rows.size(); ++i)
+        numeros << cell(restantes, i, "NRPEDIDOKIV");
+    // the counter sale's order and sale 1's, which kept a line
+    EXPECT_EQ(numeros, QStringList({"0000000001", "0000000002"}));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV P WHERE NOT EXISTS (SELECT 1 FROM ITPEDIDOKIV I "
+                                        "WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV)")).toInt(), 0);
+
+    // the same when the clean-up fails at the order: its line stays as well, for the next call
+    db->exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE NRVENDAREST = '1'"));
+    falhaQuando(QStringLiteral("DELETE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("OLD.NRPEDIDOKIV = '0000000002'"));
+    EXPECT_TRUE(importa().isFailure());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRVENDAREST = '1'")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 2);
 }
 
 TEST_P(ImportDetail, FailureInTheMiddleOfTheRowsLeavesNothing)

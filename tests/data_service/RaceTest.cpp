@@ -1,6 +1,7 @@
 // Several boards on one database, each a process or a connection of its own: a bulk finish, a
 // cook's finish and a stopped board, each in the middle of another board's import.
 
+#include "OutroQuadro.h"
 #include "ServiceFixture.h"
 
 #include <QCoreApplication>
@@ -22,45 +23,10 @@ constexpr int kPendentes = 200;
 
 /// Another board's import: this test program run again (KIV_TESTE_IMPORTADOR, see the
 /// concurrency tests), doing vezes imports of branch "0001" on this test's database.
-class Importador
+class Importador : public OutroQuadro
 {
 public:
-    explicit Importador(int vezes)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KIV_TESTE_IMPORTADOR"), QString::number(vezes));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
-        m_process.waitForStarted(30000);
-    }
-    ~Importador()
-    {
-        // a process stopped by a test that failed midway goes too
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(30000);
-        }
-    }
-    Importador(const Importador &) = delete;
-    Importador &operator=(const Importador &) = delete;
-
-    qint64 pid() const { return m_process.processId(); }
-    /// Whether it still runs; QProcess learns of the end only when asked to wait.
-    bool running()
-    {
-        return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(0);
-    }
-    /// Waits for the end; the exit code counts the failed imports, -1 when it did not end.
-    int fim()
-    {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(180000))
-            return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
+    explicit Importador(int vezes) : OutroQuadro("KIV_TESTE_IMPORTADOR", QString::number(vezes)) {}
 };
 
 /// Committed orders without lines and lines without orders, read in one statement, so that

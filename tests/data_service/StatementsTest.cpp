@@ -41,7 +41,7 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdItComandaVen", {"CDFILIAL", "NRPEDIDOKIV", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"}},
     {"adqPedidoKiv", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR"}},
     {"adqVndRest", {"P_CDFILIAL"}},
-    {"acmDeletaPedidoEst", {"P_CDFILIAL", "P_CDFILIAL2"}},
+    {"acmDeletaPedidoEst", {"P_CDFILIAL", "P_NRPEDIDOSKIV", "P_CDFILIAL2"}},
     {"acmUpdPedidoKiv", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
@@ -66,6 +66,10 @@ const CatalogueEntry kCatalogue[] = {
     {"adqMudancaPedidos", {"P_CDFILIAL", "P_DATAINI", "P_DATAFIN", "P_CDSETOR", "P_TCDSETOR"}},
     {"adqVersaoDados", {}},
     {"adqGatilhosAviso", {}},
+    {"adqTravaPedidosChaves", {"P_CDFILIAL", "P_DSCHAVESPEDKIV"}},
+    {"adqTravaFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"adqTravaPedidosEst", {"P_CDFILIAL"}},
+    {"acmDeletaPedidosSemItens", {"P_CDFILIAL", "P_NRPEDIDOSKIV"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};
@@ -126,10 +130,12 @@ TEST(StatementCatalogue, ImportLocksOfTheSuitesDatabasesWaitTheSessionsBound)
 TEST(StatementCatalogue, OrderLocksOfTheSuitesDatabasesWaitTheSessionsBound)
 {
     const StatementCatalog &catalog = StatementCatalog::instance();
-    for (const char *component : {"adqPedidoChave", "adqTravaPedidoKiv"}) {
+    for (const char *component : {"adqPedidoChave", "adqTravaPedidoKiv", "adqTravaPedidosChaves",
+                                  "adqTravaFinalizaPedidos", "adqTravaPedidosEst"}) {
         SCOPED_TRACE(component);
         const QString sqlServer = catalog.form(QLatin1String(component), DbKind::SQLServer);
-        EXPECT_TRUE(sqlServer.contains(QStringLiteral("PEDIDOKIV WITH (UPDLOCK, ROWLOCK)"))) << sqlServer.toStdString();
+        EXPECT_TRUE(sqlServer.contains(QRegularExpression(QStringLiteral("PEDIDOKIV( P)? WITH \\(UPDLOCK, ROWLOCK\\)"))))
+            << sqlServer.toStdString();
         const QString oracle = catalog.form(QLatin1String(component), DbKind::Oracle);
         EXPECT_TRUE(oracle.endsWith(QStringLiteral("FOR UPDATE WAIT %1").arg(Support::kEsperaBloqueioMs / 1000)))
             << oracle.toStdString();

@@ -170,6 +170,16 @@ TEST_P(DatabaseTest, SessionIsSetUp)
         EXPECT_EQ(idle, Support::kTransacaoOciosaMs);
         EXPECT_GT(idle, 0);
         EXPECT_LE(idle, 15000 / 3);
+        // the server ends a statement gone wrong, and the work of a board that is gone
+        const auto ms = [this](const char *setting) {
+            return db->scalar(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM CAST(current_setting('%1') AS INTERVAL)) "
+                                             "* 1000 AS BIGINT)").arg(QLatin1String(setting))).toLongLong();
+        };
+        EXPECT_EQ(ms("statement_timeout"), Support::kTempoMaximoComandoMs);
+        EXPECT_EQ(ms("client_connection_check_interval"), Support::kVerificaClienteMs);
+        EXPECT_EQ(ms("tcp_keepalives_idle"), 10000);
+        EXPECT_EQ(ms("tcp_keepalives_interval"), 5000);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT current_setting('tcp_keepalives_count')")).toInt(), 3);
     }
     // the same bound on every database, well under the board's refresh of 15 seconds (zero
     // would be none at all)

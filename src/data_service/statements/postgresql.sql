@@ -142,6 +142,15 @@ SELECT NRPEDIDOKIV AS "NRPEDIDOKIV", IDSTATUSPEDKIV AS "IDSTATUSPEDKIV"
  WHERE CDFILIAL = :P_CDFILIAL AND DSCHAVEPEDKIV = :P_DSCHAVEPEDKIV
    FOR UPDATE
 
+-- @adqTravaPedidosChaves
+-- the staged orders of the keys the import adds lines to (P_DSCHAVESPEDKIV, a JSON list),
+-- locked before it writes and in number order, the one order in which every writer locks orders
+SELECT NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL
+   AND DSCHAVEPEDKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_DSCHAVESPEDKIV AS jsonb))))
+ ORDER BY NRPEDIDOKIV
+   FOR UPDATE
+
 -- @adqUltimoItemPedido
 SELECT MAX(NRITPEDIDOKIV) AS "NRITPEDIDOKIV" FROM ITPEDIDOKIV WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
 
@@ -197,6 +206,7 @@ SELECT DISTINCT NRVENDAREST AS "NRVENDAREST" FROM ITPEDIDOKIV WHERE CDFILIAL = :
 -- @acmDeletaPedidoEst
 DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
+   AND NRPEDIDOKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSKIV AS jsonb))))
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL2
                           AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4'))
@@ -208,6 +218,34 @@ DELETE FROM ITPEDIDOKIV
    AND (NRPRODCOMVEN IS NOT NULL
         OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
                         WHERE IT.CDFILIAL = :P_CDFILIAL2 AND IT.NRVENDAREST = ITPEDIDOKIV.NRVENDAREST))
+
+-- @adqTravaPedidosEst
+-- the unfinished orders of the branch with a staged tab line that left its sale, locked in number
+-- order before the clean-up deletes: an order that loses its last line goes with it
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
+   AND EXISTS (SELECT 1 FROM ITPEDIDOKIV I
+                WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+                  AND I.NRVENDAREST IS NOT NULL
+                  AND (I.NRSEQVENDA IS NULL OR I.NRSEQVENDA = '')
+                  AND NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                   WHERE IT.CDFILIAL = I.CDFILIAL AND IT.NRVENDAREST = I.NRVENDAREST
+                                     AND IT.NRPRODCOMVEN = I.NRPRODCOMVEN)
+                  AND (I.NRPRODCOMVEN IS NOT NULL
+                       OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                       WHERE IT.CDFILIAL = I.CDFILIAL AND IT.NRVENDAREST = I.NRVENDAREST)))
+ ORDER BY P.NRPEDIDOKIV
+   FOR UPDATE
+
+-- @acmDeletaPedidosSemItens
+-- the orders locked for the clean-up (P_NRPEDIDOSKIV, a JSON list) that it left without lines,
+-- in its transaction
+DELETE FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL
+   AND NRPEDIDOKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSKIV AS jsonb))))
+   AND NOT EXISTS (SELECT 1 FROM ITPEDIDOKIV I
+                    WHERE I.CDFILIAL = PEDIDOKIV.CDFILIAL AND I.NRPEDIDOKIV = PEDIDOKIV.NRPEDIDOKIV)
 
 -- @acmUpdPedidoKiv
 -- never over a finish: another board may have finished the order since this board read it,
@@ -431,3 +469,11 @@ SELECT (SELECT COUNT(*)
  WHERE P.CDFILIAL = :P_CDFILIAL
    AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
    AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+
+-- @adqTravaFinalizaPedidos
+-- the orders the bulk finish removes, locked in number order before it deletes their lines
+SELECT NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+ ORDER BY NRPEDIDOKIV
+   FOR UPDATE

@@ -137,6 +137,15 @@ SELECT NRPEDIDOKIV AS NRPEDIDOKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
   FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND DSCHAVEPEDKIV = :P_DSCHAVEPEDKIV
 
+-- @adqTravaPedidosChaves
+-- the staged orders of the keys the import adds lines to (P_DSCHAVESPEDKIV, a JSON list),
+-- locked before it writes and in number order, the one order in which every writer locks orders
+-- (the immediate transaction holds the writer lock already: here it only reads them)
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL
+   AND DSCHAVEPEDKIV IN (SELECT value FROM json_each(:P_DSCHAVESPEDKIV))
+ ORDER BY NRPEDIDOKIV
+
 -- @adqUltimoItemPedido
 SELECT MAX(NRITPEDIDOKIV) AS NRITPEDIDOKIV FROM ITPEDIDOKIV WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
 
@@ -192,6 +201,7 @@ SELECT DISTINCT NRVENDAREST FROM ITPEDIDOKIV WHERE CDFILIAL = :P_CDFILIAL AND NR
 -- @acmDeletaPedidoEst
 DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
+   AND NRPEDIDOKIV IN (SELECT value FROM json_each(:P_NRPEDIDOSKIV))
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL2
                           AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4'))
@@ -203,6 +213,34 @@ DELETE FROM ITPEDIDOKIV
    AND (NRPRODCOMVEN IS NOT NULL
         OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
                         WHERE IT.CDFILIAL = :P_CDFILIAL2 AND IT.NRVENDAREST = ITPEDIDOKIV.NRVENDAREST))
+
+-- @adqTravaPedidosEst
+-- the unfinished orders of the branch with a staged tab line that left its sale, locked in number
+-- order before the clean-up deletes: an order that loses its last line goes with it
+-- (the immediate transaction holds the writer lock already: here it only reads them)
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
+   AND EXISTS (SELECT 1 FROM ITPEDIDOKIV I
+                WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+                  AND I.NRVENDAREST IS NOT NULL
+                  AND (I.NRSEQVENDA IS NULL OR I.NRSEQVENDA = '')
+                  AND NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                   WHERE IT.CDFILIAL = I.CDFILIAL AND IT.NRVENDAREST = I.NRVENDAREST
+                                     AND IT.NRPRODCOMVEN = I.NRPRODCOMVEN)
+                  AND (I.NRPRODCOMVEN IS NOT NULL
+                       OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                       WHERE IT.CDFILIAL = I.CDFILIAL AND IT.NRVENDAREST = I.NRVENDAREST)))
+ ORDER BY P.NRPEDIDOKIV
+
+-- @acmDeletaPedidosSemItens
+-- the orders locked for the clean-up (P_NRPEDIDOSKIV, a JSON list) that it left without lines,
+-- in its transaction
+DELETE FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL
+   AND NRPEDIDOKIV IN (SELECT value FROM json_each(:P_NRPEDIDOSKIV))
+   AND NOT EXISTS (SELECT 1 FROM ITPEDIDOKIV I
+                    WHERE I.CDFILIAL = PEDIDOKIV.CDFILIAL AND I.NRPEDIDOKIV = PEDIDOKIV.NRPEDIDOKIV)
 
 -- @acmUpdPedidoKiv
 -- never over a finish: another board may have finished the order since this board read it,
@@ -422,3 +460,11 @@ SELECT (SELECT COUNT(*)
  WHERE P.CDFILIAL = :P_CDFILIAL
    AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
    AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+
+-- @adqTravaFinalizaPedidos
+-- the orders the bulk finish removes, locked in number order before it deletes their lines
+-- (the immediate transaction holds the writer lock already: here it only reads them)
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+ ORDER BY NRPEDIDOKIV

@@ -455,6 +455,28 @@ bool Connection::showsLostConnection(const QSqlError &error, const QString &stat
     return postgresSessionBad(db) || odbcSessionDead(db);
 }
 
+bool Connection::showsConflict(DbKind kind, const QString &sqlState, const QString &nativeCode)
+{
+    if (sqlState == QLatin1String("40P01") || sqlState == QLatin1String("40001"))
+        return true;
+    // QPSQL gives the SQLSTATE as the native code
+    if (kind == DbKind::PostgreSQL)
+        return nativeCode == QLatin1String("40P01") || nativeCode == QLatin1String("40001");
+    // SQLite's busy is not among them: every write transaction takes the file's write lock at
+    // its begin, so none is ever asked to give way to another; a busy is a wait for the lock
+    // that outlasted the busy time-out, and running it again would only double that bound
+    const QSet<int> codes = kind == DbKind::SQLServer ? QSet<int>{1205}
+                          : kind == DbKind::Oracle    ? QSet<int>{60, 8177}
+                                                      : QSet<int>{};
+    for (const QString &code : nativeCode.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int number = code.trimmed().toInt(&ok);
+        if (ok && codes.contains(qAbs(number)))
+            return true;
+    }
+    return false;
+}
+
 void Connection::raise(const QSqlError &error, const QString &sqlState)
 {
     const bool lost = showsLostConnection(error, sqlState);
@@ -465,7 +487,8 @@ void Connection::raise(const QSqlError &error, const QString &sqlState)
         d->lost = true;
         qCWarning(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
     }
-    throw DatabaseFailure(errorText(error), lost);
+    const QString state = sqlState.isEmpty() ? this->sqlState(error) : sqlState;
+    throw DatabaseFailure(errorText(error), lost, !lost && showsConflict(kind(), state, error.nativeErrorCode()));
 }
 
 bool Connection::listen(const QString &channel)

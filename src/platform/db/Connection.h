@@ -72,6 +72,10 @@ public:
     /// True when the error (its SQLSTATE, the driver's native code or its words) or the driver's
     /// state of the session after it shows the connection is gone.
     bool showsLostConnection(const QSqlError &error, const QString &sqlState = {}) const;
+    /// True when the error shows the transaction was ended as a deadlock victim or could not be
+    /// serialised, by the database's own codes: SQLSTATE 40P01 or 40001 (PostgreSQL, and the
+    /// ODBC drivers), SQL Server's 1205, Oracle's ORA-00060 and ORA-08177.
+    static bool showsConflict(DbKind kind, const QString &sqlState, const QString &nativeCode);
     /// Raises DatabaseFailure for the error; a lost connection is forgotten so open() reconnects.
     [[noreturn]] void raise(const QSqlError &error, const QString &sqlState = {});
 

@@ -1,0 +1,24 @@
+#include "Retry.h"
+
+#include "platform/Log.h"
+
+#include <QAtomicInteger>
+
+namespace Platform {
+
+namespace {
+QAtomicInteger<quint64> g_retries;
+}
+
+quint64 conflictRetries()
+{
+    return g_retries.loadRelaxed();
+}
+
+void noteConflictRetry(const DatabaseFailure &failure)
+{
+    g_retries.fetchAndAddRelaxed(1);
+    qCInfo(lcKiv).noquote() << "transação repetida depois de um conflito:" << failure.message();
+}
+
+} // namespace Platform
