@@ -318,10 +318,11 @@ TEST(Worker, RunsJobsOnItsThreadWhileTheCallersThreadGoesOn)
 TEST(Worker, PostedJobsRunInTurnAndAnswerOnTheReceiversThread)
 {
     const QThread *caller = QThread::currentThread();
+    // before the worker, so that it outlives the worker's last answer to it
+    QObject receiver;
     Worker worker;
     QAtomicInt release;
     QList<QString> order;  // touched by one thread at a time: the jobs run one after another
-    QObject receiver;
     const QThread *answeredOn = nullptr;
     QString answer;
     worker.post(
