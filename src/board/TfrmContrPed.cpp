@@ -273,7 +273,7 @@ void TfrmContrPed::createComponents()
 
     // Over the slots, under the timer and recovery panels.
     panTotal = new AllDayPanel(this);
-    panTotal->setGeometry(10, 44, 994, 664);
+    panTotal->setGeometry(4, 43, 1006, 667);
 
     createTimerPanel();
     createRecoveryPanel();
