@@ -1,6 +1,8 @@
 #include "module/TBoardSnapshot.h"
 
 #include "board/TfrmContrPed.h"
+#include "platform/ui/ToolkitKeys.h"
+#include <QKeyEvent>
 
 #include <QApplication>
 #include <QEvent>
@@ -70,6 +72,14 @@ bool TBoardSnapshot::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this, board] {
                 if (!board)
                     return;
+                // KIV_SNAPSHOT_TECLAS: key codes, comma-separated, pressed before the picture
+                // (106 the all-day counts, 99 the next page)
+                for (const QString &tecla : qEnvironmentVariable("KIV_SNAPSHOT_TECLAS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+                {
+                    const auto [key, modifiers] = Platform::qtKeyOf(tecla.trimmed().toInt());
+                    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+                    QCoreApplication::sendEvent(board.data(), &press);
+                }
                 m_written = write(*board, m_path);
                 board->done(0);
             });
