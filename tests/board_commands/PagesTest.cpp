@@ -159,8 +159,7 @@ TEST(PagesAlone, AMinuteWithoutAKeyGoesBackToTheFirstPageAndAKeyPutsItOff)
     EXPECT_EQ(slots_(t), page(nr, 8));
 
     // a key, any, starts the minute again; a refresh does not end it
-    volta->stop();
-    volta->start(5);
+    volta->start(30000);
     t.press(Tecla::Kp8);
     EXPECT_GT(volta->remainingTime(), 50000);
     t.board->refresh();
