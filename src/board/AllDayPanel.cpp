@@ -98,7 +98,10 @@ QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem() const
         ++produtos;
     }
     if (produtos < todos.size())
-        linhas.append({false, QStringLiteral("+%1 produtos").arg(todos.size() - produtos), {}, {}, {}});
+        linhas.append({false,
+                       todos.size() - produtos == 1 ? QStringLiteral("+1 produto")
+                                                    : QStringLiteral("+%1 produtos").arg(todos.size() - produtos),
+                       {}, {}, {}});
     return linhas;
 }
 

@@ -28,7 +28,7 @@ public:
     void fecha();
 
     /// The rows as painted: "product|quantity|orders|wait" for a product, "  component|quantity"
-    /// for a component of the product above; as many as fit, then "+N produtos" when some do not.
+    /// for a component of the product above; as many as fit, then "+N produtos" ("+1 produto") when some do not.
     QStringList linhas() const;
     /// The clock that keeps the waits up to date (timTotal).
     QTimer *timer() const { return m_timer; }

@@ -129,7 +129,7 @@ TEST(AllDayPainted, CoversTheSlotsInsideTheWindowInLargeType)
     ASSERT_GE(rows.size(), 10);
     EXPECT_EQ(rows.first(), QStringLiteral("X-SALADA|3|3|00h:05min"));
     const int left = 31 - (rows.size() - 1);
-    EXPECT_EQ(rows.last(), QStringLiteral("+%1 produtos").arg(left));
+    EXPECT_EQ(rows.last(), left == 1 ? QStringLiteral("+1 produto") : QStringLiteral("+%1 produtos").arg(left));
 
     // painted over the board: the window's picture shows the panel's rows, not the slots
     const QImage picture = t.w().grab().toImage();
