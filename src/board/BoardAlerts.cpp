@@ -161,14 +161,7 @@ void BoardAlerts::aoSelecionar(const QString &stNrPedidoKiv)
 {
     if (stNrPedidoKiv.isEmpty() || !m_marcas.remove(stNrPedidoKiv))
         return;
-    const int slot = slotDe(stNrPedidoKiv);
-    if (slot) {
-        m_grade[slot].clear();
-        paraDePiscar(slot);
-        redesenha(slot);
-    }
-    if (m_marcas.isEmpty())
-        m_timerMarcas->stop();
+    desmarca(slotDe(stNrPedidoKiv));
 }
 
 BoardAlerts::Marca BoardAlerts::marcaDaGrade(int slot, int inIndice) const
@@ -188,11 +181,16 @@ void BoardAlerts::venceMarcas()
         }
         const int slot = slotDe(it.key());
         it = m_marcas.erase(it);
-        if (slot) {
-            m_grade[slot].clear();
-            paraDePiscar(slot);
-            redesenha(slot);
-        }
+        desmarca(slot);
+    }
+}
+
+void BoardAlerts::desmarca(int slot)
+{
+    if (slot >= 1 && slot <= TfrmContrPed::SlotCount) {
+        m_grade[slot].clear();
+        paraDePiscar(slot);
+        m_board.dbgPedido[slot]->viewport()->update();
     }
     if (m_marcas.isEmpty())
         m_timerMarcas->stop();
@@ -208,12 +206,6 @@ int BoardAlerts::slotDe(const QString &stNrPedidoKiv) const
         if (board.textAt(row, numero) == stNrPedidoKiv)
             return board.textAt(row, posicao).toInt();
     return 0;
-}
-
-void BoardAlerts::redesenha(int slot)
-{
-    if (slot >= 1 && slot <= TfrmContrPed::SlotCount)
-        m_board.dbgPedido[slot]->viewport()->update();
 }
 
 void BoardAlerts::pisca(int slot, const QColor &cor, bool semFim)

@@ -80,7 +80,8 @@ private:
     void paraDePiscar(int slot);
     void venceMarcas();
     int slotDe(const QString &stNrPedidoKiv) const;
-    void redesenha(int slot);
+    /// Slot n (0: none) shows its order's change no more: unmarked, not flashing, drawn again.
+    void desmarca(int slot);
 
     TfrmContrPed &m_board;
     AlertPlayer &m_player;
