@@ -28,7 +28,8 @@ class TfrmContrPed;
 ///
 /// An order that changed after it was shown (a line added to it, a line of it cancelled) plays
 /// the change sound once and flashes its header in the change colour, with its new lines in
-/// bold and its cancelled ones struck through, until the cook selects it or for two minutes.
+/// purple with a "+" and its cancelled ones struck through, until the cook selects it or for
+/// two minutes.
 class BoardAlerts : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
     static constexpr int FlashTurns = 10; ///< turns of one flash; it ends on the header's colour
     static constexpr int MarcaMs = 120000; ///< how long a change stays flagged unless selected
     static constexpr quint32 CorAlteracao = 0xFF00FF; ///< magenta: no status and no new order's
+    static constexpr quint32 CorLinhaNova = 0x800080; ///< purple: the type of a line added
 
     /// How a line of an order that changed is marked.
     enum class Marca { Nenhuma, Nova, Cancelada };

@@ -813,21 +813,29 @@ void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect
     else if (situacao == QLatin1String("N"))
         painter->setPen(colorRef(clBlack));
 
-    // A line that joined the order after it was shown in bold, one cancelled since struck out.
+    // A line that joined the order after it was shown in the change's colour, its quantity with
+    // a leading "+" (in the place of one of its two blanks, so the row keeps its width); one
+    // cancelled since struck out.
+    QString shown = text;
     if (lines) {
         const int indice = lines->findField(QStringLiteral("INDICE"));
         if (indice >= 0 && Column.row() >= 0 && Column.row() < lines->recordCount()) {
             const BoardAlerts::Marca marca = alertas->marcaDaGrade(slot, lines->valueAt(Column.row(), indice).toInt());
-            QFont marcada = painter->font();
-            marcada.setBold(marcada.bold() || marca == BoardAlerts::Marca::Nova);
-            marcada.setStrikeOut(marca == BoardAlerts::Marca::Cancelada);
-            painter->setFont(marcada);
+            if (marca == BoardAlerts::Marca::Nova) {
+                painter->setPen(colorRef(BoardAlerts::CorLinhaNova));
+                static const QRegularExpression produto(QStringLiteral("^(\\d+)  "));
+                shown.replace(produto, QStringLiteral("+\\1 "));
+            } else if (marca == BoardAlerts::Marca::Cancelada) {
+                QFont riscada = painter->font();
+                riscada.setStrikeOut(true);
+                painter->setFont(riscada);
+            }
         }
     }
 
     // One line from the cell's top left corner.
     const QFontMetrics metrics(painter->font());
-    painter->drawText(QPoint(Rect.left() + 2, Rect.top() + 2 + metrics.ascent()), text);
+    painter->drawText(QPoint(Rect.left() + 2, Rect.top() + 2 + metrics.ascent()), shown);
 
     if (State & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -12,7 +12,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeySender.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -50,6 +53,41 @@ QList<AlertPlayer::Sound> sons(BoardFixture &f)
     for (const auto &a : f.window().somAlerta->attempts())
         asked << a.sound;
     return asked;
+}
+
+/// Slot n's row as painted: how many pixels stand out from the cell's colour, and the longest
+/// horizontal run of them on one pixel line (a line struck through runs the text's width).
+struct Tinta
+{
+    int pixels = 0;
+    int corrida = 0;
+    int roxos = 0; ///< pixels in the purple of a line added
+};
+Tinta tinta(BoardFixture &f, int slot, int row)
+{
+    auto *grid = f.window().dbgPedido[slot];
+    const QImage picture = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0)).intersected(picture.rect());
+    const QColor fundo = picture.pixelColor(cell.right() - 2, cell.center().y());
+    const auto destaca = [&](const QColor &c) {
+        return std::abs(c.red() - fundo.red()) + std::abs(c.green() - fundo.green()) + std::abs(c.blue() - fundo.blue())
+               > 90;
+    };
+    Tinta t;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        int corrida = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            t.roxos += c == Cli_Ovt05200::colorRef(BoardAlerts::CorLinhaNova) ? 1 : 0;
+            if (destaca(c)) {
+                ++t.pixels;
+                t.corrida = std::max(t.corrida, ++corrida);
+            } else {
+                corrida = 0;
+            }
+        }
+    }
+    return t;
 }
 
 class ChangedOrder : public ::testing::TestWithParam<Platform::DbKind>
@@ -99,12 +137,23 @@ TEST_P(ChangedOrder, AnAddOnAndACancelledLineAreFlaggedUntilTheOrderIsSelected)
     EXPECT_EQ(depois.constLast(), Marca::Nova);
     EXPECT_EQ(sons(f), QList<AlertPlayer::Sound>({AlertPlayer::Sound::Changed, AlertPlayer::Sound::Changed}));
 
+    // as painted: the cancelled line with a line through it, the add-on in purple
+    const int ultima = int(depois.size()) - 1;
+    const Tinta canceladaMarcada = tinta(f, 1, 0);
+    const Tinta novaMarcada = tinta(f, 1, ultima);
+
     // the cook selects the order: seen
     Platform::sendToolkitKey(&w, 102);
     EXPECT_FALSE(w.alertas->flashTimer(1)->isActive());
     for (Marca m : marcas(f, 1))
         EXPECT_EQ(m, Marca::Nenhuma);
     EXPECT_TRUE(w.alertas->alterados().isEmpty());
+    const Tinta canceladaVista = tinta(f, 1, 0);
+    const Tinta novaVista = tinta(f, 1, ultima);
+    EXPECT_GT(canceladaMarcada.corrida, 50) << "no line through the cancelled line";
+    EXPECT_LT(canceladaVista.corrida, 30);
+    EXPECT_GT(novaMarcada.roxos, 30) << "the new line is not drawn in the change's purple";
+    EXPECT_EQ(novaVista.roxos, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ChangedOrder, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
