@@ -7,6 +7,7 @@
 #include "common/db/TestDatabase.h"
 
 #include "board/AllDayPanel.h"
+#include "platform/db/Query.h"
 
 #include <QImage>
 
@@ -61,9 +62,17 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
     f.cancelStagedLine(nr[2], pudim[0].value(QStringLiteral("NRITPEDIDOKIV")).toString(), f.minutesAgo(1));
     f.refresh();
     ASSERT_TRUE(t.w().panTotal->isHidden());
+    quint64 antes = Platform::Query::statementCount();
+    f.refresh();
+    const quint64 fechado = Platform::Query::statementCount() - antes;
 
+    // opening it and a refresh under it ask the database nothing more
+    antes = Platform::Query::statementCount();
     t.press(KpVezes);
     ASSERT_FALSE(t.w().panTotal->isHidden());
+    EXPECT_EQ(Platform::Query::statementCount(), antes);
+    f.refresh();
+    EXPECT_EQ(Platform::Query::statementCount() - antes, fechado);
     EXPECT_EQ(t.w().panTotal->linhas(), QStringList({
                                             "SUCO|9|9|00h:03min",
                                             "X-SALADA|3|2|00h:40min",

@@ -11,6 +11,7 @@
 #include "board/BoardPages.h"
 #include "board/QueueLabel.h"
 #include "board/TClickLabel.h"
+#include "platform/db/Query.h"
 
 #include <QTimer>
 
@@ -201,9 +202,12 @@ TEST(PagesAlone, PagesTurnWithoutTheDatabase)
     t.addOrders(12);
     t.start();
     const QStringList nr = t.board->orderNumbers();
-    // a database that is gone: a turned page still shows at once, from the rows read last
+    // a database that is gone: a turned page still shows at once, from the rows read last,
+    // and asks it nothing
     t.board->exec(QStringLiteral("ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA"));
+    const quint64 antes = Platform::Query::statementCount();
     t.press(Tecla::Kp3);
+    EXPECT_EQ(Platform::Query::statementCount(), antes);
     EXPECT_EQ(slots_(t), page(nr, 8));
     t.press(Tecla::Kp6);
     EXPECT_EQ(t.borders(), QList<int>{1});
