@@ -55,6 +55,9 @@ AllDayPanel::AllDayPanel(QWidget *parent) : QFrame(parent)
 void AllDayPanel::mostra(const AllDayCounts &counts)
 {
     m_counts = counts;
+    // fewer products now: the page shown is one that still has some
+    while (!m_anteriores.isEmpty() && m_inicio >= m_counts.produtos().size())
+        m_inicio = m_anteriores.takeLast();
     update();
 }
 
@@ -77,32 +80,64 @@ void AllDayPanel::fecha()
 {
     m_timer->stop();
     hide();
+    // it opens on the first products again
+    m_inicio = 0;
+    m_anteriores.clear();
 }
 
-QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem() const
+QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *mostrados) const
 {
     const QDateTime agora = Support::Clock::now();
+    const QList<AllDayCounts::Produto> &todos = m_counts.produtos();
+    const int inicio = std::min<int>(m_inicio, todos.size());
     const int cabem = std::max(1, (height() - kTitulo - kCabecalho - kRodape - 2 * kMargem) / kLinha);
     QList<Linha> linhas;
+    if (inicio > 0) {
+        linhas.append({false, QStringLiteral("%1 produtos acima").arg(inicio), {}, {}, {}});
+        if (inicio == 1)
+            linhas.last().nome = QStringLiteral("1 produto acima");
+    }
     int produtos = 0;
-    const QList<AllDayCounts::Produto> &todos = m_counts.produtos();
-    for (const AllDayCounts::Produto &p : todos) {
-        // a product comes whole, with its components, or goes to the count of those left out
-        if (linhas.size() + 1 + p.componentes.size() > cabem - (produtos + 1 < todos.size() ? 1 : 0))
+    for (int i = inicio; i < todos.size(); ++i) {
+        const AllDayCounts::Produto &p = todos.at(i);
+        // a product comes whole, with its components, or goes to the count of those left out;
+        // one that alone fills the panel comes cut, not never
+        const int reserva = i + 1 < todos.size() ? 1 : 0;
+        if (produtos > 0 && linhas.size() + 1 + p.componentes.size() > cabem - reserva)
             break;
         const QString espera =
             p.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(p.maisAntigo, agora)) : QString();
         linhas.append({false, p.nome, quantidadeTexto(p.quantidade), QString::number(p.pedidos), espera});
         for (const AllDayCounts::Componente &c : p.componentes)
-            linhas.append({true, c.nome, quantidadeTexto(c.quantidade), {}, {}});
+            if (linhas.size() < cabem - reserva)
+                linhas.append({true, c.nome, quantidadeTexto(c.quantidade), {}, {}});
         ++produtos;
     }
-    if (produtos < todos.size())
+    const int depois = int(todos.size()) - inicio - produtos;
+    if (depois > 0)
         linhas.append({false,
-                       todos.size() - produtos == 1 ? QStringLiteral("+1 produto")
-                                                    : QStringLiteral("+%1 produtos").arg(todos.size() - produtos),
-                       {}, {}, {}});
+                       depois == 1 ? QStringLiteral("+1 produto") : QStringLiteral("+%1 produtos").arg(depois), {},
+                       {}, {}});
+    if (mostrados)
+        *mostrados = produtos;
     return linhas;
+}
+
+void AllDayPanel::pagina(int sentido)
+{
+    if (sentido > 0) {
+        int mostrados = 0;
+        linhasQueCabem(&mostrados);
+        if (m_inicio + mostrados >= m_counts.produtos().size())
+            return;
+        m_anteriores.append(m_inicio);
+        m_inicio += mostrados;
+    } else {
+        if (m_anteriores.isEmpty())
+            return;
+        m_inicio = m_anteriores.takeLast();
+    }
+    update();
 }
 
 QStringList AllDayPanel::linhas() const
@@ -183,8 +218,10 @@ void AllDayPanel::paintEvent(QPaintEvent *event)
 
     painter.setPen(colorRef(clNavy));
     painter.setFont(fonte(18, true));
+    const bool maisDeUma = m_inicio > 0 || linhas.size() > 0 && linhas.constLast().quantidade.isEmpty();
     painter.drawText(QRect(esquerda, height() - kMargem - kRodape, largura, kRodape), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("*, 0 ou Enter fecha"));
+                     maisDeUma ? QString::fromUtf8("+ e − mais produtos     *, 0 ou Enter fecha")
+                               : QStringLiteral("*, 0 ou Enter fecha"));
 }
 
 } // namespace Cli_Ovt05200

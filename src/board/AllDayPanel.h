@@ -26,9 +26,13 @@ public:
     void alterna();
     void abre();
     void fecha();
+    /// The products after those shown (sentido > 0), or back to those before; nothing when
+    /// there are none that way.
+    void pagina(int sentido);
 
     /// The rows as painted: "product|quantity|orders|wait" for a product, "  component|quantity"
-    /// for a component of the product above; as many as fit, then "+N produtos" ("+1 produto") when some do not.
+    /// for a component of the product above; as many as fit, then "+N produtos" ("+1 produto") when
+    /// some do not; after + turned a page, "N produtos acima" first for those before.
     QStringList linhas() const;
     /// The clock that keeps the waits up to date (timTotal).
     QTimer *timer() const { return m_timer; }
@@ -42,9 +46,12 @@ private:
         bool componente = false;
         QString nome, quantidade, pedidos, espera;
     };
-    QList<Linha> linhasQueCabem() const;
+    /// The rows from product m_inicio on, and how many products they hold.
+    QList<Linha> linhasQueCabem(int *produtos = nullptr) const;
 
     AllDayCounts m_counts;
+    int m_inicio = 0;          ///< the first product shown
+    QList<int> m_anteriores;   ///< where the pages before began
     QTimer *m_timer = nullptr;
 };
 

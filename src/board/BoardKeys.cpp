@@ -83,10 +83,15 @@ const QList<BoardKeys::Tecla> &BoardKeys::tabela()
          [](TfrmContrPed &w, const QString &) { w.MudaPagina(-1); }},
         {Onde::Quadro, Key::Multiply, Precisa::Nada, false, total()},
 
-        // --- the all-day counts over the board: these close it, the others do nothing
+        // --- the all-day counts over the board: these close them, + and - page them, the
+        // others do nothing
         {Onde::Total, Key::Multiply, Precisa::Nada, false, fechaTotal()},
         {Onde::Total, Key::Numpad0, Precisa::Nada, false, fechaTotal()},
         {Onde::Total, Key::Enter, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Key::Add, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.panTotal->pagina(+1); }},
+        {Onde::Total, Key::Subtract, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.panTotal->pagina(-1); }},
 
         // --- the recovery list (the arrows are its grid's own)
         {Onde::Recuperacao, Key::Enter, Precisa::Banco, false,

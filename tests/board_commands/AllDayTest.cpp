@@ -140,6 +140,28 @@ TEST(AllDayPainted, CoversTheSlotsInsideTheWindowInLargeType)
     const int left = 31 - (rows.size() - 1);
     EXPECT_EQ(rows.last(), left == 1 ? QStringLiteral("+1 produto") : QStringLiteral("+%1 produtos").arg(left));
 
+    // keypad + shows the next products, - those before
+    t.press(Tecla::KpMais);
+    const QStringList next = painel->linhas();
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_EQ(next.first(), QStringLiteral("%1 produtos acima").arg(rows.size() - 1));
+    EXPECT_EQ(next.value(1), QStringLiteral("PRATO %1|1|1|00h:02min").arg(rows.size() - 2, 2, 10, QChar('0')));
+    while (painel->linhas().constLast().startsWith(QLatin1Char('+')))
+        t.press(Tecla::KpMais);
+    EXPECT_EQ(painel->linhas().constLast(), QStringLiteral("PRATO 29|1|1|00h:02min"));
+    t.press(Tecla::KpMais); // past the last: stays
+    EXPECT_EQ(painel->linhas().constLast(), QStringLiteral("PRATO 29|1|1|00h:02min"));
+    t.press(Tecla::KpMenos);
+    t.press(Tecla::KpMenos);
+    t.press(Tecla::KpMenos);
+    t.press(Tecla::KpMenos);
+    EXPECT_EQ(painel->linhas(), rows);
+    // closed and opened again, it starts from the first products
+    t.press(Tecla::KpMais);
+    t.press(KpVezes);
+    t.press(KpVezes);
+    EXPECT_EQ(painel->linhas(), rows);
+
     // painted over the board: the window's picture shows the panel's rows, not the slots
     const QImage picture = t.w().grab().toImage();
     const QRect area = painel->geometry();
