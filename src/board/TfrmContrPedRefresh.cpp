@@ -437,23 +437,22 @@ void TfrmContrPed::MontaMenu()
     const QString stPrimeiroDaPagina = pedidos.value(inPular);
     if (temFonte) {
         fonte->first();
-        if (inPular > 0) {
-            // The first page's orders are checked for lateness as when they are on screen; the
-            // queue label's colour and the late sound tell the cook on another page.
-            QString stPrimeiroFora = pedidos.value(BoardPages::PorPagina);
-            for (; !fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroFora; fonte->next()) {
-                QString stMaximo = fieldText(fonte, "QTMAXPEDKIV");
-                const QString stTempo = fieldText(fonte, "QTTEMPOPEDKIV");
-                const QString stNovo = statusPorAtraso(fieldText(fonte, "IDSTATUSPEDKIV"), stMaximo, stTempo);
-                if (!stNovo.isEmpty() && !m_boSemBanco) {
-                    gravaStatus(fieldText(fonte, "NRPEDIDOKIV"), stNovo, stTempo);
-                    if (stNovo == QLatin1String("3"))
-                        alertas->atrasouForaDaTela();
-                }
-            }
-            while (!fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroDaPagina)
-                fonte->next();
+        // On a page past the first, a refresh checks the first page's orders for lateness as
+        // when they are on screen; the queue label's colour and the late sound tell the cook.
+        const QString stPrimeiroFora = pedidos.value(BoardPages::PorPagina);
+        for (; inPular > 0 && !m_boSemBanco && !fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroFora;
+             fonte->next()) {
+            QString stMaximo = fieldText(fonte, "QTMAXPEDKIV");
+            const QString stTempo = fieldText(fonte, "QTTEMPOPEDKIV");
+            const QString stNovo = statusPorAtraso(fieldText(fonte, "IDSTATUSPEDKIV"), stMaximo, stTempo);
+            if (stNovo.isEmpty())
+                continue;
+            gravaStatus(fieldText(fonte, "NRPEDIDOKIV"), stNovo, stTempo);
+            if (stNovo == QLatin1String("3"))
+                alertas->atrasouForaDaTela();
         }
+        while (!fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroDaPagina)
+            fonte->next();
         if (!fonte->eof())
             stNrPedidoKiv = fieldText(fonte, "NRPEDIDOKIV");
     }
