@@ -3,6 +3,7 @@
 #include "board/TClickLabel.h"
 #include "platform/ui/EventGuard.h"
 
+#include <QFontMetrics>
 #include <QTimer>
 #include <algorithm>
 
@@ -65,7 +66,16 @@ void BoardPages::adia()
 
 void BoardPages::mostra()
 {
-    m_label->setCaption(m_caption.arg(m_pagina).arg(m_paginas));
+    const QString caption = m_caption.arg(m_pagina).arg(m_paginas);
+    // as large as the top bar's place holds: "Página 12 de 14" takes a smaller type than "2 de 4"
+    QFont font = m_label->font();
+    for (int pixels = MaiorFonte; pixels > 10; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= m_label->width() - 4)
+            break;
+    }
+    m_label->setFont(font);
+    m_label->setCaption(caption);
     m_label->setVisible(m_paginas > 1);
     if (m_pagina > 1) {
         if (!m_volta->isActive())

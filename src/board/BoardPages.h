@@ -20,6 +20,7 @@ class BoardPages : public QObject
 public:
     static constexpr int PorPagina = 8;
     static constexpr int VoltaMs = 60000; ///< a page past the first goes back after this without a key
+    static constexpr int MaiorFonte = 22; ///< the caption's type, in pixels, where it fits
 
     /// caption is the top bar's text with %1 for the page and %2 for the count.
     BoardPages(const QString &caption, QWidget *parent);

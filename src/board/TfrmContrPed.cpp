@@ -311,7 +311,7 @@ void TfrmContrPed::createFixedElements()
                 clBlack, clWindow, 0xCCCCCC, clWhite);
     paginas = new BoardPages(msgPadrao.Msg(QStringLiteral("PAGINA")), this);
     paginas->label()->setGeometry(722, 1, 148, 41);
-    paginas->label()->setFont(makeFont("Arial", 22, true));
+    paginas->label()->setFont(makeFont("Arial", BoardPages::MaiorFonte, true));
     paginas->label()->setAlignment(Qt::AlignCenter);
     setFontColor(paginas->label(), colorRef(clNavy));
     // Between the top-bar buttons and the logo, over the timer panel's place.

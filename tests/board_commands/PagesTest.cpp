@@ -196,6 +196,20 @@ TEST(PagesAlone, OnAnotherPageTheFirstPagesOrdersStillTurnLateAndTheQueueLabelSa
     EXPECT_EQ(t.w().somAlerta->attempts().constLast().sound, Cli_Ovt05200::AlertPlayer::Sound::Late);
 }
 
+TEST(PagesAlone, TheCaptionOfManyPagesFitsItsPlaceOnTheTopBar)
+{
+    CommandsTest t;
+    t.addOrders(100);
+    t.start();
+    for (int i = 0; i < 11; ++i)
+        t.press(Tecla::Kp3);
+    const auto *label = t.w().paginas->label();
+    ASSERT_EQ(label->caption(), QString::fromUtf8("Página 12 de 13"));
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->caption()), label->width());
+    EXPECT_GE(label->font().pixelSize(), 16) << "too small to read from the line";
+    EXPECT_EQ(t.orderIn(1), t.board->orderNumbers().value(88));
+}
+
 TEST(PagesAlone, PagesTurnWithoutTheDatabase)
 {
     CommandsTest t;
