@@ -27,6 +27,8 @@ QList<Tone> tonesOf(AlertPlayer::Sound sound)
 {
     if (sound == AlertPlayer::Sound::NewOrder)
         return {{880.0, 110, 50}, {1318.5, 170, 0}};
+    if (sound == AlertPlayer::Sound::Changed)
+        return {{1046.5, 80, 40}, {1046.5, 80, 40}, {1046.5, 80, 0}};
     return {{784.0, 200, 70}, {659.3, 200, 70}, {523.3, 360, 0}};
 }
 
@@ -40,7 +42,12 @@ int durationMs(AlertPlayer::Sound sound)
 
 const char *nameOf(AlertPlayer::Sound sound)
 {
-    return sound == AlertPlayer::Sound::NewOrder ? "novo pedido" : "pedido atrasado";
+    switch (sound) {
+    case AlertPlayer::Sound::NewOrder: return "novo pedido";
+    case AlertPlayer::Sound::Changed: return "pedido alterado";
+    case AlertPlayer::Sound::Late: break;
+    }
+    return "pedido atrasado";
 }
 
 /// The sound thread's side: one output at a time, the requests in turn. A request asked again

@@ -8,7 +8,7 @@
 
 namespace Cli_Ovt05200 {
 
-/// Plays the board's two alert sounds, generated here, through the sound system with Qt
+/// Plays the board's three alert sounds, generated here, through the sound system with Qt
 /// Multimedia. The sound system is reached on a thread of its own: one that is missing, stuck or
 /// failing never holds up the board, shows nothing and raises nothing. Every request is kept
 /// with how it ended, for the support log and for whoever watches (attempts()).
@@ -16,7 +16,7 @@ class AlertPlayer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Sound { NewOrder, Late };
+    enum class Sound { NewOrder, Late, Changed };
     enum class Outcome {
         Pending,  ///< handed to the sound thread, not over yet
         Played,   ///< the sound system took the whole sound
@@ -44,7 +44,8 @@ public:
     const QList<Attempt> &attempts() const { return m_attempts; }
 
     /// The sound as it is played in that format: short tones with soft edges. The new-order
-    /// sound rises in two notes; the late one falls in three, longer and lower.
+    /// sound rises in two notes; the late one falls in three, longer and lower; the sound of an
+    /// order that changed on the board is three short high beats on one note.
     static QByteArray samples(Sound sound, const QAudioFormat &format);
 
 signals:

@@ -1,5 +1,6 @@
 #include "board/BoardKeys.h"
 
+#include "board/AllDayPanel.h"
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/EventGuard.h"
@@ -22,6 +23,21 @@ namespace Key = Platform::ToolkitKey;
 BoardKeys::Acao move(const char *direcao)
 {
     return [direcao](TfrmContrPed &w, const QString &) { w.MoveCursor(QString::fromLatin1(direcao)); };
+}
+
+/// Opens or closes the all-day counts.
+BoardKeys::Acao total()
+{
+    return [](TfrmContrPed &w, const QString &) { w.AlternaTotal(); };
+}
+
+/// Closes them; a key that waited and finds them closed does nothing.
+BoardKeys::Acao fechaTotal()
+{
+    return [](TfrmContrPed &w, const QString &) {
+        if (!w.panTotal->isHidden())
+            w.AlternaTotal();
+    };
 }
 
 /// The recovery grid's own arrow: keypad 4 and 6 move between its columns.
@@ -61,6 +77,21 @@ const QList<BoardKeys::Tecla> &BoardKeys::tabela()
          [](TfrmContrPed &w, const QString &) { w.PaginaLinhas(+1); }},
         {Onde::Quadro, Key::Subtract, Precisa::Nada, true,
          [](TfrmContrPed &w, const QString &) { w.PaginaLinhas(-1); }},
+        {Onde::Quadro, Key::Numpad0 + 3, Precisa::Nada, false,
+         [](TfrmContrPed &w, const QString &) { w.MudaPagina(+1); }},
+        {Onde::Quadro, Key::Numpad0 + 7, Precisa::Nada, false,
+         [](TfrmContrPed &w, const QString &) { w.MudaPagina(-1); }},
+        {Onde::Quadro, Key::Multiply, Precisa::Nada, false, total()},
+
+        // --- the all-day counts over the board: these close them, + and - page them, the
+        // others do nothing
+        {Onde::Total, Key::Multiply, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Key::Numpad0, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Key::Enter, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Key::Add, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.panTotal->pagina(+1); }},
+        {Onde::Total, Key::Subtract, Precisa::Nada, true,
+         [](TfrmContrPed &w, const QString &) { w.panTotal->pagina(-1); }},
 
         // --- the recovery list (the arrows are its grid's own)
         {Onde::Recuperacao, Key::Enter, Precisa::Banco, false,

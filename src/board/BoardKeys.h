@@ -22,8 +22,8 @@ class TfrmContrPed;
 class BoardKeys : public QObject
 {
 public:
-    /// Where the keyboard is: the board, or the recovery list over it.
-    enum class Onde { Quadro, Recuperacao };
+    /// Where the keyboard is: the board, the recovery list over it, or the all-day counts.
+    enum class Onde { Quadro, Recuperacao, Total };
     /// What the key needs before it can act.
     enum class Precisa { Nada, Banco };
     /// The key's command: the window, and the order selected when the key was pressed (empty

@@ -1,8 +1,10 @@
 #include "board/TfrmContrPed.h"
 
 #include "board/AlertPlayer.h"
+#include "board/AllDayPanel.h"
 #include "board/BoardAlerts.h"
 #include "board/BoardKeys.h"
+#include "board/BoardPages.h"
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
@@ -134,6 +136,8 @@ const QStringList kMensagens = {
     QStringLiteral("ATRASADO_ESPERA|Pedido atrasado não pode ficar em espera."),
     QStringLiteral("SEM_CONEXAO|Sem conexão com o banco desde %s — tentando de novo"),
     QStringLiteral("BANCO_OCUPADO|Banco ocupado desde %s — tentando de novo"),
+    QStringLiteral("PAGINA|Página %1 de %2"),
+    QStringLiteral("TOTAL|Total"),
 };
 
 /// Where the footer's texts start, right of the exit X, and the room between them.
@@ -276,6 +280,10 @@ void TfrmContrPed::createComponents()
                 clWindowText, clWindow, clGray, clSilver);
     blbFinaliza->hide();
 
+    // Over the slots, under the timer and recovery panels.
+    panTotal = new AllDayPanel(this);
+    panTotal->setGeometry(4, 43, 1006, 667);
+
     createTimerPanel();
     createRecoveryPanel();
 }
@@ -307,6 +315,16 @@ void TfrmContrPed::createFixedElements()
 
     // In the free space between the clock and "Finalizar Pedidos".
     lblFila = make<QueueLabel>(this, QStringLiteral("lblFila"), QRect(146, 1, 186, 41));
+    // Between the top-bar buttons and the logo: the all-day button and the page shown, under
+    // the failed refresh's bar when it is up.
+    sbtTotal = make<Support::TBlendedBitBtn>(this, QStringLiteral("sbtTotal"), QRect(644, 7, 74, 28));
+    styleButton(sbtTotal, clNavy, msgPadrao.Msg(QStringLiteral("TOTAL")), makeFont("Arial", 15, true), clWhite,
+                clBlack, clWindow, 0xCCCCCC, clWhite);
+    paginas = new BoardPages(msgPadrao.Msg(QStringLiteral("PAGINA")), this);
+    paginas->label()->setGeometry(722, 1, 148, 41);
+    paginas->label()->setFont(makeFont("Arial", BoardPages::MaiorFonte, true));
+    paginas->label()->setAlignment(Qt::AlignCenter);
+    setFontColor(paginas->label(), colorRef(clNavy));
     // Between the top-bar buttons and the logo, over the timer panel's place.
     barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
                                    msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")), this);
@@ -533,6 +551,7 @@ void TfrmContrPed::declareTables()
         return cds;
     };
     cdsMenu = table("cdsMenu");
+    cdsPagina = table("cdsPagina");
     cdsMenu_Final = table("cdsMenu_Final");
     const struct { const char *name; FieldType type; int size; } finalFields[] = {
         {"CHAVE", FieldType::String, 50},        {"NRPEDIDO", FieldType::String, 50},
@@ -607,6 +626,9 @@ void TfrmContrPed::bindEvents()
     bindBanco(this, BlendedBitBtn1, &Support::TBlendedButton::clicked, &TfrmContrPed::BlendedBitBtn1Click);
     bindBanco(this, BlendedBitBtn1, &Support::TBlendedBitBtn::doubleClicked, &TfrmContrPed::BlendedBitBtn1DblClick);
     bind(this, Image1, &TClickLabel::doubleClicked, &TfrmContrPed::Image1DblClick);
+    QObject::connect(sbtTotal, &Support::TBlendedButton::clicked, this,
+                     [this] { Platform::guarded([this] { AlternaTotal(); }); });
+    QObject::connect(paginas, &BoardPages::voltar, this, [this] { PrimeiraPagina(); });
     bind(this, btnTimer, &QPushButton::clicked, &TfrmContrPed::btnTimerClick);
     // Enter in the interval field presses "OK", so the keypad alone sets the interval.
     bind(this, edtTimer, &QLineEdit::returnPressed, &TfrmContrPed::btnTimerClick);
@@ -652,8 +674,10 @@ void TfrmContrPed::keyPressEvent(QKeyEvent *event)
     if (focus && focus != this && focus->isVisible() && isAncestorOf(focus))
         return;
     const int code = Platform::toolkitKeyCode(event);
-    Platform::guarded(
-        [&] { teclas->pressiona(BoardKeys::Onde::Quadro, code, Platform::HeldKeys::isRepeat(event)); });
+    paginas->teclaPressionada();
+    // over the board, the all-day counts take the keys
+    const BoardKeys::Onde onde = panTotal->isHidden() ? BoardKeys::Onde::Quadro : BoardKeys::Onde::Total;
+    Platform::guarded([&] { teclas->pressiona(onde, code, Platform::HeldKeys::isRepeat(event)); });
 }
 
 void TfrmContrPed::closeEvent(QCloseEvent *event)

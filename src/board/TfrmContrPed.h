@@ -8,6 +8,7 @@
 #include "support/TMessages.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QModelIndex>
 #include <QPushButton>
 #include <QRect>
@@ -39,8 +40,10 @@ class TNumberEdit;
 namespace Cli_Ovt05200 {
 
 class AlertPlayer;
+class AllDayPanel;
 class BoardAlerts;
 class BoardKeys;
+class BoardPages;
 class ConnectionBar;
 class QueueLabel;
 class VigiaPedidos;
@@ -156,6 +159,12 @@ public:
     BoardKeys *teclas = nullptr;
     /// Asks the database every second whether anything changed, and refreshes at once when so.
     VigiaPedidos *vigia = nullptr;
+    /// The orders behind the slots, eight at a time, and the top bar's "Página 2 de 4".
+    BoardPages *paginas = nullptr;
+    /// Over the board on keypad * or "Total": what is still to make across the open orders.
+    AllDayPanel *panTotal = nullptr;
+    /// The top bar's button that opens and closes panTotal.
+    Support::TBlendedBitBtn *sbtTotal = nullptr;
 
     // --- in-memory tables (children of the window)
     Platform::ClientDataSet *cdsMenu = nullptr;
@@ -251,6 +260,13 @@ public:
     void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
     /// The order of the selected slot, empty when none is selected.
     QString pedidoSelecionado();
+    /// Shows the next eight orders (sentido > 0) or the previous ones, at once, from the rows the
+    /// board read last: no database.
+    void MudaPagina(int sentido);
+    /// Back to the first page, as after a minute without a key.
+    void PrimeiraPagina();
+    /// Opens or closes the all-day counts over the board.
+    void AlternaTotal();
     /// Pages the selected slot's lines down (sentido > 0) or up by the rows it shows, as its
     /// arrows do, when there are lines that way.
     void PaginaLinhas(int sentido);
@@ -291,6 +307,20 @@ protected:
     void reject() override;
 
 private:
+    /// The page of the slots assembled again from the rows the board read last, without the
+    /// database: paid flags as last asked, lateness shown and written by the next refresh.
+    void MontaPagina();
+    /// True while MontaPagina assembles: the assembly asks and writes nothing.
+    bool m_boSemBanco = false;
+    /// True while an assembly runs: a page is not turned inside it.
+    bool m_boMontando = false;
+    /// The order the next assembly keeps on screen, choosing its page: the one selected.
+    QString m_stPedidoSeguido;
+    /// The paid flag of each tab order as the last assembly that showed it asked.
+    QHash<QString, QString> m_idPago;
+    /// What MontaPagina assembles from; cdsMenu stays the refresh's own.
+    Platform::ClientDataSet *cdsPagina = nullptr;
+
     /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
     void AtualizaQuadro();
     /// After an assembly: the order that was selected is selected again in its slot, with its

@@ -1,6 +1,7 @@
 // The operator's commands on the board: keys, selection, option buttons, line paging, the
 // status change, the finished-order recovery, the bulk finish and the refresh interval.
 
+#include "board/BoardAlerts.h"
 #include "board/TfrmContrPed.h"
 
 #include "board/BoardKeys.h"
@@ -127,6 +128,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
     }
     blbEspera->hide();
     blbFinaliza->hide();
+    alertas->aoSelecionar(pedidoSelecionado());
 }
 
 void TfrmContrPed::SelecionaOpcao()
@@ -224,6 +226,7 @@ void TfrmContrPed::imgCol1Click(QObject *Sender)
     stBordaVisivel = stNome.length() == 7 ? stNome.mid(6, 1) : stNome.mid(6, 2);
     if (const int n = slotIndex(stBordaVisivel))
         blsBordaCol[n]->show();
+    alertas->aoSelecionar(pedidoSelecionado());
 }
 
 void TfrmContrPed::imgColNDblClick(QObject *Sender)

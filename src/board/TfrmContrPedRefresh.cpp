@@ -1,7 +1,10 @@
 // The board refresh, its assembly into slots and the presentation of each slot.
 
+#include "board/AllDayCounts.h"
+#include "board/AllDayPanel.h"
 #include "board/BoardAlerts.h"
 #include "board/BoardKeys.h"
+#include "board/BoardPages.h"
 #include "board/ConnectionBar.h"
 #include "board/ColorRef.h"
 #include "board/GridRows.h"
@@ -69,6 +72,29 @@ QString labelElapsed(const QString &caption)
     if (match.hasMatch())
         return match.captured(1) + match.captured(2) + QStringLiteral("00");
     return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
+}
+
+/// The status the lateness check gives a line, or empty when the line keeps its own. Maximum
+/// is rewritten as the six-digit time text it is compared as (empty when it is no number).
+QString statusPorAtraso(const QString &stStatus, QString &stQtMaxPedKiv, const QString &stTempoPedKiv)
+{
+    // late by text comparison, attention by number, as the stored texts compare
+    if (EmptyString(stQtMaxPedKiv) || QString::compare(stQtMaxPedKiv, QLatin1String("0")) <= 0)
+        return {};
+    stQtMaxPedKiv = tempoMaximo(stQtMaxPedKiv);
+    if (EmptyString(stQtMaxPedKiv) || stStatus == QLatin1String("3"))
+        return {}; // a maximum that is no number: the order is shown as it is
+    if (QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0)
+        return QStringLiteral("3");
+    if (strToFloat(stQtMaxPedKiv) * 0.7L < strToFloat(stTempoPedKiv))
+        return QStringLiteral("5");
+    return {};
+}
+
+/// What is still to make across the open orders the board read last.
+AllDayCounts contagemDoDia(const TfrmContrPed &w)
+{
+    return AllDayCounts::of(w.pktUltimaLeitura, w.cdsPromCombinada->packet(), w.cdsProdCombinado->packet());
 }
 
 /// Clears a flag when the scope ends, however it ends.
@@ -193,9 +219,12 @@ void TfrmContrPed::AtualizaQuadro()
         const bool boOpcoesAbertas = !stBordaVisivel.isEmpty() && (!blbEspera->isHidden() || !blbFinaliza->isHidden());
         alertas->antesDaMontagem(*cdsMenu);
         LimpaMenu();
+        m_stPedidoSeguido = stSelecionado;
         MontaMenu();
         alertas->depoisDaMontagem(*cdsMenu_Final);
         SeguePedido(stSelecionado, stSlotAntes, boOpcoesAbertas);
+        if (!panTotal->isHidden())
+            panTotal->mostra(contagemDoDia(*this));
     }
     qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
@@ -350,7 +379,9 @@ void TfrmContrPed::MontaMenu()
     QString stNrComanda, stDsComanda, stTipoVenda, stDados;
     int inIndice = 0;
 
-    const auto Converte_Tempo = [&] { stQtMaxPedKiv = tempoMaximo(stQtMaxPedKiv); };
+    // Turning a page assembles from the rows read last, and no page turns inside an assembly.
+    ClientDataSet *const fonte = m_boSemBanco ? cdsPagina : cdsMenu;
+    const FlagScope montando(m_boMontando);
 
     // The slot grids are laid out once, with all their rows, instead of at every row.
     const ControlesSuspensos gradesAoFim(QList<ClientDataSet *>(cdsPedidosGrid.begin() + 1, cdsPedidosGrid.end()));
@@ -362,20 +393,75 @@ void TfrmContrPed::MontaMenu()
     stlCabecalho.clear();
 
     // The source in order of its order numbers (a table never loaded has no rows to order).
-    const bool temFonte = cdsMenu->active() && cdsMenu->fieldCount() > 0;
-    pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
+    const bool temFonte = fonte->active() && fonte->fieldCount() > 0;
+    if (!m_boSemBanco)
+        pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
+    QStringList pedidos;
     if (temFonte) {
-        cdsMenu->clearIndexDefs();
-        cdsMenu->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);
-        cdsMenu->setIndexName(QStringLiteral("Indice"));
-        cdsMenu->first();
-        if (!cdsMenu->eof())
-            stNrPedidoKiv = fieldText(cdsMenu, "NRPEDIDOKIV");
+        fonte->clearIndexDefs();
+        fonte->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);
+        fonte->setIndexName(QStringLiteral("Indice"));
+        for (fonte->first(); !fonte->eof(); fonte->next()) {
+            const QString nr = fieldText(fonte, "NRPEDIDOKIV");
+            if (pedidos.isEmpty() || pedidos.constLast() != nr)
+                pedidos << nr;
+        }
+    }
+    if (!m_boSemBanco) {
+        // the paid flags of orders that left the board are forgotten
+        const QSet<QString> abertos(pedidos.cbegin(), pedidos.cend());
+        m_idPago.removeIf([&](const auto &pago) { return !abertos.contains(pago.key()); });
     }
 
-    // Pass 1: the eight lowest order numbers with all their lines.
-    while (temFonte && !cdsMenu->eof()) {
-        const QString nr = fieldText(cdsMenu, "NRPEDIDOKIV");
+    const auto gravaStatus = [&](const QString &stNrPedido, const QString &stNovo, const QString &stTempo) {
+        // a page turned writes nothing: the next refresh's check writes what it finds
+        if (m_boSemBanco)
+            return;
+        try {
+            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedido, stNovo, stTempo), true, 0,
+                           QStringLiteral("setUpdStatusVenda"), kUnidade,
+                           stFilialLogin + QStringLiteral(" - ") + stNrPedido + QStringLiteral(" - ") + stNovo
+                               + QStringLiteral(" - ") + stTempo,
+                           QStringLiteral("002"));
+        } catch (const Platform::SilentAbort &) {
+            // Reported; the board keeps the new status and the assembly goes on.
+        } catch (const Platform::Failure &failure) {
+            // Told on the top bar with the refresh's; the board keeps the new status and goes on.
+            qCWarning(lcKiv).noquote() << "marca de atraso não gravada:" << failure.message();
+            if (stFalhaAtualizacao.isEmpty())
+                stFalhaAtualizacao = failure.message();
+        }
+    };
+
+    // The page: the orders of the page that shows the order followed, the first eight orders on
+    // the first page.
+    const int inPular = paginas->escolhe(pedidos, m_stPedidoSeguido);
+    const QString stPrimeiroDaPagina = pedidos.value(inPular);
+    if (temFonte) {
+        fonte->first();
+        // On a page past the first, a refresh checks the first page's orders for lateness as
+        // when they are on screen; the queue label's colour and the late sound tell the cook.
+        const QString stPrimeiroFora = pedidos.value(BoardPages::PorPagina);
+        for (; inPular > 0 && !m_boSemBanco && !fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroFora;
+             fonte->next()) {
+            QString stMaximo = fieldText(fonte, "QTMAXPEDKIV");
+            const QString stTempo = fieldText(fonte, "QTTEMPOPEDKIV");
+            const QString stNovo = statusPorAtraso(fieldText(fonte, "IDSTATUSPEDKIV"), stMaximo, stTempo);
+            if (stNovo.isEmpty())
+                continue;
+            gravaStatus(fieldText(fonte, "NRPEDIDOKIV"), stNovo, stTempo);
+            if (stNovo == QLatin1String("3"))
+                alertas->atrasouForaDaTela();
+        }
+        while (!fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroDaPagina)
+            fonte->next();
+        if (!fonte->eof())
+            stNrPedidoKiv = fieldText(fonte, "NRPEDIDOKIV");
+    }
+
+    // Pass 1: the page's eight orders with all their lines.
+    while (temFonte && !fonte->eof()) {
+        const QString nr = fieldText(fonte, "NRPEDIDOKIV");
         if (nr != stNrPedidoKiv) {
             stIdPosicao = nextSlot(stIdPosicao);
             if (stIdPosicao == QLatin1String("9"))
@@ -384,15 +470,15 @@ void TfrmContrPed::MontaMenu()
         }
         cdsMenu_Final->append();
         const auto copia = [&](const char *from, const char *to) {
-            cdsMenu_Final->fieldByName(QLatin1String(to)).setAsString(fieldText(cdsMenu, from));
+            cdsMenu_Final->fieldByName(QLatin1String(to)).setAsString(fieldText(fonte, from));
         };
         copia("NRPEDIDOKIV", "NRPEDIDOKIV");
         copia("DSCHAVEPEDKIV", "CHAVE");
         copia("DSPEDIDOKIV", "NRPEDIDO");
         copia("NMPRODUTO", "NMPRODUTO");
         cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD"))
-            .setAsFloat(cdsMenu->fieldByName(QStringLiteral("QTPRODPEKIV")).asFloat());
-        const QDateTime dataPedido = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
+            .setAsFloat(fonte->fieldByName(QStringLiteral("QTPRODPEKIV")).asFloat());
+        const QDateTime dataPedido = fonte->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
         cdsMenu_Final->fieldByName(QStringLiteral("DATA")).setAsDateTime(dataPedido);
         cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
         copia("IDSTATUSPEDKIV", "IDSTATUSVENDA");
@@ -410,22 +496,23 @@ void TfrmContrPed::MontaMenu()
         copia("NRPRODCOMVEN", "NRPRODCOMVEN");
         copia("NRSEQUITVEND", "NRSEQUITVEND");
         copia("IDSITITPEDKIV", "IDSITITPEDKIV");
-        Platform::Field cancelamento = cdsMenu->fieldByName(QStringLiteral("DTCANCITPED"));
+        Platform::Field cancelamento = fonte->fieldByName(QStringLiteral("DTCANCITPED"));
         if (!cancelamento.isNull() && !cancelamento.asString().isEmpty())
             cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).setAsDateTime(cancelamento.asDateTime());
         copia("CDSENHAPED", "CDSENHAPED");
         copia("NMCONSUMIDOR", "NMCONSUMIDOR");
         copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
         cdsMenu_Final->post();
-        cdsMenu->next();
+        fonte->next();
     }
 
-    // The open orders the eight slots leave out, for the queue label.
-    lblFila->mostra(QueueSummary::ofHidden(*cdsMenu, *cdsMenu_Final));
+    // The open orders the slots leave out, for the queue label: on a page past the first, the
+    // first page's too, so that the oldest wait and a late order there still show.
+    lblFila->mostra(QueueSummary::ofHidden(*fonte, *cdsMenu_Final));
 
     // The source has been taken; the first order's header.
-    if (cdsMenu->active())
-        cdsMenu->emptyDataSet();
+    if (fonte->active())
+        fonte->emptyDataSet();
     cdsMenu_Final->first();
     if (!cdsMenu_Final->isEmpty()) {
         stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
@@ -436,24 +523,12 @@ void TfrmContrPed::MontaMenu()
     const auto pago = [&] {
         if (stTipoVenda == QLatin1String("VENDA"))
             return QStringLiteral("S");
-        return Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
-    };
-
-    const auto gravaStatus = [&](const QString &stNovo) {
-        try {
-            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTempoPedKiv), true,
-                           0, QStringLiteral("setUpdStatusVenda"), kUnidade,
-                           stFilialLogin + QStringLiteral(" - ") + stNrPedidoKiv + QStringLiteral(" - ") + stNovo
-                               + QStringLiteral(" - ") + stTempoPedKiv,
-                           QStringLiteral("002"));
-        } catch (const Platform::SilentAbort &) {
-            // Reported; the board keeps the new status and the assembly goes on.
-        } catch (const Platform::Failure &failure) {
-            // Told on the top bar with the refresh's; the board keeps the new status and goes on.
-            qCWarning(lcKiv).noquote() << "marca de atraso não gravada:" << failure.message();
-            if (stFalhaAtualizacao.isEmpty())
-                stFalhaAtualizacao = failure.message();
-        }
+        // a page turned asks nothing: the flag as last asked, unpaid until a refresh asks it
+        if (m_boSemBanco)
+            return m_idPago.value(stNrPedidoKiv, QStringLiteral("N"));
+        const QString stPago = Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
+        m_idPago.insert(stNrPedidoKiv, stPago);
+        return stPago;
     };
 
     // Pass 2: each order's rows into its slot's table, each line's lateness check.
@@ -468,9 +543,11 @@ void TfrmContrPed::MontaMenu()
 
         // The line's rows: product, cancellation, observation, components.
         const QString stSituacao = fieldText(cdsMenu_Final, "IDSITITPEDKIV");
+        const QString stNrItem = fieldText(cdsMenu_Final, "NRITPEDIDOKIV");
         const auto insere = [&](const QString &texto) {
             ++inIndice;
             InsereGrid(texto, stSituacao, stFPosicao, inIndice);
+            alertas->linhaEscrita(stFPosicao.toInt(), inIndice, nr, stNrItem);
         };
         const QString nmProduto = fieldText(cdsMenu_Final, "NMPRODUTO");
         const double quantidade = cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).asFloat();
@@ -537,22 +614,12 @@ void TfrmContrPed::MontaMenu()
         cdsMenu_Final->edit();
         cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
 
-        // Lateness: the maximum as a six-digit time against the elapsed time, as texts for
-        // late and as plain numbers for attention.
-        if (!EmptyString(stQtMaxPedKiv) && QString::compare(stQtMaxPedKiv, QLatin1String("0")) > 0) {
-            Converte_Tempo();
-            if (EmptyString(stQtMaxPedKiv)) {
-                // a maximum that is no number: the order is shown as it is
-            } else if (stStatus != QLatin1String("3") && QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0) {
-                stStatus = QStringLiteral("3");
-                cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
-                gravaStatus(stStatus);
-            } else if (stStatus != QLatin1String("3")
-                       && strToFloat(stQtMaxPedKiv) * 0.7L < strToFloat(stTempoPedKiv)) {
-                stStatus = QStringLiteral("5");
-                cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
-                gravaStatus(stStatus);
-            }
+        // Lateness: the maximum as a six-digit time against the elapsed time.
+        const QString stNovo = statusPorAtraso(stStatus, stQtMaxPedKiv, stTempoPedKiv);
+        if (!stNovo.isEmpty()) {
+            stStatus = stNovo;
+            cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
+            gravaStatus(stNrPedidoKiv, stStatus, stTempoPedKiv);
         }
         cdsMenu_Final->post();
 
@@ -566,6 +633,47 @@ void TfrmContrPed::MontaMenu()
         stIdPago = pago();
         Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages and the all-day counts: from the rows read last, at once
+
+void TfrmContrPed::MontaPagina()
+{
+    cdsPagina->loadPacket(pktUltimaLeitura);
+    const FlagScope semBanco(m_boSemBanco);
+    // the selected order is on the page left: nothing is selected on the new one
+    m_stPedidoSeguido.clear();
+    alertas->antesDaMontagem(*cdsPagina);
+    LimpaMenu();
+    MontaMenu();
+    alertas->depoisDaMontagem(*cdsMenu_Final, false);
+}
+
+void TfrmContrPed::MudaPagina(int sentido)
+{
+    if (m_boMontando || !paginas->muda(sentido))
+        return;
+    MontaPagina();
+}
+
+void TfrmContrPed::PrimeiraPagina()
+{
+    if (m_boMontando) {
+        paginas->adia();
+        return;
+    }
+    if (paginas->primeira())
+        MontaPagina();
+}
+
+void TfrmContrPed::AlternaTotal()
+{
+    if (panTotal->isHidden())
+        panTotal->mostra(contagemDoDia(*this));
+    panTotal->alterna();
+    if (panTotal->isHidden())
+        RetomaTeclado();
 }
 
 void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice)
@@ -697,10 +805,30 @@ void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect
     else if (situacao == QLatin1String("N"))
         painter->setPen(colorRef(clBlack));
 
+    // A line that joined the order after it was shown in the change's colour, its quantity with
+    // a leading "+" (in the place of one of its two blanks, so the row keeps its width); one
+    // cancelled since struck out.
+    QString shown = text;
+    if (lines) {
+        const int indice = lines->findField(QStringLiteral("INDICE"));
+        if (indice >= 0 && Column.row() >= 0 && Column.row() < lines->recordCount()) {
+            const BoardAlerts::Marca marca = alertas->marcaDaGrade(slot, lines->valueAt(Column.row(), indice).toInt());
+            if (marca == BoardAlerts::Marca::Nova) {
+                painter->setPen(colorRef(BoardAlerts::CorLinhaNova));
+                static const QRegularExpression produto(QStringLiteral("^(\\d+)  "));
+                shown.replace(produto, QStringLiteral("+\\1 "));
+            } else if (marca == BoardAlerts::Marca::Cancelada) {
+                QFont riscada = painter->font();
+                riscada.setStrikeOut(true);
+                painter->setFont(riscada);
+            }
+        }
+    }
+
     // One line from the cell's top left corner.
     const QFontMetrics metrics(painter->font());
     painter->drawText(QPoint(Rect.left() + TMyDBGrid::TextLeft, Rect.top() + TMyDBGrid::TextTop + metrics.ascent()),
-                      text);
+                      shown);
 
     if (State & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

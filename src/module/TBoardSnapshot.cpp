@@ -17,14 +17,23 @@ namespace Pkg_Ovt05200 {
 
 namespace {
 
-/// Presses the keypad digits of keys on the board, each down and up, as a cook would before
-/// the picture is taken ("66": slot 2 selected).
+/// Presses the keypad keys of keys on the board (digits, "*", "+", "-"), each down and up, as a
+/// cook would before the picture is taken ("66": slot 2 selected; "3": the second page; "*": the
+/// all-day counts).
 void pressKeypad(Cli_Ovt05200::TfrmContrPed &window, const QString &keys)
 {
     for (const QChar key : keys) {
-        if (!key.isDigit())
+        Qt::Key code;
+        if (key.isDigit())
+            code = Qt::Key(Qt::Key_0 + key.digitValue());
+        else if (key == QLatin1Char('*'))
+            code = Qt::Key_Asterisk;
+        else if (key == QLatin1Char('+'))
+            code = Qt::Key_Plus;
+        else if (key == QLatin1Char('-'))
+            code = Qt::Key_Minus;
+        else
             continue;
-        const auto code = Qt::Key(Qt::Key_0 + key.digitValue());
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(type, code, Qt::KeypadModifier, QString(key));
             QCoreApplication::sendEvent(&window, &event);

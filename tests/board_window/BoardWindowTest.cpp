@@ -254,7 +254,7 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 TEST(BoardMessages, TableHoldsItsRowsAsWritten)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.msgPadrao.lines().size(), 34);
+    EXPECT_EQ(form.msgPadrao.lines().size(), 36);
     const std::pair<const char *, const char *> rows[] = {
         {"Legenda", "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"},
         {"Conf_Finaliza", "Confirma finalização do pedido %s ?"},

@@ -23,7 +23,7 @@ namespace {
 /// X keycodes of the keys the cook uses (the X server's standard keyboard map).
 namespace Keycode {
 constexpr int Return = 36, NumLock = 77;
-constexpr int Kp0 = 90, Kp1 = 87, Kp6 = 85, Kp9 = 81;
+constexpr int Kp0 = 90, Kp1 = 87, Kp3 = 89, Kp6 = 85, Kp7 = 79, Kp9 = 81, KpMultiply = 63;
 constexpr int ScrollLock = 78;
 }
 
@@ -515,3 +515,46 @@ TEST_F(KioskTest, LostDisplayEndsTheBoardWithOneAndTheUnitStartsItAgain)
 }
 
 } // namespace
+
+// Keypad 3 and 7 turn the board's pages through the X server's own keys, and the keys on a page
+// act on that page's orders; keypad * opens the all-day counts, which take the keys until * again.
+TEST_F(KioskTest, Keypad3And7TurnPagesAndKeysActOnThePageShown)
+{
+    BoardFixture f(realClock());
+    orders(f, 10);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 10; }));
+    const QStringList nr = f.orderNumbers();
+
+    // slot 1 selected; over the counts keypad 6 moves nothing; closed, keypad 0 holds slot 1's
+    x.key(Keycode::Kp6);
+    x.key(Keycode::KpMultiply);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::KpMultiply);
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("2"))) << "the counts did not take the keys";
+    EXPECT_EQ(status(f, nr[2]), QStringLiteral("1"));
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("1")));
+
+    // page 2: its first slot holds the ninth order, which keypad 0 holds
+    x.key(Keycode::Kp3);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[8], QStringLiteral("2"))) << "keypad 0 did not hold the ninth order";
+    EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
+
+    // back on page 1, the same keys act on the first order
+    x.key(Keycode::Kp7);
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("2"))) << "keypad 0 did not hold the first order";
+    EXPECT_EQ(status(f, nr[8]), QStringLiteral("2"));
+
+    x.key(Keycode::NumLock);
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}

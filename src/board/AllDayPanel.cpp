@@ -1,0 +1,227 @@
+#include "board/AllDayPanel.h"
+
+#include "board/ColorRef.h"
+#include "board/TimeTexts.h"
+#include "platform/ui/EventGuard.h"
+#include "support/Clock.h"
+#include "support/TextHelpers.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+namespace Cli_Ovt05200 {
+
+namespace {
+
+constexpr int kMargem = 14;
+constexpr int kTitulo = 44;   ///< title band
+constexpr int kCabecalho = 30; ///< column titles
+constexpr int kLinha = 36;    ///< a product's row
+constexpr int kRodape = 30;   ///< the keys that close it
+
+QFont fonte(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QString quantidadeTexto(double quantidade)
+{
+    // whole units as the slots show them; a fraction keeps one decimal
+    if (std::fabs(quantidade - std::round(quantidade)) < 1e-9)
+        return QString::number(std::llround(quantidade));
+    return QString::number(quantidade, 'f', 1);
+}
+
+} // namespace
+
+AllDayPanel::AllDayPanel(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("panTotal"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorRef(clWhite));
+    setPalette(pal);
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("timTotal"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, [this] { Platform::guarded([this] { update(); }); });
+    hide();
+}
+
+void AllDayPanel::mostra(const AllDayCounts &counts)
+{
+    m_counts = counts;
+    // fewer products now: the page shown is one that still has some
+    while (!m_anteriores.isEmpty() && m_inicio >= m_counts.produtos().size())
+        m_inicio = m_anteriores.takeLast();
+    update();
+}
+
+void AllDayPanel::alterna()
+{
+    if (isHidden())
+        abre();
+    else
+        fecha();
+}
+
+void AllDayPanel::abre()
+{
+    show();
+    raise();
+    m_timer->start();
+}
+
+void AllDayPanel::fecha()
+{
+    m_timer->stop();
+    hide();
+    // it opens on the first products again
+    m_inicio = 0;
+    m_anteriores.clear();
+}
+
+QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *mostrados) const
+{
+    const QDateTime agora = Support::Clock::now();
+    const QList<AllDayCounts::Produto> &todos = m_counts.produtos();
+    const int inicio = std::min<int>(m_inicio, todos.size());
+    const int cabem = std::max(1, (height() - kTitulo - kCabecalho - kRodape - 2 * kMargem) / kLinha);
+    QList<Linha> linhas;
+    if (inicio > 0) {
+        linhas.append({false, QStringLiteral("%1 produtos acima").arg(inicio), {}, {}, {}});
+        if (inicio == 1)
+            linhas.last().nome = QStringLiteral("1 produto acima");
+    }
+    int produtos = 0;
+    for (int i = inicio; i < todos.size(); ++i) {
+        const AllDayCounts::Produto &p = todos.at(i);
+        // a product comes whole, with its components, or goes to the count of those left out;
+        // one that alone fills the panel comes cut, not never
+        const int reserva = i + 1 < todos.size() ? 1 : 0;
+        if (produtos > 0 && linhas.size() + 1 + p.componentes.size() > cabem - reserva)
+            break;
+        const QString espera =
+            p.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(p.maisAntigo, agora)) : QString();
+        linhas.append({false, p.nome, quantidadeTexto(p.quantidade), QString::number(p.pedidos), espera});
+        for (const AllDayCounts::Componente &c : p.componentes)
+            if (linhas.size() < cabem - reserva)
+                linhas.append({true, c.nome, quantidadeTexto(c.quantidade), {}, {}});
+        ++produtos;
+    }
+    const int depois = int(todos.size()) - inicio - produtos;
+    if (depois > 0)
+        linhas.append({false,
+                       depois == 1 ? QStringLiteral("+1 produto") : QStringLiteral("+%1 produtos").arg(depois), {},
+                       {}, {}});
+    if (mostrados)
+        *mostrados = produtos;
+    return linhas;
+}
+
+void AllDayPanel::pagina(int sentido)
+{
+    if (sentido > 0) {
+        int mostrados = 0;
+        linhasQueCabem(&mostrados);
+        if (m_inicio + mostrados >= m_counts.produtos().size())
+            return;
+        m_anteriores.append(m_inicio);
+        m_inicio += mostrados;
+    } else {
+        if (m_anteriores.isEmpty())
+            return;
+        m_inicio = m_anteriores.takeLast();
+    }
+    update();
+}
+
+QStringList AllDayPanel::linhas() const
+{
+    QStringList textos;
+    for (const Linha &l : linhasQueCabem()) {
+        if (l.componente)
+            textos << QStringLiteral("  ") + l.nome + QLatin1Char('|') + l.quantidade;
+        else if (l.quantidade.isEmpty())
+            textos << l.nome;
+        else
+            textos << l.nome + QLatin1Char('|') + l.quantidade + QLatin1Char('|') + l.pedidos + QLatin1Char('|')
+                          + l.espera;
+    }
+    return textos;
+}
+
+void AllDayPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect area = rect().adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(colorRef(clNavy), 3));
+    painter.setBrush(colorRef(clWhite));
+    painter.drawRoundedRect(area, 10, 10);
+
+    const int esquerda = kMargem + 6;
+    const int largura = width() - 2 * (kMargem + 6);
+    // columns: the name takes what the three numbers leave
+    const int colEspera = 170, colPedidos = 130, colQtd = 110;
+    const int xEspera = esquerda + largura - colEspera;
+    const int xPedidos = xEspera - colPedidos;
+    const int xQtd = xPedidos - colQtd;
+    const int larguraNome = xQtd - esquerda - 10;
+
+    int y = kMargem;
+    painter.setPen(colorRef(clNavy));
+    painter.setFont(fonte(30, true));
+    painter.drawText(QRect(esquerda, y, largura, kTitulo), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Total a preparar"));
+    y += kTitulo;
+
+    painter.setFont(fonte(18, true));
+    painter.setPen(colorRef(clGray));
+    const auto colunas = [&](int top, int h, const QString &nome, const QString &qtd, const QString &pedidos,
+                             const QString &espera) {
+        painter.drawText(QRect(esquerda, top, larguraNome, h), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(nome, Qt::ElideRight, larguraNome));
+        painter.drawText(QRect(xQtd, top, colQtd, h), Qt::AlignRight | Qt::AlignVCenter, qtd);
+        painter.drawText(QRect(xPedidos, top, colPedidos, h), Qt::AlignRight | Qt::AlignVCenter, pedidos);
+        painter.drawText(QRect(xEspera, top, colEspera, h), Qt::AlignRight | Qt::AlignVCenter, espera);
+    };
+    colunas(y, kCabecalho, QStringLiteral("Produto"), QStringLiteral("Qtd"), QStringLiteral("Pedidos"),
+            QStringLiteral("Maior espera"));
+    y += kCabecalho;
+    painter.drawLine(esquerda, y, esquerda + largura, y);
+
+    const QList<Linha> linhas = linhasQueCabem();
+    if (m_counts.produtos().isEmpty()) {
+        painter.setFont(fonte(26, true));
+        painter.drawText(QRect(esquerda, y + 8, largura, kLinha), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Nenhum item a preparar."));
+    }
+    bool faixa = false;
+    for (const Linha &l : linhas) {
+        if (!l.componente) {
+            faixa = !faixa;
+            if (faixa)
+                painter.fillRect(QRect(esquerda - 6, y, largura + 12, kLinha), colorRef(0xF4EDE6));
+        }
+        painter.setPen(colorRef(l.componente ? clGray : clBlack));
+        painter.setFont(fonte(l.componente ? 22 : 28, !l.componente));
+        const QString nome = l.componente ? QStringLiteral("    ") + l.nome : l.nome;
+        colunas(y, kLinha, nome, l.quantidade, l.pedidos, l.espera);
+        y += kLinha;
+    }
+
+    painter.setPen(colorRef(clNavy));
+    painter.setFont(fonte(18, true));
+    const bool maisDeUma = m_inicio > 0 || linhas.size() > 0 && linhas.constLast().quantidade.isEmpty();
+    painter.drawText(QRect(esquerda, height() - kMargem - kRodape, largura, kRodape), Qt::AlignRight | Qt::AlignVCenter,
+                     maisDeUma ? QString::fromUtf8("+ e − mais produtos     *, 0 ou Enter fecha")
+                               : QStringLiteral("*, 0 ou Enter fecha"));
+}
+
+} // namespace Cli_Ovt05200
