@@ -9,7 +9,10 @@
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+#include <map>
 
 namespace Srv_Ovt05200 {
 
@@ -596,6 +599,120 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
     if (ateNumero.isEmpty())
         return {};
     return finalizaPedidos(STCDFILIAL, STCDSETOR, ateNumero, &itens, boNovosItens);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The refresh's grouped writes: one statement for all its orders
+
+namespace {
+
+/// A list of texts as one bound value, in the form the connection's statements unpack: an array
+/// literal on PostgreSQL (unnest), a JSON array elsewhere. Never part of the SQL text.
+QString listaSql(const QStringList &valores, Platform::DbKind kind)
+{
+    if (kind != Platform::DbKind::PostgreSQL)
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valores)).toJson(QJsonDocument::Compact));
+    QString lista = QStringLiteral("{");
+    for (const QString &valor : valores) {
+        if (lista.size() > 1)
+            lista += QLatin1Char(',');
+        QString escapado = valor;
+        escapado.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        lista += QLatin1Char('"') + escapado + QLatin1Char('"');
+    }
+    return lista + QLatin1Char('}');
+}
+
+/// The lock of the group's orders, in (branch, order number) order, ahead of its one write.
+void travaConjunto(Query &trava, const QList<std::pair<QString, QVariant>> &params)
+{
+    trava.close();
+    for (const auto &[name, value] : params)
+        trava.setParam(name, value);
+    trava.open();
+    trava.close();
+}
+
+} // namespace
+
+ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<TempoPedido> &pedidos)
+{
+    // the last values of each order, in order-number order
+    std::map<QString, std::pair<QString, QString>> porPedido;
+    for (const TempoPedido &p : pedidos)
+        porPedido[text(p.stNrPedidoKiv)] = {text(p.stStatus), text(p.stTemPed)};
+    if (porPedido.empty())
+        return {};
+    QStringList numeros, status, tempos;
+    for (const auto &[numero, valores] : porPedido) {
+        numeros << numero;
+        status << valores.first;
+        tempos << valores.second;
+    }
+
+    TrdmControlePedido &rdm = ensureDataModule();
+    GrupoEscritas grupo;
+    if (grupo.inicio().isFailure())
+        return grupo.inicio();
+    try {
+        const Platform::DbKind kind = rdm.adcControlePedido.kind();
+        const QString listaNumeros = listaSql(numeros, kind);
+        travaConjunto(rdm.adqTravaPedidosConjunto,
+                      {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
+        Query &cmd = rdm.acmUpdPedidoKivConjunto;
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), listaNumeros);
+        cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), listaSql(status, kind));
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), listaSql(tempos, kind));
+        cmd.execute();
+    } catch (const std::exception &failure) {
+        // a group begun by the caller is rolled back by the caller, as after a failed write in it
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+    return grupo.confirma();
+}
+
+bool GravaTimerConjunto(const DataPacket &tempos)
+{
+    const int colFilial = tempos.columnIndex(QStringLiteral("CDFILIAL"));
+    const int colPedido = tempos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int colTempo = tempos.columnIndex(QStringLiteral("QTTEMPOPEDKIV"));
+    if (tempos.rows.isEmpty())
+        return true;
+    if (colFilial < 0 || colPedido < 0 || colTempo < 0)
+        return false;
+    // the last time of each order, in (branch, order number) order
+    std::map<std::pair<QString, QString>, QString> porPedido;
+    for (const QVariantList &row : tempos.rows)
+        porPedido[{text(row[colFilial]), text(row[colPedido])}] = text(row[colTempo]);
+    QStringList filiais, numeros, textos;
+    for (const auto &[pedido, tempo] : porPedido) {
+        filiais << pedido.first;
+        numeros << pedido.second;
+        textos << tempo;
+    }
+
+    TrdmControlePedido &rdm = ensureDataModule();
+    GrupoEscritas grupo;
+    if (grupo.inicio().isFailure())
+        return false;
+    try {
+        const Platform::DbKind kind = rdm.adcControlePedido.kind();
+        const QString listaFiliais = listaSql(filiais, kind);
+        const QString listaNumeros = listaSql(numeros, kind);
+        travaConjunto(rdm.adqTravaTempPedKivConjunto,
+                      {{QStringLiteral("P_CDFILIAL"), listaFiliais}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
+        Query &cmd = rdm.acmUpdTempPedKivConjunto;
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), listaFiliais);
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), listaNumeros);
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), listaSql(textos, kind));
+        cmd.execute();
+    } catch (const std::exception &failure) {
+        textoFalha(rdm, failure);
+        return false;
+    }
+    return grupo.confirma().isEmpty();
 }
 
 } // namespace Srv_Ovt05200

@@ -80,4 +80,20 @@ private:
     bool m_aberto = false;
 };
 
+/// One order's elapsed-time write of a refresh: the status it was read with and its time.
+struct TempoPedido
+{
+    QString stNrPedidoKiv, stStatus, stTemPed;
+};
+
+/// setUpdStatusVenda for every order of the list in one statement, with one "now": it stores what
+/// the calls one by one in the list's order store (an order listed twice keeps its last values,
+/// a finished one is not written). The orders are locked in order-number order first. Inside a
+/// group, a failure leaves the rollback to the group; alone, it runs in a group of its own. The
+/// empty value, or the failure text.
+ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<TempoPedido> &pedidos);
+/// GravaTimer of every row of the packet (CDFILIAL, NRPEDIDOKIV, QTTEMPOPEDKIV) in one statement
+/// and one transaction: true when written; on a failure nothing is written and it gives false.
+bool GravaTimerConjunto(const Platform::DataPacket &tempos);
+
 } // namespace Srv_Ovt05200

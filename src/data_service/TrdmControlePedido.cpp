@@ -38,7 +38,11 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmReabrePedidoKiv(adcControlePedido, QStringLiteral("acmReabrePedidoKiv")),
       adqTravaPedidoKiv(adcControlePedido, QStringLiteral("adqTravaPedidoKiv")),
       acmUpdPedidoKivVisto(adcControlePedido, QStringLiteral("acmUpdPedidoKivVisto")),
-      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos"))
+      adqItensFinalizaPedidos(adcControlePedido, QStringLiteral("adqItensFinalizaPedidos")),
+      adqTravaPedidosConjunto(adcControlePedido, QStringLiteral("adqTravaPedidosConjunto")),
+      acmUpdPedidoKivConjunto(adcControlePedido, QStringLiteral("acmUpdPedidoKivConjunto")),
+      adqTravaTempPedKivConjunto(adcControlePedido, QStringLiteral("adqTravaTempPedKivConjunto")),
+      acmUpdTempPedKivConjunto(adcControlePedido, QStringLiteral("acmUpdTempPedKivConjunto"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -74,7 +78,9 @@ QList<Query *> TrdmControlePedido::statements()
             &acmDeletaPedidoEst, &acmUpdPedidoKiv, &acmUpdTempPedKiv, &adqIdPago, &adqPedidoFinalizado,
             &acmUpdPedidoRec, &adqPromCombinada, &adqProdCombinado, &acmFinalizaPedidos,
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
-            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos};
+            &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
+            &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
+            &acmUpdTempPedKivConjunto};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -59,6 +59,10 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoKivVisto", {"P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV",
                               "P_NRITPEDIDOKIV"}},
     {"adqItensFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"adqTravaPedidosConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdPedidoKivConjunto", {"P_DTULTATU", "P_NRPEDIDOKIV", "P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_CDFILIAL"}},
+    {"adqTravaTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV", "P_QTTEMPOPEDKIV"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

@@ -336,3 +336,41 @@ SELECT I.NRPEDIDOKIV AS "NRPEDIDOKIV", I.NRITPEDIDOKIV AS "NRITPEDIDOKIV"
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
    AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
+
+-- @adqTravaPedidosConjunto
+-- the orders of a refresh's grouped write, locked in (branch, order number) order before the one
+-- UPDATE that writes them all locks them in the order of its plan; finished ones are not written
+-- and not locked. The lists travel as array literals.
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV"
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = ANY (CAST(:P_NRPEDIDOKIV AS VARCHAR[]))
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4' OR P.IDSTATUSPEDKIV IS NULL)
+ ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
+   FOR UPDATE
+
+-- @acmUpdPedidoKivConjunto
+-- acmUpdPedidoKiv for every order of the refresh at once, one row of the lists per order; never
+-- over a finish, as acmUpdPedidoKiv
+UPDATE PEDIDOKIV P
+   SET IDSTATUSPEDKIV = V.S, QTTEMPOPEDKIV = V.T, DTULTATU = :P_DTULTATU
+  FROM unnest(CAST(:P_NRPEDIDOKIV AS VARCHAR[]), CAST(:P_IDSTATUSPEDKIV AS VARCHAR[]),
+              CAST(:P_QTTEMPOPEDKIV AS VARCHAR[])) AS V(N, S, T)
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = V.N
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4' OR P.IDSTATUSPEDKIV IS NULL)
+
+-- @adqTravaTempPedKivConjunto
+-- the orders of the label times, locked in (branch, order number) order before the one UPDATE
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV"
+  FROM PEDIDOKIV P
+  JOIN unnest(CAST(:P_CDFILIAL AS VARCHAR[]), CAST(:P_NRPEDIDOKIV AS VARCHAR[])) AS V(F, N)
+    ON P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+ ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
+   FOR UPDATE OF P
+
+-- @acmUpdTempPedKivConjunto
+-- acmUpdTempPedKiv for every row of the lists at once
+UPDATE PEDIDOKIV P
+   SET QTTEMPOPEDKIV = V.T
+  FROM unnest(CAST(:P_CDFILIAL AS VARCHAR[]), CAST(:P_NRPEDIDOKIV AS VARCHAR[]),
+              CAST(:P_QTTEMPOPEDKIV AS VARCHAR[])) AS V(F, N, T)
+ WHERE P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N

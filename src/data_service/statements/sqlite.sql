@@ -333,3 +333,42 @@ SELECT I.NRPEDIDOKIV AS NRPEDIDOKIV, I.NRITPEDIDOKIV AS NRITPEDIDOKIV
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
    AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
+
+-- @adqTravaPedidosConjunto
+-- SQLite has no row locks: the group's write transaction holds the whole database already. The
+-- lists travel as JSON arrays.
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV IN (SELECT value FROM json_each(:P_NRPEDIDOKIV))
+   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4' OR P.IDSTATUSPEDKIV IS NULL)
+ ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
+
+-- @acmUpdPedidoKivConjunto
+-- acmUpdPedidoKiv for every order of the refresh at once, element i of each list for one order;
+-- never over a finish, as acmUpdPedidoKiv
+UPDATE PEDIDOKIV
+   SET IDSTATUSPEDKIV = V.S, QTTEMPOPEDKIV = V.T, DTULTATU = :P_DTULTATU
+  FROM (SELECT N.value AS N, S.value AS S, T.value AS T
+          FROM json_each(:P_NRPEDIDOKIV) N
+          JOIN json_each(:P_IDSTATUSPEDKIV) S ON S.key = N.key
+          JOIN json_each(:P_QTTEMPOPEDKIV) T ON T.key = N.key) V
+ WHERE PEDIDOKIV.CDFILIAL = :P_CDFILIAL AND PEDIDOKIV.NRPEDIDOKIV = V.N
+   AND (PEDIDOKIV.IDSTATUSPEDKIV < '4' OR PEDIDOKIV.IDSTATUSPEDKIV > '4' OR PEDIDOKIV.IDSTATUSPEDKIV IS NULL)
+
+-- @adqTravaTempPedKivConjunto
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
+  FROM PEDIDOKIV P
+  JOIN (SELECT F.value AS F, N.value AS N
+          FROM json_each(:P_CDFILIAL) F JOIN json_each(:P_NRPEDIDOKIV) N ON N.key = F.key) V
+    ON P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+ ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
+
+-- @acmUpdTempPedKivConjunto
+-- acmUpdTempPedKiv for every row of the lists at once
+UPDATE PEDIDOKIV
+   SET QTTEMPOPEDKIV = V.T
+  FROM (SELECT F.value AS F, N.value AS N, T.value AS T
+          FROM json_each(:P_CDFILIAL) F
+          JOIN json_each(:P_NRPEDIDOKIV) N ON N.key = F.key
+          JOIN json_each(:P_QTTEMPOPEDKIV) T ON T.key = F.key) V
+ WHERE PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N
