@@ -14,6 +14,7 @@
 
 #include "platform/Failure.h"
 #include "suite/Suite.h"
+#include "support/Clock.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -113,6 +114,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // as the module's Initialize does in a host; BENCH_TZ_UNSET=1 measures the board without it
+    if (!qEnvironmentVariableIsSet("BENCH_TZ_UNSET"))
+        Support::Clock::fixSystemZone();
     QApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));

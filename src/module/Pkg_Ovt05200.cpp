@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/ui/EventGuard.h"
+#include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/Mensagem.h"
 
@@ -64,6 +65,8 @@ int Initialize(void)
 {
     failureText.clear();
     try {
+        // before the application starts its threads
+        Support::Clock::fixSystemZone();
         if (!QCoreApplication::instance())
             ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
         Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
