@@ -91,6 +91,7 @@ int run(const QStringList &args)
     RefreshBench bench(options);
     const RefreshBench::Result r = bench.run();
     const double ratio = r.floor > 0 ? r.median / r.floor : 0;
+    const double limitRatio = r.limit > 0 ? r.median / r.limit : 0;
     QStringList samples;
     for (double v : r.samples)
         samples << fixed(v);
@@ -104,7 +105,8 @@ int run(const QStringList &args)
                          QString::number(options.scenario == RefreshBench::Scenario::Backlog ? options.openings : 0),
                          fixed(r.openMedian), fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
                          QString::number(r.boardRows), QString::number(r.promRows), QString::number(r.prodRows),
-                         QString::number(r.historyLines), samples.join(QLatin1Char(';'))});
+                         QString::number(r.historyLines), fixed(r.limit), fixed(r.limitP95), fixed(limitRatio),
+                         samples.join(QLatin1Char(';'))});
     return 0;
 }
 
