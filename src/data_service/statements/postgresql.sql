@@ -12,22 +12,33 @@ SELECT CDSETOR AS "CDSETOR" FROM CAIXA WHERE CDFILIAL = :P_CDFILIAL AND CDCAIXA 
 -- "B|" and the register and sale of a counter sale; then "|" and the sector. "|" never occurs
 -- in these codes, so no two kinds nor two splits of the numbers give one key. The pending tab lines
 -- of the window are read once for the three kinds of tab.
-WITH VENDAREST_JANELA AS MATERIALIZED (
-       SELECT * FROM VENDAREST
-        WHERE CDFILIAL = :P_CDFILIAL
-          AND DTHRABERMESA >= CAST(:P_DATAINI AS DATE) AND DTHRABERMESA < CAST(:P_DATAFIN AS DATE) + 1),
-     VENDA_JANELA AS MATERIALIZED (
+-- The pending tab lines are read from the unmarked lines themselves (a partial index by branch
+-- and entry date), not from every sale of the window; lines of products of no sector of the
+-- board's end there, before any other table is read. A line is entered after its table opened; a
+-- day of slack covers the clocks of the tills. Lines without an entry date are read too. Each
+-- line's sale is read by its key (LATERAL ... OFFSET 0): the plan the server keeps for the prepared
+-- statement knows no dates and would otherwise read every sale of the window.
+WITH VENDA_JANELA AS MATERIALIZED (
        SELECT * FROM VENDA
         WHERE CDFILIAL = :P_CDFILIAL
           AND DTVENDA >= CAST(:P_DATAINI AS DATE) AND DTVENDA < CAST(:P_DATAFIN AS DATE) + 1),
+     LINHAS AS MATERIALIZED (
+       SELECT IT.CDFILIAL, IT.NRVENDAREST, IT.NRCOMANDA, IT.NRPRODCOMVEN, IT.NRSEQPRODCUP, IT.CDPRODUTO,
+              IT.QTPRODCOMVEN, IT.DTHRINCOMVEN, IT.TXPRODCOMVEN, IT.CDSENHAPED
+         FROM ITCOMANDAVEN IT
+        WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRPEDIDOKIV IS NULL
+          AND (IT.DTHRINCOMVEN >= CAST(:P_DATAINI AS DATE) - 1 OR IT.DTHRINCOMVEN IS NULL)
+          AND IT.IDSTPRCOMVEN <> '6'
+          AND IT.CDPRODUTO IN (SELECT PL.CDPRODUTO FROM PRODLOJA PL
+                                WHERE PL.CDSETOR = :P_CDSETOR OR PL.CDSETOR IS NULL OR :P_TCDSETOR = 'T')),
      PENDENTES AS MATERIALIZED (
        SELECT VE.CDFILIAL, VE.NRMESA, VE.CDLOJA, VE.CDCLIENTE, VE.CDCONSUMIDOR,
               IT.NRVENDAREST, IT.NRCOMANDA, IT.NRPRODCOMVEN, IT.NRSEQPRODCUP, IT.CDPRODUTO, IT.QTPRODCOMVEN,
               IT.DTHRINCOMVEN, IT.TXPRODCOMVEN, IT.CDSENHAPED
-         FROM VENDAREST_JANELA VE
-         JOIN ITCOMANDAVEN IT ON IT.CDFILIAL = VE.CDFILIAL AND IT.NRVENDAREST = VE.NRVENDAREST
-        WHERE IT.NRPEDIDOKIV IS NULL
-          AND IT.IDSTPRCOMVEN <> '6')
+         FROM LINHAS IT
+        CROSS JOIN LATERAL (SELECT * FROM VENDAREST V
+                             WHERE V.CDFILIAL = IT.CDFILIAL AND V.NRVENDAREST = IT.NRVENDAREST OFFSET 0) VE
+        WHERE VE.DTHRABERMESA >= CAST(:P_DATAINI AS DATE) AND VE.DTHRABERMESA < CAST(:P_DATAFIN AS DATE) + 1)
 SELECT CASE WHEN TRIM(COALESCE(IT.NRSEQPRODCUP, '')) = ''
             THEN 'L|' || IT.NRVENDAREST || '|' || IT.NRCOMANDA || '|' || IT.NRPRODCOMVEN
             ELSE 'C|' || IT.NRSEQPRODCUP END || '|' || COALESCE(PL.CDSETOR, '0000') AS "CHAVE",
