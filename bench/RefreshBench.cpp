@@ -290,7 +290,7 @@ void RefreshBench::stepRefresh(Result &steps)
     const double status = msSince(timer);
 
     timer.start();
-    w.LePedidos();
+    w.LePedidos(true);
     import += msSince(timer);
     steps.boardRows = w.cdsMenu->recordCount();
 

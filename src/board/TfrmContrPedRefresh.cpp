@@ -170,7 +170,7 @@ void TfrmContrPed::AtualizaQuadro()
 
         GravaTempoItens();
 
-        LePedidos();
+        LePedidos(true);
 
         GravaTimerPedido();
 
@@ -221,14 +221,16 @@ void TfrmContrPed::GravaTempoItens()
     MensagemMetodo(falha, true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, filial, QStringLiteral("002"));
 }
 
-void TfrmContrPed::LePedidos()
+void TfrmContrPed::LePedidos(bool boSegundaLeitura)
 {
     const QDate hoje = Support::Clock::now().date();
     const QString filial = stFilialLogin;
     const QString caixa = stCaixaAber;
     QString setor = stCdSetor;
-    const ServiceResult pedidos =
-        thrBanco->run([&] { return Srv_Ovt05200::getPedido(setor, filial, caixa, hoje); });
+    const ServiceResult pedidos = thrBanco->run([&] {
+        return boSegundaLeitura ? Srv_Ovt05200::getPedidoSegundo(setor, filial, caixa, hoje)
+                                : Srv_Ovt05200::getPedidoPrimeiro(setor, filial, caixa, hoje);
+    });
     stCdSetor = setor;
     cdsMenu->loadPacket(
         MensagemMetodo(pedidos, true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin, QString()));

@@ -715,4 +715,71 @@ bool GravaTimerConjunto(const DataPacket &tempos)
     return grupo.confirma().isEmpty();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The second read of a refresh
+
+namespace {
+
+/// Where the database stands (other connections' commits), or null where it has no counter.
+QVariant versaoDados(TrdmControlePedido &rdm)
+{
+    Query &q = rdm.adqVersaoDados;
+    q.close();
+    q.open();
+    const QVariant versao = q.eof() ? QVariant() : q.value(QStringLiteral("data_version"));
+    q.close();
+    return versao;
+}
+
+const char *const kVersaoPrimeiraLeitura = "kivVersaoPrimeiraLeitura";
+
+} // namespace
+
+ServiceResult getPedidoPrimeiro(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    QVariant antes;
+    try {
+        antes = versaoDados(conectado());
+    } catch (const std::exception &) {
+        // no counter: the second read imports
+    }
+    ServiceResult result = getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
+    rdm.setProperty(kVersaoPrimeiraLeitura, result.isFailure() ? QVariant() : antes);
+    return result;
+}
+
+ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    const QVariant antes = rdm.property(kVersaoPrimeiraLeitura);
+    rdm.setProperty(kVersaoPrimeiraLeitura, QVariant());
+    try {
+        if (antes.isNull() || versaoDados(conectado()) != antes)
+            return getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
+
+        rdm.adqBuscaSetor.close();
+        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
+        rdm.adqBuscaSetor.open();
+        const QString setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
+        rdm.adqBuscaSetor.close();
+        stCdSetor = setorCaixa;
+
+        Query &quadro = rdm.adqPedidoKiv;
+        quadro.close();
+        quadro.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+        quadro.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
+        quadro.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
+        quadro.open();
+        ServiceResult result(quadro.packet());
+        quadro.close();
+        const DataPacket nenhumaPendente;
+        Importacao(rdm, stCdFilial, nenhumaPendente).DeletaPedidoEst();
+        return result;
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+}
+
 } // namespace Srv_Ovt05200

@@ -92,6 +92,12 @@ struct TempoPedido
 /// group, a failure leaves the rollback to the group; alone, it runs in a group of its own. The
 /// empty value, or the failure text.
 ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<TempoPedido> &pedidos);
+/// getPedido as a refresh's first read; remembers where the database stood before it.
+ServiceResult getPedidoPrimeiro(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
+/// getPedido as a refresh's second read: when nobody else has written to the database since the
+/// first one began (SQLite's data_version), nothing it could stage has arrived and its import is
+/// skipped: only the sector, the board query and the clean-up run. Otherwise, getPedido.
+ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
 /// GravaTimer of every row of the packet (CDFILIAL, NRPEDIDOKIV, QTTEMPOPEDKIV) in one statement
 /// and one transaction: true when written; on a failure nothing is written and it gives false.
 bool GravaTimerConjunto(const Platform::DataPacket &tempos);

@@ -42,7 +42,8 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqTravaPedidosConjunto(adcControlePedido, QStringLiteral("adqTravaPedidosConjunto")),
       acmUpdPedidoKivConjunto(adcControlePedido, QStringLiteral("acmUpdPedidoKivConjunto")),
       adqTravaTempPedKivConjunto(adcControlePedido, QStringLiteral("adqTravaTempPedKivConjunto")),
-      acmUpdTempPedKivConjunto(adcControlePedido, QStringLiteral("acmUpdTempPedKivConjunto"))
+      acmUpdTempPedKivConjunto(adcControlePedido, QStringLiteral("acmUpdTempPedKivConjunto")),
+      adqVersaoDados(adcControlePedido, QStringLiteral("adqVersaoDados"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -80,7 +81,7 @@ QList<Query *> TrdmControlePedido::statements()
             &acmFinalizaItPedidos, &acmTravaImportacao, &adqPedidoChave, &adqUltimoItemPedido,
             &acmReabrePedidoKiv, &adqTravaPedidoKiv, &acmUpdPedidoKivVisto, &adqItensFinalizaPedidos,
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
-            &acmUpdTempPedKivConjunto};
+            &acmUpdTempPedKivConjunto, &adqVersaoDados};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -71,6 +71,8 @@ public:
     Platform::Query acmUpdPedidoKivConjunto;
     Platform::Query adqTravaTempPedKivConjunto;
     Platform::Query acmUpdTempPedKivConjunto;
+    /// A counter of the commits other connections made to the database, where it has one.
+    Platform::Query adqVersaoDados;
 
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.

@@ -63,6 +63,7 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoKivConjunto", {"P_DTULTATU", "P_NRPEDIDOKIV", "P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_CDFILIAL"}},
     {"adqTravaTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV", "P_QTTEMPOPEDKIV"}},
+    {"adqVersaoDados", {}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

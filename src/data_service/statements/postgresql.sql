@@ -385,3 +385,7 @@ UPDATE PEDIDOKIV P
   FROM unnest(CAST(:P_CDFILIAL AS VARCHAR[]), CAST(:P_NRPEDIDOKIV AS VARCHAR[]),
               CAST(:P_QTTEMPOPEDKIV AS VARCHAR[])) AS V(F, N, T)
  WHERE P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+
+-- @adqVersaoDados
+-- no such counter: the second import of a refresh always runs
+SELECT CAST(NULL AS BIGINT) AS "data_version"

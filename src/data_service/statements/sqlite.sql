@@ -396,3 +396,7 @@ UPDATE PEDIDOKIV
           JOIN json_each(:P_NRPEDIDOKIV) N ON N.key = F.key
           JOIN json_each(:P_QTTEMPOPEDKIV) T ON T.key = F.key) V
  WHERE PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N
+
+-- @adqVersaoDados
+-- changes with every commit of another connection to the database file
+PRAGMA data_version

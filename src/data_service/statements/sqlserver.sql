@@ -368,3 +368,6 @@ UPDATE P
           JOIN OPENJSON(:P_NRPEDIDOKIV) N ON N.[key] = F.[key]
           JOIN OPENJSON(:P_QTTEMPOPEDKIV) T ON T.[key] = F.[key]) V
     ON P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+
+-- @adqVersaoDados
+SELECT CAST(NULL AS BIGINT) AS data_version
