@@ -128,11 +128,18 @@ Statement markAll(const QString &table, const QList<Call> &calls, const QStringL
         rows << row;
     }
     QStringList match = {QStringLiteral("%1.CDFILIAL = V.CDFILIAL").arg(table)};
-    for (const QString &k : keys)
+    QStringList key = {QStringLiteral("%1.CDFILIAL").arg(table)}, fromV = {QStringLiteral("CDFILIAL")};
+    for (const QString &k : keys) {
         match << QStringLiteral("%1.%2 = V.%2").arg(table, k);
+        key << QStringLiteral("%1.%2").arg(table, k);
+        fromV << k;
+    }
+    // each line found by its key: the plan must not walk the sale table
     return inlined(valuesOf(columns, rows, kind)
-                   + QStringLiteral("UPDATE %1 SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV FROM V WHERE %2")
-                         .arg(table, match.join(QStringLiteral(" AND "))));
+                   + QStringLiteral("UPDATE %1 SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV FROM V\n"
+                                    " WHERE (%2) IN (SELECT %3 FROM V) AND %4")
+                         .arg(table, key.join(QStringLiteral(", ")), fromV.join(QStringLiteral(", ")),
+                              match.join(QStringLiteral(" AND "))));
 }
 
 } // namespace
@@ -256,7 +263,8 @@ QList<Statement> of(const QList<Statement> &refresh, DbKind kind)
                              "  QTTEMPOPEDKIV = CASE WHEN V.S IS NOT NULL AND %1 THEN V.T\n"
                              "                       ELSE COALESCE(V.L, PEDIDOKIV.QTTEMPOPEDKIV) END,\n"
                              "  DTULTATU = CASE WHEN V.S IS NOT NULL AND %1 THEN %2 ELSE PEDIDOKIV.DTULTATU END\n"
-                             "  FROM V WHERE PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N")
+                             "  FROM V WHERE (PEDIDOKIV.CDFILIAL, PEDIDOKIV.NRPEDIDOKIV) IN (SELECT F, N FROM V)\n"
+                             "   AND PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N")
                              .arg(QStringLiteral("(PEDIDOKIV.IDSTATUSPEDKIV < '4' OR PEDIDOKIV.IDSTATUSPEDKIV > '4' "
                                                  "OR PEDIDOKIV.IDSTATUSPEDKIV IS NULL)"),
                                   quando));

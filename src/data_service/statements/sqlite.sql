@@ -369,33 +369,34 @@ SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
 
 -- @acmUpdPedidoKivConjunto
 -- acmUpdPedidoKiv for every order of the refresh at once, element i of each list for one order;
--- never over a finish, as acmUpdPedidoKiv
+-- never over a finish, as acmUpdPedidoKiv. Each order is found by its key from the list (the IN):
+-- the plan must not walk the branch's orders, which grow with the history.
+WITH V AS MATERIALIZED (
+       SELECT N.value AS N, json_extract(:P_IDSTATUSPEDKIV, '$[' || N.key || ']') AS S,
+              json_extract(:P_QTTEMPOPEDKIV, '$[' || N.key || ']') AS T
+         FROM json_each(:P_NRPEDIDOKIV) N)
 UPDATE PEDIDOKIV
    SET IDSTATUSPEDKIV = V.S, QTTEMPOPEDKIV = V.T, DTULTATU = :P_DTULTATU
-  FROM (SELECT N.value AS N, S.value AS S, T.value AS T
-          FROM json_each(:P_NRPEDIDOKIV) N
-          JOIN json_each(:P_IDSTATUSPEDKIV) S ON S.key = N.key
-          JOIN json_each(:P_QTTEMPOPEDKIV) T ON T.key = N.key) V
- WHERE PEDIDOKIV.CDFILIAL = :P_CDFILIAL AND PEDIDOKIV.NRPEDIDOKIV = V.N
+  FROM V
+ WHERE PEDIDOKIV.CDFILIAL = :P_CDFILIAL AND PEDIDOKIV.NRPEDIDOKIV IN (SELECT N FROM V) AND PEDIDOKIV.NRPEDIDOKIV = V.N
    AND (PEDIDOKIV.IDSTATUSPEDKIV < '4' OR PEDIDOKIV.IDSTATUSPEDKIV > '4' OR PEDIDOKIV.IDSTATUSPEDKIV IS NULL)
 
 -- @adqTravaTempPedKivConjunto
 SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
-  FROM PEDIDOKIV P
-  JOIN (SELECT F.value AS F, N.value AS N
-          FROM json_each(:P_CDFILIAL) F JOIN json_each(:P_NRPEDIDOKIV) N ON N.key = F.key) V
-    ON P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+  FROM json_each(:P_NRPEDIDOKIV) N
+ CROSS JOIN PEDIDOKIV P ON P.CDFILIAL = json_extract(:P_CDFILIAL, '$[' || N.key || ']') AND P.NRPEDIDOKIV = N.value
  ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
 
 -- @acmUpdTempPedKivConjunto
--- acmUpdTempPedKiv for every row of the lists at once
+-- acmUpdTempPedKiv for every row of the lists at once, each order found by its key
+WITH V AS MATERIALIZED (
+       SELECT N.value AS N, json_extract(:P_CDFILIAL, '$[' || N.key || ']') AS F,
+              json_extract(:P_QTTEMPOPEDKIV, '$[' || N.key || ']') AS T
+         FROM json_each(:P_NRPEDIDOKIV) N)
 UPDATE PEDIDOKIV
    SET QTTEMPOPEDKIV = V.T
-  FROM (SELECT F.value AS F, N.value AS N, T.value AS T
-          FROM json_each(:P_CDFILIAL) F
-          JOIN json_each(:P_NRPEDIDOKIV) N ON N.key = F.key
-          JOIN json_each(:P_QTTEMPOPEDKIV) T ON T.key = F.key) V
- WHERE PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N
+  FROM V
+ WHERE PEDIDOKIV.NRPEDIDOKIV IN (SELECT N FROM V) AND PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N
 
 -- @adqVersaoDados
 -- changes with every commit of another connection to the database file
