@@ -285,26 +285,26 @@ int BenchReport::write(const QString &file, const QString &outDir)
     };
     for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
         const QString title = dbTitle(db);
-        for (const Row &r : rows)
-            if (r.value("db") == db && num(r, "floor_ms") > 0) {
-                const double ratio = num(r, "median_ms") / num(r, "floor_ms");
-                check(ratio <= 1.3,
-                      QStringLiteral("%1, %2: refresh / floor = %3 ms / %4 ms = %5 (at most 1.3)")
-                          .arg(title, label(r), ms(num(r, "median_ms")), ms(num(r, "floor_ms")))
-                          .arg(ratio, 0, 'f', 2),
-                      heaviestStep(r));
-            }
-        for (const Row &r : rows)
-            if (r.value("db") == db && num(r, "limit_ms") > 0
-                && ((isRush(r) && r.value("days").toInt() == 365 && r.value("orders").toInt() == 60)
-                    || (isRush(r) && r.value("days").toInt() == 0 && r.value("orders").toInt() == 1000))) {
-                const double ratio = num(r, "median_ms") / num(r, "limit_ms");
-                check(ratio <= 1.5,
-                      QStringLiteral("%1, %2: refresh / limit = %3 ms / %4 ms = %5 (at most 1.5)")
-                          .arg(title, label(r), ms(num(r, "median_ms")), ms(num(r, "limit_ms")))
-                          .arg(ratio, 0, 'f', 2),
-                      heaviestStep(r));
-            }
+        // the refresh against its replay: every row's floor, the limit at rush + 365 days and 1,000 orders
+        const auto replayCheck = [&](const Row &r, const char *column, const char *what, double most) {
+            const double ratio = num(r, "median_ms") / num(r, column);
+            check(ratio <= most,
+                  QStringLiteral("%1, %2: refresh / %3 = %4 ms / %5 ms = %6 (at most %7)")
+                      .arg(title, label(r), QLatin1String(what), ms(num(r, "median_ms")), ms(num(r, column)))
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(most),
+                  heaviestStep(r));
+        };
+        for (const Row &r : rows) {
+            if (r.value("db") != db)
+                continue;
+            if (num(r, "floor_ms") > 0)
+                replayCheck(r, "floor_ms", "floor", 1.3);
+            const bool limitRow = isRush(r) && ((r.value("days").toInt() == 365 && r.value("orders").toInt() == 60)
+                                                || (r.value("days").toInt() == 0 && r.value("orders").toInt() == 1000));
+            if (num(r, "limit_ms") > 0 && limitRow)
+                replayCheck(r, "limit_ms", "limit", 1.5);
+        }
         ratioCheck(db, find(rows, db, "rush", 1095), find(rows, db, "rush", 30), 1.1, QStringLiteral("growth 1,095 / 30 days"));
         ratioCheck(db, find(rows, db, "rush", 365), find(rows, db, "rush", 0), 1.5, QStringLiteral("growth 365 / 0 days"));
         if (const Row *year = find(rows, db, "rush", 365)) {

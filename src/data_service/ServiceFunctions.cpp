@@ -129,6 +129,35 @@ QString todosSetores(const QString &setor)
     return iif(EmptyString(setor), "T", "");
 }
 
+/// The production sector of a cash register, empty when it has none or is not found.
+QString setorDoCaixa(TrdmControlePedido &rdm, const QString &filial, const QString &caixa)
+{
+    Query &q = rdm.adqBuscaSetor;
+    q.close();
+    q.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    q.setParam(QStringLiteral("P_CDCAIXA"), text(caixa));
+    q.open();
+    const QString setor = q.eof() ? QStringLiteral("") : text(q.value(QStringLiteral("CDSETOR")));
+    q.close();
+    return setor;
+}
+
+/// The board query of the branch and sector.
+DataPacket quadroDoSetor(TrdmControlePedido &rdm, const QString &filial, const QString &setor)
+{
+    Query &quadro = rdm.adqPedidoKiv;
+    quadro.close();
+    quadro.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    quadro.setParam(QStringLiteral("P_CDSETOR"), setor);
+    quadro.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setor));
+    quadro.open();
+    // the rows are taken before the next statement runs: the PostgreSQL driver reads a result
+    // row by row and drops what is unread when another statement starts
+    DataPacket packet = quadro.packet();
+    quadro.close();
+    return packet;
+}
+
 /// The working state of one getPedido call, shared by its nested steps.
 struct Importacao
 {
@@ -274,12 +303,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         // the imports of one branch run one at a time, or two boards could stage a line twice
         travaImportacao(rdm, stCdFilial);
 
-        rdm.adqBuscaSetor.close();
-        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
-        rdm.adqBuscaSetor.open();
-        const QString setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
-        rdm.adqBuscaSetor.close();
+        const QString setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
         stCdSetor = setorCaixa;
         const QString stTodosSetores = todosSetores(setorCaixa);
 
@@ -308,16 +332,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         }
         rdm.CommitTrans();
 
-        Query &quadro = rdm.adqPedidoKiv;
-        quadro.close();
-        quadro.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        quadro.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-        quadro.setParam(QStringLiteral("P_TCDSETOR"), stTodosSetores);
-        quadro.open();
-        // the rows are taken before the next statement runs: the PostgreSQL driver reads a
-        // result row by row and drops what is unread when another statement starts
-        ServiceResult result(quadro.packet());
-        quadro.close();
+        ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
 
         importacao.DeletaPedidoEst();
         return result;
@@ -758,22 +773,10 @@ ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, co
         if (antes.isNull() || versaoDados(conectado()) != antes)
             return getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
 
-        rdm.adqBuscaSetor.close();
-        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
-        rdm.adqBuscaSetor.open();
-        const QString setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
-        rdm.adqBuscaSetor.close();
+        const QString setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
         stCdSetor = setorCaixa;
 
-        Query &quadro = rdm.adqPedidoKiv;
-        quadro.close();
-        quadro.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        quadro.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-        quadro.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
-        quadro.open();
-        ServiceResult result(quadro.packet());
-        quadro.close();
+        ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
         const DataPacket nenhumaPendente;
         Importacao(rdm, stCdFilial, nenhumaPendente).DeletaPedidoEst();
         return result;

@@ -48,6 +48,22 @@ protected:
     {
         db->exec(QStringLiteral("DROP TRIGGER FALHA_INJETADA%1").arg(db->kind() == DbKind::SQLite ? QString() : QStringLiteral(" ON ") + table));
     }
+    /// The columns of the label times' table.
+    static void tabelaTempos(Platform::ClientDataSet &t)
+    {
+        t.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
+        t.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
+        t.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 10);
+        t.createDataSet();
+    }
+    static void tempoDe(Platform::ClientDataSet &t, const char *filial, const char *nr, const char *tempo)
+    {
+        t.append();
+        t.fieldByName(QStringLiteral("CDFILIAL")).setAsString(QLatin1String(filial));
+        t.fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(QLatin1String(nr));
+        t.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(QLatin1String(tempo));
+        t.post();
+    }
     const QDateTime agora{QDate(2024, 5, 15), QTime(10, 0)};
 };
 
@@ -244,10 +260,7 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndRollsTheGroupBackAtAFailure)
     pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
     pedido(QStringLiteral("0001"), QStringLiteral("0000000003"), QStringLiteral("MESA"), QStringLiteral("1"));
     Platform::ClientDataSet cdsTimerPed;
-    cdsTimerPed.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
-    cdsTimerPed.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
-    cdsTimerPed.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 6);
-    cdsTimerPed.createDataSet();
+    tabelaTempos(cdsTimerPed);
 
     // an empty table writes nothing
     const QStringList inicio = estados();
@@ -255,11 +268,7 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndRollsTheGroupBackAtAFailure)
     EXPECT_EQ(estados(), inicio);
 
     for (const auto &[nr, tempo] : {std::pair{"0000000001", "011500"}, std::pair{"0000000002", "002000"}, std::pair{"0000000003", "003000"}}) {
-        cdsTimerPed.append();
-        cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).setAsString(QStringLiteral("0001"));
-        cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(QLatin1String(nr));
-        cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(QLatin1String(tempo));
-        cdsTimerPed.post();
+        tempoDe(cdsTimerPed, "0001", nr, tempo);
     }
     falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000002'"));
     EXPECT_FALSE(GravaTimer(cdsTimerPed));
@@ -351,19 +360,12 @@ TEST_P(Updates, GroupedLabelTimesStoreWhatGravaTimerStores)
         pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
     };
     Platform::ClientDataSet cdsTimerPed;
-    cdsTimerPed.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
-    cdsTimerPed.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
-    cdsTimerPed.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 10);
-    cdsTimerPed.createDataSet();
+    tabelaTempos(cdsTimerPed);
     const std::tuple<const char *, const char *, const char *> linhas[] = {
         {"0001", "0000000002", "002000"}, {"0001", "0000000001", "011500"}, {"0001", "0000000003", "003000"},
         {"0002", "0000000001", "a\\\"{,}"}, {"0001", "0000000099", "000100"}, {"0001", "0000000002", "002100"}};
     for (const auto &[filial, nr, tempo] : linhas) {
-        cdsTimerPed.append();
-        cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).setAsString(QLatin1String(filial));
-        cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(QLatin1String(nr));
-        cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(QLatin1String(tempo));
-        cdsTimerPed.post();
+        tempoDe(cdsTimerPed, filial, nr, tempo);
     }
     const auto colunas = [&] {
         return todasAsColunas(select(QStringLiteral("SELECT * FROM PEDIDOKIV ORDER BY CDFILIAL, NRPEDIDOKIV")));
