@@ -11,8 +11,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QSet>
-#include <map>
+#include <algorithm>
 
 namespace Srv_Ovt05200 {
 
@@ -653,16 +654,16 @@ void travaConjunto(Query &trava, const QList<std::pair<QString, QVariant>> &para
 ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<TempoPedido> &pedidos)
 {
     // the last values of each order, in order-number order
-    std::map<QString, std::pair<QString, QString>> porPedido;
+    QHash<QString, std::pair<QString, QString>> porPedido;
     for (const TempoPedido &p : pedidos)
-        porPedido[text(p.stNrPedidoKiv)] = {text(p.stStatus), text(p.stTemPed)};
-    if (porPedido.empty())
+        porPedido.insert(text(p.stNrPedidoKiv), {text(p.stStatus), text(p.stTemPed)});
+    if (porPedido.isEmpty())
         return {};
-    QStringList numeros, status, tempos;
-    for (const auto &[numero, valores] : porPedido) {
-        numeros << numero;
-        status << valores.first;
-        tempos << valores.second;
+    QStringList numeros = porPedido.keys(), status, tempos;
+    std::sort(numeros.begin(), numeros.end());
+    for (const QString &numero : std::as_const(numeros)) {
+        status << porPedido.value(numero).first;
+        tempos << porPedido.value(numero).second;
     }
 
     TrdmControlePedido &rdm = ensureDataModule();
@@ -698,14 +699,16 @@ bool GravaTimerConjunto(const DataPacket &tempos)
     if (colFilial < 0 || colPedido < 0 || colTempo < 0)
         return false;
     // the last time of each order, in (branch, order number) order
-    std::map<std::pair<QString, QString>, QString> porPedido;
+    QHash<std::pair<QString, QString>, QString> porPedido;
     for (const QVariantList &row : tempos.rows)
-        porPedido[{text(row[colFilial]), text(row[colPedido])}] = text(row[colTempo]);
+        porPedido.insert({text(row[colFilial]), text(row[colPedido])}, text(row[colTempo]));
+    QList<std::pair<QString, QString>> pedidosEmOrdem = porPedido.keys();
+    std::sort(pedidosEmOrdem.begin(), pedidosEmOrdem.end());
     QStringList filiais, numeros, textos;
-    for (const auto &[pedido, tempo] : porPedido) {
+    for (const auto &pedido : std::as_const(pedidosEmOrdem)) {
         filiais << pedido.first;
         numeros << pedido.second;
-        textos << tempo;
+        textos << porPedido.value(pedido);
     }
 
     TrdmControlePedido &rdm = ensureDataModule();
