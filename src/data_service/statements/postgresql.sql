@@ -351,23 +351,24 @@ SELECT I.NRPEDIDOKIV AS "NRPEDIDOKIV", I.NRITPEDIDOKIV AS "NRITPEDIDOKIV"
 -- @adqTravaPedidosConjunto
 -- the orders of a refresh's grouped write, locked in (branch, order number) order before the one
 -- UPDATE that writes them all locks them in the order of its plan; finished ones are not written
--- and not locked. The lists travel as array literals.
+-- and not locked. The lists travel as array literals. The status test is written so that no
+-- index serves it: each order is found by its key, never the open orders walked for each one.
 SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV"
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = ANY (CAST(:P_NRPEDIDOKIV AS VARCHAR[]))
-   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4' OR P.IDSTATUSPEDKIV IS NULL)
+   AND COALESCE(P.IDSTATUSPEDKIV, '') <> '4'
  ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
    FOR UPDATE
 
 -- @acmUpdPedidoKivConjunto
 -- acmUpdPedidoKiv for every order of the refresh at once, one row of the lists per order; never
--- over a finish, as acmUpdPedidoKiv
+-- over a finish, as acmUpdPedidoKiv (its status test, unindexed: each order is found by its key)
 UPDATE PEDIDOKIV P
    SET IDSTATUSPEDKIV = V.S, QTTEMPOPEDKIV = V.T, DTULTATU = :P_DTULTATU
   FROM unnest(CAST(:P_NRPEDIDOKIV AS VARCHAR[]), CAST(:P_IDSTATUSPEDKIV AS VARCHAR[]),
               CAST(:P_QTTEMPOPEDKIV AS VARCHAR[])) AS V(N, S, T)
  WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = V.N
-   AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4' OR P.IDSTATUSPEDKIV IS NULL)
+   AND COALESCE(P.IDSTATUSPEDKIV, '') <> '4'
 
 -- @adqTravaTempPedKivConjunto
 -- the orders of the label times, locked in (branch, order number) order before the one UPDATE
