@@ -152,7 +152,7 @@ const QStringList &BenchReport::columns()
         "blocked_median_ms", "blocked_p95_ms", "failures", "import_ms", "status_ms", "labels_ms", "lookups_ms",
         "assembly_ms", "steps_ms", "statements", "floor_ms", "floor_p95_ms", "refresh_floor_ratio",
         "openings", "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
-        "staged_lines", "samples_ms"};
+        "staged_lines", "limit_ms", "limit_p95_ms", "refresh_limit_ratio", "samples_ms"};
     return names;
 }
 
@@ -211,7 +211,12 @@ int BenchReport::write(const QString &file, const QString &outDir)
         << "the board's own, between clock marks taken inside the session, its output discarded; the warm-up "
         << "refreshes (six, past PostgreSQL's first plans of each prepared statement) and the writes between "
         << "refreshes untimed. On PostgreSQL the statements the driver prepares are prepared at their first run and "
-        << "then executed with their values. Floor = median of those timed refreshes. Peak memory is the board "
+        << "then executed with their values. Floor = median of those timed refreshes. The limit: the same timed "
+        << "refreshes written by hand at their fewest statements (`RefreshLimit`: one transaction with one pending "
+        << "read, one draw of the order numbers, one insert of the orders and one of their lines, one mark per "
+        << "sale table, one set-based write of every status and time, the clean-up; then the board read and the "
+        << "two lookups), with the refresh's own values, played in a second warm session on a copy of its own "
+        << "(`floor-*/limit.sql`), right after the floor's turn. Limit = median of those. Peak memory is the board "
         << "process's, with the trace of one refresh held by the benchmark (some 8 MB at 1,000 open orders).\n\n"
         << "Axes: history at 60 open orders (rush: 1,000 orders finished today, 10 orders finished and 10 new "
         << "before each refresh); open orders at 0 days of history; boards: that many processes of one branch on "
@@ -222,10 +227,11 @@ int BenchReport::write(const QString &file, const QString &outDir)
 
     out << "| Database | Scenario | Days | Open orders | Boards | Refreshes | Median | p95 | Loop blocked (median / "
            "p95) | Failures | Import | Status writes | Label times | Lookups | Assembly | Statements | Floor | "
-           "Refresh / floor | Peak MB | Rows read (board / prom / prod) |\n";
-    out << "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+           "Refresh / floor | Limit | Refresh / limit | Peak MB | Rows read (board / prom / prod) |\n";
+    out << "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row &r : rows) {
         const bool floor = num(r, "floor_ms") > 0;
+        const bool limit = num(r, "limit_ms") > 0;
         const bool steps = num(r, "steps_ms") > 0;
         auto step = [&](const char *c) { return steps ? ms(num(r, c)) : QStringLiteral("–"); };
         out << "| " << dbTitle(r.value("db")) << " | " << r.value("scenario") << " | " << r.value("days") << " | "
@@ -236,6 +242,8 @@ int BenchReport::write(const QString &file, const QString &outDir)
             << step("assembly_ms") << " | " << r.value("statements") << " | "
             << (floor ? ms(num(r, "floor_ms")) : QStringLiteral("–")) << " | "
             << (floor ? QString::number(num(r, "median_ms") / num(r, "floor_ms"), 'f', 2) : QStringLiteral("–"))
+            << " | " << (limit ? ms(num(r, "limit_ms")) : QStringLiteral("–")) << " | "
+            << (limit ? QString::number(num(r, "median_ms") / num(r, "limit_ms"), 'f', 2) : QStringLiteral("–"))
             << " | " << r.value("peak_mb") << " | "
             << (steps ? r.value("board_rows") + " / " + r.value("prom_rows") + " / " + r.value("prod_rows")
                       : QStringLiteral("–"))
@@ -282,38 +290,51 @@ int BenchReport::write(const QString &file, const QString &outDir)
     };
     for (const QString &db : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
         const QString title = dbTitle(db);
-        for (const Row &r : rows)
-            if (r.value("db") == db && num(r, "floor_ms") > 0) {
-                const double ratio = num(r, "median_ms") / num(r, "floor_ms");
-                check(ratio <= 1.3,
-                      QStringLiteral("%1, %2: refresh / floor = %3 ms / %4 ms = %5 (at most 1.3)")
-                          .arg(title, label(r), ms(num(r, "median_ms")), ms(num(r, "floor_ms")))
-                          .arg(ratio, 0, 'f', 2),
-                      heaviestStep(r));
-            }
+        // the refresh against its replay: every row's floor, the limit at rush + 365 days and 1,000 orders
+        const auto replayCheck = [&](const Row &r, const char *column, const char *what, double most) {
+            const double ratio = num(r, "median_ms") / num(r, column);
+            check(ratio <= most,
+                  QStringLiteral("%1, %2: refresh / %3 = %4 ms / %5 ms = %6 (at most %7)")
+                      .arg(title, label(r), QLatin1String(what), ms(num(r, "median_ms")), ms(num(r, column)))
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(most),
+                  heaviestStep(r));
+        };
+        for (const Row &r : rows) {
+            if (r.value("db") != db)
+                continue;
+            if (num(r, "floor_ms") > 0)
+                replayCheck(r, "floor_ms", "floor", 1.3);
+            const bool limitRow = isRush(r) && ((r.value("days").toInt() == 365 && r.value("orders").toInt() == 60)
+                                                || (r.value("days").toInt() == 0 && r.value("orders").toInt() == 1000));
+            if (num(r, "limit_ms") > 0 && limitRow)
+                replayCheck(r, "limit_ms", "limit", 1.5);
+        }
         ratioCheck(db, find(rows, db, "rush", 1095), find(rows, db, "rush", 30), 1.1, QStringLiteral("growth 1,095 / 30 days"));
         ratioCheck(db, find(rows, db, "rush", 365), find(rows, db, "rush", 0), 1.5, QStringLiteral("growth 365 / 0 days"));
         if (const Row *year = find(rows, db, "rush", 365)) {
-            const double limit = db == QLatin1String("sqlite") ? 30 : 80;
+            const double limit = db == QLatin1String("sqlite") ? 25 : 60;
             check(num(*year, "median_ms") <= limit,
                   QStringLiteral("%1, rush with 365 days: %2 ms median (at most %3)").arg(title, ms(num(*year, "median_ms"))).arg(limit),
                   heavy(year));
-            check(num(*year, "blocked_p95_ms") <= 50,
-                  QStringLiteral("%1, rush with 365 days: event loop blocked %2 ms at the p95 (at most 50)")
+            check(num(*year, "blocked_p95_ms") <= 30,
+                  QStringLiteral("%1, rush with 365 days: event loop blocked %2 ms at the p95 (at most 30)")
                       .arg(title, ms(num(*year, "blocked_p95_ms"))),
                   QStringLiteral("the database work runs on the board's worker thread; the window's thread "
                                  "still loads what it read, assembles the board (%1 ms) and paints it")
                       .arg(ms(num(*year, "assembly_ms"))));
         }
-        ratioCheck(db, find(rows, db, "rush", 0, 1000), find(rows, db, "rush", 0, 60), 4,
+        ratioCheck(db, find(rows, db, "rush", 0, 1000), find(rows, db, "rush", 0, 60), 3,
                    QStringLiteral("1,000 / 60 open orders"));
+        ratioCheck(db, find(rows, db, "rush", 0, 3000), find(rows, db, "rush", 0, 60), 8,
+                   QStringLiteral("3,000 / 60 open orders"));
         const Row *one = find(rows, db, "boards", 0, 60, 1);
         const Row *eight = find(rows, db, "boards", 0, 60, 8);
         if (one && eight && num(*one, "p95_ms") > 0) {
             const double ratio = num(*eight, "p95_ms") / num(*one, "p95_ms");
             const int failures = eight->value("failures").toInt();
-            check(ratio <= 2 && failures == 0,
-                  QStringLiteral("%1, 8 boards of one branch at once: p95 %2 ms / %3 ms alone = %4 (at most 2), %5 "
+            check(ratio <= 1.5 && failures == 0,
+                  QStringLiteral("%1, 8 boards of one branch at once: p95 %2 ms / %3 ms alone = %4 (at most 1.5), %5 "
                                  "failures (none allowed)")
                       .arg(title, ms(num(*eight, "p95_ms")), ms(num(*one, "p95_ms")))
                       .arg(ratio, 0, 'f', 2)
@@ -321,8 +342,8 @@ int BenchReport::write(const QString &file, const QString &outDir)
                   QStringLiteral("the boards queue on the branch's import lock; one board's refresh: ") + heavy(find(rows, db, "rush", 0)));
         }
         if (const Row *backlog = find(rows, db, "backlog", -1, -1))
-            check(num(*backlog, "open_median_ms") < 1000 && backlog->value("open_lines").toInt() == 2000,
-                  QStringLiteral("%1, backlog: the first refresh staged %2 lines in %3 ms (median; under 1,000)")
+            check(num(*backlog, "open_median_ms") < 500 && backlog->value("open_lines").toInt() == 2000,
+                  QStringLiteral("%1, backlog: the first refresh staged %2 lines in %3 ms (median; under 500)")
                       .arg(title, backlog->value("open_lines"), ms(num(*backlog, "open_median_ms"))),
                   heavy(backlog));
         const Row *fattest = nullptr;

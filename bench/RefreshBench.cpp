@@ -2,6 +2,7 @@
 #include "BenchHost.h"
 #include "Statistics.h"
 
+#include "RefreshLimit.h"
 #include "ScenarioSales.h"
 #include "StatementTrace.h"
 #include "platform/Worker.h"
@@ -254,7 +255,7 @@ void RefreshBench::stepRefresh(Result &steps)
     const double status = msSince(timer);
 
     timer.start();
-    w.LePedidos();
+    w.LePedidos(true);
     import += msSince(timer);
     steps.boardRows = w.cdsMenu->recordCount();
 
@@ -303,9 +304,13 @@ void RefreshBench::startFloor()
     conexaoDaAtualizacao(false);
     m_writer->close();
     m_db.copyTo(m_options.name + QStringLiteral("_floor"));
+    m_db.copyTo(m_options.name + QStringLiteral("_limit"));
     m_trace = std::make_unique<StatementTrace>();
     QDir().mkpath(floorDir());
     m_trace->beginScript(m_options.kind, QDir(floorDir()).filePath(QStringLiteral("refresh.sql")));
+    const Platform::DbKind kind = m_options.kind;
+    m_trace->beginLimit(QDir(floorDir()).filePath(QStringLiteral("limit.sql")),
+                        [kind](const QList<StatementTrace::Statement> &refresh) { return RefreshLimit::of(refresh, kind); });
     if (m_options.keepFloor)  // the copy is changed by the replay: its start is kept beside it
         BenchDatabase(m_options.kind, m_options.name + QStringLiteral("_floor"), m_options.workDir)
             .copyTo(m_options.name + QStringLiteral("_floor_start"));
@@ -317,6 +322,10 @@ void RefreshBench::startFloor()
     m_trace->startClient(QStringList{QStringLiteral("stdbuf"), QStringLiteral("-oL")}
                              + m_db.clientCommand(m_options.name + QStringLiteral("_floor")),
                          env);
+    // the limit's session, on a copy of its own, takes its turn right after the floor's
+    m_trace->startLimitClient(QStringList{QStringLiteral("stdbuf"), QStringLiteral("-oL")}
+                                  + m_db.clientCommand(m_options.name + QStringLiteral("_limit")),
+                              env);
     m_trace->start();
     rdm->adcControlePedido.open();
     conexaoDaAtualizacao(true);
@@ -330,7 +339,7 @@ QString RefreshBench::floorDir() const
     return QDir(m_options.workDir).filePath(QStringLiteral("floor-") + m_options.name);
 }
 
-void RefreshBench::floor(Result &result, const QList<double> &times)
+void RefreshBench::floor(Result &result, const QList<double> &times, const QList<double> &limits)
 {
     m_trace->stop();
     m_trace->endScript();
@@ -347,8 +356,16 @@ void RefreshBench::floor(Result &result, const QList<double> &times)
                       .toUtf8());
     if (!m_options.keepFloor)
         m_db.drop(copy);
+    if (!m_options.keepFloor)  // kept beside the floor's copy: both must store the same
+        m_db.drop(m_options.name + QStringLiteral("_limit"));
     result.floor = median(times);
     result.floorP95 = p95(times);
+    result.limit = median(limits);
+    result.limitP95 = p95(limits);
+    progress(QStringLiteral("limite: %1 atualizações com o mínimo de instruções, mediana %2 ms (%3)")
+                 .arg(limits.size())
+                 .arg(result.limit, 0, 'f', 2)
+                 .arg(QDir(floorDir()).filePath(QStringLiteral("limit.sql"))));
     progress(QStringLiteral("piso: %1 atualizações reproduzidas numa sessão de %2, mediana %3 ms (%4)")
                  .arg(times.size())
                  .arg(command.first())
@@ -471,7 +488,7 @@ RefreshBench::Result RefreshBench::run()
     }
 
     QList<double> whole, blocked, statements, import, status, labels, lookups, assembly, stepSums;
-    QList<double> floorTimes;
+    QList<double> floorTimes, limitTimes;
     for (int i = 0; i < m_options.refreshes; ++i) {
         if (together) {
             const qint64 wait = QDateTime::currentDateTime().msecsTo(begin.addMSecs(qint64(i) * m_options.periodMs));
@@ -485,8 +502,10 @@ RefreshBench::Result RefreshBench::run()
             m_trace->mark(true);  // the writes before it go to the script now, untimed
         double stall = 0;
         whole << wholeRefresh(&stall);
-        if (m_trace)
+        if (m_trace) {
             floorTimes << m_trace->mark(false);  // the same refresh in the client's session, now
+            limitTimes << m_trace->lastLimit();  // and at its fewest statements, right after
+        }
         blocked << stall;
         statements << double(Platform::Query::statementCount() - before);
         if (together && refreshFailed())
@@ -545,6 +564,6 @@ RefreshBench::Result RefreshBench::run()
     result.peakMb = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 
     if (withFloor)
-        floor(result, floorTimes);
+        floor(result, floorTimes, limitTimes);
     return result;
 }

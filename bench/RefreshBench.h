@@ -53,6 +53,7 @@ public:
         double stepSum = 0;  // median of the step-by-step refreshes, whole
         double statements = 0;
         double floor = 0, floorP95 = 0;      // the replay of the timed refreshes' statements
+        double limit = 0, limitP95 = 0;      // the same refreshes at their fewest statements
         double blockedMedian = 0, blockedP95 = 0;  // longest event-loop stall per refresh
         int failures = 0;                    // refreshes that ended in a failure notice
         QList<double> samples;               // every whole refresh
@@ -83,7 +84,7 @@ private:
     void stepRefresh(Result &steps);
     void checkNoDialogs(const char *where);
     void startFloor();
-    void floor(Result &result, const QList<double> &times);
+    void floor(Result &result, const QList<double> &times, const QList<double> &limits);
     QString floorDir() const;
     std::unique_ptr<StatementTrace> m_trace;
     int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh

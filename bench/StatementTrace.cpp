@@ -135,71 +135,99 @@ QString StatementTrace::numbered(const QString &sql, int &count)
     return replacePlaceholders(sql, [&] { return QStringLiteral("$%1").arg(++count); });
 }
 
-void StatementTrace::beginScript(Platform::DbKind kind, const QString &file)
+QString StatementTrace::header() const
 {
-    m_kind = kind;
-    m_prepared.clear();
-    m_script = std::make_unique<QFile>(file);
-    if (!m_script->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(file));
     QString out;
-    if (kind == Platform::DbKind::PostgreSQL) {
+    if (m_kind == Platform::DbKind::PostgreSQL) {
         out += QStringLiteral("\\set ON_ERROR_STOP 1\n\\o /dev/null\n");
         // the driver sets the session's zone to this computer's (its own statement, not traced)
         out += terminated(QStringLiteral("SELECT set_config('TimeZone', %1, false)")
-                              .arg(literal(QString::fromUtf8(QTimeZone::systemTimeZoneId()), kind)));
+                              .arg(literal(QString::fromUtf8(QTimeZone::systemTimeZoneId()), m_kind)));
     } else {
         out += QStringLiteral(".bail on\n.headers off\n.mode list\n.output /dev/null\n");
     }
-    m_script->write(out.toUtf8());
+    return out;
+}
+
+void StatementTrace::beginScript(Platform::DbKind kind, const QString &file)
+{
+    m_kind = kind;
+    m_floor.prepared.clear();
+    m_floor.script = std::make_unique<QFile>(file);
+    if (!m_floor.script->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(file));
+    m_floor.script->write(header().toUtf8());
+}
+
+void StatementTrace::beginLimit(const QString &file, Limit limit)
+{
+    m_limitOf = std::move(limit);
+    m_limit.prepared.clear();
+    m_limit.script = std::make_unique<QFile>(file);
+    if (!m_limit.script->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(file));
+    m_limit.script->write(header().toUtf8());
+}
+
+void StatementTrace::start(Session &session, const QStringList &command, const QProcessEnvironment &env)
+{
+    session.client = std::make_unique<QProcess>();
+    session.client->setProcessEnvironment(env);
+    session.client->setProcessChannelMode(QProcess::SeparateChannels);
+    session.client->start(command.first(), command.mid(1));
+    if (!session.client->waitForStarted(30000))
+        throw Platform::Failure(QStringLiteral("%1 não iniciou").arg(command.first()));
+    session.script->flush();
+    QFile head(session.script->fileName());
+    head.open(QIODevice::ReadOnly);
+    session.client->write(head.readAll());  // the session's set-up, written before the client started
 }
 
 void StatementTrace::startClient(const QStringList &command, const QProcessEnvironment &env)
 {
-    m_client = std::make_unique<QProcess>();
-    m_client->setProcessEnvironment(env);
-    m_client->setProcessChannelMode(QProcess::SeparateChannels);
-    m_client->start(command.first(), command.mid(1));
-    if (!m_client->waitForStarted(30000))
-        throw Platform::Failure(QStringLiteral("%1 não iniciou").arg(command.first()));
-    m_script->flush();
-    QFile head(m_script->fileName());
-    head.open(QIODevice::ReadOnly);
-    m_client->write(head.readAll());  // the session's set-up, written before the client started
+    start(m_floor, command, env);
 }
 
-void StatementTrace::write(const QString &text)
+void StatementTrace::startLimitClient(const QStringList &command, const QProcessEnvironment &env)
 {
+    start(m_limit, command, env);
+}
+
+void StatementTrace::write(Session &session, const QString &text)
+{
+    if (!session.script)
+        return;
     const QByteArray bytes = text.toUtf8();
-    m_script->write(bytes);
-    if (m_client)
-        m_client->write(bytes);
+    session.script->write(bytes);
+    if (session.client)
+        session.client->write(bytes);
 }
 
 /// The client's next line that starts with word (its rest), waiting as long as it takes.
-QString StatementTrace::waitFor(const QString &word)
+QString StatementTrace::waitFor(Session &session, const QString &word)
 {
+    QProcess &client = *session.client;
     for (;;) {
-        if (m_client->bytesToWrite() > 0)
-            m_client->waitForBytesWritten(100);
-        while (m_client->canReadLine()) {
-            const QString line = QString::fromUtf8(m_client->readLine()).trimmed();
+        if (client.bytesToWrite() > 0)
+            client.waitForBytesWritten(100);
+        while (client.canReadLine()) {
+            const QString line = QString::fromUtf8(client.readLine()).trimmed();
             if (line.startsWith(word + QLatin1Char(' ')))
                 return line.mid(word.size() + 1);
         }
-        if (m_client->state() != QProcess::Running)
+        if (client.state() != QProcess::Running)
             throw Platform::Failure(QStringLiteral("a reprodução parou (%1): %2")
-                                        .arg(m_script->fileName(), QString::fromUtf8(m_client->readAllStandardError())));
-        m_client->waitForReadyRead(1000);
+                                        .arg(session.script->fileName(), QString::fromUtf8(client.readAllStandardError())));
+        client.waitForReadyRead(1000);
     }
 }
 
-QString StatementTrace::converted()
+QString StatementTrace::converted(const QList<Statement> &statements, Session &session) const
 {
     const bool pg = m_kind == Platform::DbKind::PostgreSQL;
     QString out;
-    for (const Statement &st : std::as_const(m_statements)) {
-        if (!pg || !preparable(st.sql)) {
+    for (const Statement &st : statements) {
+        if (!pg || st.inlined || !preparable(st.sql)) {
             out += terminated(inlined(st.sql, st.values, m_kind));
             continue;
         }
@@ -207,9 +235,9 @@ QString StatementTrace::converted()
         const QString sql = numbered(st.sql, count);
         if (count != st.values.size())
             throw Platform::Failure(QStringLiteral("valores e parâmetros não batem: %1").arg(st.sql));
-        QString &name = m_prepared[sql];
+        QString &name = session.prepared[sql];
         if (name.isEmpty()) {
-            name = QStringLiteral("kiv_s%1").arg(m_prepared.size());
+            name = QStringLiteral("kiv_s%1").arg(session.prepared.size());
             out += QStringLiteral("PREPARE %1 AS\n").arg(name) + terminated(sql);
         }
         QStringList values;
@@ -218,40 +246,38 @@ QString StatementTrace::converted()
         out += terminated(values.isEmpty() ? QStringLiteral("EXECUTE %1").arg(name)
                                            : QStringLiteral("EXECUTE %1 (%2)").arg(name, values.join(QStringLiteral(", "))));
     }
-    m_statements.clear();
     return out;
 }
 
 void StatementTrace::flush()
 {
-    if (!m_script)
+    if (!m_floor.script)
         return;
     // a long stretch in pieces: the text of a whole one would outweigh the board it measures
     QList<Statement> pending;
     pending.swap(m_statements);
     for (qsizetype i = 0; i < pending.size(); i += 500) {
-        m_statements = pending.mid(i, 500);
-        write(converted());
+        const QList<Statement> piece = pending.mid(i, 500);
+        write(m_floor, converted(piece, m_floor));
+        write(m_limit, converted(piece, m_limit));
     }
 }
 
-double StatementTrace::mark(bool start)
+void StatementTrace::sync(Session &session)
 {
-    if (!m_script)
-        return -1;
+    if (!session.client)
+        return;
     const bool pg = m_kind == Platform::DbKind::PostgreSQL;
-    if (start) {
-        flush();
-        if (!m_client)
-            return -1;
-        // the untimed statements played to their end before the run goes on
-        const QString tag = QString::number(++m_syncs);
-        m_client->write((pg ? QStringLiteral("\\echo sync %1\n")
-                            : QStringLiteral(".output\n.print sync %1\n.output /dev/null\n")).arg(tag).toUtf8());
-        while (waitFor(QStringLiteral("sync")) != tag) {
-        }
-        return -1;
+    const QString tag = QString::number(++session.syncs);
+    session.client->write((pg ? QStringLiteral("\\echo sync %1\n")
+                              : QStringLiteral(".output\n.print sync %1\n.output /dev/null\n")).arg(tag).toUtf8());
+    while (waitFor(session, QStringLiteral("sync")) != tag) {
     }
+}
+
+double StatementTrace::timed(Session &session, const QList<Statement> &statements)
+{
+    const bool pg = m_kind == Platform::DbKind::PostgreSQL;
     // SQLite's clock has milliseconds; the marks go to the standard output, the rest nowhere
     const QString begin = pg ? QStringLiteral("SELECT extract(epoch FROM clock_timestamp()) * 1000 AS kiv_t0 \\gset\n")
                              : QStringLiteral(".output\nSELECT 'start ' || CAST((julianday('now') - 2440587.5) * 86400000.0 "
@@ -260,28 +286,54 @@ double StatementTrace::mark(bool start)
                                             "kiv_d \\gset\n\\echo floor :kiv_d\n")
                            : QStringLiteral(".output\nSELECT 'end ' || CAST((julianday('now') - 2440587.5) * 86400000.0 "
                                             "AS INTEGER);\n.output /dev/null\n");
-    write(begin + converted() + end);
-    if (!m_client)
+    write(session, begin + converted(statements, session) + end);
+    if (!session.client)
         return -1;
     if (pg)
-        return waitFor(QStringLiteral("floor")).toDouble();
-    const double from = waitFor(QStringLiteral("start")).toDouble();
-    return waitFor(QStringLiteral("end")).toDouble() - from;
+        return waitFor(session, QStringLiteral("floor")).toDouble();
+    const double from = waitFor(session, QStringLiteral("start")).toDouble();
+    return waitFor(session, QStringLiteral("end")).toDouble() - from;
+}
+
+double StatementTrace::mark(bool start)
+{
+    if (!m_floor.script)
+        return -1;
+    if (start) {
+        flush();
+        // the untimed statements played to their end before the run goes on
+        sync(m_floor);
+        sync(m_limit);
+        return -1;
+    }
+    QList<Statement> stretch;
+    stretch.swap(m_statements);
+    const double floor = timed(m_floor, stretch);
+    // the limit's turn, right after the floor's: the same refresh at its fewest statements
+    m_lastLimit = m_limit.script && m_limitOf ? timed(m_limit, m_limitOf(stretch)) : -1;
+    return floor;
+}
+
+void StatementTrace::finish(Session &session)
+{
+    if (session.script && !session.script->flush())
+        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(session.script->fileName()));
+    session.script.reset();
+    if (session.client) {
+        session.client->closeWriteChannel();
+        if (!session.client->waitForFinished(600000) || session.client->exitStatus() != QProcess::NormalExit
+            || session.client->exitCode() != 0)
+            throw Platform::Failure(
+                QStringLiteral("a reprodução falhou: %1").arg(QString::fromUtf8(session.client->readAllStandardError())));
+        session.client.reset();
+    }
 }
 
 void StatementTrace::endScript()
 {
     flush();
-    if (m_script && !m_script->flush())
-        throw Platform::Failure(QStringLiteral("não foi possível gravar %1").arg(m_script->fileName()));
-    m_script.reset();
-    if (m_client) {
-        m_client->closeWriteChannel();
-        if (!m_client->waitForFinished(600000) || m_client->exitStatus() != QProcess::NormalExit
-            || m_client->exitCode() != 0)
-            throw Platform::Failure(QStringLiteral("a reprodução falhou: %1").arg(QString::fromUtf8(m_client->readAllStandardError())));
-        m_client.reset();
-    }
+    finish(m_floor);
+    finish(m_limit);
 }
 
 QString StatementTrace::script(Platform::DbKind kind, int from, int to) const

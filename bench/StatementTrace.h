@@ -15,6 +15,15 @@
 class StatementTrace
 {
 public:
+    struct Statement
+    {
+        QString sql;
+        QVariantList values;
+        bool inlined = false;  ///< played with its values in place, never prepared
+    };
+    /// The limit of one timed stretch: the fewest statements that store and show what it did.
+    using Limit = std::function<QList<Statement>(const QList<Statement> &)>;
+
     /// Starts recording every statement (Platform::Query's trace).
     void start();
     void stop();
@@ -37,6 +46,12 @@ public:
     /// is also played as it is written, each stretch once it is whole: the run and its floor
     /// take turns, so both meet the same machine (its disk above all), and never run at once.
     void startClient(const QStringList &command, const QProcessEnvironment &env);
+    /// A second session, on a copy of its own, plays the same script with each timed stretch
+    /// replaced by its limit; it takes its turn right after the floor's at every mark.
+    void beginLimit(const QString &file, Limit limit);
+    void startLimitClient(const QStringList &command, const QProcessEnvironment &env);
+    /// The limit's time of the last timed stretch (milliseconds), or -1.
+    double lastLimit() const { return m_lastLimit; }
     void flush();
     /// start: the statements so far go to the script (and are played, untimed, to their end);
     /// end: the timed stretch is written whole and played; returns its time in the client's
@@ -52,18 +67,25 @@ public:
     static QString numbered(const QString &sql, int &count);
 
 private:
-    struct Statement
+    /// One client session and its script.
+    struct Session
     {
-        QString sql;
-        QVariantList values;
+        std::unique_ptr<QFile> script;
+        std::unique_ptr<QProcess> client;
+        QHash<QString, QString> prepared;  // numbered SQL -> statement name
+        int syncs = 0;
     };
     QList<Statement> m_statements;
     Platform::DbKind m_kind = Platform::DbKind::Unknown;
-    std::unique_ptr<class QFile> m_script;
-    std::unique_ptr<class QProcess> m_client;
-    int m_syncs = 0;
-    void write(const QString &text);
-    QString converted();
-    QString waitFor(const QString &word);
-    QHash<QString, QString> m_prepared;  // numbered SQL -> statement name
+    Session m_floor, m_limit;
+    Limit m_limitOf;
+    double m_lastLimit = -1;
+    QString header() const;
+    void start(Session &session, const QStringList &command, const QProcessEnvironment &env);
+    void write(Session &session, const QString &text);
+    QString converted(const QList<Statement> &statements, Session &session) const;
+    QString waitFor(Session &session, const QString &word);
+    void sync(Session &session);
+    double timed(Session &session, const QList<Statement> &statements);
+    void finish(Session &session);
 };

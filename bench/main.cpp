@@ -17,6 +17,7 @@
 
 #include "platform/Failure.h"
 #include "suite/Suite.h"
+#include "support/Clock.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -108,6 +109,7 @@ int run(const QStringList &args)
     RefreshBench bench(options);
     const RefreshBench::Result r = bench.run();
     const double ratio = r.floor > 0 ? r.median / r.floor : 0;
+    const double limitRatio = r.limit > 0 ? r.median / r.limit : 0;
     QStringList samples;
     for (double v : r.samples)
         samples << fixed(v);
@@ -121,7 +123,8 @@ int run(const QStringList &args)
                          QString::number(options.scenario == RefreshBench::Scenario::Backlog ? options.openings : 0),
                          fixed(r.openMedian), fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
                          QString::number(r.boardRows), QString::number(r.promRows), QString::number(r.prodRows),
-                         QString::number(r.historyLines), samples.join(QLatin1Char(';'))});
+                         QString::number(r.historyLines), fixed(r.limit), fixed(r.limitP95), fixed(limitRatio),
+                         samples.join(QLatin1Char(';'))});
     return 0;
 }
 
@@ -131,6 +134,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // as the module's Initialize does in a host; BENCH_TZ_UNSET=1 measures the board without it
+    if (!qEnvironmentVariableIsSet("BENCH_TZ_UNSET"))
+        Support::Clock::fixSystemZone();
     QApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));

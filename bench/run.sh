@@ -10,7 +10,7 @@
 # Knobs (a quick run: BENCH_REFRESHES=5 BENCH_HISTORY=30 BENCH_ORDERS=200 BENCH_BOARDS="1 4"):
 #   BENCH_REFRESHES   timed refreshes per scenario (20)
 #   BENCH_HISTORY     days of history besides 0 ("30 365 1095"; "" for none)
-#   BENCH_ORDERS      open orders besides 60, at 0 days ("200 1000")
+#   BENCH_ORDERS      open orders besides 60, at 0 days ("200 1000 3000")
 #   BENCH_BOARDS      boards at once on PostgreSQL ("1 4 8"; "" for none)
 #   BENCH_BACKLOG     1 to run the backlog scenario (1), BENCH_OPENINGS its openings (5)
 #   BENCH_KINDS       "sqlite postgresql"
@@ -18,7 +18,8 @@
 #   BENCH_SALES       sales timed from commit to screen at rush, per database (20; 0 for none)
 #   BENCH_OUT         where the report goes (bench/results)
 #   BENCH_KEEP        1 keeps the work folder: the databases, each scenario's floor copy and its
-#                     replay script floor-*/refresh.sql (the PostgreSQL ones last as long as the server)
+#                     replay script floor-*/refresh.sql, with its limit floor-*/limit.sql (the
+#                     PostgreSQL ones last as long as the server)
 # Each scenario's replay script is also copied to BUILD/bench-floor/, whatever BENCH_KEEP says.
 set -euo pipefail
 
@@ -29,7 +30,7 @@ ADMIN="$BUILD/tools/kiv-admin"
 [ -x "$ADMIN" ] || ADMIN="$BUILD/tools/kiv-admin/kiv-admin"
 REFRESHES="${BENCH_REFRESHES:-20}"
 HISTORY="${BENCH_HISTORY-30 365 1095}"
-ORDERS="${BENCH_ORDERS-200 1000}"
+ORDERS="${BENCH_ORDERS-200 1000 3000}"
 BOARDS="${BENCH_BOARDS-1 4 8}"
 BACKLOG="${BENCH_BACKLOG:-1}"
 OPENINGS="${BENCH_OPENINGS:-5}"
@@ -148,6 +149,8 @@ done
 status=0
 "$BENCH" report --in "$RESULTS" --tela "$SALE_TO_SCREEN" --out "$OUT" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || exit "$status"
+# the table (refresh, floor and limit side by side) on the terminal too
+sed -n '/^| Database | Scenario/,/^$/p' "$OUT/latest.md" >&2
 say "resultados em $OUT/latest.md, latest.csv, latest.png"
 [ "$status" -eq 0 ] || say "metas não atingidas: veja a seção Targets de latest.md"
 exit 0

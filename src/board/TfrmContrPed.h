@@ -222,8 +222,9 @@ public:
     // --- refresh, assembly, presentation
     void BuscaPedido();
     void LimpaMenu();
-    /// The board query (with the import before it) into cdsMenu.
-    void LePedidos();
+    /// The board query (with the import before it) into cdsMenu; the refresh's second read skips
+    /// an import that could stage nothing new.
+    void LePedidos(bool boSegundaLeitura = false);
     void GravaTempoItens();
     void GravaTimerPedido();
     void CarregaCombinados();

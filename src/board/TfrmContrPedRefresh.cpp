@@ -193,7 +193,7 @@ void TfrmContrPed::AtualizaQuadro()
 
         GravaTempoItens();
 
-        LePedidos();
+        LePedidos(true);
 
         GravaTimerPedido();
 
@@ -231,58 +231,37 @@ void TfrmContrPed::AtualizaQuadro()
 
 void TfrmContrPed::GravaTempoItens()
 {
-    // Every line's write, in one transaction that commits once. Taken in order-number order,
-    // as GravaTimer takes them: two boards that lock the same orders lock them in one order.
-    struct Escrita
-    {
-        QString stNrPedidoKiv, stStatus, stTemPed;
-    };
-    QList<Escrita> escritas;
+    // Every line's write at once, in one transaction that commits once: an order read with
+    // several lines is written once, with the values its last line's write would leave.
+    QList<Srv_Ovt05200::TempoPedido> escritas;
+    escritas.reserve(cdsMenu->recordCount());
+    const QDateTime agora = Support::Clock::now();
     cdsMenu->first();
     while (!cdsMenu->eof()) {
         const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
-        QString stTemPed = Support::SubtDataHora(dataPed, Support::Clock::now());
-        stTemPed = elapsedText(stTemPed);
-        escritas.append({fieldText(cdsMenu, "NRPEDIDOKIV"), fieldText(cdsMenu, "IDSTATUSPEDKIV"), stTemPed});
+        escritas.append({fieldText(cdsMenu, "NRPEDIDOKIV"), fieldText(cdsMenu, "IDSTATUSPEDKIV"),
+                         elapsedText(Support::SubtDataHora(dataPed, agora))});
         cdsMenu->next();
     }
-    std::stable_sort(escritas.begin(), escritas.end(),
-                     [](const Escrita &a, const Escrita &b) { return a.stNrPedidoKiv < b.stNrPedidoKiv; });
     if (escritas.isEmpty())
         return;
 
-    // The group's first failure, with the detail of its report; a failure stops the group and
-    // rolls it back as the group's scope ends.
-    struct Falha
-    {
-        ServiceResult resultado;
-        QString detalhe;
-    };
     const QString filial = stFilialLogin;
-    const Falha falha = thrBanco->run([&]() -> Falha {
-        Srv_Ovt05200::GrupoEscritas grupo;
-        if (grupo.inicio().isFailure())
-            return {grupo.inicio(), filial};
-        for (const Escrita &e : escritas) {
-            ServiceResult escrita = Srv_Ovt05200::setUpdStatusVenda(filial, e.stNrPedidoKiv, e.stStatus, e.stTemPed);
-            if (escrita.isFailure())
-                return {std::move(escrita), filial + QStringLiteral(" - ") + e.stNrPedidoKiv + QStringLiteral(" - ")
-                                                + e.stStatus + QStringLiteral(" - ") + e.stTemPed};
-        }
-        return {grupo.confirma(), filial};
-    });
-    MensagemMetodo(falha.resultado, true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, falha.detalhe,
-                   QStringLiteral("002"));
+    // its own group: a failure rolls the whole write back
+    const ServiceResult falha = thrBanco->run([&] { return Srv_Ovt05200::setUpdStatusVendaConjunto(filial, escritas); });
+    MensagemMetodo(falha, true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, filial, QStringLiteral("002"));
 }
 
-void TfrmContrPed::LePedidos()
+void TfrmContrPed::LePedidos(bool boSegundaLeitura)
 {
     const QDate hoje = Support::Clock::now().date();
     const QString filial = stFilialLogin;
     const QString caixa = stCaixaAber;
     QString setor = stCdSetor;
-    const ServiceResult pedidos =
-        thrBanco->run([&] { return Srv_Ovt05200::getPedido(setor, filial, caixa, hoje); });
+    const ServiceResult pedidos = thrBanco->run([&] {
+        return boSegundaLeitura ? Srv_Ovt05200::getPedidoSegundo(setor, filial, caixa, hoje)
+                                : Srv_Ovt05200::getPedidoPrimeiro(setor, filial, caixa, hoje);
+    });
     stCdSetor = setor;
     cdsMenu->loadPacket(
         MensagemMetodo(pedidos, true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin, QString()));
@@ -359,13 +338,9 @@ void TfrmContrPed::GravaTimerPedido()
     }
     guardaTempo();
 
-    // the worker writes from a table of its own, made from these rows
+    // the worker writes them all in one statement, from the rows themselves
     const Platform::DataPacket tempos = cdsTimerPedido->packet();
-    thrBanco->run([&] {
-        ClientDataSet linhas;
-        linhas.loadPacket(tempos);
-        Srv_Ovt05200::GravaTimer(linhas);
-    });
+    thrBanco->run([&] { Srv_Ovt05200::GravaTimerConjunto(tempos); });
 }
 
 // ---------------------------------------------------------------------------------------------

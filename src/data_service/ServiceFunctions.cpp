@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace Srv_Ovt05200 {
 
@@ -168,6 +170,35 @@ void travaPedidosDasChaves(TrdmControlePedido &rdm, const QString &filial, const
 QString todosSetores(const QString &setor)
 {
     return iif(EmptyString(setor), "T", "");
+}
+
+/// The production sector of a cash register, empty when it has none or is not found.
+QString setorDoCaixa(TrdmControlePedido &rdm, const QString &filial, const QString &caixa)
+{
+    Query &q = rdm.adqBuscaSetor;
+    q.close();
+    q.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    q.setParam(QStringLiteral("P_CDCAIXA"), text(caixa));
+    q.open();
+    const QString setor = q.eof() ? QStringLiteral("") : text(q.value(QStringLiteral("CDSETOR")));
+    q.close();
+    return setor;
+}
+
+/// The board query of the branch and sector.
+DataPacket quadroDoSetor(TrdmControlePedido &rdm, const QString &filial, const QString &setor)
+{
+    Query &quadro = rdm.adqPedidoKiv;
+    quadro.close();
+    quadro.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    quadro.setParam(QStringLiteral("P_CDSETOR"), setor);
+    quadro.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setor));
+    quadro.open();
+    // the rows are taken before the next statement runs: the PostgreSQL driver reads a result
+    // row by row and drops what is unread when another statement starts
+    DataPacket packet = quadro.packet();
+    quadro.close();
+    return packet;
 }
 
 /// The working state of one getPedido call, shared by its nested steps.
@@ -331,12 +362,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
             // the imports of one branch run one at a time, or two boards could stage a line twice
             travaImportacao(rdm, stCdFilial);
 
-            rdm.adqBuscaSetor.close();
-            rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-            rdm.adqBuscaSetor.setParam(QStringLiteral("P_CDCAIXA"), text(stCdCaixa));
-            rdm.adqBuscaSetor.open();
-            setorCaixa = rdm.adqBuscaSetor.eof() ? QStringLiteral("") : text(rdm.adqBuscaSetor.value(QStringLiteral("CDSETOR")));
-            rdm.adqBuscaSetor.close();
+            setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
             stCdSetor = setorCaixa;
 
             Query &pedido = rdm.adqPedido;
@@ -365,18 +391,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
             }
             rdm.CommitTrans();
         });
-        const QString stTodosSetores = todosSetores(setorCaixa);
-
-        Query &quadro = rdm.adqPedidoKiv;
-        quadro.close();
-        quadro.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        quadro.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-        quadro.setParam(QStringLiteral("P_TCDSETOR"), stTodosSetores);
-        quadro.open();
-        // the rows are taken before the next statement runs: the PostgreSQL driver reads a
-        // result row by row and drops what is unread when another statement starts
-        ServiceResult result(quadro.packet());
-        quadro.close();
+        ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
 
         DeletaPedidoEst(rdm, stCdFilial);
         return result;
@@ -825,6 +840,176 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
         // the probe is asked again in a second: its failures are not logged one by one
         rdm.sondaMudancas.geracao = 0;
         return ServiceResult::failure(textoFalha(rdm, failure, false));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The refresh's grouped writes: one statement for all its orders
+
+namespace {
+
+/// A list of texts as one bound value, in the form the connection's statements unpack: an array
+/// literal on PostgreSQL (unnest), a JSON array elsewhere. Never part of the SQL text.
+QString listaSql(const QStringList &valores, Platform::DbKind kind)
+{
+    if (kind != Platform::DbKind::PostgreSQL)
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valores)).toJson(QJsonDocument::Compact));
+    QString lista = QStringLiteral("{");
+    for (const QString &valor : valores) {
+        if (lista.size() > 1)
+            lista += QLatin1Char(',');
+        QString escapado = valor;
+        escapado.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        lista += QLatin1Char('"') + escapado + QLatin1Char('"');
+    }
+    return lista + QLatin1Char('}');
+}
+
+/// The lock of the group's orders, in (branch, order number) order, ahead of its one write.
+void travaConjunto(Query &trava, const QList<std::pair<QString, QVariant>> &params)
+{
+    trava.close();
+    for (const auto &[name, value] : params)
+        trava.setParam(name, value);
+    trava.open();
+    trava.close();
+}
+
+} // namespace
+
+ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<TempoPedido> &pedidos)
+{
+    // the last values of each order, in order-number order
+    QHash<QString, std::pair<QString, QString>> porPedido;
+    for (const TempoPedido &p : pedidos)
+        porPedido.insert(text(p.stNrPedidoKiv), {text(p.stStatus), text(p.stTemPed)});
+    if (porPedido.isEmpty())
+        return {};
+    QStringList numeros = porPedido.keys(), status, tempos;
+    std::sort(numeros.begin(), numeros.end());
+    for (const QString &numero : std::as_const(numeros)) {
+        status << porPedido.value(numero).first;
+        tempos << porPedido.value(numero).second;
+    }
+
+    TrdmControlePedido &rdm = ensureDataModule();
+    GrupoEscritas grupo;
+    if (grupo.inicio().isFailure())
+        return grupo.inicio();
+    try {
+        const Platform::DbKind kind = rdm.adcControlePedido.kind();
+        const QString listaNumeros = listaSql(numeros, kind);
+        travaConjunto(rdm.adqTravaPedidosConjunto,
+                      {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
+        Query &cmd = rdm.acmUpdPedidoKivConjunto;
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), listaNumeros);
+        cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), listaSql(status, kind));
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), listaSql(tempos, kind));
+        cmd.execute();
+    } catch (const std::exception &failure) {
+        // a group begun by the caller is rolled back by the caller, as after a failed write in it
+        return ServiceResult::failure(textoFalha(rdm, failure));
+    }
+    return grupo.confirma();
+}
+
+bool GravaTimerConjunto(const DataPacket &tempos)
+{
+    const int colFilial = tempos.columnIndex(QStringLiteral("CDFILIAL"));
+    const int colPedido = tempos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int colTempo = tempos.columnIndex(QStringLiteral("QTTEMPOPEDKIV"));
+    if (tempos.rows.isEmpty())
+        return true;
+    if (colFilial < 0 || colPedido < 0 || colTempo < 0)
+        return false;
+    // the last time of each order, in (branch, order number) order
+    QHash<std::pair<QString, QString>, QString> porPedido;
+    for (const QVariantList &row : tempos.rows)
+        porPedido.insert({text(row[colFilial]), text(row[colPedido])}, text(row[colTempo]));
+    QList<std::pair<QString, QString>> pedidosEmOrdem = porPedido.keys();
+    std::sort(pedidosEmOrdem.begin(), pedidosEmOrdem.end());
+    QStringList filiais, numeros, textos;
+    for (const auto &pedido : std::as_const(pedidosEmOrdem)) {
+        filiais << pedido.first;
+        numeros << pedido.second;
+        textos << porPedido.value(pedido);
+    }
+
+    TrdmControlePedido &rdm = ensureDataModule();
+    GrupoEscritas grupo;
+    if (grupo.inicio().isFailure())
+        return false;
+    try {
+        const Platform::DbKind kind = rdm.adcControlePedido.kind();
+        const QString listaFiliais = listaSql(filiais, kind);
+        const QString listaNumeros = listaSql(numeros, kind);
+        travaConjunto(rdm.adqTravaTempPedKivConjunto,
+                      {{QStringLiteral("P_CDFILIAL"), listaFiliais}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
+        Query &cmd = rdm.acmUpdTempPedKivConjunto;
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), listaFiliais);
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), listaNumeros);
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), listaSql(textos, kind));
+        cmd.execute();
+    } catch (const std::exception &failure) {
+        textoFalha(rdm, failure);
+        return false;
+    }
+    return grupo.confirma().isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The second read of a refresh
+
+namespace {
+
+/// Where the database stands (other connections' commits), or null where it has no counter.
+QVariant versaoDados(TrdmControlePedido &rdm)
+{
+    Query &q = rdm.adqVersaoDados;
+    q.close();
+    q.open();
+    const QVariant versao = q.eof() ? QVariant() : q.value(QStringLiteral("VERSAO"));
+    q.close();
+    return versao;
+}
+
+const char *const kVersaoPrimeiraLeitura = "kivVersaoPrimeiraLeitura";
+
+} // namespace
+
+ServiceResult getPedidoPrimeiro(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    QVariant antes;
+    try {
+        antes = versaoDados(conectado());
+    } catch (const std::exception &) {
+        // no counter: the second read imports
+    }
+    ServiceResult result = getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
+    rdm.setProperty(kVersaoPrimeiraLeitura, result.isFailure() ? QVariant() : antes);
+    return result;
+}
+
+ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    const QVariant antes = rdm.property(kVersaoPrimeiraLeitura);
+    rdm.setProperty(kVersaoPrimeiraLeitura, QVariant());
+    try {
+        if (antes.isNull() || versaoDados(conectado()) != antes)
+            return getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
+
+        const QString setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
+        stCdSetor = setorCaixa;
+
+        ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
+        DeletaPedidoEst(rdm, stCdFilial);
+        return result;
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure));
     }
 }
 

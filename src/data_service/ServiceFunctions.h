@@ -116,4 +116,26 @@ private:
 /// gives a failure text. Logs nothing.
 ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSetor, const QDate &data, bool boForca);
 
+/// One order's elapsed-time write of a refresh: the status it was read with and its time.
+struct TempoPedido
+{
+    QString stNrPedidoKiv, stStatus, stTemPed;
+};
+
+/// setUpdStatusVenda for every order of the list in one statement, with one "now": it stores what
+/// the calls one by one in the list's order store (an order listed twice keeps its last values,
+/// a finished one is not written). The orders are locked in order-number order first. Inside a
+/// group, a failure leaves the rollback to the group; alone, it runs in a group of its own. The
+/// empty value, or the failure text.
+ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<TempoPedido> &pedidos);
+/// getPedido as a refresh's first read; remembers where the database stood before it.
+ServiceResult getPedidoPrimeiro(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
+/// getPedido as a refresh's second read: when nobody else has written to the database since the
+/// first one began (SQLite's data_version), nothing it could stage has arrived and its import is
+/// skipped: only the sector, the board query and the clean-up run. Otherwise, getPedido.
+ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
+/// GravaTimer of every row of the packet (CDFILIAL, NRPEDIDOKIV, QTTEMPOPEDKIV) in one statement
+/// and one transaction: true when written; on a failure nothing is written and it gives false.
+bool GravaTimerConjunto(const Platform::DataPacket &tempos);
+
 } // namespace Srv_Ovt05200

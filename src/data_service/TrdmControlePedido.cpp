@@ -49,7 +49,11 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqTravaPedidosChaves(adcControlePedido, QStringLiteral("adqTravaPedidosChaves")),
       adqTravaFinalizaPedidos(adcControlePedido, QStringLiteral("adqTravaFinalizaPedidos")),
       adqTravaPedidosEst(adcControlePedido, QStringLiteral("adqTravaPedidosEst")),
-      acmDeletaPedidosSemItens(adcControlePedido, QStringLiteral("acmDeletaPedidosSemItens"))
+      acmDeletaPedidosSemItens(adcControlePedido, QStringLiteral("acmDeletaPedidosSemItens")),
+      adqTravaPedidosConjunto(adcControlePedido, QStringLiteral("adqTravaPedidosConjunto")),
+      acmUpdPedidoKivConjunto(adcControlePedido, QStringLiteral("acmUpdPedidoKivConjunto")),
+      adqTravaTempPedKivConjunto(adcControlePedido, QStringLiteral("adqTravaTempPedKivConjunto")),
+      acmUpdTempPedKivConjunto(adcControlePedido, QStringLiteral("acmUpdTempPedKivConjunto"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -89,7 +93,9 @@ QList<Query *> TrdmControlePedido::statements()
             &adqHistoricoExiste, &acmHistoricoItPedidos, &acmHistoricoPedidos,
             &acmUpdPedidoRecFinalizado,
             &adqMudancaPedidos, &adqVersaoDados, &adqGatilhosAviso,
-            &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens};
+            &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens,
+            &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
+            &acmUpdTempPedKivConjunto};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

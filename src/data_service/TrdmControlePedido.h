@@ -101,6 +101,13 @@ public:
     /// Removes the locked orders the clean-up left without lines.
     Platform::Query acmDeletaPedidosSemItens;
 
+    /// The refresh's grouped writes, one statement for all its orders, each after the lock of
+    /// its orders in (branch, order number) order.
+    Platform::Query adqTravaPedidosConjunto;
+    Platform::Query acmUpdPedidoKivConjunto;
+    Platform::Query adqTravaTempPedKivConjunto;
+    Platform::Query acmUpdTempPedKivConjunto;
+
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.
     void StartTrans();

@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/ui/EventGuard.h"
+#include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/Mensagem.h"
 
@@ -119,6 +120,8 @@ int Initialize(void)
 {
     failureText.clear();
     try {
+        // before the application starts its threads
+        Support::Clock::fixSystemZone();
         if (!QCoreApplication::instance()) {
             ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
             // Registered after the application object, so it runs before what would destroy it.

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <ctime>
 #include <optional>
 
 namespace Support {
@@ -29,6 +30,15 @@ void Clock::advance(qint64 seconds)
 {
     if (fixedNow())
         fixedNow() = fixedNow()->addSecs(seconds);
+}
+
+void Clock::fixSystemZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // the zone glibc reads when TZ is unset, named so that it is read once; Qt knows the name too
+    qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    tzset();
 }
 
 } // namespace Support

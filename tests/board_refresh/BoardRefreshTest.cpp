@@ -153,7 +153,8 @@ TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
 }
 
 
-TEST(Refresh, EveryLineOfAnOrderStoresTheSameElapsedTime)
+// An order read with three lines is written once, which stores what three identical writes store.
+TEST(Refresh, AnOrderOfSeveralLinesIsWrittenOnceWithItsElapsedTime)
 {
     BoardFixture f(generousStore());
     f.exec("CREATE TABLE ATUALIZACOES (NRPEDIDOKIV VARCHAR(10), IDSTATUSPEDKIV VARCHAR(1), QTTEMPOPEDKIV VARCHAR(10))");
@@ -169,18 +170,17 @@ TEST(Refresh, EveryLineOfAnOrderStoresTheSameElapsedTime)
     const QStringList orders = f.orderNumbers();
     ASSERT_EQ(orders.size(), 2);
     const auto updates = f.rows("SELECT * FROM ATUALIZACOES ORDER BY NRPEDIDOKIV");
-    ASSERT_EQ(updates.size(), 4);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(updates[i].value("NRPEDIDOKIV").toString(), orders[0]);
-        EXPECT_EQ(updates[i].value("IDSTATUSPEDKIV").toString(), "1");
-        EXPECT_EQ(updates[i].value("QTTEMPOPEDKIV").toString(), "004200");
-    }
-    EXPECT_EQ(updates[3].value("NRPEDIDOKIV").toString(), orders[1]);
-    EXPECT_EQ(updates[3].value("QTTEMPOPEDKIV").toString(), "001000");
+    ASSERT_EQ(updates.size(), 2);
+    EXPECT_EQ(updates[0].value("NRPEDIDOKIV").toString(), orders[0]);
+    EXPECT_EQ(updates[0].value("IDSTATUSPEDKIV").toString(), "1");
+    EXPECT_EQ(updates[0].value("QTTEMPOPEDKIV").toString(), "004200");
+    EXPECT_EQ(updates[1].value("NRPEDIDOKIV").toString(), orders[1]);
+    EXPECT_EQ(updates[1].value("QTTEMPOPEDKIV").toString(), "001000");
 }
 
-// The elapsed-time writes of one refresh commit together: a write that fails stops them, is
-// reported as the write's own failure, and the writes before it are undone with it.
+// The elapsed-time writes of one refresh commit together: a write that fails is reported as the
+// write's own failure (one statement writes them all: the detail names the branch), and no order
+// keeps its new time.
 TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
 {
     BoardFixture f(generousStore());
@@ -203,7 +203,6 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
     EXPECT_FALSE(f.window().barConexao->isHidden());
     const QString text = f.window().stFalhaAtualizacao;
     EXPECT_TRUE(text.startsWith("Falha em setUpdStatusVenda (Cli_Ovt05200)")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("0001 - %1 - 1 - 001000").arg(orders[1]))) << text.toStdString();
     EXPECT_TRUE(text.contains("falha injetada")) << text.toStdString();
     for (const QString &nr : orders) {
         EXPECT_EQ(storedElapsed(f, nr), "009900") << nr.toStdString() << ": the group is rolled back";

@@ -83,6 +83,23 @@ const ImportCase kImportCases[] = {
      },
      "002", "", {"0000000001 C|100|0000 MESA 12  1: 3001", "0000000002 C|100|01 MESA 12 01 1: 1001"}, 0,
      {"0000000001:3001", "0000000002:1001"}},
+    // the pending tab lines are read from the unmarked lines by entry date: a line entered before
+    // its table opened (a till's clock), or without an entry date, is read all the same; a line of
+    // a table opened before the window is not, whenever it was entered
+    {"DataDeEntradaDaLinha",
+     [](SaleWriter &s) {
+         TabLine semData = abertaEm(linhaMesa("1", "1001", "301"), "1", hoje(12));
+         semData.semEntrada = true;
+         s.tab(semData);
+         TabLine antes = abertaEm(linhaMesa("1", "1001", "302"), "2", hoje(0, 30, 0, -2));
+         antes.entrada = hoje(23, 0, 0, -3);
+         s.tab(antes);
+         TabLine depois = abertaEm(linhaMesa("1", "1001", "303"), "3", hoje(23, 0, 0, -3));
+         depois.entrada = hoje(10);
+         s.tab(depois);
+     },
+     "001", "01", {"0000000001 C|301|01 MESA 12 01 1: 1001", "0000000002 C|302|01 MESA 12 01 1: 1001"}, 1,
+     {"0000000001:1001", "0000000002:1001"}},
     {"JanelaDeTresDias",
      [](SaleWriter &s) {
          s.tab(abertaEm(linhaMesa("1", "1001", "201"), "1", hoje(0, 0, 0, -2)));

@@ -30,7 +30,7 @@ void SaleWriter::tab(const TabLine &l)
                              "QTPRODCOMVEN, DTHRINCOMVEN, TXPRODCOMVEN, CDSENHAPED, IDSTPRCOMVEN) "
                              "VALUES (:F, :V, :C, :L, :CUP, :P, :Q, :E, :N, :S, :ST)"),
               {{"F", l.filial}, {"V", l.venda}, {"C", l.comanda}, {"L", l.linha}, {"CUP", l.cupom}, {"P", l.produto},
-               {"Q", l.quantidade}, {"E", l.entrada.isValid() ? l.entrada : abertura}, {"N", orNull(l.nota)},
+               {"Q", l.quantidade}, {"E", l.semEntrada ? QVariant() : QVariant(l.entrada.isValid() ? l.entrada : abertura)}, {"N", orNull(l.nota)},
                {"S", orNull(l.senha)}, {"ST", l.situacao}});
 }
 

@@ -25,6 +25,7 @@ struct TabLine
     QString produto = QStringLiteral("1001");
     double quantidade = 1;
     QDateTime entrada;                            // DTHRINCOMVEN, the opening when unset
+    bool semEntrada = false;                      // DTHRINCOMVEN null
     QString nota;
     QString senha;
     QVariant situacao = QStringLiteral("1");      // IDSTPRCOMVEN

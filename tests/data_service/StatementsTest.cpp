@@ -70,6 +70,10 @@ const CatalogueEntry kCatalogue[] = {
     {"adqTravaFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
     {"adqTravaPedidosEst", {"P_CDFILIAL"}},
     {"acmDeletaPedidosSemItens", {"P_CDFILIAL", "P_NRPEDIDOSKIV"}},
+    {"adqTravaPedidosConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdPedidoKivConjunto", {"P_DTULTATU", "P_NRPEDIDOKIV", "P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_CDFILIAL"}},
+    {"adqTravaTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmUpdTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV", "P_QTTEMPOPEDKIV"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

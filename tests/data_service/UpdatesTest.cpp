@@ -48,6 +48,22 @@ protected:
     {
         db->exec(QStringLiteral("DROP TRIGGER FALHA_INJETADA%1").arg(db->kind() == DbKind::SQLite ? QString() : QStringLiteral(" ON ") + table));
     }
+    /// The columns of the label times' table.
+    static void tabelaTempos(Platform::ClientDataSet &t)
+    {
+        t.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
+        t.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
+        t.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 10);
+        t.createDataSet();
+    }
+    static void tempoDe(Platform::ClientDataSet &t, const char *filial, const char *nr, const char *tempo)
+    {
+        t.append();
+        t.fieldByName(QStringLiteral("CDFILIAL")).setAsString(QLatin1String(filial));
+        t.fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(QLatin1String(nr));
+        t.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(QLatin1String(tempo));
+        t.post();
+    }
     const QDateTime agora{QDate(2024, 5, 15), QTime(10, 0)};
 };
 
@@ -139,13 +155,15 @@ TEST_P(Updates, CooksChangeConcernsTheLinesTheBoardRead)
 // finished order back on every board.
 TEST_P(Updates, RefreshWritesNeverBringBackAnOrderAnotherBoardFinished)
 {
-    struct Case { const char *status; bool grupo; bool duranteAEscrita; };
+    struct Case { const char *status; bool grupo; bool duranteAEscrita; bool conjunto = false; };
     const Case cases[] = {{"1", false, false}, {"3", false, false}, {"5", false, false},
-                          {"1", true, false}, {"1", true, true}, {"3", false, true}};
+                          {"1", true, false}, {"1", true, true}, {"3", false, true},
+                          {"1", false, false, true}, {"1", true, true, true}, {"5", false, true, true}};
     const QString finaliza = QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4', QTTEMPOPEDKIV = '000900' "
                                             "WHERE CDFILIAL = '0001' AND NRPEDIDOKIV = '0000000001'");
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.status) + (c.grupo ? " em grupo" : "") + (c.duranteAEscrita ? " durante a escrita" : ""));
+        SCOPED_TRACE(std::string(c.status) + (c.grupo ? " em grupo" : "") + (c.duranteAEscrita ? " durante a escrita" : "")
+                     + (c.conjunto ? " de uma vez" : ""));
         recria();
         vendas->tab(TabLine{});
         const auto lido = importa();
@@ -180,16 +198,21 @@ TEST_P(Updates, RefreshWritesNeverBringBackAnOrderAnotherBoardFinished)
         }
         escrito.get_future().get();
 
+        const auto escreve = [&] {
+            if (c.conjunto)
+                return setUpdStatusVendaConjunto(QStringLiteral("0001"), {{QStringLiteral("0000000001"), QLatin1String(c.status),
+                                                                           QStringLiteral("000700")}});
+            return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
+                                     QStringLiteral("000700"));
+        };
         Support::ServiceResult result;
         if (c.grupo) {
             GrupoEscritas grupo;
             ASSERT_TRUE(grupo.inicio().isEmpty());
-            result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
-                                       QStringLiteral("000700"));
+            result = escreve();
             EXPECT_TRUE(grupo.confirma().isEmpty());
         } else {
-            result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
-                                       QStringLiteral("000700"));
+            result = escreve();
         }
         if (outra.joinable())
             outra.join();
@@ -237,10 +260,7 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndRollsTheGroupBackAtAFailure)
     pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
     pedido(QStringLiteral("0001"), QStringLiteral("0000000003"), QStringLiteral("MESA"), QStringLiteral("1"));
     Platform::ClientDataSet cdsTimerPed;
-    cdsTimerPed.addFieldDef(QStringLiteral("CDFILIAL"), Platform::FieldType::String, 4);
-    cdsTimerPed.addFieldDef(QStringLiteral("NRPEDIDOKIV"), Platform::FieldType::String, 10);
-    cdsTimerPed.addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), Platform::FieldType::String, 6);
-    cdsTimerPed.createDataSet();
+    tabelaTempos(cdsTimerPed);
 
     // an empty table writes nothing
     const QStringList inicio = estados();
@@ -248,11 +268,7 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndRollsTheGroupBackAtAFailure)
     EXPECT_EQ(estados(), inicio);
 
     for (const auto &[nr, tempo] : {std::pair{"0000000001", "011500"}, std::pair{"0000000002", "002000"}, std::pair{"0000000003", "003000"}}) {
-        cdsTimerPed.append();
-        cdsTimerPed.fieldByName(QStringLiteral("CDFILIAL")).setAsString(QStringLiteral("0001"));
-        cdsTimerPed.fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(QLatin1String(nr));
-        cdsTimerPed.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(QLatin1String(tempo));
-        cdsTimerPed.post();
+        tempoDe(cdsTimerPed, "0001", nr, tempo);
     }
     falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000002'"));
     EXPECT_FALSE(GravaTimer(cdsTimerPed));
@@ -265,6 +281,205 @@ TEST_P(Updates, GravaTimerWritesOnlyTheTimesAndRollsTheGroupBackAtAFailure)
     EXPECT_TRUE(GravaTimer(cdsTimerPed));
     EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 011500 10:00", "0001 0000000002 1 002000 ", "0001 0000000003 1 003000 "}));
     EXPECT_TRUE(cdsTimerPed.eof());
+}
+
+// Every column of every staged order, for comparing two paths of writing.
+QStringList todasAsColunas(const Platform::DataPacket &p)
+{
+    QStringList out;
+    for (const QVariantList &row : p.rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The refresh's one statement stores what today's writes one by one store, DTULTATU included:
+// repeated orders (the last values stay), finished orders left alone, another branch's order of
+// the same number, an order that is gone, and texts that the lists must carry as they are.
+TEST_P(Updates, GroupedWritesStoreWhatTheWritesOneByOneStore)
+{
+    const auto base = [&] {
+        recria();
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000003"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("VENDA"), QStringLiteral("2"), agora.addSecs(-600));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000004"), QStringLiteral("MESA"), QStringLiteral("4"), agora.addSecs(-900));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000005"), QStringLiteral("MESA"), QStringLiteral("5"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000006"), QStringLiteral("MESA"), QStringLiteral("1"));
+        db->exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = NULL WHERE NRPEDIDOKIV = '0000000006'"));
+        pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        Support::Clock::setNow(agora);
+    };
+    const QList<TempoPedido> escritas = {
+        {QStringLiteral("0000000003"), QStringLiteral("1"), QStringLiteral("004200")},
+        {QStringLiteral("0000000003"), QStringLiteral("1"), QStringLiteral("004200")},
+        {QStringLiteral("0000000003"), QStringLiteral("1"), QStringLiteral("004200")},
+        {QStringLiteral("0000000001"), QStringLiteral("5"), QStringLiteral("001000")},
+        {QStringLiteral("0000000002"), QStringLiteral("2"), QStringLiteral("000900")},
+        {QStringLiteral("0000000001"), QStringLiteral("3"), QStringLiteral("001100")},
+        {QStringLiteral("0000000004"), QStringLiteral("1"), QStringLiteral("002000")},
+        {QStringLiteral("0000000005"), QStringLiteral("\""), QStringLiteral("a\\\"b,{}")},
+        {QStringLiteral("0000000006"), QStringLiteral(","), QStringLiteral("'); --")},
+        {QStringLiteral("0000000099"), QStringLiteral("1"), QStringLiteral("000100")},
+    };
+    const auto colunas = [&] {
+        return todasAsColunas(select(QStringLiteral("SELECT * FROM PEDIDOKIV ORDER BY CDFILIAL, NRPEDIDOKIV")));
+    };
+
+    base();
+    for (const TempoPedido &e : escritas)
+        ASSERT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), e.stNrPedidoKiv, e.stStatus, e.stTemPed).isEmpty());
+    const QStringList umAUm = colunas();
+
+    base();
+    const auto result = setUpdStatusVendaConjunto(QStringLiteral("0001"), escritas);
+    EXPECT_TRUE(result.isEmpty()) << (result.isFailure() ? result.failureText().toStdString() : "");
+    EXPECT_EQ(colunas(), umAUm);
+    EXPECT_FALSE(rdmControlePedido()->adcControlePedido.inTransaction());
+    // what the one-by-one path stores, spelt out for the orders that matter
+    EXPECT_EQ(estados(), QStringList({"0001 0000000001 3 001100 10:00", "0001 0000000002 2 000900 10:00",
+                                      "0001 0000000003 1 004200 10:00", "0001 0000000004 4 000500 09:45",
+                                      "0001 0000000005 \" a\\\"b,{} 10:00", "0001 0000000006 , '); -- 10:00",
+                                      "0002 0000000001 1 000500 "}));
+
+    // nothing to write: no statement, no failure
+    EXPECT_TRUE(setUpdStatusVendaConjunto(QStringLiteral("0001"), {}).isEmpty());
+}
+
+// The label times: the one statement stores what GravaTimer's row-by-row writes store.
+TEST_P(Updates, GroupedLabelTimesStoreWhatGravaTimerStores)
+{
+    const auto base = [&] {
+        recria();
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("2"), agora);
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000003"), QStringLiteral("MESA"), QStringLiteral("4"), agora);
+        pedido(QStringLiteral("0002"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+    };
+    Platform::ClientDataSet cdsTimerPed;
+    tabelaTempos(cdsTimerPed);
+    const std::tuple<const char *, const char *, const char *> linhas[] = {
+        {"0001", "0000000002", "002000"}, {"0001", "0000000001", "011500"}, {"0001", "0000000003", "003000"},
+        {"0002", "0000000001", "a\\\"{,}"}, {"0001", "0000000099", "000100"}, {"0001", "0000000002", "002100"}};
+    for (const auto &[filial, nr, tempo] : linhas) {
+        tempoDe(cdsTimerPed, filial, nr, tempo);
+    }
+    const auto colunas = [&] {
+        return todasAsColunas(select(QStringLiteral("SELECT * FROM PEDIDOKIV ORDER BY CDFILIAL, NRPEDIDOKIV")));
+    };
+    base();
+    ASSERT_TRUE(GravaTimer(cdsTimerPed));
+    const QStringList linhaALinha = colunas();
+    base();
+    EXPECT_TRUE(GravaTimerConjunto(cdsTimerPed.packet()));
+    EXPECT_EQ(colunas(), linhaALinha);
+    EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 011500 10:00", "0001 0000000002 1 002100 ",
+                                      "0001 0000000003 4 003000 10:00", "0002 0000000001 1 a\\\"{,} "}));
+
+    // a failure writes nothing and leaves no transaction open
+    base();
+    falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000003'"));
+    EXPECT_FALSE(GravaTimerConjunto(cdsTimerPed.packet()));
+    EXPECT_EQ(estados(), QStringList({"0001 0000000001 2 000500 10:00", "0001 0000000002 1 000500 ",
+                                      "0001 0000000003 4 000500 10:00", "0002 0000000001 1 000500 "}));
+    EXPECT_FALSE(rdmControlePedido()->adcControlePedido.inTransaction());
+}
+
+// The grouped write of the elapsed times fails as a whole: nothing of it stays, inside the
+// refresh's group (which the caller rolls back) or alone.
+TEST_P(Updates, AFailingGroupedWriteLeavesNothing)
+{
+    for (const bool noGrupo : {false, true}) {
+        SCOPED_TRACE(noGrupo ? "no grupo" : "sozinho");
+        recria();
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+        pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
+        falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000002'"));
+        const QList<TempoPedido> escritas = {{QStringLiteral("0000000001"), QStringLiteral("1"), QStringLiteral("001000")},
+                                             {QStringLiteral("0000000002"), QStringLiteral("1"), QStringLiteral("002000")}};
+        Support::ServiceResult result;
+        if (noGrupo) {
+            GrupoEscritas grupo;
+            ASSERT_TRUE(grupo.inicio().isEmpty());
+            result = setUpdStatusVendaConjunto(QStringLiteral("0001"), escritas);
+        } else {
+            result = setUpdStatusVendaConjunto(QStringLiteral("0001"), escritas);
+        }
+        ASSERT_TRUE(result.isFailure());
+        EXPECT_TRUE(result.failureText().contains(QStringLiteral("falha injetada"))) << result.failureText().toStdString();
+        EXPECT_FALSE(rdmControlePedido()->adcControlePedido.inTransaction());
+        EXPECT_EQ(estados(), QStringList({"0001 0000000001 1 000500 ", "0001 0000000002 1 000500 "}));
+    }
+}
+
+// Two boards that lock the same orders lock them in one order, or each could hold what the other
+// waits for. The grouped write is handed the orders in reverse and the table holds them in
+// reverse too, and its session's plans read the table in its stored order: it must still hold
+// order 1 while it waits for order 2.
+TEST_P(Updates, GroupedWriteLocksItsOrdersInOrderNumberOrder)
+{
+    if (db->kind() != DbKind::PostgreSQL)
+        GTEST_SKIP() << "SQLite locks the whole database, not rows";
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("1"));
+    // a table larger than the list: the plan hashes the list and reads the table
+    db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, IDSTATUSPEDKIV) "
+                            "SELECT '0009', LPAD(CAST(N AS VARCHAR), 10, '0'), CAST(N AS VARCHAR), '1' FROM generate_series(1, 500) N"));
+    db->exec(QStringLiteral("ANALYZE PEDIDOKIV"));
+    auto outra = db->newConnection();
+    outra->beginTransaction();
+    Platform::Query trava(*outra);
+    trava.setSql(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000002' FOR UPDATE"));
+    trava.open();
+    trava.close();
+
+    Support::Clock::setNow(agora);
+    auto escrita = std::async(std::launch::async, [] {
+        // a board of its own on this thread, whose plans take the table in its stored order
+        const auto rdm = threadDataModule();
+        rdm->adcControlePedido.open();
+        for (const char *plano : {"enable_nestloop", "enable_mergejoin", "enable_indexscan", "enable_bitmapscan"})
+            rdm->adcControlePedido.execute(QStringLiteral("SET %1 = off").arg(QLatin1String(plano)));
+        const auto r = setUpdStatusVendaConjunto(QStringLiteral("0001"),
+                                                 {{QStringLiteral("0000000002"), QStringLiteral("1"), QStringLiteral("002000")},
+                                                  {QStringLiteral("0000000001"), QStringLiteral("1"), QStringLiteral("001000")}});
+        rdm->adcControlePedido.close();
+        return r;
+    });
+    // the write holds order 1 once it waits on order 2
+    auto terceira = db->newConnection();
+    Platform::Query olha(*terceira);
+    olha.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                               "AND datname = current_database()"));
+    bool esperando = false;
+    for (int i = 0; i < 200 && !esperando; ++i) {
+        olha.open();
+        esperando = olha.value(QStringLiteral("N")).toInt() > 0;
+        olha.close();
+        if (!esperando)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(esperando) << "the grouped write never waited on order 2";
+    terceira->beginTransaction();
+    Platform::Query tenta(*terceira);
+    tenta.setSql(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV WHERE NRPEDIDOKIV = '0000000001' FOR UPDATE NOWAIT"));
+    QString falhaTrava;
+    try {
+        tenta.open();
+        tenta.close();
+    } catch (const Platform::DatabaseFailure &failure) {
+        falhaTrava = failure.message();
+    }
+    EXPECT_TRUE(falhaTrava.contains(QStringLiteral("lock"), Qt::CaseInsensitive))
+        << "order 1 was not locked before order 2: " << falhaTrava.toStdString();
+    terceira->rollback();
+    outra->commit();
+    const auto r = escrita.get();
+    EXPECT_TRUE(r.isEmpty()) << (r.isFailure() ? r.failureText().toStdString() : "");
+    EXPECT_EQ(estados().mid(0, 2), QStringList({"0001 0000000001 1 001000 10:00", "0001 0000000002 1 002000 10:00"}));
 }
 
 TEST_P(Updates, SetStatusPedidoRecBringsBackOnlyTheOrderOfTheBoardsBranch)

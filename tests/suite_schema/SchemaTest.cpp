@@ -110,7 +110,7 @@ TEST_P(SchemaTest, TheRefreshsIndexesExist)
     const QString list = GetParam() == DbKind::SQLite
                              ? QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'index' AND name = :N")
                              : QStringLiteral("SELECT UPPER(indexname) FROM pg_indexes WHERE UPPER(indexname) = :N");
-    for (const char *index : {"XITCOMANDAVEN_PEND", "XITEMVENDA_PEND", "XVENDAREST_DATA", "XVENDA_DATA", "XVENDA_ENTRADA",
+    for (const char *index : {"XITCOMANDAVEN_PEND", "XITCOMANDAVEN_PENDDATA", "XITEMVENDA_PEND", "XVENDAREST_DATA", "XVENDA_DATA", "XVENDA_ENTRADA",
                               "XPEDIDOKIV_BOARD", "XITPEDIDOKIV_PEDIDO", "XITEMVENDAEST_VENDA", "XITCOMANDAEST_LINHA"})
         EXPECT_EQ(db->scalar(list, {{"N", QString::fromLatin1(index)}}).toString(), QString::fromLatin1(index));
 }

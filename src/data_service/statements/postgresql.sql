@@ -12,22 +12,33 @@ SELECT CDSETOR AS "CDSETOR" FROM CAIXA WHERE CDFILIAL = :P_CDFILIAL AND CDCAIXA 
 -- "B|" and the register and sale of a counter sale; then "|" and the sector. "|" never occurs
 -- in these codes, so no two kinds nor two splits of the numbers give one key. The pending tab lines
 -- of the window are read once for the three kinds of tab.
-WITH VENDAREST_JANELA AS MATERIALIZED (
-       SELECT * FROM VENDAREST
-        WHERE CDFILIAL = :P_CDFILIAL
-          AND DTHRABERMESA >= CAST(:P_DATAINI AS DATE) AND DTHRABERMESA < CAST(:P_DATAFIN AS DATE) + 1),
-     VENDA_JANELA AS MATERIALIZED (
+-- The pending tab lines are read from the unmarked lines themselves (a partial index by branch
+-- and entry date), not from every sale of the window; lines of products of no sector of the
+-- board's end there, before any other table is read. A line is entered after its table opened; a
+-- day of slack covers the clocks of the tills. Lines without an entry date are read too. Each
+-- line's sale is read by its key (LATERAL ... OFFSET 0): the plan the server keeps for the prepared
+-- statement knows no dates and would otherwise read every sale of the window.
+WITH VENDA_JANELA AS MATERIALIZED (
        SELECT * FROM VENDA
         WHERE CDFILIAL = :P_CDFILIAL
           AND DTVENDA >= CAST(:P_DATAINI AS DATE) AND DTVENDA < CAST(:P_DATAFIN AS DATE) + 1),
+     LINHAS AS MATERIALIZED (
+       SELECT IT.CDFILIAL, IT.NRVENDAREST, IT.NRCOMANDA, IT.NRPRODCOMVEN, IT.NRSEQPRODCUP, IT.CDPRODUTO,
+              IT.QTPRODCOMVEN, IT.DTHRINCOMVEN, IT.TXPRODCOMVEN, IT.CDSENHAPED
+         FROM ITCOMANDAVEN IT
+        WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRPEDIDOKIV IS NULL
+          AND (IT.DTHRINCOMVEN >= CAST(:P_DATAINI AS DATE) - 1 OR IT.DTHRINCOMVEN IS NULL)
+          AND IT.IDSTPRCOMVEN <> '6'
+          AND IT.CDPRODUTO IN (SELECT PL.CDPRODUTO FROM PRODLOJA PL
+                                WHERE PL.CDSETOR = :P_CDSETOR OR PL.CDSETOR IS NULL OR :P_TCDSETOR = 'T')),
      PENDENTES AS MATERIALIZED (
        SELECT VE.CDFILIAL, VE.NRMESA, VE.CDLOJA, VE.CDCLIENTE, VE.CDCONSUMIDOR,
               IT.NRVENDAREST, IT.NRCOMANDA, IT.NRPRODCOMVEN, IT.NRSEQPRODCUP, IT.CDPRODUTO, IT.QTPRODCOMVEN,
               IT.DTHRINCOMVEN, IT.TXPRODCOMVEN, IT.CDSENHAPED
-         FROM VENDAREST_JANELA VE
-         JOIN ITCOMANDAVEN IT ON IT.CDFILIAL = VE.CDFILIAL AND IT.NRVENDAREST = VE.NRVENDAREST
-        WHERE IT.NRPEDIDOKIV IS NULL
-          AND IT.IDSTPRCOMVEN <> '6')
+         FROM LINHAS IT
+        CROSS JOIN LATERAL (SELECT * FROM VENDAREST V
+                             WHERE V.CDFILIAL = IT.CDFILIAL AND V.NRVENDAREST = IT.NRVENDAREST OFFSET 0) VE
+        WHERE VE.DTHRABERMESA >= CAST(:P_DATAINI AS DATE) AND VE.DTHRABERMESA < CAST(:P_DATAFIN AS DATE) + 1)
 SELECT CASE WHEN TRIM(COALESCE(IT.NRSEQPRODCUP, '')) = ''
             THEN 'L|' || IT.NRVENDAREST || '|' || IT.NRCOMANDA || '|' || IT.NRPRODCOMVEN
             ELSE 'C|' || IT.NRSEQPRODCUP END || '|' || COALESCE(PL.CDSETOR, '0000') AS "CHAVE",
@@ -477,3 +488,42 @@ SELECT NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV
    AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
  ORDER BY NRPEDIDOKIV
    FOR UPDATE
+
+-- @adqTravaPedidosConjunto
+-- the orders of a refresh's grouped write, locked in (branch, order number) order before the one
+-- UPDATE that writes them all locks them in the order of its plan; finished ones are not written
+-- and not locked. The lists travel as array literals. The status test is written so that no
+-- index serves it: each order is found by its key, never the open orders walked for each one.
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV"
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = ANY (CAST(:P_NRPEDIDOKIV AS VARCHAR[]))
+   AND COALESCE(P.IDSTATUSPEDKIV, '') <> '4'
+ ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
+   FOR UPDATE
+
+-- @acmUpdPedidoKivConjunto
+-- acmUpdPedidoKiv for every order of the refresh at once, one row of the lists per order; never
+-- over a finish, as acmUpdPedidoKiv (its status test, unindexed: each order is found by its key)
+UPDATE PEDIDOKIV P
+   SET IDSTATUSPEDKIV = V.S, QTTEMPOPEDKIV = V.T, DTULTATU = :P_DTULTATU
+  FROM unnest(CAST(:P_NRPEDIDOKIV AS VARCHAR[]), CAST(:P_IDSTATUSPEDKIV AS VARCHAR[]),
+              CAST(:P_QTTEMPOPEDKIV AS VARCHAR[])) AS V(N, S, T)
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = V.N
+   AND COALESCE(P.IDSTATUSPEDKIV, '') <> '4'
+
+-- @adqTravaTempPedKivConjunto
+-- the orders of the label times, locked in (branch, order number) order before the one UPDATE
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV"
+  FROM PEDIDOKIV P
+  JOIN unnest(CAST(:P_CDFILIAL AS VARCHAR[]), CAST(:P_NRPEDIDOKIV AS VARCHAR[])) AS V(F, N)
+    ON P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+ ORDER BY P.CDFILIAL, P.NRPEDIDOKIV
+   FOR UPDATE OF P
+
+-- @acmUpdTempPedKivConjunto
+-- acmUpdTempPedKiv for every row of the lists at once
+UPDATE PEDIDOKIV P
+   SET QTTEMPOPEDKIV = V.T
+  FROM unnest(CAST(:P_CDFILIAL AS VARCHAR[]), CAST(:P_NRPEDIDOKIV AS VARCHAR[]),
+              CAST(:P_QTTEMPOPEDKIV AS VARCHAR[])) AS V(F, N, T)
+ WHERE P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
