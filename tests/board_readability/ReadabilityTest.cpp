@@ -181,6 +181,10 @@ TEST_P(TextsReadWhole, InThePaintedSlotAndEachContinuationStartsUnderItsText)
     f.cancelStagedLine(orders[3], QStringLiteral("0000000001"), f.minutesAgo(2));
     f.refresh();
     TfrmContrPed &w = f.window();
+    // a line cancelled after it was shown is struck through until its order is selected: the
+    // cook selects slot 4 and reads it in grey
+    for (int i = 0; i < 4; ++i)
+        Platform::sendToolkitKey(&w, 102);
 
     // What a cook reads in each slot, line by line (OCR runs the blanks together).
     const QList<QStringList> expected = {

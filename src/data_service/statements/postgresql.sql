@@ -15,7 +15,8 @@ SELECT CDSETOR AS "CDSETOR" FROM CAIXA WHERE CDFILIAL = :P_CDFILIAL AND CDCAIXA 
 -- The pending tab lines are read from the unmarked lines themselves (a partial index by branch
 -- and entry date), not from every sale of the window; lines of products of no sector of the
 -- board's end there, before any other table is read. A line is entered after its table opened; a
--- day of slack covers the clocks of the tills. Lines without an entry date are read too. Each
+-- day of slack covers the clocks of the tills. Lines without an entry date, or dated before the
+-- slack (through the tables of the window), are read too. Each
 -- line's sale is read by its key (LATERAL ... OFFSET 0): the plan the server keeps for the prepared
 -- statement knows no dates and would otherwise read every sale of the window.
 WITH VENDA_JANELA AS MATERIALIZED (
@@ -28,6 +29,17 @@ WITH VENDA_JANELA AS MATERIALIZED (
          FROM ITCOMANDAVEN IT
         WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRPEDIDOKIV IS NULL
           AND (IT.DTHRINCOMVEN >= CAST(:P_DATAINI AS DATE) - 1 OR IT.DTHRINCOMVEN IS NULL)
+          AND IT.IDSTPRCOMVEN <> '6'
+          AND IT.CDPRODUTO IN (SELECT PL.CDPRODUTO FROM PRODLOJA PL
+                                WHERE PL.CDSETOR = :P_CDSETOR OR PL.CDSETOR IS NULL OR :P_TCDSETOR = 'T')
+       UNION ALL
+       SELECT IT.CDFILIAL, IT.NRVENDAREST, IT.NRCOMANDA, IT.NRPRODCOMVEN, IT.NRSEQPRODCUP, IT.CDPRODUTO,
+              IT.QTPRODCOMVEN, IT.DTHRINCOMVEN, IT.TXPRODCOMVEN, IT.CDSENHAPED
+         FROM VENDAREST V
+         JOIN ITCOMANDAVEN IT ON IT.CDFILIAL = V.CDFILIAL AND IT.NRVENDAREST = V.NRVENDAREST
+        WHERE V.CDFILIAL = :P_CDFILIAL
+          AND V.DTHRABERMESA >= CAST(:P_DATAINI AS DATE) AND V.DTHRABERMESA < CAST(:P_DATAFIN AS DATE) + 1
+          AND IT.NRPEDIDOKIV IS NULL AND IT.DTHRINCOMVEN < CAST(:P_DATAINI AS DATE) - 1
           AND IT.IDSTPRCOMVEN <> '6'
           AND IT.CDPRODUTO IN (SELECT PL.CDPRODUTO FROM PRODLOJA PL
                                 WHERE PL.CDSETOR = :P_CDSETOR OR PL.CDSETOR IS NULL OR :P_TCDSETOR = 'T')),
