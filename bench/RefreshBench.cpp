@@ -40,10 +40,10 @@ namespace {
 using Bench::median;
 using Bench::p95;
 
-const QString kFilial = QStringLiteral("0001");
-const QString kLoja = QStringLiteral("001");
-const QString kCaixa = QStringLiteral("001");
-const QString kSetor = QStringLiteral("01");
+using Bench::kCaixa;
+using Bench::kFilial;
+using Bench::kLoja;
+using Bench::kSetor;
 
 // rush: the kitchen finishes as many orders as come in, so the board stays at its size
 constexpr int kRushOrders = 60, kRushLines = 4, kFinishedToday = 1000;

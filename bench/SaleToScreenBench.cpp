@@ -25,10 +25,10 @@ namespace {
 using Bench::median;
 using Bench::p95;
 
-const QString kFilial = QStringLiteral("0001");
-const QString kLoja = QStringLiteral("001");
-const QString kCaixa = QStringLiteral("001");
-const QString kSetor = QStringLiteral("01");
+using Bench::kCaixa;
+using Bench::kFilial;
+using Bench::kLoja;
+using Bench::kSetor;
 constexpr int kFinishedToday = 1000, kLinesPerOrder = 4;
 
 void progress(const QString &text)
