@@ -260,3 +260,30 @@ TEST_P(StatementColumns, BoardRowsComeByTabLineNumberThenOrderDate)
 INSTANTIATE_TEST_SUITE_P(Db, StatementColumns, kBothDatabases, dbKindName);
 
 } // namespace
+
+namespace {
+
+// The order locks of every refresh start from the keys or from the open orders: led by the number
+// order alone, SQLite walked every order of the branch's history (1.5 s a refresh at 365 days).
+TEST(StatementPlans, RefreshLocksOfOrdersReadTheirIndexOnSqlite)
+{
+    auto db = TestDatabase::create(DbKind::SQLite);
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    const std::pair<const char *, const char *> cases[] = {
+        {"adqTravaPedidosChaves", "XPEDIDOKIV_CHAVE"},
+        {"adqTravaPedidosEst", "XPEDIDOKIV_BOARD"},
+    };
+    for (const auto &[component, index] : cases) {
+        const QString sql = catalog.form(QLatin1String(component), DbKind::SQLite);
+        Platform::Query plan(db->connection());
+        plan.setSql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        for (const QString &name : firstOccurrences(sql))
+            plan.setParam(name, name == QLatin1String("P_DSCHAVESPEDKIV") ? QStringLiteral("[\"C|1|01\"]") : QStringLiteral("1"));
+        QString text;
+        for (const auto &row : plan.packet().rows)
+            text += row.last().toString() + QLatin1Char('\n');
+        EXPECT_TRUE(text.contains(QLatin1String(index))) << component << "\n" << text.toStdString();
+    }
+}
+
+} // namespace

@@ -180,8 +180,9 @@ SELECT NRPEDIDOKIV AS NRPEDIDOKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
 -- @adqTravaPedidosChaves
 -- the staged orders of the keys the import adds lines to (P_DSCHAVESPEDKIV, a JSON list),
 -- locked before it writes and in number order, the one order in which every writer locks orders
--- (the immediate transaction holds the writer lock already: here it only reads them)
-SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV
+-- (the immediate transaction holds the writer lock already: here it only reads them); by the
+-- key index: the number order alone would lead the planner through every order of the history
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV INDEXED BY XPEDIDOKIV_CHAVE
  WHERE CDFILIAL = :P_CDFILIAL
    AND DSCHAVEPEDKIV IN (SELECT value FROM json_each(:P_DSCHAVESPEDKIV))
  ORDER BY NRPEDIDOKIV
@@ -257,8 +258,9 @@ DELETE FROM ITPEDIDOKIV
 -- @adqTravaPedidosEst
 -- the unfinished orders of the branch with a staged tab line that left its sale, locked in number
 -- order before the clean-up deletes: an order that loses its last line goes with it
--- (the immediate transaction holds the writer lock already: here it only reads them)
-SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV P
+-- (the immediate transaction holds the writer lock already: here it only reads them); from the
+-- open orders of the status index, not through every order of the history in number order
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV P INDEXED BY XPEDIDOKIV_BOARD
  WHERE P.CDFILIAL = :P_CDFILIAL
    AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
    AND EXISTS (SELECT 1 FROM ITPEDIDOKIV I
