@@ -55,23 +55,15 @@ void SoakBoard::refresh(Figures &figures)
         return failed(figures, QStringLiteral("getPedido"), read.failureText());
     m_sector = setor;
 
-    // every line's elapsed time in one group, in order-number order, as the refresh writes them
+    // every line's elapsed time in one statement, as the refresh writes them
     {
         const Platform::DataPacket &p = read.packet();
-        QList<std::pair<QString, QString>> writes;
+        QList<TempoPedido> writes;
         for (int i = 0; i < p.rows.size(); ++i)
-            writes.append({cell(p, i, "NRPEDIDOKIV"), cell(p, i, "IDSTATUSPEDKIV")});
-        std::stable_sort(writes.begin(), writes.end());
-        if (!writes.isEmpty()) {
-            GrupoEscritas grupo;
-            ServiceResult result = grupo.inicio();
-            for (int i = 0; i < writes.size() && !result.isFailure(); ++i)
-                result = setUpdStatusVenda(kFilial, writes[i].first, writes[i].second, QStringLiteral("000100"));
-            if (!result.isFailure())
-                result = grupo.confirma();
-            if (result.isFailure())
-                failed(figures, QStringLiteral("setUpdStatusVenda"), result.failureText());
-        }
+            writes.append({cell(p, i, "NRPEDIDOKIV"), cell(p, i, "IDSTATUSPEDKIV"), QStringLiteral("000100")});
+        const ServiceResult result = setUpdStatusVendaConjunto(kFilial, writes);
+        if (result.isFailure())
+            failed(figures, QStringLiteral("setUpdStatusVenda"), result.failureText());
     }
 
     read = getPedido(setor, kFilial, caixa, hoje);
@@ -99,7 +91,7 @@ void SoakBoard::refresh(Figures &figures)
         times.fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(elapsed(orders[nr].second));
         times.post();
     }
-    if (!shown.isEmpty() && !GravaTimer(times))
+    if (!shown.isEmpty() && !GravaTimerConjunto(times.packet()))
         failed(figures, QStringLiteral("GravaTimer"), QStringLiteral("falso"));
 
     const ServiceResult promocoes = getPromCombinada(kFilial);
