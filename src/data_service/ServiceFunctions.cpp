@@ -130,6 +130,17 @@ void travaImportacao(TrdmControlePedido &rdm, const QString &filial)
         qCInfo(lcKiv).noquote() << "trava da importação da filial" << filial << "obtida em" << espera.elapsed() << "ms";
 }
 
+/// Where the database stands (other connections' commits), or null where it has no counter.
+QVariant versaoDados(TrdmControlePedido &rdm)
+{
+    Query &q = rdm.adqVersaoDados;
+    q.close();
+    q.open();
+    const QVariant versao = q.eof() ? QVariant() : q.value(QStringLiteral("VERSAO"));
+    q.close();
+    return versao;
+}
+
 /// A list of texts as one parameter: a JSON array, which every form of the statements reads.
 QString listaJson(const QStringList &textos)
 {
@@ -778,11 +789,7 @@ void conheceSessao(TrdmControlePedido &rdm)
     TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
     sonda = {};
     sonda.geracao = rdm.adcControlePedido.generation();
-    Query &versao = rdm.adqVersaoDados;
-    versao.close();
-    versao.open();
-    sonda.temVersao = !versao.eof() && !versao.value(QStringLiteral("VERSAO")).isNull();
-    versao.close();
+    sonda.temVersao = !versaoDados(rdm).isNull();
     Query &gatilhos = rdm.adqGatilhosAviso;
     gatilhos.close();
     gatilhos.open();
@@ -810,11 +817,7 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
         }
         // read before the probe: what changes after it moves them again for the next call
         if (sonda.temVersao) {
-            Query &versao = rdm.adqVersaoDados;
-            versao.close();
-            versao.open();
-            const QVariant agora = versao.value(QStringLiteral("VERSAO"));
-            versao.close();
+            const QVariant agora = versaoDados(rdm);
             boMudou = boMudou || agora != sonda.versao;
             sonda.versao = agora;
         }
@@ -853,7 +856,7 @@ namespace {
 QString listaSql(const QStringList &valores, Platform::DbKind kind)
 {
     if (kind != Platform::DbKind::PostgreSQL)
-        return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valores)).toJson(QJsonDocument::Compact));
+        return listaJson(valores);
     QString lista = QStringLiteral("{");
     for (const QString &valor : valores) {
         if (lista.size() > 1)
@@ -863,16 +866,6 @@ QString listaSql(const QStringList &valores, Platform::DbKind kind)
         lista += QLatin1Char('"') + escapado + QLatin1Char('"');
     }
     return lista + QLatin1Char('}');
-}
-
-/// The lock of the group's orders, in (branch, order number) order, ahead of its one write.
-void travaConjunto(Query &trava, const QList<std::pair<QString, QVariant>> &params)
-{
-    trava.close();
-    for (const auto &[name, value] : params)
-        trava.setParam(name, value);
-    trava.open();
-    trava.close();
 }
 
 } // namespace
@@ -899,8 +892,8 @@ ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<T
     try {
         const Platform::DbKind kind = rdm.adcControlePedido.kind();
         const QString listaNumeros = listaSql(numeros, kind);
-        travaConjunto(rdm.adqTravaPedidosConjunto,
-                      {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
+        travaPedidos(rdm.adqTravaPedidosConjunto,
+                     {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
         Query &cmd = rdm.acmUpdPedidoKivConjunto;
         cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
         cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
@@ -945,8 +938,8 @@ bool GravaTimerConjunto(const DataPacket &tempos)
         const Platform::DbKind kind = rdm.adcControlePedido.kind();
         const QString listaFiliais = listaSql(filiais, kind);
         const QString listaNumeros = listaSql(numeros, kind);
-        travaConjunto(rdm.adqTravaTempPedKivConjunto,
-                      {{QStringLiteral("P_CDFILIAL"), listaFiliais}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
+        travaPedidos(rdm.adqTravaTempPedKivConjunto,
+                     {{QStringLiteral("P_CDFILIAL"), listaFiliais}, {QStringLiteral("P_NRPEDIDOKIV"), listaNumeros}});
         Query &cmd = rdm.acmUpdTempPedKivConjunto;
         cmd.setParam(QStringLiteral("P_CDFILIAL"), listaFiliais);
         cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), listaNumeros);
@@ -963,17 +956,6 @@ bool GravaTimerConjunto(const DataPacket &tempos)
 // The second read of a refresh
 
 namespace {
-
-/// Where the database stands (other connections' commits), or null where it has no counter.
-QVariant versaoDados(TrdmControlePedido &rdm)
-{
-    Query &q = rdm.adqVersaoDados;
-    q.close();
-    q.open();
-    const QVariant versao = q.eof() ? QVariant() : q.value(QStringLiteral("VERSAO"));
-    q.close();
-    return versao;
-}
 
 const char *const kVersaoPrimeiraLeitura = "kivVersaoPrimeiraLeitura";
 
