@@ -797,6 +797,32 @@ void conheceSessao(TrdmControlePedido &rdm)
     gatilhos.close();
     sonda.escuta = temGatilhos && rdm.adcControlePedido.listen(kCanalAviso);
 }
+
+/// Counts the triggers' notices of the branch that other sessions sent since the last call.
+void ouveAvisos(TrdmControlePedido &rdm, const QString &filial)
+{
+    for (const QString &aviso : rdm.adcControlePedido.takeNotifications(kCanalAviso))
+        if (aviso.isEmpty() || aviso == filial)
+            ++rdm.sondaMudancas.avisos;
+}
+
+/// Where the database stands for the branch as far as the session can tell, without reading
+/// the tables: the data version, or the notices heard so far. Null when it cannot tell; a mark
+/// of another session never equals one of this.
+QVariant marcaDeMudancas(TrdmControlePedido &rdm, const QString &filial)
+{
+    TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
+    if (sonda.geracao != rdm.adcControlePedido.generation())
+        conheceSessao(rdm);
+    QVariant marca;
+    if (sonda.temVersao) {
+        marca = versaoDados(rdm);
+    } else if (sonda.escuta) {
+        ouveAvisos(rdm, filial);
+        marca = sonda.avisos;
+    }
+    return marca.isNull() ? QVariant() : QVariant(QVariantList{sonda.geracao, marca});
+}
 } // namespace
 
 ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSetor, const QDate &data, bool boForca)
@@ -822,8 +848,9 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
             sonda.versao = agora;
         }
         if (sonda.escuta) {
-            for (const QString &filial : conexao.takeNotifications(kCanalAviso))
-                boMudou = boMudou || filial.isEmpty() || filial == stCdFilial;
+            ouveAvisos(rdm, stCdFilial);
+            boMudou = boMudou || sonda.avisos != sonda.avisosNaSondagem;
+            sonda.avisosNaSondagem = sonda.avisos;
         }
         if (!boMudou)
             return {};
@@ -966,9 +993,9 @@ ServiceResult getPedidoPrimeiro(QString &stCdSetor, const QString &stCdFilial, c
     TrdmControlePedido &rdm = ensureDataModule();
     QVariant antes;
     try {
-        antes = versaoDados(conectado());
+        antes = marcaDeMudancas(conectado(), stCdFilial);
     } catch (const std::exception &) {
-        // no counter: the second read imports
+        // no mark: the second read imports
     }
     ServiceResult result = getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
     rdm.setProperty(kVersaoPrimeiraLeitura, result.isFailure() ? QVariant() : antes);
@@ -981,7 +1008,7 @@ ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, co
     const QVariant antes = rdm.property(kVersaoPrimeiraLeitura);
     rdm.setProperty(kVersaoPrimeiraLeitura, QVariant());
     try {
-        if (antes.isNull() || versaoDados(conectado()) != antes)
+        if (antes.isNull() || marcaDeMudancas(conectado(), stCdFilial) != antes)
             return getPedido(stCdSetor, stCdFilial, stCdCaixa, data);
 
         const QString setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);

@@ -89,6 +89,8 @@ public:
         bool temVersao = false; ///< adqVersaoDados gives a number here
         QVariant versao;        ///< the number at the last probe
         bool escuta = false;    ///< listening to the triggers' notifications
+        quint64 avisos = 0;     ///< notices of the branch heard on this session so far
+        quint64 avisosNaSondagem = 0; ///< of those, the ones heard by the last probe
     } sondaMudancas;
 
     // Every transaction that writes orders locks them first, by branch and order number.

@@ -2,6 +2,8 @@
 
 #include "data_service/StatementCatalog.h"
 
+#include <QThread>
+
 using namespace Srv_Ovt05200;
 using Platform::DbKind;
 
@@ -38,8 +40,8 @@ protected:
 };
 
 // The second read of a refresh skips the import when nothing that it could stage can have
-// arrived since the first (SQLite: no other connection committed); a sale committed in between
-// is staged by it. PostgreSQL has no such counter: its second read always imports.
+// arrived since the first (SQLite: no other connection committed; PostgreSQL: no notice of the
+// suite's triggers from another session); a sale committed in between is staged by it.
 TEST_P(SecondRead, ImportsOnlyWhenSomethingCanHaveArrived)
 {
     vendas->tab(TabLine{});
@@ -52,7 +54,7 @@ TEST_P(SecondRead, ImportsOnlyWhenSomethingCanHaveArrived)
     const auto nadaNovo = segunda(sqls);
     ASSERT_TRUE(nadaNovo.isPacket()) << (nadaNovo.isFailure() ? nadaNovo.failureText().toStdString() : "");
     EXPECT_EQ(linhas(nadaNovo), linhas(primeira));
-    EXPECT_EQ(leuPendentes(sqls), db->kind() != DbKind::SQLite);
+    EXPECT_FALSE(leuPendentes(sqls));
 
     // a line committed by the till between the two reads
     ASSERT_TRUE(getPedidoPrimeiro(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isPacket());
@@ -61,6 +63,8 @@ TEST_P(SecondRead, ImportsOnlyWhenSomethingCanHaveArrived)
     nova.cupom = QStringLiteral("200");
     nova.produto = QStringLiteral("1002");
     vendas->tab(nova);
+    if (db->kind() == DbKind::PostgreSQL)
+        QThread::msleep(300); // its notification has arrived by now
     const auto comNova = segunda(sqls);
     ASSERT_TRUE(comNova.isPacket());
     EXPECT_TRUE(leuPendentes(sqls));
@@ -72,6 +76,20 @@ TEST_P(SecondRead, ImportsOnlyWhenSomethingCanHaveArrived)
     ASSERT_TRUE(segunda(sqls).isPacket());
     EXPECT_TRUE(leuPendentes(sqls));
     EXPECT_EQ(pendentes(), 0);
+}
+
+// A PostgreSQL database without the triggers cannot tell: every second read imports.
+TEST_P(SecondRead, WithoutTheTriggersAlwaysImports)
+{
+    if (GetParam() != DbKind::PostgreSQL)
+        GTEST_SKIP() << "the triggers are PostgreSQL's";
+    db->exec(QStringLiteral("DROP FUNCTION KIV_AVISA_PEDIDOS() CASCADE"));
+    ensureDataModule().adcControlePedido.close();
+    QString setor;
+    ASSERT_TRUE(getPedidoPrimeiro(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isPacket());
+    QStringList sqls;
+    ASSERT_TRUE(segunda(sqls).isPacket());
+    EXPECT_TRUE(leuPendentes(sqls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SecondRead, kBothDatabases, dbKindName);
