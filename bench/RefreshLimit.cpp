@@ -176,15 +176,21 @@ QList<Statement> of(const QList<Statement> &refresh, DbKind kind)
     if (const Statement *pending = first(QStringLiteral("adqPedido")))
         out << *pending;
 
-    // the numbers of every new order in one draw
+    // the numbers of every new order in one draw (an import that draws once is taken as it is)
     const QList<Call> draws = all(QStringLiteral("PrxPedidoKiv"));
     if (!draws.isEmpty()) {
         for (int i = 0; i < calls.size(); ++i)
             if (calls[i].component == QLatin1String("PrxPedidoKiv")) {
-                out << Statement{refresh[i].sql, {calls[i].values.value(QStringLiteral("CDFILIAL")), qlonglong(draws.size())}};
+                out << (draws.size() == 1 ? refresh[i]
+                                          : Statement{refresh[i].sql, {calls[i].values.value(QStringLiteral("CDFILIAL")),
+                                                                       qlonglong(draws.size())}});
                 break;
             }
     }
+    // the import's writes of one statement per table are already the fewest
+    for (int i = 0; i < calls.size(); ++i)
+        if (calls[i].component == QLatin1String("acmInserePedidosConjunto"))
+            out << refresh[i];
     const QList<Call> orders = all(QStringLiteral("acmInserePedido"));
     if (!orders.isEmpty())
         out << insertAll(QStringLiteral("PEDIDOKIV"), orders,
@@ -199,6 +205,10 @@ QList<Statement> of(const QList<Statement> &refresh, DbKind kind)
             {c.values.value(QStringLiteral("P_DTULTATU")), c.values.value(QStringLiteral("P_CDFILIAL")),
              c.values.value(QStringLiteral("P_NRPEDIDOKIV"))},
             true};
+    for (int i = 0; i < calls.size(); ++i)
+        for (const char *set : {"acmInsereItensPedidoConjunto", "acmUpdItComandaVenConjunto", "acmUpdItensVendaConjunto"})
+            if (calls[i].component == QLatin1String(set))
+                out << refresh[i];
     const QList<Call> lines = all(QStringLiteral("acmInsereItemPedido"));
     if (!lines.isEmpty())
         out << insertAll(QStringLiteral("ITPEDIDOKIV"), lines,

@@ -13,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace Srv_Ovt05200 {
 
@@ -163,18 +165,57 @@ QStringList travaPedidos(Query &trava, const QList<std::pair<QString, QVariant>>
     return numeros;
 }
 
-/// Locks, before the import writes anything, the staged orders its pending lines join.
-void travaPedidosDasChaves(TrdmControlePedido &rdm, const QString &filial, const DataPacket &pendentes)
+/// A staged order that pending lines join: its number, its status and its last line number.
+struct PedidoExistente
+{
+    QString numero;
+    QString status;
+    qlonglong ultimoItem = 0;
+};
+
+/// Locks, before the import writes anything, the staged orders its pending lines join, and
+/// reads them by key with the number of their last line.
+QHash<QString, PedidoExistente> travaPedidosDasChaves(TrdmControlePedido &rdm, const QString &filial,
+                                                      const DataPacket &pendentes)
 {
     const int coluna = pendentes.columnIndex(QStringLiteral("CHAVE"));
     QStringList chaves;
     for (const QVariantList &row : pendentes.rows)
         chaves << text(row.value(coluna));
     chaves.removeDuplicates();
+    QHash<QString, PedidoExistente> existentes;
     if (chaves.isEmpty())
-        return;
-    travaPedidos(rdm.adqTravaPedidosChaves,
-                 {{QStringLiteral("P_CDFILIAL"), text(filial)}, {QStringLiteral("P_DSCHAVESPEDKIV"), listaJson(chaves)}});
+        return existentes;
+
+    Query &trava = rdm.adqTravaPedidosChaves;
+    trava.close();
+    trava.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    trava.setParam(QStringLiteral("P_DSCHAVESPEDKIV"), listaJson(chaves));
+    trava.open();
+    QHash<QString, QString> chaveDoNumero;
+    for (; !trava.eof(); trava.next()) {
+        PedidoExistente pedido{text(trava.value(QStringLiteral("NRPEDIDOKIV"))),
+                               text(trava.value(QStringLiteral("IDSTATUSPEDKIV"))), 0};
+        const QString chave = text(trava.value(QStringLiteral("DSCHAVEPEDKIV")));
+        chaveDoNumero.insert(pedido.numero, chave);
+        existentes.insert(chave, pedido);
+    }
+    trava.close();
+    if (existentes.isEmpty())
+        return existentes;
+
+    // read once they are locked: what a clean-up removed meanwhile is gone from it
+    Query &ultimos = rdm.adqUltimosItensPedidos;
+    ultimos.close();
+    ultimos.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+    ultimos.setParam(QStringLiteral("P_NRPEDIDOSKIV"), listaJson(chaveDoNumero.keys()));
+    ultimos.open();
+    for (; !ultimos.eof(); ultimos.next()) {
+        const QString chave = chaveDoNumero.value(text(ultimos.value(QStringLiteral("NRPEDIDOKIV"))));
+        existentes[chave].ultimoItem = text(ultimos.value(QStringLiteral("NRITPEDIDOKIV"))).toLongLong();
+    }
+    ultimos.close();
+    return existentes;
 }
 
 /// "T" when there is no sector: the statements then take in every sector.
@@ -212,128 +253,155 @@ DataPacket quadroDoSetor(TrdmControlePedido &rdm, const QString &filial, const Q
     return packet;
 }
 
-/// The working state of one getPedido call, shared by its nested steps.
-struct Importacao
+/// What one import writes, gathered from its pending lines and written by one statement per
+/// table: the new orders, their lines, and the marks on the sale and tab lines staged.
+class Importacao
 {
-    TrdmControlePedido &rdm;
-    const QString stCdFilial;
-    PacketRow row;
+public:
+    Importacao(TrdmControlePedido &r, const DataPacket &pending)
+        : rdm(r), dialeto(r.adcControlePedido.kind()), row(pending) {}
 
-    QString stChave;
-    bool boVerifPedido = false;
-    QString stNrPedidoKiv;
-    QString stNrItPedidoKiv;
-    QString stNrPedidoAnterior;
-    QDateTime dataPed;
-    QDateTime dataAtual;
-    QString stTeste;
-
-    Importacao(TrdmControlePedido &r, const QString &filial, const DataPacket &pending)
-        : rdm(r), stCdFilial(filial), row(pending) {}
-
-    void InserePedido()
+    /// The orders of the keys not staged yet, numbered in key order from one draw, and the
+    /// lines that join staged ones, which continue their line numbers.
+    void preparaPedidos(const QString &filial, const QHash<QString, PedidoExistente> &existentes, int novos)
     {
-        const QString filial = row.asString(QStringLiteral("CDFILIAL"));
-        boVerifPedido = verifPedido(filial, row.asString(QStringLiteral("CHAVE")));
-        if (!boVerifPedido) {
-            JuntaPedidoExistente(filial);
+        m_existentes = existentes;
+        if (novos == 0)
             return;
-        }
-        stNrPedidoKiv = rdm.PrxPedidoKiv(filial, 1);
-
+        m_proximoNumero = rdm.PrxPedidoKiv(filial, novos).toLongLong();
         rdm.adqBuscaDataAtual.close();
         rdm.adqBuscaDataAtual.open();
-        dataAtual = dateTime(rdm.adqBuscaDataAtual.value(QStringLiteral("Data")));
+        m_dataAtual = dateTime(rdm.adqBuscaDataAtual.value(QStringLiteral("Data")));
         rdm.adqBuscaDataAtual.close();
-
-        Query &cmd = rdm.acmInserePedido;
-        cmd.setParam(QStringLiteral("CDFILIAL"), filial);
-        cmd.setParam(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv);
-        cmd.setParam(QStringLiteral("NRPEDIDOKIVMSDE"), stNrPedidoKiv);
-        cmd.setParam(QStringLiteral("NRPEDIDOKIVAUX"), stNrPedidoKiv);
-        cmd.setParam(QStringLiteral("DSPEDIDOKIV"), row.asString(QStringLiteral("NRPEDIDO")));
-        cmd.setParam(QStringLiteral("IDSTATUSPEDKIV"), QStringLiteral("1"));
-        const QString setor = row.asString(QStringLiteral("CDSETOR"));
-        cmd.setParam(QStringLiteral("CDSETOR"), setor == QLatin1String("0000") ? QStringLiteral("") : setor);
-        cmd.setParam(QStringLiteral("DSCHAVEPEDKIV"), row.asString(QStringLiteral("CHAVE")));
-        dataPed = dateTime(row.value(QStringLiteral("DATA")));
-        cmd.setParam(QStringLiteral("DTPEDIDOKIV"), dataPed);
-        cmd.setParam(QStringLiteral("DSTIPOPEDKIV"), row.asString(QStringLiteral("VENDA")));
-        for (const char *column : {"NRMESA", "NRCOMANDA", "DSCOMANDA", "CDLOJA", "CDSENHAPED", "NMCONSUMIDOR"})
-            cmd.setParam(QLatin1String(column), row.asString(QLatin1String(column)));
-        cmd.setParam(QStringLiteral("QTMAXPEDKIV"), row.asString(QStringLiteral("QTMAXPEDKIV")));
-        stTeste = Support::SubtDataHoraKiv(dataPed, dataAtual);
-        const int colon = stTeste.indexOf(QLatin1Char(':'));
-        cmd.setParam(QStringLiteral("QTTEMPOPEDKIV"),
-                     Ajusta(stTeste.left(colon), 2) + stTeste.mid(colon + 1, 2) + QStringLiteral("00"));
-        cmd.execute();
     }
 
-    // Lines of a key that is already staged join that order and continue its line numbers;
-    // a finished order comes back in progress so that they reach the board. The order stays
-    // locked until the import commits: a cook's finish or hold of it waits for these lines.
-    void JuntaPedidoExistente(const QString &filial)
+    /// The first line of a key: a new order, or the staged one it joins.
+    void comecaPedido()
     {
-        Query &q = rdm.adqPedidoChave;
-        q.close();
-        q.setParam(QStringLiteral("P_CDFILIAL"), filial);
-        q.setParam(QStringLiteral("P_DSCHAVEPEDKIV"), row.asString(QStringLiteral("CHAVE")));
-        q.open();
-        if (q.eof())
-            throw Platform::Failure(QStringLiteral("Pedido da chave %1 não encontrado.").arg(row.asString(QStringLiteral("CHAVE"))));
-        stNrPedidoKiv = text(q.value(QStringLiteral("NRPEDIDOKIV")));
-        const QString status = text(q.value(QStringLiteral("IDSTATUSPEDKIV")));
-        q.close();
-        stNrPedidoAnterior = stNrPedidoKiv;
-
-        Query &ultimo = rdm.adqUltimoItemPedido;
-        ultimo.close();
-        ultimo.setParam(QStringLiteral("P_CDFILIAL"), filial);
-        ultimo.setParam(QStringLiteral("P_NRPEDIDOKIV"), stNrPedidoKiv);
-        ultimo.open();
-        stNrItPedidoKiv = ultimo.eof() ? QStringLiteral("") : text(ultimo.value(QStringLiteral("NRITPEDIDOKIV")));
-        ultimo.close();
-        if (status == QLatin1String("4")) {
-            Query &cmd = rdm.acmReabrePedidoKiv;
-            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
-            cmd.setParam(QStringLiteral("P_CDFILIAL"), filial);
-            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), stNrPedidoKiv);
-            cmd.execute();
+        const QString chave = row.asString(QStringLiteral("CHAVE"));
+        const auto existente = m_existentes.constFind(chave);
+        if (existente != m_existentes.constEnd()) {
+            m_pedido = existente->numero;
+            m_item = existente->ultimoItem;
+            // a finished order comes back in progress so that the new lines reach the board
+            if (existente->status == QLatin1String("4"))
+                reabre(row.asString(QStringLiteral("CDFILIAL")));
+            return;
         }
+        m_pedido = Ajusta(QString::number(m_proximoNumero++), 10);
+        m_item = 0;
+
+        const QDateTime dataPed = dateTime(row.value(QStringLiteral("DATA")));
+        const QString decorrido = Support::SubtDataHoraKiv(dataPed, m_dataAtual);
+        const int colon = decorrido.indexOf(QLatin1Char(':'));
+        const QString setor = row.asString(QStringLiteral("CDSETOR"));
+        QJsonObject pedido{
+            {QStringLiteral("cdfilial"), row.asString(QStringLiteral("CDFILIAL"))},
+            {QStringLiteral("nrpedidokiv"), m_pedido},
+            {QStringLiteral("dspedidokiv"), row.asString(QStringLiteral("NRPEDIDO"))},
+            {QStringLiteral("dschavepedkiv"), chave},
+            {QStringLiteral("dtpedidokiv"), dataHora(dataPed)},
+            {QStringLiteral("idstatuspedkiv"), QStringLiteral("1")},
+            {QStringLiteral("dstipopedkiv"), row.asString(QStringLiteral("VENDA"))},
+            {QStringLiteral("qtmaxpedkiv"), row.asString(QStringLiteral("QTMAXPEDKIV"))},
+            {QStringLiteral("cdsetor"), setor == QLatin1String("0000") ? QStringLiteral("") : setor},
+            {QStringLiteral("nrpedidokivaux"), m_pedido},
+            {QStringLiteral("qttempopedkiv"), Ajusta(decorrido.left(colon), 2) + decorrido.mid(colon + 1, 2) + QStringLiteral("00")},
+            {QStringLiteral("nrpedidokivmsde"), m_pedido},
+        };
+        for (const char *column : {"NRMESA", "NRCOMANDA", "DSCOMANDA", "CDLOJA", "CDSENHAPED", "NMCONSUMIDOR"})
+            pedido.insert(QString::fromLatin1(column).toLower(), row.asString(QLatin1String(column)));
+        m_pedidos.append(pedido);
     }
 
-    void InsereItemPedido()
+    /// A line of the current order, and the mark on the sale or tab line it comes from.
+    void acrescentaLinha()
     {
-        if (EmptyString(stNrItPedidoKiv) || stNrPedidoAnterior != stNrPedidoKiv)
-            stNrItPedidoKiv = QStringLiteral("0000000001");
-        else
-            stNrItPedidoKiv = Ajusta(QString::number(stNrItPedidoKiv.toLongLong() + 1), 10);
-
-        Query &cmd = rdm.acmInsereItemPedido;
-        cmd.setParam(QStringLiteral("CDFILIAL"), row.asString(QStringLiteral("CDFILIAL")));
-        cmd.setParam(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv);
-        cmd.setParam(QStringLiteral("NRITPEDIDOKIV"), stNrItPedidoKiv);
-        cmd.setParam(QStringLiteral("CDPRODUTO"), row.asString(QStringLiteral("CDPRODUTO")));
-        cmd.setParam(QStringLiteral("QTPRODPEKIV"), row.value(QStringLiteral("QTDEPROD")).toDouble());
+        QJsonObject item{
+            {QStringLiteral("cdfilial"), row.asString(QStringLiteral("CDFILIAL"))},
+            {QStringLiteral("nrpedidokiv"), m_pedido},
+            {QStringLiteral("nritpedidokiv"), Ajusta(QString::number(++m_item), 10)},
+            {QStringLiteral("cdproduto"), row.asString(QStringLiteral("CDPRODUTO"))},
+            {QStringLiteral("qtprodpekiv"), quantidade(row.value(QStringLiteral("QTDEPROD")).toDouble())},
+            {QStringLiteral("txprodped"), row.asString(QStringLiteral("TXPRODCOMVEN"))},
+        };
         for (const char *column : {"CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"})
-            cmd.setParam(QLatin1String(column), row.asString(QLatin1String(column)));
-        cmd.setParam(QStringLiteral("TXPRODPED"), row.asString(QStringLiteral("TXPRODCOMVEN")));
-        cmd.execute();
-        stNrPedidoAnterior = stNrPedidoKiv;
+            item.insert(QString::fromLatin1(column).toLower(), row.asString(QLatin1String(column)));
+        m_itens.append(item);
+
+        const bool venda = row.asString(QStringLiteral("VENDA")) == QLatin1String("VENDA");
+        QJsonObject marca{{QStringLiteral("cdfilial"), row.asString(QStringLiteral("CDFILIAL"))},
+                          {QStringLiteral("nrpedidokiv"), m_pedido}};
+        const QStringList chaves = venda ? QStringList{QStringLiteral("CDCAIXA"), QStringLiteral("NRSEQVENDA"), QStringLiteral("NRSEQUITVEND")}
+                                         : QStringList{QStringLiteral("NRVENDAREST"), QStringLiteral("NRCOMANDA"), QStringLiteral("NRPRODCOMVEN")};
+        for (const QString &chave : chaves)
+            marca.insert(chave.toLower(), row.asString(chave));
+        (venda ? m_marcasVenda : m_marcasComanda).append(marca);
     }
 
-    void MarcaLinhaOrigem()
+    /// Everything gathered, one statement per table.
+    void grava()
     {
-        const bool venda = row.asString(QStringLiteral("VENDA")) == QLatin1String("VENDA");
-        Query &cmd = venda ? rdm.acmUpdItemVenda : rdm.acmUpdItComandaVen;
-        cmd.setParam(QStringLiteral("CDFILIAL"), row.asString(QStringLiteral("CDFILIAL")));
-        cmd.setParam(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv);
-        const QStringList keys = venda ? QStringList{QStringLiteral("CDCAIXA"), QStringLiteral("NRSEQVENDA"), QStringLiteral("NRSEQUITVEND")}
-                                       : QStringList{QStringLiteral("NRVENDAREST"), QStringLiteral("NRCOMANDA"), QStringLiteral("NRPRODCOMVEN")};
-        for (const QString &key : keys)
-            cmd.setParam(key, row.asString(key));
+        executa(rdm.acmInserePedidosConjunto, QStringLiteral("P_PEDIDOS"), m_pedidos);
+        executa(rdm.acmInsereItensPedidoConjunto, QStringLiteral("P_ITENS"), m_itens);
+        executa(rdm.acmUpdItensVendaConjunto, QStringLiteral("P_LINHAS"), m_marcasVenda);
+        executa(rdm.acmUpdItComandaVenConjunto, QStringLiteral("P_LINHAS"), m_marcasComanda);
+    }
+
+private:
+    TrdmControlePedido &rdm;
+    const Platform::DbKind dialeto;
+
+public:
+    PacketRow row;
+
+private:
+    void reabre(const QString &filial)
+    {
+        Query &cmd = rdm.acmReabrePedidoKiv;
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), filial);
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), m_pedido);
         cmd.execute();
     }
+
+    /// A date-time as the statements read it from the rows: the local wall clock, with its
+    /// milliseconds where the column keeps them.
+    QJsonValue dataHora(const QDateTime &valor) const
+    {
+        if (!valor.isValid())
+            return QJsonValue::Null;
+        return valor.toString(dialeto == Platform::DbKind::SQLite ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                                  : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+
+    /// A quantity as a JSON value. JSON has no infinity: it travels as a number text that the
+    /// databases that can hold one read as infinite; not-a-number is stored as null, as a bound
+    /// one is.
+    static QJsonValue quantidade(double valor)
+    {
+        if (std::isnan(valor))
+            return QJsonValue::Null;
+        if (std::isinf(valor))
+            return valor > 0 ? QStringLiteral("1e999") : QStringLiteral("-1e999");
+        return valor;
+    }
+
+    static void executa(Query &cmd, const QString &parametro, const QJsonArray &linhas)
+    {
+        if (linhas.isEmpty())
+            return;
+        // the rows travel as one bound JSON text, never as part of the SQL
+        cmd.setParam(parametro, QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact)));
+        cmd.execute();
+    }
+
+    QHash<QString, PedidoExistente> m_existentes;
+    qlonglong m_proximoNumero = 0;
+    QDateTime m_dataAtual;
+    QString m_pedido;
+    qlonglong m_item = 0;
+    QJsonArray m_pedidos, m_itens, m_marcasVenda, m_marcasComanda;
 };
 
 // Staged restaurant lines whose tab line was removed from the sale after staging, and the orders
@@ -387,19 +455,26 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
             // the whole result first: the marks below change the tables it reads
             const DataPacket pendentes = pedido.packet();
             pedido.close();
-            travaPedidosDasChaves(rdm, stCdFilial, pendentes);
+            const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, pendentes);
 
-            Importacao importacao(rdm, stCdFilial, pendentes);
+            // the lines come in key order: each key is one order
+            const int coluna = pendentes.columnIndex(QStringLiteral("CHAVE"));
+            QStringList chaves;
+            for (const QVariantList &linha : pendentes.rows)
+                if (chaves.isEmpty() || chaves.constLast() != text(linha.value(coluna)))
+                    chaves << text(linha.value(coluna));
+            const auto novos = std::count_if(chaves.cbegin(), chaves.cend(),
+                                             [&](const QString &chave) { return !existentes.contains(chave); });
+
+            Importacao importacao(rdm, pendentes);
+            importacao.preparaPedidos(stCdFilial, existentes, int(novos));
             for (int i = 0; i < pendentes.rows.size(); ++i) {
                 importacao.row.setRow(i);
-                const QString chave = importacao.row.asString(QStringLiteral("CHAVE"));
-                if (i == 0 || chave != importacao.stChave) {
-                    importacao.stChave = chave;
-                    importacao.InserePedido();
-                }
-                importacao.InsereItemPedido();
-                importacao.MarcaLinhaOrigem();
+                if (i == 0 || text(pendentes.rows[i].value(coluna)) != text(pendentes.rows[i - 1].value(coluna)))
+                    importacao.comecaPedido();
+                importacao.acrescentaLinha();
             }
+            importacao.grava();
             rdm.CommitTrans();
         });
         ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));

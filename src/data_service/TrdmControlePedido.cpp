@@ -53,7 +53,12 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       adqTravaPedidosConjunto(adcControlePedido, QStringLiteral("adqTravaPedidosConjunto")),
       acmUpdPedidoKivConjunto(adcControlePedido, QStringLiteral("acmUpdPedidoKivConjunto")),
       adqTravaTempPedKivConjunto(adcControlePedido, QStringLiteral("adqTravaTempPedKivConjunto")),
-      acmUpdTempPedKivConjunto(adcControlePedido, QStringLiteral("acmUpdTempPedKivConjunto"))
+      acmUpdTempPedKivConjunto(adcControlePedido, QStringLiteral("acmUpdTempPedKivConjunto")),
+      adqUltimosItensPedidos(adcControlePedido, QStringLiteral("adqUltimosItensPedidos")),
+      acmInserePedidosConjunto(adcControlePedido, QStringLiteral("acmInserePedidosConjunto")),
+      acmInsereItensPedidoConjunto(adcControlePedido, QStringLiteral("acmInsereItensPedidoConjunto")),
+      acmUpdItensVendaConjunto(adcControlePedido, QStringLiteral("acmUpdItensVendaConjunto")),
+      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -95,7 +100,8 @@ QList<Query *> TrdmControlePedido::statements()
             &adqMudancaPedidos, &adqVersaoDados, &adqGatilhosAviso,
             &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens,
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
-            &acmUpdTempPedKivConjunto};
+            &acmUpdTempPedKivConjunto, &adqUltimosItensPedidos, &acmInserePedidosConjunto,
+            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

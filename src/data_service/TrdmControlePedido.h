@@ -110,6 +110,14 @@ public:
     Platform::Query adqTravaTempPedKivConjunto;
     Platform::Query acmUpdTempPedKivConjunto;
 
+    /// The import's writes, one statement per table from the rows it gathered (a JSON list),
+    /// and the last line numbers of the staged orders that lines join.
+    Platform::Query adqUltimosItensPedidos;
+    Platform::Query acmInserePedidosConjunto;
+    Platform::Query acmInsereItensPedidoConjunto;
+    Platform::Query acmUpdItensVendaConjunto;
+    Platform::Query acmUpdItComandaVenConjunto;
+
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.
     void StartTrans();

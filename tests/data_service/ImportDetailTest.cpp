@@ -274,13 +274,13 @@ class PreparedOnce : public ImportDetail
 {
 };
 
-TEST_P(PreparedOnce, StatementsRunPerRowArePreparedOnceAndReused)
+TEST_P(PreparedOnce, TheImportsStatementsArePreparedOnceAndReused)
 {
     TrdmControlePedido &rdm = ensureDataModule();
     auto preparados = [&rdm] {
         Platform::Query q(rdm.adcControlePedido);
-        q.setSql(QStringLiteral("SELECT name, statement FROM pg_prepared_statements WHERE (statement LIKE '%REGISTRO%' "
-                                "OR statement LIKE '%INSERT INTO ITPEDIDOKIV%' OR statement LIKE '%UPDATE ITCOMANDAVEN%' "
+        q.setSql(QStringLiteral("SELECT name, statement FROM pg_prepared_statements WHERE (statement LIKE '%INSERT INTO ITPEDIDOKIV%' "
+                                "OR statement LIKE '%UPDATE ITCOMANDAVEN%' "
                                 "OR statement LIKE '%INSERT INTO PEDIDOKIV%' OR statement LIKE '%KIVNUMERACAO%') "
                                 "AND statement NOT LIKE '%pg_prepared_statements%' ORDER BY name"));
         QStringList names;
@@ -303,7 +303,7 @@ TEST_P(PreparedOnce, StatementsRunPerRowArePreparedOnceAndReused)
         if (round == 0) {
             // the order numbering's draw too: one statement of the session, not one per order
             first = preparados();
-            EXPECT_EQ(first.size(), 5);
+            EXPECT_EQ(first.size(), 4);
         } else {
             EXPECT_EQ(preparados(), first);
         }
@@ -365,6 +365,38 @@ TEST_P(ImportDetail, AddOnLinesJoinTheOrderOfTheirKey)
         EXPECT_EQ(linhasNoQuadro, 3);
         Support::Clock::setNow({});
     }
+}
+
+// The import writes what it gathered with one statement per table: its round trips do not grow
+// with the lines and orders it stages (a backlog of hundreds of orders costs a few statements).
+TEST_P(ImportDetail, StatementsOfAnImportDoNotGrowWithItsLines)
+{
+    const auto statementsOfImport = [&](int pedidos, int linhas) {
+        recria();
+        for (int p = 1; p <= pedidos; ++p) {
+            for (int l = 1; l <= linhas; ++l) {
+                TabLine mesa;
+                mesa.venda = QString::number(p);
+                mesa.cupom = QString::number(100 + p);
+                mesa.linha = QString::number(l);
+                vendas->tab(mesa);
+                CounterLine balcao;
+                balcao.venda = QString::number(p);
+                balcao.linha = QString::number(l);
+                vendas->counter(balcao);
+            }
+        }
+        int statements = 0;
+        Platform::Query::setTrace([&](const QString &, const QVariantList &) { ++statements; });
+        const auto result = importa();
+        Platform::Query::setTrace({});
+        EXPECT_TRUE(result.isPacket());
+        EXPECT_EQ(result.packet().rows.size(), 2 * pedidos * linhas);
+        EXPECT_EQ(pendentes(), 0);
+        return statements;
+    };
+    const int pequena = statementsOfImport(1, 1);
+    EXPECT_EQ(statementsOfImport(12, 3), pequena);
 }
 
 TEST_P(ImportDetail, KeysOfTheWidestNumbersFitTheirColumn)

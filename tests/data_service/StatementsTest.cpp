@@ -74,6 +74,11 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdPedidoKivConjunto", {"P_DTULTATU", "P_NRPEDIDOKIV", "P_IDSTATUSPEDKIV", "P_QTTEMPOPEDKIV", "P_CDFILIAL"}},
     {"adqTravaTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdTempPedKivConjunto", {"P_CDFILIAL", "P_NRPEDIDOKIV", "P_QTTEMPOPEDKIV"}},
+    {"adqUltimosItensPedidos", {"P_CDFILIAL", "P_NRPEDIDOSKIV"}},
+    {"acmInserePedidosConjunto", {"P_PEDIDOS"}},
+    {"acmInsereItensPedidoConjunto", {"P_ITENS"}},
+    {"acmUpdItensVendaConjunto", {"P_LINHAS"}},
+    {"acmUpdItComandaVenConjunto", {"P_LINHAS"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

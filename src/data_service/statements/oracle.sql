@@ -148,7 +148,8 @@ SELECT NRPEDIDOKIV AS NRPEDIDOKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
 -- @adqTravaPedidosChaves
 -- the staged orders of the keys the import adds lines to (P_DSCHAVESPEDKIV, a JSON list),
 -- locked before it writes and in number order, the one order in which every writer locks orders
-SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, DSCHAVEPEDKIV AS DSCHAVEPEDKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
+  FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND DSCHAVEPEDKIV IN (SELECT VALOR FROM JSON_TABLE(:P_DSCHAVESPEDKIV, '$[*]' COLUMNS (VALOR VARCHAR2(60) PATH '$')))
  ORDER BY NRPEDIDOKIV
@@ -514,3 +515,77 @@ USING (SELECT F.F, N.N, T.T
          JOIN JSON_TABLE(:P_QTTEMPOPEDKIV, '$[*]' COLUMNS (I FOR ORDINALITY, T VARCHAR2(20) PATH '$')) T ON T.I = F.I) V
    ON (P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N)
  WHEN MATCHED THEN UPDATE SET P.QTTEMPOPEDKIV = V.T
+
+-- @adqUltimosItensPedidos
+-- the last line number of each staged order that the import adds lines to (a JSON list)
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, MAX(NRITPEDIDOKIV) AS NRITPEDIDOKIV FROM ITPEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL
+   AND NRPEDIDOKIV IN (SELECT VALOR FROM JSON_TABLE(:P_NRPEDIDOSKIV, '$[*]' COLUMNS (VALOR VARCHAR2(60) PATH '$')))
+ GROUP BY NRPEDIDOKIV
+
+-- @acmInserePedidosConjunto
+-- acmInserePedido for every new order of the import at once: one JSON object per order, its
+-- members the columns in lower case; the date-time is the local wall clock as text
+INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, DSTIPOPEDKIV, NRMESA, NRCOMANDA, DSCOMANDA, QTMAXPEDKIV, CDSETOR, NRPEDIDOKIVAUX, CDLOJA, CDSENHAPED, QTTEMPOPEDKIV, NRPEDIDOKIVMSDE, NMCONSUMIDOR)
+SELECT V.CDFILIAL, V.NRPEDIDOKIV, V.DSPEDIDOKIV, V.DSCHAVEPEDKIV, TO_TIMESTAMP(V.DTPEDIDOKIV, 'YYYY-MM-DD HH24:MI:SS.FF3'), V.IDSTATUSPEDKIV, V.DSTIPOPEDKIV, V.NRMESA, V.NRCOMANDA, V.DSCOMANDA, V.QTMAXPEDKIV, V.CDSETOR, V.NRPEDIDOKIVAUX, V.CDLOJA, V.CDSENHAPED, V.QTTEMPOPEDKIV, V.NRPEDIDOKIVMSDE, V.NMCONSUMIDOR
+  FROM JSON_TABLE(:P_PEDIDOS, '$[*]'
+                  COLUMNS (CDFILIAL VARCHAR2(60) PATH '$.cdfilial',
+                           NRPEDIDOKIV VARCHAR2(60) PATH '$.nrpedidokiv',
+                           DSPEDIDOKIV VARCHAR2(60) PATH '$.dspedidokiv',
+                           DSCHAVEPEDKIV VARCHAR2(60) PATH '$.dschavepedkiv',
+                           DTPEDIDOKIV VARCHAR2(23) PATH '$.dtpedidokiv',
+                           IDSTATUSPEDKIV VARCHAR2(60) PATH '$.idstatuspedkiv',
+                           DSTIPOPEDKIV VARCHAR2(60) PATH '$.dstipopedkiv',
+                           NRMESA VARCHAR2(60) PATH '$.nrmesa',
+                           NRCOMANDA VARCHAR2(60) PATH '$.nrcomanda',
+                           DSCOMANDA VARCHAR2(60) PATH '$.dscomanda',
+                           QTMAXPEDKIV VARCHAR2(60) PATH '$.qtmaxpedkiv',
+                           CDSETOR VARCHAR2(60) PATH '$.cdsetor',
+                           NRPEDIDOKIVAUX VARCHAR2(60) PATH '$.nrpedidokivaux',
+                           CDLOJA VARCHAR2(60) PATH '$.cdloja',
+                           CDSENHAPED VARCHAR2(60) PATH '$.cdsenhaped',
+                           QTTEMPOPEDKIV VARCHAR2(60) PATH '$.qttempopedkiv',
+                           NRPEDIDOKIVMSDE VARCHAR2(60) PATH '$.nrpedidokivmsde',
+                           NMCONSUMIDOR VARCHAR2(60) PATH '$.nmconsumidor')) V
+
+-- @acmInsereItensPedidoConjunto
+-- acmInsereItemPedido for every line of the import at once, one JSON object per line
+INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
+SELECT V.CDFILIAL, V.NRPEDIDOKIV, V.NRITPEDIDOKIV, V.CDPRODUTO, V.QTPRODPEKIV, V.CDCAIXA, V.NRSEQVENDA, V.NRSEQUITVEND, V.NRVENDAREST, V.NRCOMANDA, V.NRPRODCOMVEN, V.TXPRODPED
+  FROM JSON_TABLE(:P_ITENS, '$[*]'
+                  COLUMNS (CDFILIAL VARCHAR2(60) PATH '$.cdfilial',
+                           NRPEDIDOKIV VARCHAR2(60) PATH '$.nrpedidokiv',
+                           NRITPEDIDOKIV VARCHAR2(60) PATH '$.nritpedidokiv',
+                           CDPRODUTO VARCHAR2(60) PATH '$.cdproduto',
+                           QTPRODPEKIV NUMBER PATH '$.qtprodpekiv',
+                           CDCAIXA VARCHAR2(60) PATH '$.cdcaixa',
+                           NRSEQVENDA VARCHAR2(60) PATH '$.nrseqvenda',
+                           NRSEQUITVEND VARCHAR2(60) PATH '$.nrsequitvend',
+                           NRVENDAREST VARCHAR2(60) PATH '$.nrvendarest',
+                           NRCOMANDA VARCHAR2(60) PATH '$.nrcomanda',
+                           NRPRODCOMVEN VARCHAR2(60) PATH '$.nrprodcomven',
+                           TXPRODPED VARCHAR2(2000) PATH '$.txprodped')) V
+
+-- @acmUpdItensVendaConjunto
+-- acmUpdItemVenda for every counter-sale line the import staged, one JSON object per line
+MERGE INTO ITEMVENDA T
+USING (SELECT * FROM JSON_TABLE(:P_LINHAS, '$[*]'
+                     COLUMNS (CDFILIAL VARCHAR2(60) PATH '$.cdfilial',
+                              NRPEDIDOKIV VARCHAR2(60) PATH '$.nrpedidokiv',
+                              CDCAIXA VARCHAR2(60) PATH '$.cdcaixa',
+                              NRSEQVENDA VARCHAR2(60) PATH '$.nrseqvenda',
+                              NRSEQUITVEND VARCHAR2(60) PATH '$.nrsequitvend'))) V
+   ON (T.CDFILIAL = V.CDFILIAL AND T.CDCAIXA = V.CDCAIXA AND T.NRSEQVENDA = V.NRSEQVENDA AND T.NRSEQUITVEND = V.NRSEQUITVEND)
+ WHEN MATCHED THEN UPDATE SET T.CDFILIALPED = V.CDFILIAL, T.NRPEDIDOKIV = V.NRPEDIDOKIV
+
+-- @acmUpdItComandaVenConjunto
+-- acmUpdItComandaVen for every tab line the import staged, one JSON object per line
+MERGE INTO ITCOMANDAVEN T
+USING (SELECT * FROM JSON_TABLE(:P_LINHAS, '$[*]'
+                     COLUMNS (CDFILIAL VARCHAR2(60) PATH '$.cdfilial',
+                              NRPEDIDOKIV VARCHAR2(60) PATH '$.nrpedidokiv',
+                              NRVENDAREST VARCHAR2(60) PATH '$.nrvendarest',
+                              NRCOMANDA VARCHAR2(60) PATH '$.nrcomanda',
+                              NRPRODCOMVEN VARCHAR2(60) PATH '$.nrprodcomven'))) V
+   ON (T.CDFILIAL = V.CDFILIAL AND T.NRVENDAREST = V.NRVENDAREST AND T.NRCOMANDA = V.NRCOMANDA AND T.NRPRODCOMVEN = V.NRPRODCOMVEN)
+ WHEN MATCHED THEN UPDATE SET T.CDFILIALPED = V.CDFILIAL, T.NRPEDIDOKIV = V.NRPEDIDOKIV

@@ -182,7 +182,8 @@ SELECT NRPEDIDOKIV AS NRPEDIDOKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
 -- locked before it writes and in number order, the one order in which every writer locks orders
 -- (the immediate transaction holds the writer lock already: here it only reads them); by the
 -- key index: the number order alone would lead the planner through every order of the history
-SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV INDEXED BY XPEDIDOKIV_CHAVE
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, DSCHAVEPEDKIV AS DSCHAVEPEDKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
+  FROM PEDIDOKIV INDEXED BY XPEDIDOKIV_CHAVE
  WHERE CDFILIAL = :P_CDFILIAL
    AND DSCHAVEPEDKIV IN (SELECT value FROM json_each(:P_DSCHAVESPEDKIV))
  ORDER BY NRPEDIDOKIV
@@ -550,3 +551,76 @@ UPDATE PEDIDOKIV
    SET QTTEMPOPEDKIV = V.T
   FROM V
  WHERE PEDIDOKIV.NRPEDIDOKIV IN (SELECT N FROM V) AND PEDIDOKIV.CDFILIAL = V.F AND PEDIDOKIV.NRPEDIDOKIV = V.N
+
+-- @adqUltimosItensPedidos
+-- the last line number of each staged order that the import adds lines to (a JSON list)
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, MAX(NRITPEDIDOKIV) AS NRITPEDIDOKIV FROM ITPEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV IN (SELECT value FROM json_each(:P_NRPEDIDOSKIV))
+ GROUP BY NRPEDIDOKIV
+
+-- @acmInserePedidosConjunto
+-- acmInserePedido for every new order of the import at once: one JSON object per order, its
+-- members the columns in lower case; the date-time is text as SQLite keeps it
+INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, DSTIPOPEDKIV, NRMESA, NRCOMANDA, DSCOMANDA, QTMAXPEDKIV, CDSETOR, NRPEDIDOKIVAUX, CDLOJA, CDSENHAPED, QTTEMPOPEDKIV, NRPEDIDOKIVMSDE, NMCONSUMIDOR)
+SELECT json_extract(J.value, '$.cdfilial'),
+       json_extract(J.value, '$.nrpedidokiv'),
+       json_extract(J.value, '$.dspedidokiv'),
+       json_extract(J.value, '$.dschavepedkiv'),
+       json_extract(J.value, '$.dtpedidokiv'),
+       json_extract(J.value, '$.idstatuspedkiv'),
+       json_extract(J.value, '$.dstipopedkiv'),
+       json_extract(J.value, '$.nrmesa'),
+       json_extract(J.value, '$.nrcomanda'),
+       json_extract(J.value, '$.dscomanda'),
+       json_extract(J.value, '$.qtmaxpedkiv'),
+       json_extract(J.value, '$.cdsetor'),
+       json_extract(J.value, '$.nrpedidokivaux'),
+       json_extract(J.value, '$.cdloja'),
+       json_extract(J.value, '$.cdsenhaped'),
+       json_extract(J.value, '$.qttempopedkiv'),
+       json_extract(J.value, '$.nrpedidokivmsde'),
+       json_extract(J.value, '$.nmconsumidor')
+  FROM json_each(:P_PEDIDOS) J
+
+-- @acmInsereItensPedidoConjunto
+-- acmInsereItemPedido for every line of the import at once, one JSON object per line
+INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
+SELECT json_extract(J.value, '$.cdfilial'),
+       json_extract(J.value, '$.nrpedidokiv'),
+       json_extract(J.value, '$.nritpedidokiv'),
+       json_extract(J.value, '$.cdproduto'),
+       json_extract(J.value, '$.qtprodpekiv'),
+       json_extract(J.value, '$.cdcaixa'),
+       json_extract(J.value, '$.nrseqvenda'),
+       json_extract(J.value, '$.nrsequitvend'),
+       json_extract(J.value, '$.nrvendarest'),
+       json_extract(J.value, '$.nrcomanda'),
+       json_extract(J.value, '$.nrprodcomven'),
+       json_extract(J.value, '$.txprodped')
+  FROM json_each(:P_ITENS) J
+
+-- @acmUpdItensVendaConjunto
+-- acmUpdItemVenda for every counter-sale line the import staged, one JSON object per line; each
+-- line found by its key from the list (the IN): the plan must not walk the sale lines
+WITH V AS MATERIALIZED (
+       SELECT json_extract(J.value, '$.cdfilial') AS CDFILIAL, json_extract(J.value, '$.nrpedidokiv') AS NRPEDIDOKIV, json_extract(J.value, '$.cdcaixa') AS CDCAIXA, json_extract(J.value, '$.nrseqvenda') AS NRSEQVENDA, json_extract(J.value, '$.nrsequitvend') AS NRSEQUITVEND
+         FROM json_each(:P_LINHAS) J)
+UPDATE ITEMVENDA SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV
+  FROM V
+ WHERE (ITEMVENDA.CDFILIAL, ITEMVENDA.CDCAIXA, ITEMVENDA.NRSEQVENDA, ITEMVENDA.NRSEQUITVEND)
+       IN (SELECT CDFILIAL, CDCAIXA, NRSEQVENDA, NRSEQUITVEND FROM V)
+   AND ITEMVENDA.CDFILIAL = V.CDFILIAL AND ITEMVENDA.CDCAIXA = V.CDCAIXA
+   AND ITEMVENDA.NRSEQVENDA = V.NRSEQVENDA AND ITEMVENDA.NRSEQUITVEND = V.NRSEQUITVEND
+
+-- @acmUpdItComandaVenConjunto
+-- acmUpdItComandaVen for every tab line the import staged, one JSON object per line, each line
+-- found by its key from the list
+WITH V AS MATERIALIZED (
+       SELECT json_extract(J.value, '$.cdfilial') AS CDFILIAL, json_extract(J.value, '$.nrpedidokiv') AS NRPEDIDOKIV, json_extract(J.value, '$.nrvendarest') AS NRVENDAREST, json_extract(J.value, '$.nrcomanda') AS NRCOMANDA, json_extract(J.value, '$.nrprodcomven') AS NRPRODCOMVEN
+         FROM json_each(:P_LINHAS) J)
+UPDATE ITCOMANDAVEN SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV
+  FROM V
+ WHERE (ITCOMANDAVEN.CDFILIAL, ITCOMANDAVEN.NRVENDAREST, ITCOMANDAVEN.NRCOMANDA, ITCOMANDAVEN.NRPRODCOMVEN)
+       IN (SELECT CDFILIAL, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN FROM V)
+   AND ITCOMANDAVEN.CDFILIAL = V.CDFILIAL AND ITCOMANDAVEN.NRVENDAREST = V.NRVENDAREST
+   AND ITCOMANDAVEN.NRCOMANDA = V.NRCOMANDA AND ITCOMANDAVEN.NRPRODCOMVEN = V.NRPRODCOMVEN

@@ -141,7 +141,8 @@ SELECT NRPEDIDOKIV AS NRPEDIDOKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
 -- @adqTravaPedidosChaves
 -- the staged orders of the keys the import adds lines to (P_DSCHAVESPEDKIV, a JSON list),
 -- locked before it writes and in number order, the one order in which every writer locks orders
-SELECT NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV WITH (UPDLOCK, ROWLOCK)
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, DSCHAVEPEDKIV AS DSCHAVEPEDKIV, IDSTATUSPEDKIV AS IDSTATUSPEDKIV
+  FROM PEDIDOKIV WITH (UPDLOCK, ROWLOCK)
  WHERE CDFILIAL = :P_CDFILIAL
    AND DSCHAVEPEDKIV IN (SELECT value FROM OPENJSON(:P_DSCHAVESPEDKIV))
  ORDER BY NRPEDIDOKIV
@@ -498,3 +499,76 @@ UPDATE P
           JOIN OPENJSON(:P_NRPEDIDOKIV) N ON N.[key] = F.[key]
           JOIN OPENJSON(:P_QTTEMPOPEDKIV) T ON T.[key] = F.[key]) V
     ON P.CDFILIAL = V.F AND P.NRPEDIDOKIV = V.N
+
+-- @adqUltimosItensPedidos
+-- the last line number of each staged order that the import adds lines to (a JSON list)
+SELECT NRPEDIDOKIV AS NRPEDIDOKIV, MAX(NRITPEDIDOKIV) AS NRITPEDIDOKIV FROM ITPEDIDOKIV
+ WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV IN (SELECT value FROM OPENJSON(:P_NRPEDIDOSKIV))
+ GROUP BY NRPEDIDOKIV
+
+-- @acmInserePedidosConjunto
+-- acmInserePedido for every new order of the import at once: one JSON object per order, its
+-- members the columns in lower case; the date-time is text in the ODBC canonical form (style 121)
+INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, DSTIPOPEDKIV, NRMESA, NRCOMANDA, DSCOMANDA, QTMAXPEDKIV, CDSETOR, NRPEDIDOKIVAUX, CDLOJA, CDSENHAPED, QTTEMPOPEDKIV, NRPEDIDOKIVMSDE, NMCONSUMIDOR)
+SELECT V.CDFILIAL, V.NRPEDIDOKIV, V.DSPEDIDOKIV, V.DSCHAVEPEDKIV, CONVERT(DATETIME2, V.DTPEDIDOKIV, 121), V.IDSTATUSPEDKIV, V.DSTIPOPEDKIV, V.NRMESA, V.NRCOMANDA, V.DSCOMANDA, V.QTMAXPEDKIV, V.CDSETOR, V.NRPEDIDOKIVAUX, V.CDLOJA, V.CDSENHAPED, V.QTTEMPOPEDKIV, V.NRPEDIDOKIVMSDE, V.NMCONSUMIDOR
+  FROM OPENJSON(:P_PEDIDOS)
+       WITH (CDFILIAL NVARCHAR(60) '$.cdfilial',
+                  NRPEDIDOKIV NVARCHAR(60) '$.nrpedidokiv',
+                  DSPEDIDOKIV NVARCHAR(60) '$.dspedidokiv',
+                  DSCHAVEPEDKIV NVARCHAR(60) '$.dschavepedkiv',
+                  DTPEDIDOKIV VARCHAR(23) '$.dtpedidokiv',
+                  IDSTATUSPEDKIV NVARCHAR(60) '$.idstatuspedkiv',
+                  DSTIPOPEDKIV NVARCHAR(60) '$.dstipopedkiv',
+                  NRMESA NVARCHAR(60) '$.nrmesa',
+                  NRCOMANDA NVARCHAR(60) '$.nrcomanda',
+                  DSCOMANDA NVARCHAR(60) '$.dscomanda',
+                  QTMAXPEDKIV NVARCHAR(60) '$.qtmaxpedkiv',
+                  CDSETOR NVARCHAR(60) '$.cdsetor',
+                  NRPEDIDOKIVAUX NVARCHAR(60) '$.nrpedidokivaux',
+                  CDLOJA NVARCHAR(60) '$.cdloja',
+                  CDSENHAPED NVARCHAR(60) '$.cdsenhaped',
+                  QTTEMPOPEDKIV NVARCHAR(60) '$.qttempopedkiv',
+                  NRPEDIDOKIVMSDE NVARCHAR(60) '$.nrpedidokivmsde',
+                  NMCONSUMIDOR NVARCHAR(60) '$.nmconsumidor') V
+
+-- @acmInsereItensPedidoConjunto
+-- acmInsereItemPedido for every line of the import at once, one JSON object per line
+INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
+SELECT V.CDFILIAL, V.NRPEDIDOKIV, V.NRITPEDIDOKIV, V.CDPRODUTO, V.QTPRODPEKIV, V.CDCAIXA, V.NRSEQVENDA, V.NRSEQUITVEND, V.NRVENDAREST, V.NRCOMANDA, V.NRPRODCOMVEN, V.TXPRODPED
+  FROM OPENJSON(:P_ITENS)
+       WITH (CDFILIAL NVARCHAR(60) '$.cdfilial',
+                  NRPEDIDOKIV NVARCHAR(60) '$.nrpedidokiv',
+                  NRITPEDIDOKIV NVARCHAR(60) '$.nritpedidokiv',
+                  CDPRODUTO NVARCHAR(60) '$.cdproduto',
+                  QTPRODPEKIV FLOAT '$.qtprodpekiv',
+                  CDCAIXA NVARCHAR(60) '$.cdcaixa',
+                  NRSEQVENDA NVARCHAR(60) '$.nrseqvenda',
+                  NRSEQUITVEND NVARCHAR(60) '$.nrsequitvend',
+                  NRVENDAREST NVARCHAR(60) '$.nrvendarest',
+                  NRCOMANDA NVARCHAR(60) '$.nrcomanda',
+                  NRPRODCOMVEN NVARCHAR(60) '$.nrprodcomven',
+                  TXPRODPED NVARCHAR(2000) '$.txprodped') V
+
+-- @acmUpdItensVendaConjunto
+-- acmUpdItemVenda for every counter-sale line the import staged, one JSON object per line
+UPDATE IT SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV
+  FROM ITEMVENDA IT
+  JOIN OPENJSON(:P_LINHAS) WITH (CDFILIAL NVARCHAR(60) '$.cdfilial',
+                  NRPEDIDOKIV NVARCHAR(60) '$.nrpedidokiv',
+                  CDCAIXA NVARCHAR(60) '$.cdcaixa',
+                  NRSEQVENDA NVARCHAR(60) '$.nrseqvenda',
+                  NRSEQUITVEND NVARCHAR(60) '$.nrsequitvend') V
+    ON IT.CDFILIAL = V.CDFILIAL AND IT.CDCAIXA = V.CDCAIXA AND IT.NRSEQVENDA = V.NRSEQVENDA
+   AND IT.NRSEQUITVEND = V.NRSEQUITVEND
+
+-- @acmUpdItComandaVenConjunto
+-- acmUpdItComandaVen for every tab line the import staged, one JSON object per line
+UPDATE IT SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV
+  FROM ITCOMANDAVEN IT
+  JOIN OPENJSON(:P_LINHAS) WITH (CDFILIAL NVARCHAR(60) '$.cdfilial',
+                  NRPEDIDOKIV NVARCHAR(60) '$.nrpedidokiv',
+                  NRVENDAREST NVARCHAR(60) '$.nrvendarest',
+                  NRCOMANDA NVARCHAR(60) '$.nrcomanda',
+                  NRPRODCOMVEN NVARCHAR(60) '$.nrprodcomven') V
+    ON IT.CDFILIAL = V.CDFILIAL AND IT.NRVENDAREST = V.NRVENDAREST AND IT.NRCOMANDA = V.NRCOMANDA
+   AND IT.NRPRODCOMVEN = V.NRPRODCOMVEN
