@@ -388,21 +388,25 @@ void TfrmContrPed::MontaMenu()
         m_idPago.removeIf([&](const auto &pago) { return !abertos.contains(pago.key()); });
     }
 
+    // The lateness marks are gathered and written at the end of the assembly in one statement,
+    // which stores what one write per line stores (an order's lines all carry its values).
+    QList<Srv_Ovt05200::TempoPedido> marcasDeAtraso;
     const auto gravaStatus = [&](const QString &stNrPedido, const QString &stNovo, const QString &stTempo) {
         // a page turned writes nothing: the next refresh's check writes what it finds
-        if (m_boSemBanco)
+        if (!m_boSemBanco)
+            marcasDeAtraso.append({stNrPedido, stNovo, stTempo});
+    };
+    const auto gravaAtrasos = [&] {
+        if (marcasDeAtraso.isEmpty())
             return;
         try {
-            MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedido, stNovo, stTempo), true, 0,
-                           QStringLiteral("setUpdStatusVenda"), kUnidade,
-                           stFilialLogin + QStringLiteral(" - ") + stNrPedido + QStringLiteral(" - ") + stNovo
-                               + QStringLiteral(" - ") + stTempo,
-                           QStringLiteral("002"));
+            MensagemMetodo(Srv_Ovt05200::setUpdStatusVendaConjunto(stFilialLogin, marcasDeAtraso), true, 0,
+                           QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin, QStringLiteral("002"));
         } catch (const Platform::SilentAbort &) {
-            // Reported; the board keeps the new status and the assembly goes on.
+            // Reported; the board keeps the new statuses.
         } catch (const Platform::Failure &failure) {
-            // Told on the top bar with the refresh's; the board keeps the new status and goes on.
-            qCWarning(lcKiv).noquote() << "marca de atraso não gravada:" << failure.message();
+            // Told on the top bar with the refresh's; the board keeps the new statuses.
+            qCWarning(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
             if (stFalhaAtualizacao.isEmpty())
                 stFalhaAtualizacao = failure.message();
         }
@@ -608,6 +612,7 @@ void TfrmContrPed::MontaMenu()
         stIdPago = pago();
         Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
     }
+    gravaAtrasos();
 }
 
 // ---------------------------------------------------------------------------------------------

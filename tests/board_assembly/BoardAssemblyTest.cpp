@@ -312,11 +312,12 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
         EXPECT_EQ(w.cdsMenu_Final->fieldByName("IDSTATUSVENDA").asString(), c.after);
     EXPECT_EQ(pedidoStatus(f, nr), c.after);
     EXPECT_EQ(f.pedido(nr).value("QTTEMPOPEDKIV").toString(), c.written ? c.elapsed : QStringLiteral("antes"));
-    // The check runs on each of the order's two lines, and each new status is written.
+    // The check runs on each of the order's two lines; the order's new status is written once,
+    // which stores what a write per line stores.
     QStringList escritas;
     for (const auto &row : f.rows("SELECT IDSTATUSPEDKIV FROM ESCRITAS"))
         escritas << row.value("IDSTATUSPEDKIV").toString();
-    EXPECT_EQ(escritas, c.written ? QStringList({c.after, c.after}) : QStringList());
+    EXPECT_EQ(escritas, c.written ? QStringList({c.after}) : QStringList());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
