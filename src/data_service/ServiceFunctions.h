@@ -131,8 +131,9 @@ ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<T
 /// getPedido as a refresh's first read; remembers where the database stood before it.
 ServiceResult getPedidoPrimeiro(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
 /// getPedido as a refresh's second read: when nobody else has written to the database since the
-/// first one began (SQLite's data_version), nothing it could stage has arrived and its import is
-/// skipped: only the sector, the board query and the clean-up run. Otherwise, getPedido.
+/// first one began (SQLite's data_version; on PostgreSQL, no notice of the suite's triggers from
+/// another session), nothing it could stage has arrived and its import is skipped: only the
+/// sector, the board query and the clean-up run. Otherwise, getPedido.
 ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
 /// GravaTimer of every row of the packet (CDFILIAL, NRPEDIDOKIV, QTTEMPOPEDKIV) in one statement
 /// and one transaction: true when written; on a failure nothing is written and it gives false.
