@@ -245,7 +245,9 @@ DELETE FROM ITPEDIDOKIV
 
 -- @adqTravaPedidosEst
 -- the unfinished orders of the branch with a staged tab line that left its sale, locked in number
--- order before the clean-up deletes: an order that loses its last line goes with it
+-- order before the clean-up deletes: an order that loses its last line goes with it. Each order
+-- looks at its own lines (OFFSET 0 keeps the test per order): joined instead, a plan made on the
+-- statistics of fewer staged lines walked every staged line of the branch for each open order
 SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL
    AND (P.IDSTATUSPEDKIV < '4' OR P.IDSTATUSPEDKIV > '4')
@@ -258,7 +260,8 @@ SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV P
                                      AND IT.NRPRODCOMVEN = I.NRPRODCOMVEN)
                   AND (I.NRPRODCOMVEN IS NOT NULL
                        OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
-                                       WHERE IT.CDFILIAL = I.CDFILIAL AND IT.NRVENDAREST = I.NRVENDAREST)))
+                                       WHERE IT.CDFILIAL = I.CDFILIAL AND IT.NRVENDAREST = I.NRVENDAREST))
+               OFFSET 0)
  ORDER BY P.NRPEDIDOKIV
    FOR UPDATE
 
