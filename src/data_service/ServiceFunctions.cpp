@@ -173,16 +173,22 @@ struct PedidoExistente
     qlonglong ultimoItem = 0;
 };
 
-/// Locks, before the import writes anything, the staged orders its pending lines join, and
-/// reads them by key with the number of their last line.
-QHash<QString, PedidoExistente> travaPedidosDasChaves(TrdmControlePedido &rdm, const QString &filial,
-                                                      const DataPacket &pendentes)
+/// The order keys of the pending lines, each once, in the order the lines come.
+QStringList chavesDosPendentes(const DataPacket &pendentes)
 {
     const int coluna = pendentes.columnIndex(QStringLiteral("CHAVE"));
     QStringList chaves;
     for (const QVariantList &row : pendentes.rows)
         chaves << text(row.value(coluna));
     chaves.removeDuplicates();
+    return chaves;
+}
+
+/// Locks, before the import writes anything, the staged orders of the keys, and reads them by
+/// key with the number of their last line.
+QHash<QString, PedidoExistente> travaPedidosDasChaves(TrdmControlePedido &rdm, const QString &filial,
+                                                      const QStringList &chaves)
+{
     QHash<QString, PedidoExistente> existentes;
     if (chaves.isEmpty())
         return existentes;
@@ -253,28 +259,64 @@ DataPacket quadroDoSetor(TrdmControlePedido &rdm, const QString &filial, const Q
     return packet;
 }
 
+/// The rows of one set-based write as one JSON array text, each row written out as it comes:
+/// a backlog of thousands of lines keeps its text, not a document of them.
+class LinhasJson
+{
+public:
+    void acrescenta(const QJsonObject &linha)
+    {
+        m_texto += m_texto.isEmpty() ? '[' : ',';
+        m_texto += QJsonDocument(linha).toJson(QJsonDocument::Compact);
+    }
+    bool isEmpty() const { return m_texto.isEmpty(); }
+    QString texto() const { return QString::fromUtf8(m_texto + ']'); }
+
+private:
+    QByteArray m_texto;
+};
+
 /// What one import writes, gathered from its pending lines and written by one statement per
 /// table: the new orders, their lines, and the marks on the sale and tab lines staged.
 class Importacao
 {
 public:
-    Importacao(TrdmControlePedido &r, const DataPacket &pending)
-        : rdm(r), dialeto(r.adcControlePedido.kind()), row(pending) {}
-
-    /// The orders of the keys not staged yet, numbered in key order from one draw, and the
-    /// lines that join staged ones, which continue their line numbers.
-    void preparaPedidos(const QString &filial, const QHash<QString, PedidoExistente> &existentes, int novos)
+    Importacao(TrdmControlePedido &r, const DataPacket &pending, const QHash<QString, PedidoExistente> &existentes)
+        : rdm(r), dialeto(r.adcControlePedido.kind()), pendentes(pending), row(pending), m_existentes(existentes)
     {
-        m_existentes = existentes;
-        if (novos == 0)
-            return;
-        m_proximoNumero = rdm.PrxPedidoKiv(filial, novos).toLongLong();
-        rdm.adqBuscaDataAtual.close();
-        rdm.adqBuscaDataAtual.open();
-        m_dataAtual = dateTime(rdm.adqBuscaDataAtual.value(QStringLiteral("Data")));
-        rdm.adqBuscaDataAtual.close();
     }
 
+    /// Every pending line, in key order: the first line of a key starts its order. The orders
+    /// of the keys not staged yet are numbered in key order from one draw; lines that join a
+    /// staged order continue its line numbers.
+    void reuneLinhas(const QString &filial, int novos)
+    {
+        if (novos > 0) {
+            m_proximoNumero = rdm.PrxPedidoKiv(filial, novos).toLongLong();
+            rdm.adqBuscaDataAtual.close();
+            rdm.adqBuscaDataAtual.open();
+            m_dataAtual = dateTime(rdm.adqBuscaDataAtual.value(QStringLiteral("Data")));
+            rdm.adqBuscaDataAtual.close();
+        }
+        const int chave = pendentes.columnIndex(QStringLiteral("CHAVE"));
+        for (int i = 0; i < pendentes.rows.size(); ++i) {
+            row.setRow(i);
+            if (i == 0 || text(pendentes.rows[i].value(chave)) != text(pendentes.rows[i - 1].value(chave)))
+                comecaPedido();
+            acrescentaLinha();
+        }
+    }
+
+    /// Everything gathered, one statement per table.
+    void grava()
+    {
+        executa(rdm.acmInserePedidosConjunto, QStringLiteral("P_PEDIDOS"), m_pedidos);
+        executa(rdm.acmInsereItensPedidoConjunto, QStringLiteral("P_ITENS"), m_itens);
+        executa(rdm.acmUpdItensVendaConjunto, QStringLiteral("P_LINHAS"), m_marcasVenda);
+        executa(rdm.acmUpdItComandaVenConjunto, QStringLiteral("P_LINHAS"), m_marcasComanda);
+    }
+
+private:
     /// The first line of a key: a new order, or the staged one it joins.
     void comecaPedido()
     {
@@ -311,7 +353,7 @@ public:
         };
         for (const char *column : {"NRMESA", "NRCOMANDA", "DSCOMANDA", "CDLOJA", "CDSENHAPED", "NMCONSUMIDOR"})
             pedido.insert(QString::fromLatin1(column).toLower(), row.asString(QLatin1String(column)));
-        m_pedidos.append(pedido);
+        m_pedidos.acrescenta(pedido);
     }
 
     /// A line of the current order, and the mark on the sale or tab line it comes from.
@@ -327,7 +369,7 @@ public:
         };
         for (const char *column : {"CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"})
             item.insert(QString::fromLatin1(column).toLower(), row.asString(QLatin1String(column)));
-        m_itens.append(item);
+        m_itens.acrescenta(item);
 
         const bool venda = row.asString(QStringLiteral("VENDA")) == QLatin1String("VENDA");
         QJsonObject marca{{QStringLiteral("cdfilial"), row.asString(QStringLiteral("CDFILIAL"))},
@@ -336,24 +378,8 @@ public:
                                          : QStringList{QStringLiteral("NRVENDAREST"), QStringLiteral("NRCOMANDA"), QStringLiteral("NRPRODCOMVEN")};
         for (const QString &chave : chaves)
             marca.insert(chave.toLower(), row.asString(chave));
-        (venda ? m_marcasVenda : m_marcasComanda).append(marca);
+        (venda ? m_marcasVenda : m_marcasComanda).acrescenta(marca);
     }
-
-    /// Everything gathered, one statement per table.
-    void grava()
-    {
-        executa(rdm.acmInserePedidosConjunto, QStringLiteral("P_PEDIDOS"), m_pedidos);
-        executa(rdm.acmInsereItensPedidoConjunto, QStringLiteral("P_ITENS"), m_itens);
-        executa(rdm.acmUpdItensVendaConjunto, QStringLiteral("P_LINHAS"), m_marcasVenda);
-        executa(rdm.acmUpdItComandaVenConjunto, QStringLiteral("P_LINHAS"), m_marcasComanda);
-    }
-
-private:
-    TrdmControlePedido &rdm;
-    const Platform::DbKind dialeto;
-
-public:
-    PacketRow row;
 
 private:
     void reabre(const QString &filial)
@@ -387,21 +413,25 @@ private:
         return valor;
     }
 
-    static void executa(Query &cmd, const QString &parametro, const QJsonArray &linhas)
+    static void executa(Query &cmd, const QString &parametro, const LinhasJson &linhas)
     {
         if (linhas.isEmpty())
             return;
         // the rows travel as one bound JSON text, never as part of the SQL
-        cmd.setParam(parametro, QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact)));
+        cmd.setParam(parametro, linhas.texto());
         cmd.execute();
     }
 
-    QHash<QString, PedidoExistente> m_existentes;
+    TrdmControlePedido &rdm;
+    const Platform::DbKind dialeto;
+    const DataPacket &pendentes;
+    PacketRow row;
+    const QHash<QString, PedidoExistente> &m_existentes;
     qlonglong m_proximoNumero = 0;
     QDateTime m_dataAtual;
     QString m_pedido;
     qlonglong m_item = 0;
-    QJsonArray m_pedidos, m_itens, m_marcasVenda, m_marcasComanda;
+    LinhasJson m_pedidos, m_itens, m_marcasVenda, m_marcasComanda;
 };
 
 // Staged restaurant lines whose tab line was removed from the sale after staging, and the orders
@@ -455,25 +485,14 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
             // the whole result first: the marks below change the tables it reads
             const DataPacket pendentes = pedido.packet();
             pedido.close();
-            const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, pendentes);
-
-            // the lines come in key order: each key is one order
-            const int coluna = pendentes.columnIndex(QStringLiteral("CHAVE"));
-            QStringList chaves;
-            for (const QVariantList &linha : pendentes.rows)
-                if (chaves.isEmpty() || chaves.constLast() != text(linha.value(coluna)))
-                    chaves << text(linha.value(coluna));
+            // each key is one order: the lines come in key order
+            const QStringList chaves = chavesDosPendentes(pendentes);
+            const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, chaves);
             const auto novos = std::count_if(chaves.cbegin(), chaves.cend(),
                                              [&](const QString &chave) { return !existentes.contains(chave); });
 
-            Importacao importacao(rdm, pendentes);
-            importacao.preparaPedidos(stCdFilial, existentes, int(novos));
-            for (int i = 0; i < pendentes.rows.size(); ++i) {
-                importacao.row.setRow(i);
-                if (i == 0 || text(pendentes.rows[i].value(coluna)) != text(pendentes.rows[i - 1].value(coluna)))
-                    importacao.comecaPedido();
-                importacao.acrescentaLinha();
-            }
+            Importacao importacao(rdm, pendentes, existentes);
+            importacao.reuneLinhas(stCdFilial, int(novos));
             importacao.grava();
             rdm.CommitTrans();
         });
