@@ -20,7 +20,8 @@ public:
     struct Componente
     {
         QString nome;
-        double quantidade = 0;
+        double quantidade = 0;     ///< the sum of the quantities stored for it
+        bool semQuantidade = false; ///< one of them is missing or no number: the sum is unknown
     };
     struct Produto
     {
@@ -33,7 +34,9 @@ public:
 
     AllDayCounts() = default;
     /// From the board query's rows and the two combination lookups. Cancelled lines are left
-    /// out; products are sorted by quantity, most first (then by name), components likewise.
+    /// out; products are sorted by quantity, most first (then by name), components likewise. A
+    /// tab line's components count the quantity stored for them (for the whole line); a counter
+    /// sale's, which carry none and name no line, one each per order.
     static AllDayCounts of(const Platform::DataPacket &pedidos, const Platform::DataPacket &promCombinada,
                            const Platform::DataPacket &prodCombinado);
 

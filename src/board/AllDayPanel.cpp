@@ -4,6 +4,7 @@
 #include "board/TimeTexts.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
+#include "support/QuantityText.h"
 #include "support/TextHelpers.h"
 
 #include <QPainter>
@@ -26,14 +27,6 @@ QFont fonte(int pixels, bool bold)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
-}
-
-QString quantidadeTexto(double quantidade)
-{
-    // whole units as the slots show them; a fraction keeps one decimal
-    if (std::fabs(quantidade - std::round(quantidade)) < 1e-9)
-        return QString::number(std::llround(quantidade));
-    return QString::number(quantidade, 'f', 1);
 }
 
 } // namespace
@@ -107,10 +100,10 @@ QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *mostrados) const
             break;
         const QString espera =
             p.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(p.maisAntigo, agora)) : QString();
-        linhas.append({false, p.nome, quantidadeTexto(p.quantidade), QString::number(p.pedidos), espera});
+        linhas.append({false, p.nome, Support::quantityText(p.quantidade), QString::number(p.pedidos), espera});
         for (const AllDayCounts::Componente &c : p.componentes)
             if (linhas.size() < cabem - reserva)
-                linhas.append({true, c.nome, quantidadeTexto(c.quantidade), {}, {}});
+                linhas.append({true, c.nome, c.semQuantidade ? QStringLiteral("—") : Support::quantityText(c.quantidade), {}, {}});
         ++produtos;
     }
     const int depois = int(todos.size()) - inicio - produtos;

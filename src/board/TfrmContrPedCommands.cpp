@@ -251,10 +251,8 @@ void TfrmContrPed::bbbProdAcimaCol1Click(QObject *Sender)
     const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 16, 16) : QString());
     if (!n)
         return;
-    // A page is the rows the grid shows: seven, three in the tall rows of slot 4.
-    Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    for (int i = 0; i < dbgPedido[n]->VisibleRowCount() && cds->recNo() > 1; ++i)
-        cds->prior();
+    // A page is the rows the grid shows, counted from the first one in view.
+    MostraLinhasDesde(n, dbgPedido[n]->TopRow() - dbgPedido[n]->VisibleRowCount());
 }
 
 void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
@@ -262,10 +260,21 @@ void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
     const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 17, 17) : QString());
     if (!n)
         return;
+    MostraLinhasDesde(n, dbgPedido[n]->TopRow() + dbgPedido[n]->VisibleRowCount());
+}
+
+void TfrmContrPed::MostraLinhasDesde(int n, int topo)
+{
     Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    for (int i = 0; i < dbgPedido[n]->VisibleRowCount() && cds->recNo() < cds->recordCount(); ++i)
-        cds->next();
-    bbbProdAcimaCol[n]->show();
+    const int porPagina = dbgPedido[n]->VisibleRowCount();
+    // the last page ends with the last row: it shows the rows before it, not an empty tail
+    topo = std::clamp(topo, 0, std::max(0, cds->recordCount() - porPagina));
+    if (cds->recordCount() > 0)
+        cds->setRecNo(topo + 1);
+    dbgPedido[n]->setTopRow(topo);
+    // the arrows show where there are rows out of view
+    bbbProdAcimaCol[n]->setVisible(topo > 0);
+    bbbProdAbaixoCol[n]->setVisible(topo + porPagina < cds->recordCount());
 }
 
 void TfrmContrPed::PaginaLinhas(int sentido)

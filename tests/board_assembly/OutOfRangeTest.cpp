@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
         ::testing::Values(
             OutOfRangeCase{"Plain", 2, 5, false, "2  X-SALADA", "00h:05min", "000500"},
-            OutOfRangeCase{"RoundedHalfUp", 2.5, 5, false, "3  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"TwoAndAHalf", 2.5, 5, false, "2½  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Negative", -2, 5, false, "-2  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Huge", 1e308, 5, true, "—  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Infinite", inf, 5, true, "—  X-SALADA", "00h:05min", "000500"},
