@@ -242,6 +242,59 @@ INSTANTIATE_TEST_SUITE_P(Databases, TextsReadWhole,
                                                                            : std::string("PostgreSQL");
                          });
 
+// Paged to its end, a slot shows its last rows whole, their accents too: no row cut by the
+// grid's top edge shows a slice of its letters, and É and À keep their marks on every row.
+TEST(ReadFromTheLine, PagedToTheEndEveryRowInViewIsWholeWithItsAccents)
+{
+    BoardFixture f;
+    for (int i = 1; i <= 10; ++i)
+        f.addTabLine(line(QStringLiteral("RES 1"), QString::fromUtf8("FILÉ À PARMEGIANA ÉPICA À MODA %1").arg(i)));
+    f.start();
+    TfrmContrPed &w = f.window();
+    TMyDBGrid *grid = w.dbgPedido[1];
+    Platform::ClientDataSet *rows = w.cdsPedidosGrid[1];
+    ASSERT_GT(rows->recordCount(), 2 * grid->VisibleRowCount());
+    Platform::sendToolkitKey(&w, 102); // slot 1
+    for (int i = 0; i < 4; ++i)
+        Platform::sendToolkitKey(&w, 107); // keypad +, to the end and past it
+    ASSERT_TRUE(w.bbbProdAbaixoCol[1]->isHidden()) << "the last row is not in view";
+
+    const QImage picture = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor background = grid->palette().color(QPalette::Base);
+    const int rowHeight = grid->rowHeight(0);
+    int first = grid->rowAt(0);
+    if (grid->rowViewportPosition(first) < 0)
+        ++first;
+    const int top = grid->rowViewportPosition(first);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(first + grid->VisibleRowCount(), rows->recordCount()) << "the last page does not end with the last row";
+    if (top > 0) {
+        const QRect sliver(0, 0, picture.width(), top);
+        EXPECT_TRUE(inkBox(picture, sliver, background).isEmpty()) << "a slice of the row above shows at the top";
+    }
+
+    // a capital's accent stands above the capital: the ink of a row with É starts that much higher
+    const QFontMetrics metrics(grid->font());
+    const int baseline = TMyDBGrid::TextTop + metrics.ascent();
+    const int accentTop = baseline + metrics.tightBoundingRect(QString::fromUtf8("É")).top();
+    const int capitalTop = baseline + metrics.tightBoundingRect(QStringLiteral("E")).top();
+    ASSERT_LT(accentTop + 1, capitalTop);
+    int withAccents = 0;
+    for (int r = first; r < rows->recordCount(); ++r) {
+        const QString text = rows->textAt(r, rows->findField(QStringLiteral("DADOS")));
+        const int y = grid->rowViewportPosition(r);
+        const QRect band(0, y, picture.width(), rowHeight);
+        const QRect ink = inkBox(picture, band.intersected(picture.rect()), background);
+        if (!text.contains(QString::fromUtf8("É")) && !text.contains(QString::fromUtf8("À")))
+            continue;
+        ++withAccents;
+        ASSERT_FALSE(ink.isEmpty()) << text.toStdString();
+        EXPECT_LE(ink.top() - y, accentTop + 1) << "the accents of \"" << text.toStdString() << "\" are cut";
+        EXPECT_GT(ink.top(), y) << "\"" << text.toStdString() << "\" touches the row above";
+    }
+    EXPECT_GE(withAccents, 3);
+}
+
 // --- the clock and the key legend -----------------------------------------------------------------
 
 TEST(ReadFromTheLine, ClockAndKeyLegendInTypeAtLeastAsLargeAsTheSlots)
