@@ -198,6 +198,28 @@ TEST(SpeedReportFilesText, NamesFromTheDatabaseAreInert)
     EXPECT_TRUE(page.contains(QStringLiteral("<td>=HYPERLINK(&quot;http://x/&quot;;&quot;ver&quot;)</td>")));
 }
 
+// The page writes a product's quantity as the board shows it: halves and quarters as fractions,
+// other decimals with a comma.
+TEST(SpeedReportFilesText, QuantitiesReadAsOnTheBoard)
+{
+    SpeedReport::Result result;
+    result.period.filial = QStringLiteral("0001");
+    result.period.de = result.period.ate = QDate(2026, 3, 12);
+    result.now = QDateTime(QDate(2026, 3, 12), QTime(23, 0));
+    const QList<std::pair<double, const char *>> cases = {{12, "12"}, {2.5, "2½"}, {0.75, "¾"}, {1.2, "1,2"},
+                                                          {3.125, "3,125"}};
+    for (const auto &[quantity, shown] : cases)
+        result.products.append({QStringLiteral("P%1").arg(quantity), QStringLiteral("PRODUTO %1").arg(quantity), 1,
+                                quantity, {}});
+    const QString page =
+        SpeedReportFiles::page(result, QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32));
+    for (const auto &[quantity, shown] : cases)
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>PRODUTO %1</td><td class=\"n\">1</td><td class=\"n\">%2</td>")
+                                      .arg(quantity)
+                                      .arg(QString::fromUtf8(shown))))
+            << shown;
+}
+
 struct Expected
 {
     const char *name;

@@ -1,3 +1,4 @@
+#include "support/QuantityText.h"
 #include "SpeedReportFiles.h"
 
 #include "PacketCsv.h"
@@ -380,7 +381,7 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
         for (const SpeedReport::ProductRow &row : result.products)
             html += QStringLiteral("<tr>") + cell(row.product, false) + cell(row.name, false)
                   + cell(brazil().toString(row.orders))
-                  + cell(brazil().toString(row.quantity, 'g', 10))
+                  + cell(Support::quantityText(row.quantity)) // as the board shows it
                   + timeCellsHtml(row.times) + QStringLiteral("</tr>\n");
         html += QStringLiteral("</table>\n");
     }
