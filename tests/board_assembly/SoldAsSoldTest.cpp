@@ -8,6 +8,8 @@
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DateTimeText.h"
+#include "platform/ui/ToolkitKeySender.h"
+#include "board/BoardPages.h"
 
 #include <gtest/gtest.h>
 
@@ -120,16 +122,19 @@ TEST_P(SoldAsSold, SlotsHoldTheOldestOrdersFirst)
     // behind them the two youngest, 2 and 1 minutes
     EXPECT_EQ(w.lblFila->text(), QString::fromUtf8("+2 na fila · mais antigo 00h:02min"));
 
-    // the second page shows them, youngest last; finishing the oldest brings one of them back
-    // onto the first page, in its place by age
-    w.MudaPagina(+1);
+    // the second page shows them, youngest last; the cook selects the first of them there
+    Platform::sendToolkitKey(&w, 99); // keypad 3
     EXPECT_EQ(f.slotOrder(1), nr[4]);
     EXPECT_EQ(f.slotOrder(2), nr[2]);
-    w.PrimeiraPagina();
+    Platform::sendToolkitKey(&w, 102);
+    ASSERT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+    // finishing the oldest brings it onto the first page, in its place by age, still selected
     f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = :N"), {{"N", nr[9]}});
     f.refresh();
+    EXPECT_EQ(w.paginas->pagina(), 1);
     EXPECT_EQ(f.slotOrder(1), nr[1]);
     EXPECT_EQ(f.slotOrder(8), nr[4]);
+    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("8")) << "the selection did not follow its order";
     EXPECT_EQ(w.lblFila->text(), QString::fromUtf8("+1 na fila · mais antigo 00h:01min"));
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
