@@ -145,10 +145,15 @@ AllDayCounts AllDayCounts::of(const Platform::DataPacket &pedidos, const Platfor
             continue;
         const QString nome = linhas.texto(r, "NMPRODUTO");
         const QString nrPedido = linhas.texto(r, "NRPEDIDOKIV");
-        const double quantidade = linhas.valor(r, "QTPRODPEKIV").toDouble();
+        const QVariant valor = linhas.valor(r, "QTPRODPEKIV");
+        bool numero = false;
+        const double quantidade = valor.isNull() ? 0 : valor.toDouble(&numero);
         const QDateTime quando = dataDe(linhas.valor(r, "DTPEDIDOKIV"));
         Soma &soma = somaDe(nome);
-        soma.produto.quantidade += quantidade;
+        if (numero && std::isfinite(quantidade))
+            soma.produto.quantidade += quantidade;
+        else
+            soma.produto.semQuantidade = true;
         conta(soma, nrPedido, quando);
 
         for (const Componente &componente :

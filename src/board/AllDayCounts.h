@@ -27,6 +27,7 @@ public:
     {
         QString nome;
         double quantidade = 0;
+        bool semQuantidade = false; ///< a line of it holds no quantity: the sum is unknown
         int pedidos = 0;
         QDateTime maisAntigo; ///< DTPEDIDOKIV of the oldest order that has it
         QList<Componente> componentes;

@@ -119,7 +119,8 @@ QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *proxima) const
         const QString espera =
             prod.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(prod.maisAntigo, agora)) : QString();
         return Linha{false, continuacao ? prod.nome + QStringLiteral(" (cont.)") : prod.nome,
-                     Support::quantityText(prod.quantidade), QString::number(prod.pedidos), espera};
+                     prod.semQuantidade ? QStringLiteral("—") : Support::quantityText(prod.quantidade),
+                     QString::number(prod.pedidos), espera};
     };
     const auto componente = [&](const Plana &r) {
         const AllDayCounts::Componente &c = todos.at(r.produto).componentes.at(r.componente);

@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DateTimeText.h"
 #include "platform/ui/ToolkitKeySender.h"
+#include "board/AllDayPanel.h"
 #include "board/BoardPages.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,20 @@ TEST_P(SoldAsSold, SlotsHoldTheOldestOrdersFirst)
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("8")) << "the selection did not follow its order";
     EXPECT_EQ(w.lblFila->text(), QString::fromUtf8("+1 na fila · mais antigo 00h:01min"));
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
+}
+
+// A line whose quantity the database lost shows it missing, in the slot and in the counts.
+TEST_P(SoldAsSold, AMissingQuantityShowsAsMissing)
+{
+    BoardFixture f(options());
+    f.addTabLine(tabLine(QStringLiteral("X-SALADA"), 2));
+    f.start();
+    f.exec(QStringLiteral("UPDATE ITPEDIDOKIV SET QTPRODPEKIV = NULL"));
+    f.refresh();
+    EXPECT_EQ(f.slotRows(1), QStringList({QString::fromUtf8("—  X-SALADA")}));
+    auto &w = f.window();
+    w.AlternaTotal();
+    EXPECT_EQ(w.panTotal->linhas().value(0).section(QLatin1Char('|'), 0, 1), QString::fromUtf8("X-SALADA|—"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SoldAsSold, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
