@@ -670,7 +670,8 @@ void TfrmContrPed::MontaMenu()
 
         cdsMenu_Final->next();
         const bool fimDoPedido = cdsMenu_Final->eof() || fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv;
-        if (fimDoPedido || finalCancelada())
+        // after the live lines, before the cancelled ones; an order of cancelled lines alone at its end
+        if (fimDoPedido || (!venda.produtos.isEmpty() && finalCancelada()))
             componentesDaVenda();
         if (fimDoPedido)
             venda = VendaDoPedido();
