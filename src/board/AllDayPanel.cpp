@@ -142,7 +142,7 @@ QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *proxima) const
     int i = inicio;
     for (; i < total; ++i) {
         const bool cabeTudo = total - i <= cabem - linhas.size();
-        if (!cabeTudo && linhas.size() >= cabem - 1)
+        if (!cabeTudo && linhas.size() >= cabem - 1 && i > inicio) // a page shows one row at least
             break;
         const Plana &r = rows.at(i);
         // a product with components does not stand alone at the foot of a page
