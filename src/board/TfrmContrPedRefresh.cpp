@@ -619,12 +619,15 @@ void TfrmContrPed::MontaMenu()
                     if (componente == nmProduto)
                         continue;
                     // the component's own quantity, for the whole line
-                    insere(QStringLiteral("    ")
-                           + Support::quantityText(cdsPromCombinada->fieldByName(QStringLiteral("QTPROCOMEST")).value())
-                           + QStringLiteral("  ") + componente);
+                    const QString lead = QStringLiteral("    ")
+                                       + Support::quantityText(cdsPromCombinada->fieldByName(QStringLiteral("QTPROCOMEST")).value())
+                                       + QStringLiteral("  ");
+                    insere(lead + componente);
+                    // its note under its name, not under the line's
                     const QString obsComponente = fieldText(cdsPromCombinada, "TXPRODCOMVENEST");
                     if (!obsComponente.isEmpty())
-                        insere(QStringLiteral("    obs: ") + obsComponente);
+                        insere(gridRowIndent(lead, QFontMetrics(dbgPedido[stFPosicao.toInt()]->font()))
+                               + QStringLiteral("obs: ") + obsComponente);
                 }
                 insere(QString());
             }

@@ -212,8 +212,16 @@ TEST(BoardAssembly, TabComponentsSkipTheLinesOwnNameAndEndWithABlankRow)
     f.addTabComponent(solo, QStringLiteral("COMBO CASAL"));
     f.start();
 
-    EXPECT_EQ(f.slotRows(1), QStringList({"1  COMBO KIDS", "    1  BATATA P", "    1  SUCO",
-                                          QString::fromUtf8("    obs: sem açúcar"), ""}));
+    const QStringList rows = f.slotRows(1);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({"1  COMBO KIDS", "    1  BATATA P", "    1  SUCO"}));
+    // the component's note starts under the component's name, after its quantity
+    const QString nota = rows[3];
+    EXPECT_EQ(nota.trimmed(), QString::fromUtf8("obs: sem açúcar"));
+    const QFontMetrics metrics(f.window().dbgPedido[1]->font());
+    EXPECT_NEAR(metrics.horizontalAdvance(nota.left(nota.indexOf(QLatin1Char('o')))),
+                metrics.horizontalAdvance(QStringLiteral("    1  ")), metrics.horizontalAdvance(QLatin1Char(' ')));
+    EXPECT_EQ(rows[4], QString());
     EXPECT_EQ(f.slotIndices(1), QList<int>({1, 2, 3, 4, 5}));
     // Every component bore the line's own name: no component row, the blank row all the same.
     EXPECT_EQ(f.slotRows(2), QStringList({"1  COMBO CASAL", ""}));

@@ -55,9 +55,13 @@ TEST_P(SoldAsSold, TabComponentsStartWithTheirStoredQuantity)
     f.addTabComponent(meia, QStringLiteral("CALABRESA"), {}, 0.25);
     f.start();
 
-    EXPECT_EQ(f.slotRows(1), QStringList({"2  X-BURGUER", QString::fromUtf8("    2  PÃO"), "    2  CARNE",
-                                          "    obs: ao ponto", "    1  QUEIJO", QString::fromUtf8("    ½  BACON"),
-                                          "    1,125  MOLHO", QString::fromUtf8("    —  PICLES"), ""}));
+    QStringList rows = f.slotRows(1);
+    ASSERT_EQ(rows.size(), 9);
+    EXPECT_EQ(rows[3].trimmed(), QStringLiteral("obs: ao ponto")); // under the component's name
+    rows.removeAt(3);
+    EXPECT_EQ(rows, QStringList({"2  X-BURGUER", QString::fromUtf8("    2  PÃO"), "    2  CARNE", "    1  QUEIJO",
+                                 QString::fromUtf8("    ½  BACON"), "    1,125  MOLHO", QString::fromUtf8("    —  PICLES"),
+                                 ""}));
     EXPECT_EQ(f.slotRows(2), QStringList({QString::fromUtf8("½  PORCAO MISTA"), QString::fromUtf8("    ¼  CALABRESA"), ""}));
 }
 

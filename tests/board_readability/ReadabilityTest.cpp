@@ -193,7 +193,7 @@ TEST_P(TextsReadWhole, InThePaintedSlotAndEachContinuationStartsUnderItsText)
         {QString::fromUtf8("1 FILÉ À PARMEGIANA"), QString::fromUtf8("obs: molho à parte e"), "sem croutons"},
         {"1 BATATA FRITA GRANDE", "COM CHEDDAR"},
         {QString::fromUtf8("1 COMBO FAMÍLIA"), QString::fromUtf8("1 HAMBÚRGUER"), "DUPLO COM QUEIJO",
-         "obs: sem cebola e sem", "picles"},
+         "obs: sem cebola e", "sem picles"},
         {"1 SUCO DE LARANJA", "NATURAL"},
     };
     const QImage board = shot(w);
