@@ -8,6 +8,7 @@
 #include "board/ConnectionBar.h"
 #include "board/ColorRef.h"
 #include "board/GridRows.h"
+#include "board/QuantityText.h"
 #include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
 #include "board/TimeTexts.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
 #include "support/Mensagem.h"
-#include "support/QuantityText.h"
 #include "support/TBlendedShape.h"
 #include "support/TBlendedButton.h"
 #include "support/TextHelpers.h"
@@ -373,15 +373,16 @@ void TfrmContrPed::MontaMenu()
         cdsPedidosGrid[n]->emptyDataSet();
     stlCabecalho.clear();
 
-    // The source oldest first: by the time each order's clock counts from, then by number, so
-    // that an order that came in already late (a counter sale paid long after it was opened) is
-    // on the first page and not behind the slots. A table never loaded has no rows to order.
+    // The source in order of its order numbers (a table never loaded has no rows to order).
     const bool temFonte = fonte->active() && fonte->fieldCount() > 0;
     if (!m_boSemBanco)
         pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
     QStringList pedidos;
     if (temFonte) {
         fonte->clearIndexDefs();
+        // Oldest first, by the time each order's clock counts from, then by number: an order
+        // that came in already late (a counter sale paid long after it was opened) is on the
+        // first page, not behind the slots.
         fonte->addIndex(QStringLiteral("Indice"), QStringLiteral("DTPEDIDOKIV;NRPEDIDOKIV"), true);
         fonte->setIndexName(QStringLiteral("Indice"));
         for (fonte->first(); !fonte->eof(); fonte->next()) {
@@ -594,7 +595,7 @@ void TfrmContrPed::MontaMenu()
             alertas->linhaEscrita(stFPosicao.toInt(), inIndice, nr, stNrItem);
         };
         const QString nmProduto = fieldText(cdsMenu_Final, "NMPRODUTO");
-        stDados = Support::quantityText(cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).value())
+        stDados = quantityText(cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).value())
                 + QStringLiteral("  ") + nmProduto.left(50);
         insere(stDados);
         Platform::Field cancelamento = cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO"));
@@ -620,7 +621,7 @@ void TfrmContrPed::MontaMenu()
                         continue;
                     // the component's own quantity, for the whole line
                     const QString lead = QStringLiteral("    ")
-                                       + Support::quantityText(cdsPromCombinada->fieldByName(QStringLiteral("QTPROCOMEST")).value())
+                                       + quantityText(cdsPromCombinada->fieldByName(QStringLiteral("QTPROCOMEST")).value())
                                        + QStringLiteral("  ");
                     insere(lead + componente);
                     // its note under its name, not under the line's
