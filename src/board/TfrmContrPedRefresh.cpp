@@ -373,7 +373,7 @@ void TfrmContrPed::MontaMenu()
         cdsPedidosGrid[n]->emptyDataSet();
     stlCabecalho.clear();
 
-    // The source in order of its order numbers (a table never loaded has no rows to order).
+    // The source in the order of the slots (a table never loaded has no rows to order).
     const bool temFonte = fonte->active() && fonte->fieldCount() > 0;
     if (!m_boSemBanco)
         pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
