@@ -38,6 +38,14 @@ public:
     explicit SorteioPreparado(Platform::Connection &connection)
         : QObject(&connection), draw(connection, QStringLiteral("PrxPedidoKiv"))
     {
+    }
+
+    /// The statement for the session the connection has now: a reconnection may reach another
+    /// database, of another kind or without the history.
+    Platform::Query &paraSessao(Platform::Connection &connection)
+    {
+        if (m_preparado && m_geracao == connection.generation())
+            return draw;
         // One statement raises the counter and reads it back, so two boards drawing at once are
         // serialised by the row lock (PostgreSQL) or the writer lock (SQLite). It never falls
         // back on a number in use: a counter that was reset or lowered by hand would otherwise
@@ -53,8 +61,16 @@ public:
                                    "%2(KIVNUMERACAO.NRULTPEDKIV + :QTCODIGOS, EXCLUDED.NRULTPEDKIV) "
                                    "RETURNING NRULTPEDKIV")
                         .arg(alto, greatest));
+        m_geracao = connection.generation();
+        m_preparado = true;
+        return draw;
     }
+
     Platform::Query draw;
+
+private:
+    bool m_preparado = false;
+    quint64 m_geracao = 0;
 };
 
 Platform::Query &sorteioDa(Platform::Connection &connection)
@@ -62,7 +78,7 @@ Platform::Query &sorteioDa(Platform::Connection &connection)
     auto *sorteio = connection.findChild<SorteioPreparado *>(QString(), Qt::FindDirectChildrenOnly);
     if (!sorteio)
         sorteio = new SorteioPreparado(connection);
-    return sorteio->draw;
+    return sorteio->paraSessao(connection);
 }
 
 } // namespace
