@@ -369,7 +369,7 @@ private:
             {QStringLiteral("nrpedidokiv"), m_pedido},
             {QStringLiteral("nritpedidokiv"), Ajusta(QString::number(++m_item), 10)},
             {QStringLiteral("cdproduto"), row.asString(QStringLiteral("CDPRODUTO"))},
-            {QStringLiteral("qtprodpekiv"), quantidade(row.value(QStringLiteral("QTDEPROD")).toDouble())},
+            {QStringLiteral("qtprodpekiv"), quantidade(row.value(QStringLiteral("QTDEPROD")))},
             {QStringLiteral("txprodped"), row.asString(QStringLiteral("TXPRODCOMVEN"))},
         };
         for (const char *column : {"CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"})
@@ -443,11 +443,15 @@ private:
                                                                   : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
 
-    /// A quantity as a JSON value. JSON has no infinity: it travels as a number text that the
-    /// databases that can hold one read as infinite; not-a-number is stored as null, as a bound
-    /// one is.
-    static QJsonValue quantidade(double valor)
+    /// A quantity as a JSON value. A line without one stays without one: the board shows "—"
+    /// for it, not a quantity of 0 that nobody ordered. JSON has no infinity: it travels as a
+    /// number text that the databases that can hold one read as infinite; not-a-number is stored
+    /// as null, as a bound one is.
+    static QJsonValue quantidade(const QVariant &lida)
     {
+        if (lida.isNull())
+            return QJsonValue::Null;
+        const double valor = lida.toDouble();
         if (std::isnan(valor))
             return QJsonValue::Null;
         if (std::isinf(valor))

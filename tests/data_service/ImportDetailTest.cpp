@@ -536,6 +536,76 @@ TEST_P(ImportDetail, EveryStagedOrderHasAClock)
     }
 }
 
+// What the till wrote is what the board stages: every byte of the note (its first 2000
+// characters), and a line without quantity stays without one.
+TEST_P(ImportDetail, HostileValuesAreStagedAsTheTillWroteThem)
+{
+    const bool sqlite = db->kind() == DbKind::SQLite;
+    const QString acentos = QString(2500, QChar(0x00E3));
+    struct Case
+    {
+        const char *name;
+        bool onSqlite, onPostgres;
+        bool balcao;            // a counter sale's line, else a tab line
+        const char *nota;       // SQL for the source note, with :T bound to texto
+        QString texto;
+        QByteArray esperado;    // the staged note's bytes
+        bool semQuantidade;
+    };
+    const Case cases[] = {
+        {"NUL inside", true, false, false, ":T", QStringLiteral("sem") + QChar(0) + QStringLiteral("sal"), QByteArray("sem\0sal", 7), false},
+        {"NUL in a counter note", true, false, true, ":T", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QByteArray("a\0b", 3), false},
+        {"bytes that are not UTF-8", true, false, false, "CAST(X'61FF62' AS TEXT)", {}, QByteArray("a\xFF" "b"), false},
+        {"a BLOB", true, false, false, "X'6F6C61'", {}, QByteArray("ola"), false},
+        {"2500 accented characters", true, false, false, ":T", acentos, acentos.left(2000).toUtf8(), false},
+        {"2000 accented characters", true, true, false, ":T", acentos.left(2000), acentos.left(2000).toUtf8(), false},
+        {"quotes, escapes and markup", true, true, false, ":T", QStringLiteral("\"'\\n\\u0000</script>\u2028😀"),
+         QStringLiteral("\"'\\n\\u0000</script>\u2028😀").toUtf8(), false},
+        {"no note", true, true, true, "NULL", {}, QByteArray(""), false},
+        {"no quantity", true, true, false, ":T", QStringLiteral("x"), QByteArray("x"), true},
+    };
+    int sale = 0;
+    QList<std::pair<const Case *, QString>> staged;
+    for (const Case &c : cases) {
+        if (!(sqlite ? c.onSqlite : c.onPostgres))
+            continue;
+        const QString venda = QString::number(++sale);
+        if (c.balcao) {
+            CounterLine l;
+            l.venda = venda;
+            vendas->counter(l);
+            db->exec(QStringLiteral("UPDATE ITEMVENDA SET DSOBSITEMVENDA = %1 WHERE NRSEQVENDA = :V").arg(QLatin1String(c.nota)),
+                     QString(c.nota).contains(QLatin1String(":T")) ? QVariantMap{{"V", venda}, {"T", c.texto}} : QVariantMap{{"V", venda}});
+            staged << std::pair{&c, QStringLiteral("B|001|%1|01").arg(venda)};
+        } else {
+            TabLine l;
+            l.venda = venda;
+            l.cupom = QString::number(100 + sale);
+            vendas->tab(l);
+            db->exec(QStringLiteral("UPDATE ITCOMANDAVEN SET TXPRODCOMVEN = %1%2 WHERE NRVENDAREST = :V")
+                         .arg(QLatin1String(c.nota), c.semQuantidade ? QStringLiteral(", QTPRODCOMVEN = NULL") : QString()),
+                     QString(c.nota).contains(QLatin1String(":T")) ? QVariantMap{{"V", venda}, {"T", c.texto}} : QVariantMap{{"V", venda}});
+            staged << std::pair{&c, QStringLiteral("C|%1|01").arg(100 + sale)};
+        }
+    }
+    const Support::ServiceResult r = importa();
+    ASSERT_TRUE(r.isPacket()) << r.failureText().toStdString();
+
+    for (const auto &[c, chave] : staged) {
+        SCOPED_TRACE(c->name);
+        const QString bytes = sqlite ? QStringLiteral("hex(CAST(I.TXPRODPED AS BLOB))")
+                                     : QStringLiteral("encode(convert_to(I.TXPRODPED, 'UTF8'), 'hex')");
+        const auto p = select(QStringLiteral("SELECT %1 AS BYTES, I.TXPRODPED IS NULL AS NULA, I.QTPRODPEKIV FROM ITPEDIDOKIV I "
+                                             "JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
+                                             "WHERE P.DSCHAVEPEDKIV = :K").arg(bytes),
+                              {{"K", chave}});
+        ASSERT_EQ(p.rows.size(), 1);
+        EXPECT_EQ(p.rows[0][0].toString().toUpper().toStdString(), c->esperado.toHex().toUpper().toStdString());
+        EXPECT_FALSE(p.rows[0][1].toBool()) << "an empty note is staged as an empty text";
+        EXPECT_EQ(p.rows[0][2].isNull(), c->semQuantidade) << p.rows[0][2].toString().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ImportDetail, kBothDatabases, dbKindName);
 INSTANTIATE_TEST_SUITE_P(Db, PreparedOnce, ::testing::Values(DbKind::PostgreSQL), dbKindName);
 

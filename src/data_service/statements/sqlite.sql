@@ -621,7 +621,11 @@ SELECT json_extract(J.value, '$.cdfilial'),
   FROM json_each(:P_PEDIDOS) J
 
 -- @acmInsereItensPedidoConjunto
--- acmInsereItemPedido for every line of the import at once, one JSON object per line
+-- acmInsereItemPedido for every line of the import at once, one JSON object per line. The note
+-- comes from its sale or tab line itself, by its key, as the pending-line query gives it: JSON
+-- would cut it at a NUL and turn a BLOB into '', and a bound text would turn bytes that are not
+-- UTF-8 into U+FFFD; this keeps every byte (a BLOB as the text of its bytes). SUBSTR stops at a
+-- NUL: it only cuts a note of more than 2000 bytes, to its first 2000 characters
 INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
 SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrpedidokiv'),
@@ -634,7 +638,19 @@ SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrvendarest'),
        json_extract(J.value, '$.nrcomanda'),
        json_extract(J.value, '$.nrprodcomven'),
-       json_extract(J.value, '$.txprodped')
+       COALESCE(CASE WHEN COALESCE(json_extract(J.value, '$.nrvendarest'), '') <> ''
+                     THEN (SELECT CASE WHEN LENGTH(CAST(IT.TXPRODCOMVEN AS BLOB)) <= 2000 THEN CAST(IT.TXPRODCOMVEN AS TEXT)
+                                  ELSE CAST(SUBSTR(IT.TXPRODCOMVEN, 1, 2000) AS TEXT) END FROM ITCOMANDAVEN IT
+                            WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
+                              AND IT.NRVENDAREST = json_extract(J.value, '$.nrvendarest')
+                              AND IT.NRCOMANDA = json_extract(J.value, '$.nrcomanda')
+                              AND IT.NRPRODCOMVEN = json_extract(J.value, '$.nrprodcomven'))
+                     ELSE (SELECT CASE WHEN LENGTH(CAST(IT.DSOBSITEMVENDA AS BLOB)) <= 2000 THEN CAST(IT.DSOBSITEMVENDA AS TEXT)
+                                  ELSE CAST(SUBSTR(IT.DSOBSITEMVENDA, 1, 2000) AS TEXT) END FROM ITEMVENDA IT
+                            WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
+                              AND IT.CDCAIXA = json_extract(J.value, '$.cdcaixa')
+                              AND IT.NRSEQVENDA = json_extract(J.value, '$.nrseqvenda')
+                              AND IT.NRSEQUITVEND = json_extract(J.value, '$.nrsequitvend')) END, '')
   FROM json_each(:P_ITENS) J
 
 -- @acmUpdItensVendaConjunto
