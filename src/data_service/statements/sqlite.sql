@@ -625,7 +625,8 @@ SELECT json_extract(J.value, '$.cdfilial'),
 -- comes from its sale or tab line itself, by its key, as the pending-line query gives it: JSON
 -- would cut it at a NUL and turn a BLOB into '', and a bound text would turn bytes that are not
 -- UTF-8 into U+FFFD; this keeps every byte (a BLOB as the text of its bytes). SUBSTR stops at a
--- NUL: it only cuts a note of more than 2000 bytes, to its first 2000 characters
+-- NUL: it only cuts a note of more than 2000 bytes, to its first 2000 characters. The JSON note
+-- stands in only for a line no longer there
 INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
 SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrpedidokiv'),
@@ -650,7 +651,8 @@ SELECT json_extract(J.value, '$.cdfilial'),
                             WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
                               AND IT.CDCAIXA = json_extract(J.value, '$.cdcaixa')
                               AND IT.NRSEQVENDA = json_extract(J.value, '$.nrseqvenda')
-                              AND IT.NRSEQUITVEND = json_extract(J.value, '$.nrsequitvend')) END, '')
+                              AND IT.NRSEQUITVEND = json_extract(J.value, '$.nrsequitvend')) END,
+                json_extract(J.value, '$.txprodped'), '')
   FROM json_each(:P_ITENS) J
 
 -- @acmUpdItensVendaConjunto
