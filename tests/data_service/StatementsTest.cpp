@@ -138,6 +138,27 @@ TEST(StatementCatalogue, ImportLocksOfTheSuitesDatabasesWaitTheSessionsBound)
     EXPECT_FALSE(oracle.contains(QStringLiteral("MAXWAIT"))) << oracle.toStdString();
 }
 
+// Oracle cannot run here: its forms are read. A JSON_TABLE that met a value it cannot take would
+// give null without a word (a long accented note staged as no note), and a note counted in bytes
+// would not hold 2000 accented characters.
+TEST(StatementCatalogue, OracleFormsFailOnAValueTheyCannotTakeAndCountTheNoteInCharacters)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    const QRegularExpression jsonTable(QStringLiteral("JSON_TABLE\\s*\\([^,]+,\\s*'[^']*'\\s*(ERROR ON ERROR)?"));
+    int tables = 0;
+    for (const QString &component : catalog.components(DbKind::Oracle)) {
+        const QString sql = catalog.form(component, DbKind::Oracle);
+        for (auto m = jsonTable.globalMatch(sql); m.hasNext();) {
+            ++tables;
+            EXPECT_FALSE(m.next().captured(1).isEmpty()) << component.toStdString();
+        }
+        EXPECT_FALSE(sql.contains(QRegularExpression(QStringLiteral("VARCHAR2\\(2000\\)")))) << component.toStdString();
+    }
+    EXPECT_GE(tables, 4);
+    const QString itens = catalog.form(QStringLiteral("acmInsereItensPedidoConjunto"), DbKind::Oracle);
+    EXPECT_TRUE(itens.contains(QStringLiteral("TXPRODPED VARCHAR2(2000 CHAR) PATH '$.txprodped' ERROR ON ERROR"))) << itens.toStdString();
+}
+
 // A staged order that lines join stays locked for the rest of the import, and a cook's change of
 // an order locks it before looking at its lines; SQL Server and Oracle keep that, and Oracle's
 // row locks (it has no session lock time-out) wait the same seconds as every other lock.
