@@ -7,8 +7,6 @@ namespace Support {
 
 namespace {
 
-/// The draw statement of one connection, owned by it: an import draws a number per order, and a
-/// statement prepared per draw would make (and free) a server-side statement each time.
 /// The highest number of the branch in a table keyed by branch and number: one step down its
 /// key's index, whatever the table holds. Keys that are not plain numbers sort after "9999999999"
 /// and are passed over.
@@ -19,6 +17,7 @@ QString maiorNumero(const char *table, Platform::DbKind kind)
         .arg(QLatin1String(table), kind == Platform::DbKind::PostgreSQL ? QLatin1String("BIGINT") : QLatin1String("INTEGER"));
 }
 
+/// Whether the store has the history of finished orders (a store made before it has not).
 bool temHistorico(Platform::Connection &connection)
 {
     Platform::Query q(connection);
