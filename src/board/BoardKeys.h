@@ -37,6 +37,9 @@ public:
         Precisa precisa;
         bool repete;      ///< a held key's repeats act too
         Acao acao;
+        /// A key that acts only right after this one (a sequence one slip cannot start);
+        /// 0 for a key that acts alone. Pressed after any other key it is used up doing nothing.
+        int apos = 0;
     };
 
     explicit BoardKeys(TfrmContrPed &w);
@@ -56,6 +59,9 @@ public:
     void aposAtualizacao();
     /// Keys or clicks still waiting.
     bool aguardando() const { return !m_fila.isEmpty(); }
+    /// Called with true when a key or click starts waiting for the database, false when none
+    /// waits any more: the board shows at once that the key was taken.
+    std::function<void(bool)> aoAguardar;
 
 private:
     struct Pendente
@@ -71,9 +77,14 @@ private:
     void proxima();
     bool deveEsperar(Precisa precisa) const;
 
+    /// Tells aoAguardar when the queue turns empty or not.
+    void avisaFila(bool antes);
+
     TfrmContrPed &m_w;
     QList<Pendente> m_fila;
     bool m_agendada = false;
+    /// The key pressed before this one, where it was pressed (0: none yet).
+    int m_anterior = 0;
 };
 
 } // namespace Cli_Ovt05200

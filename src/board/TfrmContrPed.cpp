@@ -8,6 +8,8 @@
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
+#include "board/FinalizaDireta.h"
+#include "board/MarcaTecla.h"
 #include "board/QueueLabel.h"
 #include "board/SelectionBorder.h"
 #include "board/VigiaPedidos.h"
@@ -130,7 +132,17 @@ const QStringList kMensagens = {
     QStringLiteral("ATENCAO|Atenção"),
     QStringLiteral("PED_NOVOS_ITENS|Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."),
     QStringLiteral("ESPERA_NOVOS_ITENS|Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."),
-    QStringLiteral("FIN_NOVOS_ITENS|Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."),
+    QStringLiteral("FIN_NOVOS_ITENS|Pedidos finalizados. Receberam novos itens e continuam no quadro: %s."),
+    QStringLiteral("FIN_DESFAZ|Pedido %s finalizado — 0 desfaz"),
+    QStringLiteral("SEM_CONEXAO_FIN|Sem conexão com o banco: o pedido %s não foi finalizado."),
+    QStringLiteral("BANCO_OCUPADO_FIN|Banco ocupado: o pedido %s não foi finalizado."),
+    QStringLiteral("SEM_CONEXAO_STATUS|Sem conexão com o banco: o pedido %s não mudou de status."),
+    QStringLiteral("BANCO_OCUPADO_STATUS|Banco ocupado: o pedido %s não mudou de status."),
+    QStringLiteral("SEM_CONEXAO_DESFAZ|Sem conexão com o banco: o pedido %s não voltou ao quadro."),
+    QStringLiteral("BANCO_OCUPADO_DESFAZ|Banco ocupado: o pedido %s não voltou ao quadro."),
+    QStringLiteral("RECUSADO_FIN|O banco de dados recusou a gravação: o pedido %s não foi finalizado."),
+    QStringLiteral("RECUSADO_STATUS|O banco de dados recusou a gravação: o pedido %s não mudou de status."),
+    QStringLiteral("RECUSADO_DESFAZ|O banco de dados recusou a gravação: o pedido %s não voltou ao quadro."),
     QStringLiteral("PED_FORA_QUADRO|Pedido %s não está mais no quadro."),
     QStringLiteral("PED_FORA_LISTA|Pedido %s não está mais na lista de pedidos finalizados."),
     QStringLiteral("ATRASADO_ESPERA|Pedido atrasado não pode ficar em espera."),
@@ -257,6 +269,18 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     bindEvents();
     const QString somIni = QDir(Support::hostFolder()).filePath(QStringLiteral("KIVSOM.INI"));
     somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
+    // over the footer's legend, for the few seconds a finish on one Enter can be undone
+    finalizaDireta = new FinalizaDireta(FinalizaDireta::ligada(somIni), msgPadrao.Msg(QStringLiteral("FIN_DESFAZ")), this);
+    finalizaDireta->setGeometry(262, 705, 500, 34);
+    marcaTecla = new MarcaTecla(this);
+    teclas->aoAguardar = [this](bool boAguarda) {
+        if (!boAguarda) {
+            marcaTecla->esconde();
+            return;
+        }
+        const int n = stBordaVisivel.toInt();
+        marcaTecla->mostra(n >= 1 && n <= SlotCount ? imgCol[n]->geometry() : QRect());
+    };
     alertas = new BoardAlerts(*this, *somAlerta);
     vigia = new VigiaPedidos(*this, *thrBanco);
     FormCreate(this);
@@ -325,10 +349,11 @@ void TfrmContrPed::createFixedElements()
     paginas->label()->setFont(makeFont("Arial", BoardPages::MaiorFonte, true));
     paginas->label()->setAlignment(Qt::AlignCenter);
     setFontColor(paginas->label(), colorRef(clNavy));
-    // Between the top-bar buttons and the logo, over the timer panel's place.
+    // Over "Finalizar Pedidos" and "Recuperação de Pedidos", which need the database it tells
+    // is gone: "Total" and the page caption, which work without it, stay in view.
     barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
                                    msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")), this);
-    barConexao->setGeometry(640, 2, 230, 39);
+    barConexao->setGeometry(334, 2, 302, 39);
 
     // Status pictures, parked beyond the visible area.
     const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {
@@ -872,8 +897,10 @@ void TfrmContrPed::ajustaRodape()
 
 void TfrmContrPed::lblSairClick(QObject *)
 {
-    if (Support::Mensagem(msgPadrao.Msg(QStringLiteral("Sair")), QString(), QStringLiteral("N"), QStringLiteral("S"), 0,
-                          QString(), Rev_stIdEsquema, 0, nullptr)) {
+    // Leaving stops a kiosk's board for good: a slip of keypad 1 and the usual Enter must not
+    // do it. The answer stands on "Não"; keypad 1 again, or a move to "Sim", says yes.
+    if (Support::PerguntaPadraoNao(msgPadrao.Msg(QStringLiteral("Sair")), Rev_stIdEsquema,
+                                   Platform::ToolkitKey::Numpad0 + 1)) {
         stRetornoTela_Aux = QStringLiteral("FECHA_SISTEMA");
         m_closeAllowed = true;
         close();

@@ -259,9 +259,12 @@ TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
     open << notice->text();
     held(t.keyboardTarget());
     EXPECT_TRUE(notice->isVisible()) << "a held key's repeat closed the notice";
+    // the order now in the finished one's slot is selected for the next Enter
+    const QList<int> selected = t.borders();
+    EXPECT_EQ(selected, QList<int>{1});
     t.press(Tecla::Kp6);
     EXPECT_EQ(Support::DialogService::openDialog(), nullptr);
-    EXPECT_TRUE(t.borders().isEmpty()) << "the key that closed the notice moved the selection";
+    EXPECT_EQ(t.borders(), selected) << "the key that closed the notice moved the selection";
     EXPECT_EQ(open, (QStringList{QStringLiteral("Confirma finalização do pedido %1 ?").arg(nr),
                                  QStringLiteral("Pedido finalizado com sucesso.")}));
 }
@@ -352,8 +355,10 @@ TEST(KeyboardAfterADialog, GoesBackToTheBoardOrTheRecoveryList)
         t.press(Tecla::Kp0);
         EXPECT_TRUE(w.panProd->isHidden());
         EXPECT_TRUE(keysGoTo(nullptr));
+        // the finish left the next order selected in slot 1; keypad 6 moves on from it
+        ASSERT_EQ(w.stBordaVisivel, QStringLiteral("1"));
         t.press(Tecla::Kp6);
-        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
     }
 }
 

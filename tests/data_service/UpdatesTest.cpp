@@ -900,8 +900,8 @@ TEST_P(Updates, BulkFinishRemovesTheBoardsBranchAndSectorInOneTransaction)
 }
 
 // The board's bulk finish removes what the board read: the orders numbered up to the highest
-// it read, finished ones too; orders imported after the read stay, and when an order it read
-// gained a line since, nothing is removed and the board is told.
+// it read, finished ones too; orders imported after the read stay, and so does an order it read
+// that gained a line since, with all its lines, named to the board.
 TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
 {
     enum class Depois { Nada, PedidoNovo, LinhaNova };
@@ -915,7 +915,7 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
     const Case cases[] = {
         {"nada mudou", Depois::Nada, false, {}},
         {"pedido novo depois da leitura", Depois::PedidoNovo, false, {"0000000003"}},
-        {"linha nova num pedido lido", Depois::LinhaNova, true, {"0000000001", "0000000002"}},
+        {"linha nova num pedido lido", Depois::LinhaNova, true, {"0000000002"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -941,10 +941,17 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
         }
         ASSERT_TRUE(importa().isPacket());
 
-        bool novosItens = !c.novosItens;
+        QStringList comNovosItens{QStringLiteral("x")};
         EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), lido.packet(),
-                                       novosItens).isEmpty());
-        EXPECT_EQ(novosItens, c.novosItens);
+                                       comNovosItens).isEmpty());
+        EXPECT_EQ(comNovosItens, c.novosItens ? QStringList{QStringLiteral("0000000002")} : QStringList());
+        // what stayed has all its lines; nothing of it went into the history
+        if (c.novosItens) {
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000002'")).toInt(), 2);
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000002'")).toInt(), 0);
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000002'")).toInt(), 0);
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000001'")).toInt(), 1);
+        }
         QStringList ficam;
         const auto p = select(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV ORDER BY NRPEDIDOKIV"));
         for (int i = 0; i < p.rows.size(); ++i)
@@ -959,7 +966,7 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
     EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), Platform::DataPacket(),
                                    novosItens).isEmpty());
     EXPECT_FALSE(novosItens);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 1);
 }
 
 TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)

@@ -361,10 +361,12 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST AS NRSEQVENDA, IV.NRPRODCOMVEN 
 
 -- @acmFinalizaPedidos
 -- the orders of the board's branch and sector, every sector for a board without one, numbered up
--- to the highest the board read: orders imported after its read stay
+-- to the highest the board read: orders imported after its read stay, and so do those that
+-- gained a line the board did not read (P_NRPEDIDOSFICAM, a JSON list)
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NRPEDIDOKIV NOT IN (SELECT VALOR FROM JSON_TABLE(:P_NRPEDIDOSFICAM, '$[*]' COLUMNS (VALOR VARCHAR2(60) PATH '$')) WHERE VALOR IS NOT NULL)
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
@@ -372,7 +374,8 @@ DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                          AND P.NRPEDIDOKIV NOT IN (SELECT VALOR FROM JSON_TABLE(:P_NRPEDIDOSFICAM, '$[*]' COLUMNS (VALOR VARCHAR2(60) PATH '$')) WHERE VALOR IS NOT NULL))
 
 -- @adqItensFinalizaPedidos
 -- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
@@ -401,7 +404,8 @@ SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND P.NRPEDIDOKIV NOT IN (SELECT VALOR FROM JSON_TABLE(:P_NRPEDIDOSFICAM, '$[*]' COLUMNS (VALOR VARCHAR2(60) PATH '$')) WHERE VALOR IS NOT NULL))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -412,6 +416,7 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV NOT IN (SELECT VALOR FROM JSON_TABLE(:P_NRPEDIDOSFICAM, '$[*]' COLUMNS (VALOR VARCHAR2(60) PATH '$')) WHERE VALOR IS NOT NULL)
 
 -- @adqVersaoDados
 -- no data version the session could read: the probe asks every time

@@ -384,10 +384,12 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST, IV.NRPRODCOMVEN, IV.CDFILIAL, 
 
 -- @acmFinalizaPedidos
 -- the orders of the board's branch and sector, every sector for a board without one, numbered up
--- to the highest the board read: orders imported after its read stay
+-- to the highest the board read: orders imported after its read stay, and so do those that
+-- gained a line the board did not read (P_NRPEDIDOSFICAM, a JSON list)
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb))))
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
@@ -395,7 +397,8 @@ DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                          AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb)))))
 
 -- @adqItensFinalizaPedidos
 -- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
@@ -423,7 +426,8 @@ SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb)))))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -434,6 +438,7 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb))))
 
 -- @adqVersaoDados
 -- no data version here: the notifications of the suite's triggers tell of changes

@@ -397,10 +397,12 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST, IV.NRPRODCOMVEN, IV.CDFILIAL, 
 
 -- @acmFinalizaPedidos
 -- the orders of the board's branch and sector, every sector for a board without one, numbered up
--- to the highest the board read: orders imported after its read stay
+-- to the highest the board read: orders imported after its read stay, and so do those that
+-- gained a line the board did not read (P_NRPEDIDOSFICAM, a JSON list)
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM))
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
@@ -408,7 +410,8 @@ DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                          AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM)))
 
 -- @adqItensFinalizaPedidos
 -- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
@@ -436,7 +439,8 @@ SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM)))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -447,6 +451,7 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM))
 
 -- @adqVersaoDados
 -- moves when another connection commits a change to the database file; the board's own writes,
