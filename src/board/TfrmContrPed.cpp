@@ -126,6 +126,7 @@ const QStringList kMensagens = {
     QStringLiteral("Conf_Finaliza|Confirma finalização do pedido %s ?"),
     QStringLiteral("Sair|Deseja sair do sistema?"),
     QStringLiteral("CONFIRMAR_PED|Confirma recuperação de pedido?"),
+    QStringLiteral("CONFIRMAR_PED_QUAL|Pedido %1 — %2"),
     QStringLiteral("PED_REC|Pedido recuperado com sucesso."),
     QStringLiteral("CONFIRMAR_FIN|Finalizar os %1 pedidos deste setor? Eles saem do quadro e não podem ser recuperados."),
     QStringLiteral("PED_FINALIZADOS|Pedidos finalizados com sucesso."),
@@ -625,16 +626,21 @@ void TfrmContrPed::declareTables()
     cdsRecMenu = table("cdsRecMenu");
     dtsRecVenda = new Platform::DataSetModel(cdsRecMenu, this);
     dtsRecVenda->setObjectName(QStringLiteral("dtsRecVenda"));
+    // The columns share the width the panel shows, and a row grows to show its texts whole:
+    // "CAIXA-CF - 002-00000123" or a long product name are read, not guessed.
     const struct { const char *field, *title; int width; } recColumns[] = {
-        {"NRPEDIDOKIV", "Nº do Pedido", 120},    {"CHAVE", "Descrição", 187},
+        {"NRPEDIDOKIV", "Nº do Pedido", 120},    {"CHAVE", "Descrição", 240},
         {"DTPEDIDOKIV", "Data da abertura", 148}, {"DTULTATU", "Finalizado em", 145},
-        {"NMPRODUTO", "Itens do Pedido", 394},
+        {"NMPRODUTO", "Itens do Pedido", 259},
     };
     for (const auto &c : recColumns)
         dtsRecVenda->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
     Platform::bindView(dbgProd, dtsRecVenda);
     for (int c = 0; c < int(std::size(recColumns)); ++c)
         dbgProd->setColumnWidth(c, recColumns[c].width);
+    dbgProd->setWordWrap(true);
+    dbgProd->setTextElideMode(Qt::ElideNone);
+    dbgProd->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cdsParametrosKiv = table("cdsParametrosKiv");
     cdsControleAcess = table("cdsControleAcess");
 }

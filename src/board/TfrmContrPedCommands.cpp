@@ -434,9 +434,13 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
     try {
         if (!cdsRecMenu->active() || cdsRecMenu->isEmpty())
             return;
-        if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")), 0, Rev_stIdEsquema))
-            return;
+        // the question names the order and its table or tab: the cook brings back the one meant
         const QString stNrPedidoKiv = cdsRecMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+        const QString stChave = cdsRecMenu->fieldByName(QStringLiteral("CHAVE")).asString();
+        if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")) + QLatin1Char('\n')
+                          + msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED_QUAL")).arg(stNrPedidoKiv, stChave),
+                      0, Rev_stIdEsquema))
+            return;
         bool boAlterado = false;
         Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, stNrPedidoKiv, boAlterado), true, 0,
                                 QStringLiteral("setStatusPedidoRec"), Unidade, stFilialLogin, QString());

@@ -151,7 +151,9 @@ TEST(HeldKeyInTheRecoveryList, EnterAsksOnceAndKeypad0DoesNotReachTheBoard)
     {   // Enter held on a row, answered no: one question
         RecoveryList list;
         list.t.hold(Tecla::Enter, 4);
-        EXPECT_EQ(list.t.board->dialogTexts(), QStringList{QStringLiteral("Confirma recuperação de pedido?")});
+        const QStringList texts = list.t.board->dialogTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Confirma recuperação de pedido?\nPedido "))) << texts[0].toStdString();
     }
     {   // keypad 0 held: it closes the list, and its repeats do not hold the order selected behind it
         CommandsTest t;
