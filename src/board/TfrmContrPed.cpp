@@ -9,8 +9,10 @@
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
 #include "board/FinalizaDireta.h"
+#include "board/LinhasRemovidas.h"
 #include "board/MarcaTecla.h"
 #include "board/QueueLabel.h"
+#include "board/SeloCancelado.h"
 #include "board/SelectionBorder.h"
 #include "board/VigiaPedidos.h"
 #include "data_service/TrdmControlePedido.h"
@@ -274,6 +276,8 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     finalizaDireta = new FinalizaDireta(FinalizaDireta::ligada(somIni), msgPadrao.Msg(QStringLiteral("FIN_DESFAZ")), this);
     finalizaDireta->setGeometry(262, 705, 500, 34);
     marcaTecla = new MarcaTecla(this);
+    removidas = std::make_unique<LinhasRemovidas>();
+    seloCancelado = new SeloCancelado(*this);
     teclas->aoAguardar = [this](bool boAguarda) {
         if (!boAguarda) {
             marcaTecla->esconde();

@@ -12,6 +12,7 @@
 #include <QModelIndex>
 #include <QPushButton>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -46,7 +47,9 @@ class BoardKeys;
 class BoardPages;
 class ConnectionBar;
 class FinalizaDireta;
+class LinhasRemovidas;
 class MarcaTecla;
+class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
 
@@ -163,6 +166,10 @@ public:
     MarcaTecla *marcaTecla = nullptr;
     /// The store's finish on one Enter, and the banner that lets keypad 0 undo it.
     FinalizaDireta *finalizaDireta = nullptr;
+    /// Lines and orders removed at the point of sale, shown cancelled for a while.
+    std::unique_ptr<LinhasRemovidas> removidas;
+    /// "CANCELADO" on the slots whose order has only cancelled lines.
+    SeloCancelado *seloCancelado = nullptr;
     /// Asks the database every second whether anything changed, and refreshes at once when so.
     VigiaPedidos *vigia = nullptr;
     /// The orders behind the slots, eight at a time, and the top bar's "Página 2 de 4".
@@ -336,6 +343,11 @@ private:
 
     /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
     void AtualizaQuadro();
+    /// After the refresh's reads: which lines and orders were removed since the last, asking the
+    /// database (on the worker) about the orders gone; their rows join cdsMenu, cancelled.
+    void AcrescentaRemovidas();
+    /// The orders the board holds now, removed ones too.
+    QSet<QString> pedidosAbertos() const;
     /// After an assembly: the order that was selected is selected again in its slot, with its
     /// options open again when they were and it kept its slot; nothing when it left the board.
     void SeguePedido(const QString &stNrPedidoKiv, const QString &stSlotAntes, bool boOpcoesAbertas);

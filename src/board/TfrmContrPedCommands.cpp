@@ -8,6 +8,8 @@
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
 #include "board/FinalizaDireta.h"
+#include "board/LinhasRemovidas.h"
+#include "board/SeloCancelado.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
@@ -76,10 +78,10 @@ void avisoBreve(const QString &text, const QString &schemeId)
     Support::AvisoBreve(text, schemeId);
 }
 
-/// The highest line number of an order among the board's rows: the lines the cook saw of it.
-QString ultimoItemLido(const Platform::ClientDataSet &cdsMenu_Final, const QString &stNrPedidoKiv)
+/// The highest line number of an order among the board's read: the lines the cook saw of it
+/// (a line shown removed is none of them).
+QString ultimoItemLido(const Platform::DataPacket &linhas, const QString &stNrPedidoKiv)
 {
-    const Platform::DataPacket linhas = cdsMenu_Final.packet();
     const int pedido = linhas.columnIndex(QStringLiteral("NRPEDIDOKIV"));
     const int item = linhas.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
     QString ultimo;
@@ -133,6 +135,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
     blbEspera->hide();
     blbFinaliza->hide();
     alertas->aoSelecionar(pedidoSelecionado());
+    removidas->aoSelecionar(pedidoSelecionado());
 }
 
 void TfrmContrPed::SelecionaOpcao()
@@ -231,6 +234,7 @@ void TfrmContrPed::imgCol1Click(QObject *Sender)
     if (const int n = slotIndex(stBordaVisivel))
         blsBordaCol[n]->show();
     alertas->aoSelecionar(pedidoSelecionado());
+    removidas->aoSelecionar(pedidoSelecionado());
 }
 
 void TfrmContrPed::imgColNDblClick(QObject *Sender)
@@ -313,7 +317,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         // A line that joins the order after this must come back to the board, not be finished
         // or held with it unseen.
-        const QString stNrItPedidoKiv = ultimoItemLido(*cdsMenu_Final, stNrPedidoKiv);
+        const QString stNrItPedidoKiv = ultimoItemLido(pktUltimaLeitura, stNrPedidoKiv);
         Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
 
         if (stTecla != QLatin1String("96")) {
@@ -325,8 +329,14 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                 msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
             // the store that finishes on one Enter asks nothing: keypad 0 undoes it meanwhile
             const bool boDireta = finalizaDireta->ligada();
+            // an order with every line cancelled is nothing to cook: Enter clears it, unasked
+            const bool boCancelado = seloCancelado->cancelado(stNrPedidoKiv);
             bool boFeita = false;
-            if (boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
+            if (boCancelado && removidas->pedidoRemovido(stNrPedidoKiv)) {
+                // gone from the database already: it only leaves the screen
+                removidas->esquece(stNrPedidoKiv);
+                boFeita = true;
+            } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
                 tmrPedidos->stop();
                 const QString stTimerPed = timerText(stLabel);
                 ServiceResult resultado;
@@ -345,7 +355,9 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                     foraDoQuadro();
                 else {
                     boFeita = true;
-                    if (boDireta)
+                    if (boCancelado)
+                        ; // cleared, as the cook meant: nothing to tell
+                    else if (boDireta)
                         finalizaDireta->finalizado(stNrPedidoKiv, stStatus, stTimerPed);
                     else
                         avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);

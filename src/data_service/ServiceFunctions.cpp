@@ -707,6 +707,16 @@ ServiceResult getPedidoFinalizado(const QString &STCDFILIAL)
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
+ServiceResult getPedidosExistentes(const QString &STCDFILIAL, const QStringList &pedidos)
+{
+    const QString numeros = listaJson(pedidos);
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPedidosExistentes; },
+                 {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)},
+                  {QStringLiteral("P_NRPEDIDOSKIV"), numeros},
+                  {QStringLiteral("P_CDFILIAL2"), text(STCDFILIAL)},
+                  {QStringLiteral("P_NRPEDIDOSKIV2"), numeros}});
+}
+
 namespace {
 /// The recovery's statement on the branch's order of that number; the rows it changed.
 ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &STCDFILIAL,

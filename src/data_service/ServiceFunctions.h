@@ -84,6 +84,11 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
 // Not exported: only the module's own board groups its writes and counts what it read.
 namespace Srv_Ovt05200 {
 
+/// Of those orders of the branch, the ones still staged (of any status) or kept in the history of
+/// a bulk finish: one column NRPEDIDOKIV. An order that is neither was removed at the point of
+/// sale (the clean-up deletes an order whose last line went).
+ServiceResult getPedidosExistentes(const QString &STCDFILIAL, const QStringList &pedidos);
+
 /// True while this thread's data module holds a connection: after a call that failed, false
 /// tells that the database could not be reached or the connection was lost, not that it refused
 /// the statement.

@@ -46,6 +46,7 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
     {"adqPedidoFinalizado", {"P_CDFILIAL"}},
+    {"adqPedidosExistentes", {"P_CDFILIAL", "P_NRPEDIDOSKIV", "P_CDFILIAL2", "P_NRPEDIDOSKIV2"}},
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdPedidoRecFinalizado", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {"P_CDFILIAL"}},

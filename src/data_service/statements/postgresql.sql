@@ -318,6 +318,16 @@ SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV",
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
  ORDER BY P.DTULTATU DESC, P.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV
 
+-- @adqPedidosExistentes
+-- of the orders a board read before and reads no more (P_NRPEDIDOSKIV, a JSON list), those still
+-- staged (finished, of any status) or kept in the history (a bulk finish): the others were
+-- removed at the point of sale, their last line deleted
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSKIV AS jsonb))))
+UNION
+SELECT H.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIVHIST H
+ WHERE H.CDFILIAL = :P_CDFILIAL2 AND H.NRPEDIDOKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSKIV2 AS jsonb))))
+
 -- @acmUpdPedidoRec
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
  WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIV
@@ -439,19 +449,20 @@ SELECT NULL AS "VERSAO"
 
 -- @adqGatilhosAviso
 -- 1 when the suite schema's triggers that notify kiv_pedidos are all there and enabled
-SELECT CASE WHEN COUNT(*) = 9 THEN 1 ELSE 0 END AS "GATILHOS"
+SELECT CASE WHEN COUNT(*) = 10 THEN 1 ELSE 0 END AS "GATILHOS"
   FROM pg_catalog.pg_trigger T
   JOIN pg_catalog.pg_class C ON C.oid = T.tgrelid
  WHERE T.tgname IN ('kiv_aviso_itcomandaven', 'kiv_aviso_itemvenda', 'kiv_aviso_venda', 'kiv_aviso_vendarest',
                     'kiv_aviso_comandaven', 'kiv_aviso_pedidokiv', 'kiv_aviso_pedidokiv_status',
-                    'kiv_aviso_itpedidokiv', 'kiv_aviso_itpedidokiv_situacao')
+                    'kiv_aviso_itpedidokiv', 'kiv_aviso_itpedidokiv_situacao', 'kiv_aviso_itcomandaven_remove')
    AND NOT T.tgisinternal AND T.tgenabled <> 'D'
    AND pg_catalog.pg_table_is_visible(C.oid)
 
 -- @adqMudancaPedidos
 -- the change probe: the pending lines the import would stage (its conditions, read from the
 -- unstaged lines' partial indexes), and what the board query would show (the open orders), in a
--- few numbers the board compares with its own read
+-- few numbers the board compares with its own read; ORFAS, the staged tab lines of its
+-- open orders whose tab line is gone (removed at the point of sale), which the clean-up deletes
 SELECT (SELECT COUNT(*)
           FROM ITCOMANDAVEN IT
           JOIN VENDAREST VE ON VE.CDFILIAL = IT.CDFILIAL AND VE.NRVENDAREST = IT.NRVENDAREST
@@ -487,7 +498,20 @@ SELECT (SELECT COUNT(*)
            AND (LJ.CDPRODCONSUF IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUF)) AS "PENDENTES",
        COUNT(*) AS "LINHAS", COALESCE(MAX(P.NRPEDIDOKIV), '') AS "ULTIMOPEDIDO",
        COALESCE(SUM(CASE WHEN P.IDSTATUSPEDKIV = '2' THEN 1 ELSE 0 END), 0) AS "ESPERA",
-       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS "CANCELADOS"
+       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS "CANCELADOS",
+       (SELECT COUNT(*)
+          FROM PEDIDOKIV P2
+         JOIN ITPEDIDOKIV I2 ON I2.CDFILIAL = P2.CDFILIAL AND I2.NRPEDIDOKIV = P2.NRPEDIDOKIV
+         WHERE P2.CDFILIAL = :P_CDFILIAL
+           AND (P2.IDSTATUSPEDKIV < '4' OR P2.IDSTATUSPEDKIV > '4')
+           AND (P2.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+           AND I2.NRVENDAREST IS NOT NULL AND (I2.NRSEQVENDA IS NULL OR I2.NRSEQVENDA = '')
+           AND NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                            WHERE IT.CDFILIAL = I2.CDFILIAL AND IT.NRVENDAREST = I2.NRVENDAREST
+                              AND IT.NRPRODCOMVEN = I2.NRPRODCOMVEN)
+           AND (I2.NRPRODCOMVEN IS NOT NULL
+                OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                WHERE IT.CDFILIAL = I2.CDFILIAL AND IT.NRVENDAREST = I2.NRVENDAREST))) AS "ORFAS"
   FROM PEDIDOKIV P
   JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
