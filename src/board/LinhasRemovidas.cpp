@@ -80,6 +80,33 @@ QStringList LinhasRemovidas::leitura(const Platform::DataPacket &lido)
     return sumidos;
 }
 
+QStringList LinhasRemovidas::linhasDeComanda(const QString &stNrPedidoKiv) const
+{
+    const int venda = [&] {
+        for (int i = 0; i < m_colunas.size(); ++i)
+            if (m_colunas[i].name.compare(QLatin1String("NRVENDAREST"), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }();
+    const int linha = [&] {
+        for (int i = 0; i < m_colunas.size(); ++i)
+            if (m_colunas[i].name.compare(QLatin1String("NRPRODCOMVEN"), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }();
+    QStringList linhas;
+    const auto itens = m_sumidos.constFind(stNrPedidoKiv);
+    if (venda < 0 || linha < 0 || itens == m_sumidos.constEnd())
+        return {};
+    for (const QVariantList &row : *itens) {
+        const QString v = row.value(venda).toString(), l = row.value(linha).toString();
+        if (v.isEmpty() || l.isEmpty())
+            return {};
+        linhas << v + QLatin1Char('|') + l;
+    }
+    return linhas;
+}
+
 void LinhasRemovidas::pedidosRemovidos(const QStringList &nrs)
 {
     const QDateTime instante = Support::Clock::now();

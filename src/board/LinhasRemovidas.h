@@ -26,8 +26,10 @@ public:
     /// of orders this one still has, are removed now. The orders this one no longer has at all
     /// are handed back: only the caller can ask whether they were finished or removed.
     QStringList leitura(const Platform::DataPacket &lido);
-    /// Of the orders leitura() handed back, those the database no longer has: removed with all
-    /// their lines.
+    /// The tab lines ("sale|line") of an order leitura() handed back; empty when one of its lines
+    /// is no tab line (the point of sale's removal is followed for tab lines only).
+    QStringList linhasDeComanda(const QString &stNrPedidoKiv) const;
+    /// Of the orders leitura() handed back, those removed with all their lines at the point of sale.
     void pedidosRemovidos(const QStringList &nrs);
     /// The removed lines, cancelled (situation "C", removed at the time noticed), added to the
     /// rows of a board read.

@@ -239,20 +239,30 @@ void TfrmContrPed::AcrescentaRemovidas()
         return;
     const QStringList sumidos = removidas->leitura(cdsMenu->packet());
     QStringList removidos;
-    if (!sumidos.isEmpty()) {
-        // finished or bulk finished elsewhere, or removed at the point of sale: only the
-        // database tells; without an answer none is shown removed
+    // an order that left the board was finished, or bulk finished, elsewhere, unless the point of
+    // sale has none of its tab lines any more: only the database tells; without an answer none
+    // is shown removed
+    QHash<QString, QStringList> linhasDoPedido;
+    QStringList linhas;
+    for (const QString &nr : sumidos) {
+        const QStringList delas = removidas->linhasDeComanda(nr);
+        if (!delas.isEmpty()) {
+            linhasDoPedido.insert(nr, delas);
+            linhas << delas;
+        }
+    }
+    if (!linhas.isEmpty()) {
         const QString filial = stFilialLogin;
-        const ServiceResult existentes = thrBanco->run([&] { return Srv_Ovt05200::getPedidosExistentes(filial, sumidos); });
+        const ServiceResult existentes = thrBanco->run([&] { return Srv_Ovt05200::getItComandaExistentes(filial, linhas); });
         if (existentes.isPacket()) {
             const Platform::DataPacket &p = existentes.packet();
-            const int numero = p.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+            const int coluna = p.columnIndex(QStringLiteral("LINHA"));
             QSet<QString> existem;
             for (const QVariantList &row : p.rows)
-                existem.insert(row.value(numero).toString());
-            for (const QString &nr : sumidos)
-                if (!existem.contains(nr))
-                    removidos << nr;
+                existem.insert(row.value(coluna).toString());
+            for (auto it = linhasDoPedido.cbegin(); it != linhasDoPedido.cend(); ++it)
+                if (std::none_of(it->cbegin(), it->cend(), [&](const QString &l) { return existem.contains(l); }))
+                    removidos << it.key();
         } else if (existentes.isFailure()) {
             qCWarning(lcKiv).noquote() << "pedidos que saíram do quadro não conferidos:" << existentes.failureText();
         }

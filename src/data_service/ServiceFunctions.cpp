@@ -707,14 +707,16 @@ ServiceResult getPedidoFinalizado(const QString &STCDFILIAL)
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
-ServiceResult getPedidosExistentes(const QString &STCDFILIAL, const QStringList &pedidos)
+ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas)
 {
-    const QString numeros = listaJson(pedidos);
-    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqPedidosExistentes; },
+    QStringList vendas;
+    for (const QString &linha : linhas)
+        if (const QString venda = linha.section(QLatin1Char('|'), 0, 0); !vendas.contains(venda))
+            vendas << venda;
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqItComandaExistentes; },
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)},
-                  {QStringLiteral("P_NRPEDIDOSKIV"), numeros},
-                  {QStringLiteral("P_CDFILIAL2"), text(STCDFILIAL)},
-                  {QStringLiteral("P_NRPEDIDOSKIV2"), numeros}});
+                  {QStringLiteral("P_NRVENDAREST"), listaJson(vendas)},
+                  {QStringLiteral("P_LINHAS"), listaJson(linhas)}});
 }
 
 namespace {

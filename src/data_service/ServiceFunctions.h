@@ -84,10 +84,10 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
 // Not exported: only the module's own board groups its writes and counts what it read.
 namespace Srv_Ovt05200 {
 
-/// Of those orders of the branch, the ones still staged (of any status) or kept in the history of
-/// a bulk finish: one column NRPEDIDOKIV. An order that is neither was removed at the point of
-/// sale (the clean-up deletes an order whose last line went).
-ServiceResult getPedidosExistentes(const QString &STCDFILIAL, const QStringList &pedidos);
+/// Of those tab lines of the branch ("sale|line", NRVENDAREST and NRPRODCOMVEN), the ones the
+/// point of sale still has: one column LINHA. An order that left the board with none of its tab
+/// lines left was removed at the point of sale (the clean-up deletes an order whose last line went).
+ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas);
 
 /// True while this thread's data module holds a connection: after a call that failed, false
 /// tells that the database could not be reached or the connection was lost, not that it refused

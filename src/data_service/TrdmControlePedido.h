@@ -72,8 +72,8 @@ public:
     /// Copy the orders and lines the bulk finish removes into the history, before it removes them.
     Platform::Query acmHistoricoItPedidos;
     Platform::Query acmHistoricoPedidos;
-    /// Of a list of orders, those still staged or kept in the history.
-    Platform::Query adqPedidosExistentes;
+    /// Of a list of tab lines, those the point of sale still has.
+    Platform::Query adqItComandaExistentes;
 
     /// The change probe: the pending lines the import would stage and a summary of what the
     /// board query would show.

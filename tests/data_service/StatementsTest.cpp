@@ -46,7 +46,7 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
     {"adqPedidoFinalizado", {"P_CDFILIAL"}},
-    {"adqPedidosExistentes", {"P_CDFILIAL", "P_NRPEDIDOSKIV", "P_CDFILIAL2", "P_NRPEDIDOSKIV2"}},
+    {"adqItComandaExistentes", {"P_CDFILIAL", "P_NRVENDAREST", "P_LINHAS"}},
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdPedidoRecFinalizado", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {"P_CDFILIAL"}},

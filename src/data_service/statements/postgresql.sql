@@ -318,15 +318,15 @@ SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV",
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
  ORDER BY P.DTULTATU DESC, P.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV
 
--- @adqPedidosExistentes
--- of the orders a board read before and reads no more (P_NRPEDIDOSKIV, a JSON list), those still
--- staged (finished, of any status) or kept in the history (a bulk finish): the others were
--- removed at the point of sale, their last line deleted
-SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIV P
- WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSKIV AS jsonb))))
-UNION
-SELECT H.NRPEDIDOKIV AS "NRPEDIDOKIV" FROM PEDIDOKIVHIST H
- WHERE H.CDFILIAL = :P_CDFILIAL2 AND H.NRPEDIDOKIV = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSKIV2 AS jsonb))))
+-- @adqItComandaExistentes
+-- of the tab lines of orders a board read before and reads no more (P_NRVENDAREST, their sales,
+-- and P_LINHAS, "sale|line", JSON lists), those the point of sale still has: an order none of
+-- whose tab lines is left was removed there (the clean-up deleted it with its last line); one
+-- whose lines are there was finished, or bulk finished, elsewhere
+SELECT IT.NRVENDAREST || '|' || IT.NRPRODCOMVEN AS "LINHA"
+  FROM ITCOMANDAVEN IT
+ WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRVENDAREST = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRVENDAREST AS jsonb))))
+   AND IT.NRVENDAREST || '|' || IT.NRPRODCOMVEN = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_LINHAS AS jsonb))))
 
 -- @acmUpdPedidoRec
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU

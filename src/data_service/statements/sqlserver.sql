@@ -284,15 +284,15 @@ SELECT P.NRPEDIDOKIV,
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
  ORDER BY P.DTULTATU DESC, P.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV
 
--- @adqPedidosExistentes
--- of the orders a board read before and reads no more (P_NRPEDIDOSKIV, a JSON list), those still
--- staged (finished, of any status) or kept in the history (a bulk finish): the others were
--- removed at the point of sale, their last line deleted
-SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIV P
- WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV IN (SELECT value FROM OPENJSON(:P_NRPEDIDOSKIV))
-UNION
-SELECT H.NRPEDIDOKIV AS NRPEDIDOKIV FROM PEDIDOKIVHIST H
- WHERE H.CDFILIAL = :P_CDFILIAL2 AND H.NRPEDIDOKIV IN (SELECT value FROM OPENJSON(:P_NRPEDIDOSKIV2))
+-- @adqItComandaExistentes
+-- of the tab lines of orders a board read before and reads no more (P_NRVENDAREST, their sales,
+-- and P_LINHAS, "sale|line", JSON lists), those the point of sale still has: an order none of
+-- whose tab lines is left was removed there (the clean-up deleted it with its last line); one
+-- whose lines are there was finished, or bulk finished, elsewhere
+SELECT IT.NRVENDAREST + '|' + IT.NRPRODCOMVEN AS LINHA
+  FROM ITCOMANDAVEN IT
+ WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRVENDAREST IN (SELECT value FROM OPENJSON(:P_NRVENDAREST))
+   AND IT.NRVENDAREST + '|' + IT.NRPRODCOMVEN IN (SELECT value FROM OPENJSON(:P_LINHAS))
 
 -- @acmUpdPedidoRec
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
