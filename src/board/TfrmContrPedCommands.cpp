@@ -355,11 +355,10 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                     foraDoQuadro();
                 else {
                     boFeita = true;
-                    if (boCancelado)
-                        ; // cleared, as the cook meant: nothing to tell
-                    else if (boDireta)
+                    // a cancelled order cleared is what the cook meant: nothing to tell
+                    if (boDireta && !boCancelado)
                         finalizaDireta->finalizado(stNrPedidoKiv, stStatus, stTimerPed);
-                    else
+                    else if (!boCancelado)
                         avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);
                 }
             }

@@ -498,6 +498,40 @@ TEST_F(KioskTest, BumpModeFinishesOnOneEnterAndKeypad0BringsTheOrderBack)
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }
 
+// An order whose every line was cancelled at the point of sale: one Enter clears it, no
+// question; the next order is selected, and its Enter asks as usual.
+TEST_F(KioskTest, EnterClearsAnOrderWithEveryLineCancelledWithoutAQuestion)
+{
+    BoardFixture f(realClock());
+    orders(f, 2);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 2; }));
+    const QStringList nr = f.orderNumbers();
+    // the first order's only line cancelled; the refresh that the probe starts reads it (and
+    // stores the order's time again)
+    const QDateTime cancelled = QDateTime::currentDateTime();
+    f.cancelStagedLine(nr[0], QStringLiteral("0000000001"), cancelled);
+    const auto storedAt = [&] { return f.pedido(nr[0]).value(QStringLiteral("DTULTATU")).toDateTime(); };
+    ASSERT_TRUE(waitFor([&] { return storedAt() > cancelled.addSecs(1); })) << "the board did not refresh";
+
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4"))) << "Enter did not clear the cancelled order";
+    EXPECT_FALSE(kiosk.dialogOpen(QStringLiteral("Confirmação")));
+    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+    // the next order is selected: Enter asks for it
+    x.key(Keycode::Return);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
+    EXPECT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção")));
+    EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
+
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
 // Two presses finish an order: the success notice closes by itself, the next order stands
 // selected for the next Enter, and a key pressed while the notice is up only closes it.
 TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
