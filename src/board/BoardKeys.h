@@ -16,9 +16,11 @@ class TfrmContrPed;
 /// A key that needs nothing is answered at once, also while a refresh waits on the database,
 /// on the board that is on screen. A key that needs the database, pressed while a refresh runs,
 /// waits for the refresh and then acts on the order that was selected when it was pressed; the
-/// keys pressed after it wait behind it, so that all act in the order pressed and a key typed
-/// after one that opens a dialog reaches that dialog. A held key's repeats act only for the keys
-/// marked so. Adding a key is one entry of table().
+/// keys pressed after it wait behind it, so that all act in the order pressed. When one of them
+/// opens a dialog, those still waiting are dropped: they were pressed before the cook could read
+/// it, and none may answer it. While keys wait, aoAguardar tells the board to show that they were
+/// taken. A held key's repeats act only for the keys marked so; a key of a sequence acts only
+/// right after its first key. Adding a key is one entry of table().
 class BoardKeys : public QObject
 {
 public:
