@@ -8,10 +8,14 @@
 //      is accepted and ignored: the floor is one replay of every timed refresh)
 //   kiv-bench tela --kind K --name DB --work DIR [--sales N] [--sem-vigia] --out SALE-TO-SCREEN.csv
 //     sale to screen at rush (--sem-vigia: with the refresh timer alone, for comparison)
+//   kiv-bench ocr --kind K --name DB --work DIR --admin KIV-ADMIN [--seconds N] [--round-every S] [--sales N]
+//                 [--check-every S] [--seed N] --out DIR
+//     a rush of kiv-admin simulate --fracoes read back from the board's picture by OCR (exit 3: a mismatch)
 //   kiv-bench drop --kind K --name DB --work DIR
 //   kiv-bench report --in RESULTS.csv [--tela SALE-TO-SCREEN.csv] --out DIR
 #include "BenchDatabase.h"
 #include "BenchReport.h"
+#include "OcrRushBench.h"
 #include "RefreshBench.h"
 #include "SaleToScreenBench.h"
 
@@ -83,6 +87,22 @@ int run(const QStringList &args)
         SaleToScreenBench bench(options);
         SaleToScreenBench::append(option(args, QStringLiteral("out")), BenchDatabase::kindName(db.kind()), bench.run());
         return 0;
+    }
+    if (command == QLatin1String("ocr")) {
+        const BenchDatabase db = database(args);
+        OcrRushBench::Options options;
+        options.kind = db.kind();
+        options.name = db.name();
+        options.workDir = option(args, QStringLiteral("work"));
+        options.admin = option(args, QStringLiteral("admin"));
+        options.outDir = option(args, QStringLiteral("out"), options.workDir);
+        options.seconds = qMax(1, number(args, QStringLiteral("seconds"), 900));
+        options.roundEvery = qMax(1, number(args, QStringLiteral("round-every"), 10));
+        options.salesPerRound = qMax(1, number(args, QStringLiteral("sales"), 2));
+        options.checkEvery = qMax(1, number(args, QStringLiteral("check-every"), 30));
+        options.seed = quint32(number(args, QStringLiteral("seed"), 28));
+        OcrRushBench bench(options);
+        return bench.run().passed() ? 0 : 3;
     }
     if (command != QLatin1String("run"))
         throw Platform::Failure(QStringLiteral("uso: kiv-bench prepare | run | drop | report (veja bench/run.sh)"));

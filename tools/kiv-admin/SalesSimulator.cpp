@@ -22,6 +22,9 @@ const QStringList lineNotes = {
     QStringLiteral("sem sal"), QStringLiteral("pouco açúcar"), QStringLiteral("para viagem"),
     QStringLiteral("alergia a amendoim, cuidado"), QStringLiteral("cortar em 4 \"pedaços\""),
 };
+// The quantities of a rush in fractions, whole portions the most frequent.
+const QList<double> fractionLines = {1, 1, 1, 1, 2, 3, 0.5, 0.5, 1.5, 2.5, 0.25, 0.75, 2.25, 0.3, 1.2, 0.125};
+const QList<double> fractionComponents = {1, 1, 2, 0.5, 1.5, 0.25, 0.75, 3, 0.2};
 const QStringList componentNotes = {
     QStringLiteral("sem maionese"), QStringLiteral("batata grande"), QStringLiteral("refri zero"),
 };
@@ -223,7 +226,8 @@ void SalesSimulator::addLines(Sale &sale, int count, const QDateTime &earliest, 
         line.number = Support::Ajusta(QString::number(sale.lines.size() + 1), wItem);
         line.coupon = coupon;
         line.product = anyProduct();
-        line.quantity = chance(0.75) ? 1.0 : (chance(0.2) ? 0.5 : double(between(2, 4)));
+        line.quantity = m_options.fracoes ? pick(fractionLines)
+                                          : chance(0.75) ? 1.0 : (chance(0.2) ? 0.5 : double(between(2, 4)));
         if (chance(0.25))
             line.note = pick(lineNotes);
         if (restaurant && chance(0.04))
@@ -233,7 +237,8 @@ void SalesSimulator::addLines(Sale &sale, int count, const QDateTime &earliest, 
         if (chance(0.2)) {
             // A combination product: three components the kitchen must see.
             for (int c = 0; c < 3; ++c)
-                line.components.append({anyProduct().code, chance(0.8) ? 1.0 : 2.0,
+                line.components.append({anyProduct().code,
+                                        m_options.fracoes ? pick(fractionComponents) : chance(0.8) ? 1.0 : 2.0,
                                         chance(0.2) ? pick(componentNotes) : QString()});
         }
         sale.lines.append(line);

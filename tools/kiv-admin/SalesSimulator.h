@@ -23,6 +23,9 @@ public:
         QString filial;          ///< empty: the first branch with a store
         int linhasDia = 5000;    ///< sale lines of one past day
         quint32 seed = 1;
+        /// Quarters, three quarters, one and a half, tenths beside the halves and whole numbers,
+        /// on lines and on combination components (off: the draws of earlier versions, unchanged).
+        bool fracoes = false;
     };
 
     struct RoundSummary

@@ -42,6 +42,7 @@ int simulate(const AdminArgs &args)
     SalesSimulator::Options options;
     options.filial = args.value(QStringLiteral("filial"));
     options.linhasDia = qMax(1, args.number(QStringLiteral("linhas-dia"), 5000));
+    options.fracoes = args.isSet(QStringLiteral("fracoes"));
     options.seed = args.isSet(QStringLiteral("seed")) ? quint32(args.number(QStringLiteral("seed"), 0))
                                                       : QRandomGenerator::system()->generate();
 
@@ -110,6 +111,8 @@ const AdminCommand simulateCommand(
                  {"fechamento", "os dias passados (1 o mais antigo) fechados com Finalizar Pedidos, como 3 ou 2,5",
                   Command::Text, "N,..."},
                  {"filial", "a filial; sem ela, a primeira com loja", Command::Text, "F"},
+                 {"fracoes", "quantidades em frações: ¼, ½, ¾, 1½, 0,3 e outras, nas linhas e nos componentes",
+                  Command::Flag},
                  {"seed", "a semente dos sorteios, para repetir as mesmas vendas", Command::Count, "N"}},
      .check =
          [](const AdminArgs &args) {
