@@ -109,8 +109,8 @@ QRect onBoard(QWidget &board, QWidget *widget)
     return QRect(widget->mapTo(&board, QPoint(0, 0)), widget->size());
 }
 
-/// Which of ½, ¼ and ¾ row r of grid shows after lead (the row's blanks and whole part): the
-/// painted ink against each one drawn as the grid draws its rows.
+/// What row r of grid shows after lead (the row's blanks and whole part), one of ½, ¼ and ¾, a
+/// digit or a comma: the painted ink against each one drawn as the grid draws its rows.
 QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QString &lead, const QColor &background)
 {
     const QFont font = grid->font();
@@ -119,8 +119,15 @@ QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QSt
     const int from = TMyDBGrid::TextLeft + metrics.horizontalAdvance(lead);
     QString best;
     int bestOff = std::numeric_limits<int>::max();
-    for (const QString &glyph : {QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾")}) {
-        const int to = from + metrics.horizontalAdvance(glyph);
+    static const QStringList glyphs = QStringList{QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾"),
+                                                  QStringLiteral(",")}
+                                    + QStringLiteral("0 1 2 3 4 5 6 7 8 9").split(QLatin1Char(' '));
+    int widest = 0;
+    for (const QString &glyph : glyphs)
+        widest = std::max(widest, metrics.horizontalAdvance(glyph));
+    // every one over the same span, so a narrow one does not win by covering less
+    const int to = from + widest;
+    for (const QString &glyph : glyphs) {
         QImage drawn(painted.width(), grid->rowHeight(r), QImage::Format_RGB32);
         drawn.fill(Qt::white);
         {
@@ -275,6 +282,7 @@ OcrRushBench::Result OcrRushBench::run()
     ScenarioSales kitchen(*connection, Bench::kFilial, Bench::kLoja, Bench::kCaixa, Bench::kSetor);
 
     Result result;
+    QMap<QString, int> fractionReadings; // what tesseract made of each fraction glyph
     int round = 0;
     const auto sell = [&] {
         // one round of the point of sale, as a process of its own; the board runs meanwhile
@@ -311,6 +319,30 @@ OcrRushBench::Result OcrRushBench::run()
                  "AND I.IDSITITPEDKIV IS NULL GROUP BY PR.NMPRODUTO"),
              {{"F", Bench::kFilial}, {"S", Bench::kSetor}}))
             sums.insert(l["N"].toString(), l["Q"].toDouble());
+        // a counter sale's components name no line: one each per order, under the order's product
+        // when it holds one product alone, else products of their own
+        QMap<QString, QStringList> saleProducts;
+        QMap<QString, QString> saleOf;
+        for (const QVariantMap &l : rowsOf(*connection, QStringLiteral(
+                 "SELECT DISTINCT P.NRPEDIDOKIV AS N, I.CDCAIXA AS C, I.NRSEQVENDA AS V, PR.NMPRODUTO AS P "
+                 "FROM PEDIDOKIV P JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV "
+                 "JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO WHERE P.CDFILIAL = :F AND P.CDSETOR = :S "
+                 "AND P.IDSTATUSPEDKIV <> '4' AND I.IDSITITPEDKIV IS NULL AND I.CDCAIXA <> ''"),
+             {{"F", Bench::kFilial}, {"S", Bench::kSetor}})) {
+            saleProducts[l["N"].toString()] << l["P"].toString();
+            saleOf[l["N"].toString()] = l["C"].toString() + QLatin1Char('|') + l["V"].toString();
+        }
+        for (auto order = saleProducts.begin(); order != saleProducts.end(); ++order) {
+            if (order.value().size() == 1)
+                continue;
+            const QString sale = saleOf.value(order.key());
+            for (const QVariantMap &c : rowsOf(*connection, QStringLiteral(
+                     "SELECT DISTINCT PR.NMPRODUTO AS N FROM ITEMVENDAEST E JOIN PRODUTO PR ON PR.CDPRODUTO = E.CDPRODUTO "
+                     "WHERE E.CDFILIAL = :F AND E.CDCAIXA = :C AND E.NRSEQVENDA = :V"),
+                 {{"F", Bench::kFilial}, {"C", sale.section(QLatin1Char('|'), 0, 0)},
+                  {"V", sale.section(QLatin1Char('|'), 1, 1)}}))
+                sums[c["N"].toString()] += 1;
+        }
         pressKeypad(w, Qt::Key_Asterisk, QStringLiteral("*"));
         runFor(800);
         QWidget *panel = w.panTotal;
@@ -349,7 +381,8 @@ OcrRushBench::Result OcrRushBench::run()
                               && (fraction ? token.contains(QRegularExpression(
                                                  QStringLiteral("^%1\\D").arg(QRegularExpression::escape(whole))))
                                                    || token.contains(QRegularExpression(
-                                                       QStringLiteral("^%11\\D").arg(QRegularExpression::escape(whole))))
+                                                       QLatin1Char('^') + QRegularExpression::escape(whole)
+                                                       + QStringLiteral("1\\D")))
                                            : token == expected);
             if (same) {
                 ++result.totalsMatched;
@@ -482,10 +515,13 @@ OcrRushBench::Result OcrRushBench::run()
                     const QString lead = text.left(text.indexOf(QRegularExpression(QStringLiteral("\\S")))) + whole;
                     glyph = paintedFraction(painted, grid, r, lead, background);
                 }
-                if (token.startsWith(whole) && (whole.isEmpty() || !token.at(whole.size()).isDigit())
+                // OCR takes the glyph for "%", "Y", "Ya", even "4": the whole part must lead
+                if (token.startsWith(whole) && token.size() > whole.size() && token.size() <= whole.size() + 2
                     && whole + glyph == item.quantity) {
                     ++result.matched;
                     ++result.fractions;
+                    ++fractionReadings[item.quantity.right(1) + QStringLiteral(" como \"")
+                                       + token.mid(whole.size()) + QLatin1Char('"')];
                 } else {
                     ++result.mismatches;
                     keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" com a fração desenhada \"%4\" na linha \"%5\"")
@@ -523,6 +559,10 @@ OcrRushBench::Result OcrRushBench::run()
     check();
     board.reset();
     Support::DialogService::install(nullptr);
+    QStringList readings;
+    for (auto it = fractionReadings.begin(); it != fractionReadings.end(); ++it)
+        readings << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+    note(QStringLiteral("o OCR leu as frações dos quadros: %1").arg(readings.join(QStringLiteral(", "))));
     note(QStringLiteral("fim: %1 rodadas, %2 leituras, %3 quadros; %4 linhas procuradas, %5 conferidas (%6 frações "
                         "pelo desenho), %7 divergentes, %8 não lidas, %9 fora de vista; %10 pedidos finalizados; "
                         "%11 mensagens; carga: %12")
