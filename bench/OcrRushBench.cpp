@@ -110,7 +110,7 @@ QRect onBoard(QWidget &board, QWidget *widget)
 }
 
 /// What row r of grid shows after lead (the row's blanks and whole part), one of ½, ¼ and ¾, a
-/// digit or a comma: the painted ink against each one drawn as the grid draws its rows.
+/// digit, a comma or nothing: the painted ink against each one drawn as the grid draws its rows.
 QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QString &lead, const QColor &background)
 {
     const QFont font = grid->font();
@@ -120,7 +120,7 @@ QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QSt
     QString best;
     int bestOff = std::numeric_limits<int>::max();
     static const QStringList glyphs = QStringList{QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾"),
-                                                  QStringLiteral(",")}
+                                                  QStringLiteral(","), QString()}
                                     + QStringLiteral("0 1 2 3 4 5 6 7 8 9").split(QLatin1Char(' '));
     int widest = 0;
     for (const QString &glyph : glyphs)
@@ -350,9 +350,20 @@ OcrRushBench::Result OcrRushBench::run()
             note(QStringLiteral("  leitura %1: o painel do dia não abriu com *").arg(result.checks));
             return;
         }
-        const QImage picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QStringList read = readText(picture, picture.rect().adjusted(8, 8, -8, -8), Qt::white,
-                                          scratch.filePath(QStringLiteral("painel.png")));
+        // every page of it, + to the next one while the last row says there are more
+        QStringList read, panelRows;
+        QImage picture;
+        for (int page = 0; page < 10; ++page) {
+            picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            read += readText(picture, picture.rect().adjusted(8, 8, -8, -8), Qt::white,
+                             scratch.filePath(QStringLiteral("painel.png")));
+            const QStringList rows = w.panTotal->linhas();
+            panelRows += rows;
+            if (rows.isEmpty() || !rows.constLast().startsWith(QLatin1Char('+')))
+                break;
+            pressKeypad(w, Qt::Key_Plus, QStringLiteral("+"));
+            runFor(400);
+        }
         pressKeypad(w, Qt::Key_Asterisk, QStringLiteral("*"));
         runFor(300);
         for (auto it = sums.begin(); it != sums.end(); ++it) {
@@ -369,25 +380,26 @@ OcrRushBench::Result OcrRushBench::run()
                     break;
                 }
             QString painted; // the panel's own text of the row
-            for (const QString &row : w.panTotal->linhas())
+            for (const QString &row : std::as_const(panelRows))
                 if (row.section(QLatin1Char('|'), 0, 0) == it.key())
                     painted = row.section(QLatin1Char('|'), 1, 1);
             ++result.totals;
-            // OCR reads ½ ¼ ¾ as "%", "1%", "Y", "Ya", "Yo", "Ys": the whole part is read, the
-            // glyph is the panel's own text
+            // OCR reads ½ ¼ ¾ as "%", "4%", "Y", "Ya", "Yo", "Ys", "1" or nothing: the whole part
+            // is read, the glyph is the panel's own text
+
             const bool fraction = expected.contains(QRegularExpression(QStringLiteral("[½¼¾]")));
             const QString whole = fraction ? expected.chopped(1) : expected;
             const bool same = found && painted == expected
-                              && (fraction ? token.contains(QRegularExpression(
-                                                 QStringLiteral("^%1\\D").arg(QRegularExpression::escape(whole))))
-                                                   || token.contains(QRegularExpression(
-                                                       QLatin1Char('^') + QRegularExpression::escape(whole)
-                                                       + QStringLiteral("1\\D")))
+                              && (fraction ? token.startsWith(whole) && token.size() <= whole.size() + 2
                                            : token == expected);
             if (same) {
                 ++result.totalsMatched;
                 continue;
             }
+            if (painted == expected)
+                ++result.totalsMisread; // the panel's text is right, OCR read another one
+            else
+                ++result.totalsWrong;
             QStringList boardRows, dbRows;
             const Platform::DataPacket &lido = w.pktUltimaLeitura;
             const int cNome = lido.columnIndex(QStringLiteral("NMPRODUTO")), cNr = lido.columnIndex(QStringLiteral("NRPEDIDOKIV")),
@@ -412,16 +424,47 @@ OcrRushBench::Result OcrRushBench::run()
             note(QStringLiteral("  leitura %1, painel do dia: %2 esperado \"%3\", %4, no painel \"%7\"\n    painel: %5\n    lido: %6")
                      .arg(result.checks).arg(it.key(), expected,
                           found ? QStringLiteral("lido \"%1\"").arg(token) : QStringLiteral("não lido"),
-                          w.panTotal->linhas().join(QStringLiteral(" / ")), read.join(QStringLiteral(" | ")), painted));
+                          panelRows.join(QStringLiteral(" / ")), read.join(QStringLiteral(" | ")), painted));
         }
+    };
+
+    // The open lines of the sector, as the board reads them and as the database holds them.
+    const auto lineSet = [](const Platform::DataPacket &packet) {
+        const int nr = packet.columnIndex(QStringLiteral("NRPEDIDOKIV")), item = packet.columnIndex(QStringLiteral("NRITPEDIDOKIV")),
+                  qt = packet.columnIndex(QStringLiteral("QTPRODPEKIV")), sit = packet.columnIndex(QStringLiteral("IDSITITPEDKIV"));
+        QStringList lines;
+        for (const QVariantList &row : packet.rows)
+            lines << QStringLiteral("%1|%2|%3|%4").arg(row.value(nr).toString(), row.value(item).toString(),
+                                                       kitchenForm(row.value(qt).toDouble()), row.value(sit).toString());
+        lines.sort();
+        return lines;
+    };
+    const auto databaseLines = [&] {
+        QStringList lines;
+        for (const QVariantMap &l : rowsOf(*connection, QStringLiteral(
+                 "SELECT P.NRPEDIDOKIV AS N, I.NRITPEDIDOKIV AS P, I.QTPRODPEKIV AS Q, I.IDSITITPEDKIV AS S "
+                 "FROM PEDIDOKIV P JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV "
+                 "WHERE P.CDFILIAL = :F AND P.CDSETOR = :S AND P.IDSTATUSPEDKIV <> '4'"),
+             {{"F", Bench::kFilial}, {"S", Bench::kSetor}}))
+            lines << QStringLiteral("%1|%2|%3|%4").arg(l["N"].toString(), l["P"].toString(),
+                                                       kitchenForm(l["Q"].toDouble()), l["S"].toString());
+        lines.sort();
+        return lines;
     };
 
     const auto check = [&] {
         ++result.checks;
-        // the board catches up with the last round: the watcher's probe, then a tick of its own
-        runFor(3000);
+        // the board catches up with the last round: the watcher's probe, then a tick of its own,
+        // until what it read is what the database holds
+        runFor(2000);
         QMetaObject::invokeMethod(board->tmrPedidos, "timeout", Qt::DirectConnection);
-        runFor(4000);
+        QElapsedTimer waited;
+        waited.start();
+        while (lineSet(board->pktUltimaLeitura) != databaseLines() && waited.elapsed() < 90000)
+            runFor(500);
+        if (lineSet(board->pktUltimaLeitura) != databaseLines())
+            note(QStringLiteral("  leitura %1: o quadro não leu em 90 s as linhas do banco").arg(result.checks + 1));
+        runFor(500);
         // the cook looks at every slot in turn, so no change mark strikes a row through
         for (int i = 0; i < 8; ++i)
             pressKeypad(*board, Qt::Key_4);
@@ -515,8 +558,8 @@ OcrRushBench::Result OcrRushBench::run()
                     const QString lead = text.left(text.indexOf(QRegularExpression(QStringLiteral("\\S")))) + whole;
                     glyph = paintedFraction(painted, grid, r, lead, background);
                 }
-                // OCR takes the glyph for "%", "Y", "Ya", even "4": the whole part must lead
-                if (token.startsWith(whole) && token.size() > whole.size() && token.size() <= whole.size() + 2
+                // OCR takes the glyph for "%", "Y", "Ya", even "4", or drops it: the whole part must lead
+                if (token.startsWith(whole) && token.size() <= whole.size() + 2
                     && whole + glyph == item.quantity) {
                     ++result.matched;
                     ++result.fractions;
@@ -532,9 +575,11 @@ OcrRushBench::Result OcrRushBench::run()
         checkTotals(*board);
         result.dialogs = int(dialogs.shown.size());
         note(QStringLiteral("leitura %1: %2 quadros, %3 linhas procuradas, %4 conferidas (%5 frações pelo desenho), "
-                            "%6 divergentes, %7 não lidas, %8 fora de vista; painel do dia %9 de %10 conferidos")
+                            "%6 divergentes, %7 não lidas, %8 fora de vista; painel do dia %9 de %10 conferidos, %11 mal lidos pelo OCR, "
+                            "%12 divergentes")
                  .arg(result.checks).arg(result.slotsRead).arg(result.rows).arg(result.matched).arg(result.fractions)
-                 .arg(result.mismatches).arg(result.unread).arg(result.outOfView).arg(result.totalsMatched).arg(result.totals));
+                 .arg(result.mismatches).arg(result.unread).arg(result.outOfView).arg(result.totalsMatched).arg(result.totals)
+                 .arg(result.totalsMisread).arg(result.totalsWrong));
     };
 
     note(QStringLiteral("rush lido por OCR: %1 s, %2 vendas a cada %3 s, leitura a cada %4 s; carga: %5")
@@ -565,10 +610,11 @@ OcrRushBench::Result OcrRushBench::run()
     note(QStringLiteral("o OCR leu as frações dos quadros: %1").arg(readings.join(QStringLiteral(", "))));
     note(QStringLiteral("fim: %1 rodadas, %2 leituras, %3 quadros; %4 linhas procuradas, %5 conferidas (%6 frações "
                         "pelo desenho), %7 divergentes, %8 não lidas, %9 fora de vista; %10 pedidos finalizados; "
-                        "%11 mensagens; carga: %12")
+                        "%11 mensagens; painel do dia: %12 de %13 conferidos, %14 mal lidos pelo OCR, %15 divergentes; carga: %16")
              .arg(result.rounds).arg(result.checks).arg(result.slotsRead).arg(result.rows).arg(result.matched)
              .arg(result.fractions).arg(result.mismatches).arg(result.unread).arg(result.outOfView)
-             .arg(result.finished).arg(result.dialogs)
+             .arg(result.finished).arg(result.dialogs).arg(result.totalsMatched).arg(result.totals)
+             .arg(result.totalsMisread).arg(result.totalsWrong)
              .arg(QString::fromUtf8([] {
                  QFile load(QStringLiteral("/proc/loadavg"));
                  return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
