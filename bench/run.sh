@@ -7,6 +7,7 @@
 #      many processes at once), on SQLite and on PostgreSQL, nothing else running beside them;
 #      each one's statements are then replayed by sqlite3 / psql for its floor;
 #   3. bench/results/latest.md, latest.csv and latest.png are written.
+# ./kiv bench ocr [MINUTES] runs bench/ocr-rush.sh instead: a rush read back from the screen by OCR.
 # Knobs (a quick run: BENCH_REFRESHES=5 BENCH_HISTORY=30 BENCH_ORDERS=200 BENCH_BOARDS="1 4"):
 #   BENCH_REFRESHES   timed refreshes per scenario (20)
 #   BENCH_HISTORY     days of history besides 0 ("30 365 1095"; "" for none)
@@ -25,6 +26,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:?uso: bench/run.sh PASTA_DE_COMPILACAO}"
+# ./kiv bench ocr [MINUTES]: the rush read back from the screen by OCR (bench/ocr-rush.sh) instead
+if [ "${2:-}" = ocr ]; then exec "$ROOT/bench/ocr-rush.sh" "$BUILD" "${3:-15}"; fi
 BENCH="$BUILD/bench/kiv-bench"
 ADMIN="$BUILD/tools/kiv-admin"
 [ -x "$ADMIN" ] || ADMIN="$BUILD/tools/kiv-admin/kiv-admin"
