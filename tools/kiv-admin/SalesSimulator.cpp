@@ -5,6 +5,7 @@
 #include "support/TdtmKivProxCodigo.h"
 #include "support/TextHelpers.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -352,8 +353,12 @@ void SalesSimulator::writeSale(const Sale &sale)
     const QVariant consumidor = consumer ? QVariant(consumer->consumidor) : QVariant();
     const QVariant filialPed = QVariant(m_filial);
     if (sale.kind == Kind::Balcao) {
+        // entered a while after it was opened, but never after the moment it is written
+        QDateTime entered = sale.opened.addSecs(between(30, 300));
+        if (m_now.isValid() && entered > m_now)
+            entered = m_now;
         m_venda->add({m_filial, sale.register_, sale.number, textOrNull(sale.receipt), sale.opened,
-                      QDateTime(sale.opened.date(), QTime(0, 0)), sale.opened.addSecs(between(30, 300)),
+                      QDateTime(sale.opened.date(), QTime(0, 0)), entered,
                       textOrNull(sale.table), textOrNull(sale.settlesTab), textOrNull(sale.settlesTabText),
                       textOrNull(sale.ticket), cliente, consumidor, m_loja, sale.saleState});
         QSet<QString> components;
@@ -577,6 +582,8 @@ void SalesSimulator::inOneTransaction(const std::function<void()> &write)
 SalesSimulator::RoundSummary SalesSimulator::round(int quantity, const QDateTime &now)
 {
     RoundSummary summary;
+    m_now = now;
+    const auto past = qScopeGuard([&] { m_now = QDateTime(); });
     inOneTransaction([&] {
         QList<Sale> sales;
         for (int i = 0; i < quantity; ++i) {

@@ -137,6 +137,7 @@ private:
     QString m_filial;
     QString m_loja;
     int m_maxMinutes = 30;
+    QDateTime m_now;               // the moment of the round being written; null for past days
     QList<Product> m_products;     // the store's products that the kitchen or bar prepares
     QList<Product> m_charges;      // couvert and consumption charges of the store
     QList<QString> m_registers;
