@@ -755,8 +755,14 @@ void TfrmContrPed::InicializaForm()
     // The data module is made once and kept for the module's life.
     Srv_Ovt05200::ensureDataModule().adcControlePedido.open();
 
+    // Without the parameter file the board would run as no register and send the technician to
+    // the register's sector: the missing file is named instead. (An operator file left out only
+    // leaves the footer's operator empty.)
     const QString parametros = Support::hostFolder() + QStringLiteral("/PARAMETROSKIV.CDS");
-    if (QFileInfo::exists(parametros)) {
+    if (!QFileInfo::exists(parametros))
+        throw Platform::Failure(QStringLiteral("O arquivo de parâmetros %1 não existe; grave-o com kiv-admin parametros.")
+                                    .arg(QFileInfo(parametros).absoluteFilePath()));
+    {
         cdsParametrosKiv->loadFromFile(parametros);
         cdsParametrosKiv->first();
         inCor1 = qint32(cdsParametrosKiv->fieldByName(QStringLiteral("INCOR1")).asInteger());

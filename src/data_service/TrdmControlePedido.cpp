@@ -1,6 +1,7 @@
 #include "TrdmControlePedido.h"
 
 #include "StatementCatalog.h"
+#include "platform/Failure.h"
 #include "support/ConnectionString.h"
 #include "support/TdtmKivProxCodigo.h"
 
@@ -106,6 +107,11 @@ QList<Query *> TrdmControlePedido::statements()
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)
 {
+    // SQLite would make an empty file, and the board would then ask for a register's sector
+    if (QString missing = Support::missingStore(); !missing.isEmpty()) {
+        missing[0] = missing[0].toUpper();
+        throw Platform::Failure(missing + QLatin1Char('.'));
+    }
     connection.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
 }
 

@@ -159,6 +159,33 @@ QString _GetStringConexKiv(const QString &)
     return line;
 }
 
+QString missingStore()
+{
+    Platform::Connection::Settings settings;
+    try {
+        settings = parseConnectionString(_GetStringConexKiv());
+    } catch (const Platform::Failure &) {
+        return {};
+    }
+    if (settings.driver != QLatin1String("QSQLITE") || settings.databaseName == QLatin1String(":memory:")
+        || QFileInfo::exists(settings.databaseName))
+        return {};
+    const QDir folder(hostFolder());
+    if (qEnvironmentVariableIsEmpty("KIV_CONEXAO") && !folder.exists(QStringLiteral("KIVCONEXAO.TXT"))) {
+        QString text = QStringLiteral("não há banco de dados configurado: a pasta do sistema %1 não tem "
+                                      "KIVCONEXAO.TXT nem kiv.db; indique o banco no KIVCONEXAO.TXT ou crie-o com "
+                                      "kiv-admin schema")
+                           .arg(QFileInfo(folder.path()).absoluteFilePath());
+        // a file meant as the connection file under another name or letter case
+        const QStringList near = folder.entryList({QStringLiteral("*conex*")}, QDir::Files | QDir::Hidden);
+        if (!near.isEmpty())
+            text += QStringLiteral(" (o arquivo %1 não é lido: o nome deve ser KIVCONEXAO.TXT)").arg(near.first());
+        return text;
+    }
+    return QStringLiteral("o banco de dados SQLite %1 não existe; crie-o com kiv-admin schema ou kiv-admin demo-data")
+        .arg(QFileInfo(settings.databaseName).absoluteFilePath());
+}
+
 Platform::Connection::Settings parseConnectionString(const QString &connectionString)
 {
     // ODBC strings have a syntax of their own ({...} values): only the provider is ours

@@ -12,6 +12,13 @@ namespace Support {
 /// read, raises a Failure naming the file and the fix.
 QString _GetStringConexKiv(const QString &unused = {});
 
+/// Why the connection string names no store that exists, empty when it does (or names a server,
+/// or cannot be read: connecting says why). An installed program never makes a database on its
+/// own: without KIV_CONEXAO and KIVCONEXAO.TXT the host folder's kiv.db must be there (a file
+/// of a name like KIVCONEXAO.TXT is named as the likely slip), and a SQLite file the string
+/// names must exist. Only kiv-admin schema and demo-data make one.
+QString missingStore();
+
 /// The folder of the host's executable, or KIV_HOST_DIR when set.
 QString hostFolder();
 

@@ -149,6 +149,14 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"setStatusPedidoRec", "0001", "0000000001", "Provider=PostgreSQL;Server=h;Password=hunter2"},
          "argumento a mais: Provider=PostgreSQL;Server=h;Password=***;"},
         {{"setUpdStatusVenda", "0001", "0000000001"}, "falta SITUACAO TEMPO"},
+        // a status or time outside the codes would take the order off every list
+        {{"setUpdStatusVenda", "0001", "0000000003", "9", "abc"}, "SITUACAO deve ser 1, 2, 3, 4 ou 5, não \"9\""},
+        {{"setUpdStatusVenda", "0001", "0000000003", "", "001500"}, "SITUACAO deve ser 1, 2, 3, 4 ou 5"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "abc"}, "TEMPO deve ser o tempo decorrido HHMMSS"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "0015"}, "TEMPO deve ser o tempo decorrido HHMMSS"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "007500"}, "TEMPO deve ser o tempo decorrido HHMMSS"},
+        {{"setUpdStatusVenda", "0001", "3x", "4", "001500"}, "PEDIDO deve ser o número do pedido"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "001500", "um"}, "ITEM deve ser o número do item"},
         {{"getPedido", "--caixa", "001"}, "falta --filial"},
         {{"getPedido", "--filial", "0001", "--caixa", "001", "--data", "31/12/2026"}, "--data deve ser uma data AAAA-MM-DD"},
         {{"relatorio", "--filial", "0001", "--de", "2026-03-12", "--ate", "2026-03-11"}, "a data de --de é posterior à de --ate"},
@@ -185,6 +193,21 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
     EXPECT_EQ(QDir(host.path()).entryList(QDir::Files), QStringList());
 }
 
+// Commands without a database are not asked about --conexao: Qt would warn of an option it was
+// never given.
+TEST_F(AdminUsage, CommandsWithoutADatabaseWarnOfNoOption)
+{
+    const QList<QStringList> lines = {{"parametros", "--pasta", host.filePath("p")}, {"simulate", "--help"},
+                                      {"demo-data", "--help"}, {"parametros", "--help"}};
+    for (const QStringList &args : lines) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ProgramRun run = runProgram(admin, args, environment(host.path()), {}, 60000);
+        EXPECT_EQ(run.code, 0) << run.describe();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("QCommandLineParser"))) << run.describe();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("conexao"))) << run.describe();
+    }
+}
+
 TEST_F(AdminUsage, MissingSqliteFileIsMadeOnlyByTheCommandsThatMakeDatabases)
 {
     for (QStringList args : commands) {
@@ -210,7 +233,8 @@ TEST_F(AdminUsage, MissingSqliteFileIsMadeOnlyByTheCommandsThatMakeDatabases)
     QTemporaryDir folder;
     const ProgramRun run = runProgram(admin, {"getPedidoFinalizado", "0001"}, environment(folder.path()));
     EXPECT_EQ(run.code, 1) << run.describe();
-    EXPECT_TRUE(run.err.contains(folder.filePath(QStringLiteral("kiv.db")) + " não existe")) << run.describe();
+    EXPECT_TRUE(run.err.contains("a pasta do sistema " + folder.path() + " não tem KIVCONEXAO.TXT nem kiv.db"))
+        << run.describe();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
