@@ -11,6 +11,7 @@
 #include "board/QueueLabel.h"
 #include "board/SelectionBorder.h"
 #include "board/VigiaPedidos.h"
+#include "board/BatimentoQuadro.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Worker.h"
@@ -259,6 +260,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
     alertas = new BoardAlerts(*this, *somAlerta);
     vigia = new VigiaPedidos(*this, *thrBanco);
+    batimento = new BatimentoQuadro(*thrBanco, this);
     FormCreate(this);
 }
 

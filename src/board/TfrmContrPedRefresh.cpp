@@ -16,6 +16,7 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
+#include "board/BatimentoQuadro.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
@@ -174,6 +175,7 @@ void TfrmContrPed::BuscaPedido()
         barConexao->conectado();
     else
         barConexao->falhou(stFalhaAtualizacao);
+    batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
 }
 
 void TfrmContrPed::AtualizaQuadro()

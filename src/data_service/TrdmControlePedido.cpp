@@ -59,7 +59,10 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmInserePedidosConjunto(adcControlePedido, QStringLiteral("acmInserePedidosConjunto")),
       acmInsereItensPedidoConjunto(adcControlePedido, QStringLiteral("acmInsereItensPedidoConjunto")),
       acmUpdItensVendaConjunto(adcControlePedido, QStringLiteral("acmUpdItensVendaConjunto")),
-      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto"))
+      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto")),
+      acmAtualizaQuadro(adcControlePedido, QStringLiteral("acmAtualizaQuadro")),
+      acmInsereQuadro(adcControlePedido, QStringLiteral("acmInsereQuadro")),
+      adqQuadros(adcControlePedido, QStringLiteral("adqQuadros"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -102,7 +105,8 @@ QList<Query *> TrdmControlePedido::statements()
             &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens,
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
             &acmUpdTempPedKivConjunto, &adqUltimosItensPedidos, &acmInserePedidosConjunto,
-            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto};
+            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto,
+            &acmAtualizaQuadro, &acmInsereQuadro, &adqQuadros};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -118,6 +118,11 @@ public:
     Platform::Query acmUpdItensVendaConjunto;
     Platform::Query acmUpdItComandaVenConjunto;
 
+    /// The board's heartbeat row: written, or made the first time; and every board's, listed.
+    Platform::Query acmAtualizaQuadro;
+    Platform::Query acmInsereQuadro;
+    Platform::Query adqQuadros;
+
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.
     void StartTrans();

@@ -3,7 +3,11 @@
 #include "platform/Failure.h"
 #include "platform/db/ConnectionSecrets.h"
 
+#include "platform/db/Query.h"
+
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +282,47 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
     return settings;
 }
 
+namespace {
+QMutex applicationNameLock;
+QString presentApplicationName = QStringLiteral("kiv-controle-pedidos");
+// what each thread's sessions were last given, by connection generation
+thread_local QHash<const Platform::Connection *, std::pair<quint64, QString>> givenNames;
+} // namespace
+
+void setApplicationName(const QString &name)
+{
+    const QMutexLocker lock(&applicationNameLock);
+    presentApplicationName = name;
+}
+
+QString applicationName()
+{
+    const QMutexLocker lock(&applicationNameLock);
+    return presentApplicationName;
+}
+
+void applyApplicationName(Platform::Connection &connection)
+{
+    applyApplicationName(connection, false);
+}
+
+void applyApplicationName(Platform::Connection &connection, bool always)
+{
+    if (connection.kind() != Platform::DbKind::PostgreSQL)
+        return;
+    const QString name = applicationName();
+    const std::pair<quint64, QString> given{connection.generation(), name};
+    if (!always && givenNames.value(&connection) == given)
+        return;
+    // a bound value: the branch and register come from the parameter file
+    Platform::Query set(connection);
+    set.setSql(QStringLiteral("SELECT set_config('application_name', :NOME, false) AS NOME"));
+    set.setParam(QStringLiteral("NOME"), name);
+    set.open();
+    set.close();
+    givenNames.insert(&connection, given);
+}
+
 void SetADODBSession(Platform::Connection &connection)
 {
     switch (connection.kind()) {
@@ -291,7 +336,7 @@ void SetADODBSession(Platform::Connection &connection)
         connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kEsperaBloqueioMs));
         break;
     case Platform::DbKind::PostgreSQL:
-        connection.execute(QStringLiteral("SET application_name = 'kiv-controle-pedidos'"));
+        applyApplicationName(connection, true);
         // row locks, the import's advisory lock and every other lock wait alike
         connection.execute(QStringLiteral("SET lock_timeout = %1").arg(kEsperaBloqueioMs));
         // a session that stops talking inside a transaction is ended by the server, and what it

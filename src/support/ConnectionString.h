@@ -47,6 +47,16 @@ inline constexpr int kTempoMaximoComandoMs = 30000;
 /// is still there; it ends the work of one that is gone.
 inline constexpr int kVerificaClienteMs = 2000;
 
+/// The name the process's database sessions go by (PostgreSQL's application_name), so that a DBA
+/// tells the boards apart: "kiv-controle-pedidos" until a board names itself by branch, register
+/// and sector. Any thread may set it; each session takes it when it connects.
+void setApplicationName(const QString &name);
+QString applicationName();
+/// Gives the open session the present name, when it has another (PostgreSQL; nothing elsewhere).
+void applyApplicationName(Platform::Connection &connection);
+/// The same; with always, also when the session was given that name (a session just opened).
+void applyApplicationName(Platform::Connection &connection, bool always);
+
 /// Session set-up after every connection: SQLite foreign keys, WAL and busy time-out;
 /// PostgreSQL application name, lock time-out, idle-transaction time-out, statement time-out,
 /// client check and the server's keepalives; SQL Server lock time-out. All lock waits end after
