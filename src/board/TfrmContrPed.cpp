@@ -809,6 +809,10 @@ void TfrmContrPed::InicializaForm()
 
     // The first refresh brings the register's sector; without one the board cannot run.
     BuscaPedido();
+    // A first refresh that failed read no sector: the database's words, not the register's
+    // missing sector, tell what is wrong (a role without its grants, a server out of reach).
+    if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty())
+        throw Platform::Failure(stFalhaAtualizacao);
     if (Support::EmptyString(stCdSetor)) {
         Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
                           QString(), Rev_stIdEsquema, 0, nullptr);
