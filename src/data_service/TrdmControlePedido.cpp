@@ -62,7 +62,9 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto")),
       acmAtualizaQuadro(adcControlePedido, QStringLiteral("acmAtualizaQuadro")),
       acmInsereQuadro(adcControlePedido, QStringLiteral("acmInsereQuadro")),
-      adqQuadros(adcControlePedido, QStringLiteral("adqQuadros"))
+      adqQuadros(adcControlePedido, QStringLiteral("adqQuadros")),
+      adqPermissaoTabela(adcControlePedido, QStringLiteral("adqPermissaoTabela")),
+      adqPermissaoColuna(adcControlePedido, QStringLiteral("adqPermissaoColuna"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -106,7 +108,7 @@ QList<Query *> TrdmControlePedido::statements()
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
             &acmUpdTempPedKivConjunto, &adqUltimosItensPedidos, &acmInserePedidosConjunto,
             &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto,
-            &acmAtualizaQuadro, &acmInsereQuadro, &adqQuadros};
+            &acmAtualizaQuadro, &acmInsereQuadro, &adqQuadros, &adqPermissaoTabela, &adqPermissaoColuna};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

@@ -122,6 +122,9 @@ public:
     Platform::Query acmAtualizaQuadro;
     Platform::Query acmInsereQuadro;
     Platform::Query adqQuadros;
+    /// Whether the session may do a privilege to a table, or to a column of it (kiv-admin verificar).
+    Platform::Query adqPermissaoTabela;
+    Platform::Query adqPermissaoColuna;
 
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.

@@ -138,6 +138,15 @@ TEST_F(BoardRole, WithoutItsGrantsTheBoardSaysWhatTheDatabaseRefused)
     EXPECT_EQ(refused.code, 1) << refused.describe();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("permission denied"))) << refused.describe();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("setor de produção"))) << refused.describe();
+
+    const ProgramRun check = run({"verificar"});
+    EXPECT_EQ(check.code, 1) << check.describe();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("FALHA  as tabelas PRODUTO, LOJA, PRODLOJA, CONSUMIDOR, CAIXA, VENDA, "
+                                                  "ITEMVENDAEST, VENDAREST, COMANDAVEN, ITCOMANDAEST, ITEMVENDA, "
+                                                  "ITCOMANDAVEN, PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
+                                                  "PEDIDOKIVHIST, ITPEDIDOKIVHIST não podem ser lidas (PRODUTO (")))
+        << check.describe();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("permission denied for table produto (42501))"))) << check.describe();
 }
 
 TEST_F(BoardRole, TheGrantsRunTheBoardAndNothingElse)
@@ -153,6 +162,9 @@ TEST_F(BoardRole, TheGrantsRunTheBoardAndNothingElse)
               0);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT CDSETOR FROM KIVQUADRO WHERE CDCAIXA = '001'")).toString(),
               QStringLiteral("01"));
+
+    const ProgramRun check = run({"verificar"});
+    EXPECT_EQ(check.code, 0) << check.describe();
 
     // "Finalizar Pedidos" keeps them in the history; the back office lists the board
     const ProgramRun finished = run({"setFinalizaPedidos", "0001", "01", "--caixa", "001"});
@@ -178,6 +190,15 @@ TEST_F(BoardRole, TheGrantsRunTheBoardAndNothingElse)
                 << f.what();
         }
     }
+
+    // a grant taken back is named
+    db->exec(QStringLiteral("REVOKE INSERT ON KIVQUADRO FROM %1").arg(role->name));
+    db->exec(QStringLiteral("REVOKE UPDATE (CDFILIALPED) ON ITEMVENDA FROM %1").arg(role->name));
+    const ProgramRun revoked = run({"verificar"});
+    EXPECT_EQ(revoked.code, 1) << revoked.describe();
+    EXPECT_TRUE(revoked.out.contains(QStringLiteral("FALHA  o usuário do banco não tem UPDATE (CDFILIALPED) em ITEMVENDA, "
+                                                    "INSERT em KIVQUADRO;")))
+        << revoked.describe();
 }
 
 } // namespace

@@ -234,7 +234,9 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
         if (definition.database != AdminCommand::Database::None) {
             if (args.isSet(QStringLiteral("conexao")))
                 qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
-            if (const QString unopenable = HostFolder::unopenableSqliteStore(); !unopenable.isEmpty()) {
+            const QString unopenable = definition.database == AdminCommand::Database::Checks
+                                           ? QString() : HostFolder::unopenableSqliteStore();
+            if (!unopenable.isEmpty()) {
                 adminErr() << "kiv-admin: " << unopenable << Qt::endl;
                 return 1;
             }

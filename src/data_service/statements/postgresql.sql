@@ -602,3 +602,14 @@ SELECT CDFILIAL AS "CDFILIAL", CDCAIXA AS "CDCAIXA", CDSETOR AS "CDSETOR", DSVER
        CAST(EXTRACT(EPOCH FROM (LOCALTIMESTAMP(0) - DTBATIDA)) AS INTEGER) AS "QTSEGUNDOS"
   FROM KIVQUADRO
  ORDER BY CDFILIAL, CDCAIXA
+
+-- @adqPermissaoTabela
+-- whether the session may do P_PRIVILEGIO ("SELECT", "INSERT", ...) to table P_TABELA, directly
+-- or through a role it belongs to; the name is a value, looked up as an unquoted name would be
+SELECT CASE WHEN has_table_privilege(CAST(:P_TABELA AS TEXT), CAST(:P_PRIVILEGIO AS TEXT)) THEN 1 ELSE 0 END AS "TEM"
+
+-- @adqPermissaoColuna
+-- the same for column P_COLUNA of the table (an UPDATE of the staging marks)
+-- (a column's name is taken as it is written: the unquoted names of the tables are lower case)
+SELECT CASE WHEN has_column_privilege(CAST(:P_TABELA AS TEXT), LOWER(CAST(:P_COLUNA AS TEXT)), CAST(:P_PRIVILEGIO AS TEXT))
+            THEN 1 ELSE 0 END AS "TEM"

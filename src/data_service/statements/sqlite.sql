@@ -644,3 +644,11 @@ SELECT CDFILIAL AS CDFILIAL, CDCAIXA AS CDCAIXA, CDSETOR AS CDSETOR, DSVERSAO AS
        CAST(ROUND((julianday('now','localtime') - julianday(DTBATIDA)) * 86400) AS INTEGER) AS QTSEGUNDOS
   FROM KIVQUADRO
  ORDER BY CDFILIAL, CDCAIXA
+
+-- @adqPermissaoTabela
+-- whether the session may do P_PRIVILEGIO to table P_TABELA: SQLite has no grants (the file's
+-- own permissions decide)
+SELECT 1 AS TEM
+
+-- @adqPermissaoColuna
+SELECT 1 AS TEM
