@@ -127,6 +127,11 @@ bool createHistory(Platform::Connection &connection)
     return true;
 }
 
+QStringList scriptStatements(const QString &path)
+{
+    return statementsOf(path);
+}
+
 bool createHeartbeat(Platform::Connection &connection)
 {
     connection.open();

@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 
+#include <QStringList>
+
 namespace Suite {
 
 /// Creates the suite's tables, the board's own (staged orders, numbering, heartbeats, with the
@@ -20,6 +22,9 @@ bool createHistory(Platform::Connection &connection);
 /// the board and not the heartbeat (one made before it existed). False when it is there already.
 /// Raises a Failure on a database without the staging tables, and changes nothing.
 bool createHeartbeat(Platform::Connection &connection);
+
+/// The statements of one of the schema scripts (a file or a resource), in their order.
+QStringList scriptStatements(const QString &path);
 
 /// True when the database holds no table yet (a new database).
 bool isEmpty(Platform::Connection &connection);
