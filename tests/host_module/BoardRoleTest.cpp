@@ -30,16 +30,20 @@ public:
         const QString letters = QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
         for (int i = 0; i < 20; ++i)
             password += letters.at(int(QRandomGenerator::global()->bounded(letters.size())));
+        group = name + QStringLiteral("_grupo");
         auto server = TestDatabase::openConnection(qEnvironmentVariable("KIV_TEST_PG"));
-        // the name and the password are ours, of letters, digits and "_" only
-        server->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
-                            .arg(name, password, qEnvironmentVariable("KIV_TEST_PG_PASSWORD_GROUP")));
+        // the names and the password are ours, of letters, digits and "_" only; as the server
+        // guide has it, the grants go to the boards' group and the board's role is a member
+        server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(group));
+        server->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3, %4")
+                            .arg(name, password, qEnvironmentVariable("KIV_TEST_PG_PASSWORD_GROUP"), group));
     }
     ~PasswordRole()
     {
         try {
             auto server = TestDatabase::openConnection(qEnvironmentVariable("KIV_TEST_PG"));
             server->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
+            server->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(group));
         } catch (const Platform::Failure &f) {
             ADD_FAILURE() << "could not drop the role " << name.toStdString() << ": " << f.what();
         }
@@ -55,7 +59,7 @@ public:
         return text;
     }
 
-    QString name, password;
+    QString name, group, password;
 };
 
 class BoardRole : public ::testing::Test
@@ -94,8 +98,10 @@ protected:
 
     void grant()
     {
-        const ProgramRun grants = run({"permissoes", "--papel", role->name, "--banco", db->connectionString().section(
-                                                                                           "Database=", 1).section(';', 0, 0)});
+        // as the server guide has it: nobody connects but those granted to
+        const QString database = db->connectionString().section("Database=", 1).section(';', 0, 0);
+        db->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
+        const ProgramRun grants = run({"permissoes", "--papel", role->group, "--banco", database});
         ASSERT_EQ(grants.code, 0) << grants.describe();
         for (const QString &line : grants.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (!line.startsWith(QLatin1String("--")))
@@ -192,8 +198,8 @@ TEST_F(BoardRole, TheGrantsRunTheBoardAndNothingElse)
     }
 
     // a grant taken back is named
-    db->exec(QStringLiteral("REVOKE INSERT ON KIVQUADRO FROM %1").arg(role->name));
-    db->exec(QStringLiteral("REVOKE UPDATE (CDFILIALPED) ON ITEMVENDA FROM %1").arg(role->name));
+    db->exec(QStringLiteral("REVOKE INSERT ON KIVQUADRO FROM %1").arg(role->group));
+    db->exec(QStringLiteral("REVOKE UPDATE (CDFILIALPED) ON ITEMVENDA FROM %1").arg(role->group));
     const ProgramRun revoked = run({"verificar"});
     EXPECT_EQ(revoked.code, 1) << revoked.describe();
     EXPECT_TRUE(revoked.out.contains(QStringLiteral("FALHA  o usuário do banco não tem UPDATE (CDFILIALPED) em ITEMVENDA, "
