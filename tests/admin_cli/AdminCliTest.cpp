@@ -320,6 +320,14 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
     ASSERT_EQ(run.code, 0) << describe(run);
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(column("IDSTATUSPEDKIV", first), QStringLiteral("1"));
+
+    // back already, or never there: named, nothing written
+    for (const QString &pedido : {first, QStringLiteral("0000009999")}) {
+        run = admin(with({"setStatusPedidoRec", "0001", pedido}));
+        EXPECT_EQ(run.code, 1) << describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("o pedido %1 da filial 0001 não existe ou não está finalizado").arg(pedido)))
+            << describe(run);
+    }
 }
 
 TEST_F(AdminCliService, FlagAndTextAnswersAreOneLine)

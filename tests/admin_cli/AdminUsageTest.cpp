@@ -144,6 +144,7 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"simulate", "--intervalo"}, "falta o valor de --intervalo", false},
         {{"demo-data", "--pedidos=sim"}, "--pedidos não leva valor"},
         {{"setStatusPedidoRec", "0001"}, "falta PEDIDO"},
+        {{"setStatusPedidoRec", "0001", "primeiro"}, "PEDIDO deve ser o número do pedido, só algarismos, não \"primeiro\""},
         {{"setStatusPedidoRec", "0001", "0000000001", "0000000002"}, "argumento a mais: 0000000002"},
         // a connection string given without its option is shown without the password
         {{"setStatusPedidoRec", "0001", "0000000001", "Provider=PostgreSQL;Server=h;Password=hunter2"},

@@ -147,12 +147,18 @@ const AdminCommand verifPedidoCommand(
 
 /// The values setUpdStatusVenda stores, checked before anything runs: a status outside the five
 /// codes or a time that is not HHMMSS would take the order off every list.
+void checkOrderNumber(const AdminArgs &args, const QString &pedido)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
+    if (!number.match(pedido).hasMatch())
+        args.usageError(QStringLiteral("PEDIDO deve ser o número do pedido, só algarismos, não \"%1\"").arg(pedido));
+}
+
 void checkStatusValues(const AdminArgs &args)
 {
     const QStringList &words = args.arguments();
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
-    if (!number.match(words[1]).hasMatch())
-        args.usageError(QStringLiteral("PEDIDO deve ser o número do pedido, só algarismos, não \"%1\"").arg(words[1]));
+    checkOrderNumber(args, words[1]);
     if (words[2].size() != 1 || !QStringLiteral("12345").contains(words[2]))
         args.usageError(QStringLiteral("SITUACAO deve ser 1, 2, 3, 4 ou 5, não \"%1\"").arg(words[2]));
     static const QRegularExpression time(QStringLiteral("^[0-9]{2}[0-5][0-9][0-5][0-9]$"));
@@ -236,10 +242,19 @@ const AdminCommand getPedidoFinalizadoCommand(
 const AdminCommand setStatusPedidoRecCommand(
     {.name = "setStatusPedidoRec",
      .summary = "traz de volta um pedido finalizado da filial",
-     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"}}},
+     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"}},
+     .check = [](const AdminArgs &args) { checkOrderNumber(args, args.arguments()[1]); }},
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
-        return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1])); });
+        return guarded([&] {
+            bool boAlterado = false;
+            const int code = report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1], boAlterado));
+            if (code == 0 && !boAlterado)
+                return fail(QStringLiteral("kiv-admin: o pedido %1 da filial %2 não existe ou não está finalizado; nada "
+                                           "foi gravado")
+                                .arg(words[1], words[0]));
+            return code;
+        });
     });
 
 const AdminCommand getPromCombinadaCommand(

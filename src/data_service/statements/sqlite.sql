@@ -646,9 +646,12 @@ SELECT CDFILIAL AS CDFILIAL, CDCAIXA AS CDCAIXA, CDSETOR AS CDSETOR, DSVERSAO AS
  ORDER BY CDFILIAL, CDCAIXA
 
 -- @adqPermissaoTabela
--- whether the session may do P_PRIVILEGIO to table P_TABELA: SQLite has no grants (the file's
--- own permissions decide)
-SELECT 1 AS TEM
+-- whether the session may do P_PRIVILEGIO to table P_TABELA: SQLite has no grants, whoever may
+-- write the file may do every statement to a table that is there
+SELECT CASE WHEN EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND UPPER(name) = UPPER(:P_TABELA))
+             AND :P_PRIVILEGIO IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE') THEN 1 ELSE 0 END AS TEM
 
 -- @adqPermissaoColuna
-SELECT 1 AS TEM
+-- the same for column P_COLUNA of the table, which must be there
+SELECT CASE WHEN EXISTS (SELECT 1 FROM pragma_table_info(:P_TABELA) WHERE UPPER(name) = UPPER(:P_COLUNA))
+             AND :P_PRIVILEGIO IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE') THEN 1 ELSE 0 END AS TEM
