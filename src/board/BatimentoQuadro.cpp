@@ -64,6 +64,8 @@ void BatimentoQuadro::grava()
             else if (falha.isEmpty() && m_falhando)
                 qCInfo(lcKiv) << "batimento do quadro gravado de novo";
             m_falhando = !falha.isEmpty();
+            m_ultimaFalha = falha;
+            ++m_escritas;
             emit gravou(falha);
         });
 }

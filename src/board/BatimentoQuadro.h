@@ -34,6 +34,9 @@ public:
 
     /// The clock of the writes (timBatimento).
     QTimer *timer() const { return m_timer; }
+    /// The writes done since the window opened, and the failure text of the last (empty: written).
+    int escritas() const { return m_escritas; }
+    const QString &ultimaFalha() const { return m_ultimaFalha; }
 
 signals:
     /// After each write: its failure text, empty when written.
@@ -48,6 +51,8 @@ private:
     bool m_conhecido = false; ///< a refresh has ended: the board knows who it is
     bool m_emCurso = false;   ///< a write is on the worker
     bool m_falhando = false;  ///< the last write failed (told in the log once)
+    int m_escritas = 0;
+    QString m_ultimaFalha;
 };
 
 } // namespace Cli_Ovt05200

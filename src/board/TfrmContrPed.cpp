@@ -809,6 +809,13 @@ void TfrmContrPed::InicializaForm()
 
     // The first refresh brings the register's sector; without one the board cannot run.
     BuscaPedido();
+    // The cook's commands have a session of their own, opened above: it takes the name the
+    // first refresh gave the board (branch, register, sector), once, before the board shows. A
+    // session that keeps the general name only makes it harder to tell apart.
+    try {
+        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
+    } catch (const Platform::Failure &) {
+    }
     // A first refresh that failed read no sector: the database's words, not the register's
     // missing sector, tell what is wrong (a role without its grants, a server out of reach).
     if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty())

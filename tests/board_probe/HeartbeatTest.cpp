@@ -8,7 +8,6 @@
 #include "board/BatimentoQuadro.h"
 #include "board/ConnectionBar.h"
 
-#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -38,9 +37,9 @@ TEST_P(Heartbeat, OneRowPerBoardWrittenAfterTheFirstRefreshAndThenByItsClock)
     BoardFixture board(options());
     board.start();
     Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().batimento;
-    QSignalSpy writes(&batimento, &Cli_Ovt05200::BatimentoQuadro::gravou);
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return writes.size() >= 1; }));
-    EXPECT_EQ(writes.first().first().toString(), QString());
+    // the first write follows the start-up's refresh
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 1; }));
+    EXPECT_EQ(batimento.ultimaFalha(), QString());
     EXPECT_EQ(board.db().scalar(QStringLiteral("SELECT COUNT(*) FROM KIVQUADRO")).toInt(), 1);
     EXPECT_EQ(field(board, "CDSETOR").toString(), QStringLiteral("01"));
     EXPECT_EQ(field(board, "DSVERSAO").toString(), QStringLiteral(KIV_VERSION));
@@ -54,22 +53,22 @@ TEST_P(Heartbeat, OneRowPerBoardWrittenAfterTheFirstRefreshAndThenByItsClock)
     for (int i = 0; i < 3; ++i)
         board.refresh();
     BoardFixture::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(writes.size(), 1);
+    EXPECT_EQ(batimento.escritas(), 1);
 
     // the beat: the same row, written again
     board.setNow(board.now().addSecs(30));
     board.refresh();
     BoardFixture::tick(batimento.timer());
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return writes.size() == 2; }));
-    EXPECT_EQ(writes.last().first().toString(), QString());
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 2; }));
+    EXPECT_EQ(batimento.ultimaFalha(), QString());
     EXPECT_EQ(board.db().scalar(QStringLiteral("SELECT COUNT(*) FROM KIVQUADRO")).toInt(), 1);
 
     if (GetParam() == DbKind::PostgreSQL) {
-        // the DBA tells the boards' sessions apart
+        // the DBA tells the boards' sessions apart: the refresh's and the commands'
         EXPECT_GE(board.db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                                    "AND application_name = 'kiv-quadro filial 0001 caixa 001 setor 01'"))
                       .toInt(),
-                  1);
+                  2);
     }
 }
 
@@ -78,8 +77,7 @@ TEST_P(Heartbeat, AFailedRefreshIsToldWithTheSectorItHadBefore)
     BoardFixture board(options());
     board.start();
     Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().batimento;
-    QSignalSpy writes(&batimento, &Cli_Ovt05200::BatimentoQuadro::gravou);
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return writes.size() >= 1; }));
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 1; }));
     const QVariant lastGood = field(board, "DTULTATUOK");
 
     // the refresh reads the register's sector first: without the table it fails
@@ -88,8 +86,8 @@ TEST_P(Heartbeat, AFailedRefreshIsToldWithTheSectorItHadBefore)
     board.refresh();
     ASSERT_FALSE(board.window().stFalhaAtualizacao.isEmpty());
     BoardFixture::tick(batimento.timer());
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return writes.size() == 2; }));
-    EXPECT_EQ(writes.last().first().toString(), QString());
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 2; }));
+    EXPECT_EQ(batimento.ultimaFalha(), QString());
     EXPECT_FALSE(field(board, "DTULTFALHA").isNull());
     EXPECT_TRUE(field(board, "DSULTFALHA").toString().contains(QStringLiteral("CAIXA"), Qt::CaseInsensitive))
         << field(board, "DSULTFALHA").toString().toStdString();
@@ -103,13 +101,13 @@ TEST_P(Heartbeat, AHeartbeatThatCannotBeWrittenShowsNothing)
     board.db().exec(QStringLiteral("DROP TABLE KIVQUADRO"));
     board.start();
     Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().batimento;
-    QSignalSpy writes(&batimento, &Cli_Ovt05200::BatimentoQuadro::gravou);
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 1; }));
     board.addTabLine({});
     board.refresh();
     BoardFixture::tick(batimento.timer());
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return !writes.isEmpty(); }));
-    EXPECT_TRUE(writes.last().first().toString().contains(QStringLiteral("KIVQUADRO"), Qt::CaseInsensitive))
-        << writes.last().first().toString().toStdString();
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 2; }));
+    EXPECT_TRUE(batimento.ultimaFalha().contains(QStringLiteral("KIVQUADRO"), Qt::CaseInsensitive))
+        << batimento.ultimaFalha().toStdString();
     // the board runs on as it did: no dialog, no bar, the order on its slot
     EXPECT_TRUE(board.dialogTexts().isEmpty()) << board.dialogTexts().join('\n').toStdString();
     EXPECT_TRUE(board.window().barConexao->isHidden());
