@@ -127,6 +127,22 @@ bool createHistory(Platform::Connection &connection)
     return true;
 }
 
+bool createBoardTables(Platform::Connection &connection)
+{
+    connection.open();
+    const QStringList statements = statementsOf(schemaResource("board", connection.kind()))
+                                 + statementsOf(schemaResource("history", connection.kind()));
+    // the suite's sale lines are there, none of the board's tables is
+    if (tableCount(connection, QStringLiteral("ITCOMANDAVEN")) == 0 || tableCount(connection, QStringLiteral("PEDIDOKIV")) > 0
+        || tableCount(connection, QStringLiteral("PEDIDOKIVHIST")) > 0 || tableCount(connection, QStringLiteral("KIVQUADRO")) > 0)
+        return false;
+    Platform::inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+    return true;
+}
+
 QStringList scriptStatements(const QString &path)
 {
     return statementsOf(path);

@@ -23,6 +23,11 @@ bool createHistory(Platform::Connection &connection);
 /// Raises a Failure on a database without the staging tables, and changes nothing.
 bool createHeartbeat(Platform::Connection &connection);
 
+/// Creates the board's own tables, their indexes and notices and the history on the suite's
+/// database, which has its sale tables and none of the board's, in one transaction. False, and
+/// nothing changed, on any other database.
+bool createBoardTables(Platform::Connection &connection);
+
 /// The statements of one of the schema scripts (a file or a resource), in their order.
 QStringList scriptStatements(const QString &path);
 

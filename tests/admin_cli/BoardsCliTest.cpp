@@ -4,6 +4,7 @@
 // beside the suite's.
 #include "common/ProgramRun.h"
 #include "common/db/TestDatabase.h"
+#include "platform/db/Query.h"
 #include "suite/Suite.h"
 
 #include <QRegularExpression>
@@ -123,6 +124,37 @@ TEST_P(BoardsCli, TheBoardsScriptAddsItsTablesBesideTheSuites)
         if (sql.startsWith(QLatin1String("CREATE TABLE ")))
             tables << sql.section(QLatin1Char(' '), 2, 2);
     EXPECT_EQ(tables, QStringList({"PEDIDOKIV", "ITPEDIDOKIV", "KIVNUMERACAO", "KIVQUADRO"}));
+}
+
+// The same from kiv-admin schema: on a database with the suite's tables only, it makes the
+// board's, and the two ways end with the same tables and indexes.
+TEST_P(BoardsCli, SchemaOnTheSuitesDatabaseMakesTheBoardsTablesOnly)
+{
+    const QString form = GetParam() == DbKind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    const auto objects = [&](TestDatabase &d) {
+        const QString sql = GetParam() == DbKind::SQLite
+                                ? QStringLiteral("SELECT UPPER(name) AS N FROM sqlite_master WHERE type IN ('table', 'index') "
+                                                 "AND name NOT LIKE 'sqlite%' ORDER BY 1")
+                                : QStringLiteral("SELECT UPPER(relname) AS N FROM pg_class WHERE relnamespace = "
+                                                 "'public'::regnamespace AND relkind IN ('r', 'i') ORDER BY 1");
+        QStringList names;
+        Platform::Query q(d.connection());
+        q.setSql(sql);
+        for (const QVariantList &row : q.packet().rows)
+            names << row.first().toString();
+        return names;
+    };
+    auto suite = TestDatabase::createEmpty(GetParam());
+    for (const QString &sql : Suite::scriptStatements(QStringLiteral(KIV_SOURCE_DIR "/suite/schema_%1.sql").arg(form)))
+        suite->exec(sql);
+    const QStringList suiteOnly = objects(*suite);
+    ProgramRun run = runProgram(admin, {"schema", "--conexao", suite->connectionString()},
+                                QProcessEnvironment::systemEnvironment(), {}, 60000);
+    EXPECT_EQ(run.code, 0) << run.describe();
+    EXPECT_EQ(run.out, QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
+                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST).\n"));
+    EXPECT_EQ(objects(*suite), objects(*db));
+    EXPECT_GT(objects(*suite).size(), suiteOnly.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardsCli, kBothDatabases, dbKindName);

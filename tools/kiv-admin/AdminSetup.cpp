@@ -45,13 +45,19 @@ int withDatabase(const std::function<void(Platform::Connection &, QString &done)
 
 const AdminCommand schema(
     {.name = "schema",
-     .summary = "cria as tabelas num banco de dados vazio; num banco do quadro sem o histórico ou sem a tabela dos "
-                "batimentos, as que faltam",
+     .summary = "cria as tabelas num banco de dados vazio; num banco da suíte, só as do quadro; num banco do quadro "
+                "sem o histórico ou sem a tabela dos batimentos, as que faltam",
      .database = Command::Database::Makes},
     [](const AdminArgs &) {
         return withDatabase([](Platform::Connection &c, QString &done) {
             if (Suite::isEmpty(c)) {
                 Suite::createSchema(c);
+                return;
+            }
+            // the suite's own database: the board's tables beside its own
+            if (Suite::createBoardTables(c)) {
+                done = QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
+                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
                 return;
             }
             // a board's store made before a part of it: the part is added
