@@ -412,7 +412,7 @@ TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
     // Started again when it fails or dies, not when it ends with 0 (the operator left the
     // system) nor with 2 (a command line or module that would fail again).
     // The setup is checked before each start: what is wrong goes to the journal in its words.
-    for (const char *line : {"\nExecStartPre=/usr/bin/kiv-admin verificar\n",
+    for (const char *line : {"\nExecStartPre=-/usr/bin/kiv-admin verificar\n",
                              "\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
                              "\nRestartPreventExitStatus=2\n"})
         EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
