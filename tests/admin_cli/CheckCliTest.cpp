@@ -73,7 +73,7 @@ TEST_F(CheckCli, EachSlipIsNamedAndExitsOne)
              QFile(t.host.filePath("KIVCONEXAO.TXT")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                       | QFileDevice::WriteOther | QFileDevice::ReadOther);
          },
-         "(modo 606): O arquivo KIVCONEXAO.TXT da pasta do sistema pode ser alterado por outros usuários"},
+         "O arquivo KIVCONEXAO.TXT da pasta do sistema pode ser alterado por outros usuários"},
         {"store that is not there",
          [](CheckCli &t) { t.writeConnectionFile("Provider=SQLite;Data Source=" + t.host.filePath("outro.db")); },
          "outro.db não existe; crie-o com kiv-admin schema"},
@@ -116,7 +116,9 @@ TEST_F(CheckCli, AConnectionFileOfAnotherUserIsNamed)
     ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
     const ProgramRun check = run({"verificar"});
     EXPECT_EQ(check.code, 1) << check.describe();
-    EXPECT_TRUE(check.out.contains(QStringLiteral("KIVCONEXAO.TXT pertence a outro usuário"))) << check.describe();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("KIVCONEXAO.TXT (modo 600, dono nobody): O arquivo KIVCONEXAO.TXT da "
+                                                  "pasta do sistema pertence a outro usuário (nobody)")))
+        << check.describe();
 }
 
 } // namespace

@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <unistd.h>
-
 namespace {
 
 /// The findings, one line each: "ok" or "falha", then what was looked at and what to do.
@@ -51,24 +49,18 @@ bool checkConnectionFile(Findings &findings, const QDir &folder)
     if (!qEnvironmentVariableIsEmpty("KIV_CONEXAO")) {
         findings.ok(QStringLiteral("conexão: dada por --conexao ou KIV_CONEXAO (o KIVCONEXAO.TXT não é lido)"));
     } else if (const QFileInfo file(folder.filePath(QStringLiteral("KIVCONEXAO.TXT"))); file.exists()) {
-        bool good = true;
-        if (file.ownerId() != ::geteuid()) {
-            findings.fail(QStringLiteral("%1 pertence a outro usuário (%2); o quadro roda como o usuário %3: "
-                                         "chown %3 %1")
-                              .arg(file.absoluteFilePath(), file.owner().isEmpty() ? QString::number(file.ownerId()) : file.owner(),
-                                   QString::fromLocal8Bit(qgetenv("USER"))));
-            good = false;
-        }
         try {
-            // the file's own rules: nobody else may change it, nor read a password in it
+            // the file's own rules: its owner, its folder and its mode let nobody else change it,
+            // nor read a password in it
             Support::_GetStringConexKiv();
         } catch (const Platform::Failure &f) {
-            findings.fail(QStringLiteral("%1 (modo %2): %3").arg(file.absoluteFilePath(), modeText(file.permissions()), f.message()));
+            findings.fail(QStringLiteral("%1 (modo %2, dono %3): %4")
+                              .arg(file.absoluteFilePath(), modeText(file.permissions()),
+                                   file.owner().isEmpty() ? QString::number(file.ownerId()) : file.owner(), f.message()));
             return false;
         }
-        if (good)
-            findings.ok(QStringLiteral("arquivo de conexão %1: modo %2, dono %3")
-                            .arg(file.absoluteFilePath(), modeText(file.permissions()), file.owner()));
+        findings.ok(QStringLiteral("arquivo de conexão %1: modo %2, dono %3")
+                        .arg(file.absoluteFilePath(), modeText(file.permissions()), file.owner()));
     } else if (QFileInfo::exists(folder.filePath(QStringLiteral("kiv.db")))) {
         findings.ok(QStringLiteral("conexão: sem KIVCONEXAO.TXT, o banco é o kiv.db da pasta do sistema"));
     }
