@@ -96,7 +96,8 @@ void createSchema(Platform::Connection &connection)
 {
     connection.open();
     const QStringList statements = statementsOf(schemaResource("schema", connection.kind()))
-                                 + statementsOf(schemaResource("history", connection.kind()));
+                                 + statementsOf(schemaResource("history", connection.kind()))
+                                 + statementsOf(schemaResource("delivered", connection.kind()));
     if (tableCount(connection) > 0)
         throw Platform::Failure(hasTables());
     Platform::inTransaction(connection, [&] {
@@ -119,6 +120,21 @@ bool createHistory(Platform::Connection &connection)
         throw Platform::Failure(QStringLiteral(
             "O banco de dados tem só uma das tabelas do histórico (PEDIDOKIVHIST, ITPEDIDOKIVHIST); o histórico não "
             "foi criado."));
+    Platform::inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+    return true;
+}
+
+bool createDelivered(Platform::Connection &connection)
+{
+    connection.open();
+    const QStringList statements = statementsOf(schemaResource("delivered", connection.kind()));
+    if (tableCount(connection, QStringLiteral("ENTREGAKIV")) > 0)
+        return false;
+    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
+        throw Platform::Failure(hasTables());
     Platform::inTransaction(connection, [&] {
         for (const QString &sql : statements)
             connection.execute(sql);

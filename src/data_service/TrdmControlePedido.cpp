@@ -58,7 +58,11 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmInserePedidosConjunto(adcControlePedido, QStringLiteral("acmInserePedidosConjunto")),
       acmInsereItensPedidoConjunto(adcControlePedido, QStringLiteral("acmInsereItensPedidoConjunto")),
       acmUpdItensVendaConjunto(adcControlePedido, QStringLiteral("acmUpdItensVendaConjunto")),
-      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto"))
+      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto")),
+      adqPedidosCliente(adcControlePedido, QStringLiteral("adqPedidosCliente")),
+      adqEntregasCliente(adcControlePedido, QStringLiteral("adqEntregasCliente")),
+      acmEntregaPedido(adcControlePedido, QStringLiteral("acmEntregaPedido")),
+      adqTemposProdutos(adcControlePedido, QStringLiteral("adqTemposProdutos"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -101,7 +105,8 @@ QList<Query *> TrdmControlePedido::statements()
             &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens,
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
             &acmUpdTempPedKivConjunto, &adqUltimosItensPedidos, &acmInserePedidosConjunto,
-            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto};
+            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto,
+            &adqPedidosCliente, &adqEntregasCliente, &acmEntregaPedido, &adqTemposProdutos};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)

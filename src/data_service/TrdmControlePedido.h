@@ -118,6 +118,13 @@ public:
     Platform::Query acmUpdItensVendaConjunto;
     Platform::Query acmUpdItComandaVenConjunto;
 
+    /// The pickup screen's reads and the counter's write: the branch's customer orders, their
+    /// deliveries, a delivery, and the preparation times of products.
+    Platform::Query adqPedidosCliente;
+    Platform::Query adqEntregasCliente;
+    Platform::Query acmEntregaPedido;
+    Platform::Query adqTemposProdutos;
+
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.
     void StartTrans();

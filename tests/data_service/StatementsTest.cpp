@@ -79,6 +79,10 @@ const CatalogueEntry kCatalogue[] = {
     {"acmInsereItensPedidoConjunto", {"P_ITENS"}},
     {"acmUpdItensVendaConjunto", {"P_LINHAS"}},
     {"acmUpdItComandaVenConjunto", {"P_LINHAS"}},
+    {"adqPedidosCliente", {"P_CDFILIAL", "P_DTPRONTO"}},
+    {"adqEntregasCliente", {"P_CDFILIAL", "P_DTPRONTO"}},
+    {"acmEntregaPedido", {"P_CDFILIAL", "P_DSCHAVEPEDKIV", "P_DTPRONTOPEDKIV", "P_DTENTREGAKIV", "P_CDCAIXA"}},
+    {"adqTemposProdutos", {"P_DTINICIO", "P_CDFILIAL"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

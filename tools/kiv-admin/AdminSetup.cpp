@@ -45,16 +45,22 @@ int withDatabase(const std::function<void(Platform::Connection &, QString &done)
 
 const AdminCommand schema(
     {.name = "schema",
-     .summary = "cria as tabelas num banco de dados vazio; num banco do quadro sem o histórico, as tabelas do histórico",
+     .summary = "cria as tabelas num banco de dados vazio; num banco do quadro, as que faltam (histórico, entregas no balcão)",
      .database = Command::Database::Makes},
     [](const AdminArgs &) {
         return withDatabase([](Platform::Connection &c, QString &done) {
-            if (Suite::isEmpty(c))
+            if (Suite::isEmpty(c)) {
                 Suite::createSchema(c);
-            else if (Suite::createHistory(c))
-                done = QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
-            else
+                return;
+            }
+            QStringList criadas;
+            if (Suite::createHistory(c))
+                criadas << QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+            if (Suite::createDelivered(c))
+                criadas << QStringLiteral("Tabela das entregas no balcão criada (ENTREGAKIV).");
+            if (criadas.isEmpty())
                 Suite::createSchema(c);  // every table is there: says so
+            done = criadas.join(QLatin1Char(' '));
         }, QStringLiteral("Tabelas criadas."));
     });
 
