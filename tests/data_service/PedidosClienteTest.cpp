@@ -2,7 +2,11 @@
 
 #include "ServiceFixture.h"
 #include "data_service/PedidosCliente.h"
+#include "data_service/StatementCatalog.h"
 #include "support/Clock.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Srv_Ovt05200;
 
@@ -211,6 +215,78 @@ TEST_P(PedidosClienteTest, EstimateFromTheMediansOfItsProductsOnlyWithEnoughHist
             EXPECT_EQ(p.estimativaMin, std::optional<int>(4)) << "6 minutes of median, 2 gone";
         else
             EXPECT_EQ(p.estimativaMin, std::nullopt) << "2001 is in 19 finished orders only";
+    }
+}
+
+/// The plan of a statement for branch 0001 and a recent moment, one line per step.
+QString planOf(TestDatabase &db, const QString &sql)
+{
+    const QVariantMap values = {{"P_CDFILIAL", "0001"}, {"P_DTPRONTO", hoje(12, 0)}, {"P_DTINICIO", hoje(12, 0).addDays(-28)}};
+    QString plan;
+    if (db.kind() == Platform::DbKind::SQLite) {
+        Platform::Query explain(db.connection());
+        explain.setSql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            explain.setParam(it.key(), it.value());
+        for (const QVariantList &row : explain.packet().rows)
+            plan += row.last().toString() + QLatin1Char('\n');
+        return plan;
+    }
+    // EXPLAIN cannot be prepared with parameters by the driver: prepared by hand, values written out
+    const Platform::Query::Placeholders p = Platform::Query::parsePlaceholders(sql);
+    QString numbered = p.sql;
+    QStringList arguments;
+    for (int i = 0; i < p.names.size(); ++i) {
+        numbered.replace(numbered.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(i + 1));
+        const QVariant value = values.value(p.names[i]);
+        arguments << QLatin1Char('\'') + (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODate)
+                                                                                 : value.toString()) + QLatin1Char('\'');
+    }
+    db.exec(QStringLiteral("PREPARE painel_plano AS ") + numbered);
+    QSqlQuery explain(db.connection().database());
+    if (!explain.exec(QStringLiteral("EXPLAIN EXECUTE painel_plano(%1)").arg(arguments.join(QLatin1Char(',')))))
+        plan = explain.lastError().text();
+    while (explain.next())
+        plan += explain.value(0).toString() + QLatin1Char('\n');
+    db.exec(QStringLiteral("DEALLOCATE painel_plano"));
+    return plan;
+}
+
+TEST_P(PedidosClienteTest, ReadsAreServedByIndexesNotByTheWholeFinishedList)
+{
+    const bool sqlite = GetParam() == Platform::DbKind::SQLite;
+    if (!sqlite) {
+        // three months of finished orders and their statistics
+        db->exec(QStringLiteral(
+            "INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSCHAVEPEDKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, "
+            "CDSETOR, DTULTATU) "
+            "SELECT '0001', LPAD(G::TEXT, 10, '0'), 'C|' || G || '|01', TIMESTAMP '2025-12-01 11:00' + G * INTERVAL '6 minutes', "
+            "'4', '002000', '01', TIMESTAMP '2025-12-01 11:20' + G * INTERVAL '6 minutes' FROM GENERATE_SERIES(1, 20000) G"));
+        db->exec(QStringLiteral(
+            "INSERT INTO ENTREGAKIV (CDFILIAL, DSCHAVEPEDKIV, DTPRONTOPEDKIV, DTENTREGAKIV) "
+            "SELECT '0001', 'C|' || G, TIMESTAMP '2025-12-01 11:20' + G * INTERVAL '6 minutes', "
+            "TIMESTAMP '2025-12-01 11:22' + G * INTERVAL '6 minutes' FROM GENERATE_SERIES(1, 20000) G"));
+        for (const char *table : {"PEDIDOKIV", "ITPEDIDOKIV", "ENTREGAKIV"})
+            db->exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
+    }
+    const struct { const char *statement; QStringList sqlite; } cases[] = {
+        {"adqPedidosCliente", {"P USING INDEX XPEDIDOKIV_BOARD", "P USING INDEX XPEDIDOKIV_FINAL"}},
+        {"adqEntregasCliente", {"ENTREGAKIV USING INDEX XENTREGAKIV_PRONTO"}},
+        {"adqTemposProdutos", {"P USING INDEX XPEDIDOKIV_FINAL", "H USING INDEX XPEDIDOKIVHIST_FINAL"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const QString sql = StatementCatalog::instance().form(QLatin1String(c.statement), GetParam());
+        const QString plan = planOf(*db, sql);
+        if (sqlite) {
+            for (const char *table : {"SCAN P", "SCAN H", "SCAN ENTREGAKIV"})
+                EXPECT_FALSE(plan.split(QLatin1Char('\n')).contains(QLatin1String(table))) << plan.toStdString();
+            for (const QString &index : c.sqlite)
+                EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH ") + index)) << index.toStdString() << "\n" << plan.toStdString();
+        } else {
+            EXPECT_FALSE(plan.contains(QStringLiteral("Seq Scan on pedidokiv"))) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QStringLiteral("Seq Scan on entregakiv"))) << plan.toStdString();
+        }
     }
 }
 
