@@ -460,6 +460,26 @@ class PainelCommandLine(unittest.TestCase):
                 self.assertEqual(run.returncode, code, run.stdout + run.stderr)
                 self.assertIn(text, run.stdout + run.stderr)
 
+    def test_wrong_pins_in_a_row_make_the_counter_wait(self):
+        store = Store("sqlite")
+        try:
+            store.finish("0000000003")
+            painel = Painel(store)
+            try:
+                form = {"Content-Type": "application/x-www-form-urlencoded"}
+                for attempt in range(5):
+                    status, _, _ = painel.get("/balcao/entrega", b"pin=1111&rotulo=003", form)
+                    self.assertEqual(status, 403, attempt)
+                # the right PIN waits too, and nothing is written
+                status, _, body = painel.get("/balcao/entrega", f"pin={PIN}&rotulo=003".encode(), form)
+                self.assertEqual(status, 429, body)
+                self.assertIn("espere 30 segundos", json.loads(body)["erro"])
+                self.assertEqual(store.query("SELECT COUNT(*) FROM ENTREGAKIV"), [["0"]])
+            finally:
+                painel.stop()
+        finally:
+            store.close()
+
     def test_health_says_what_fails(self):
         store = Store("sqlite")
         try:

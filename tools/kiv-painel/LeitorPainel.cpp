@@ -14,6 +14,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kSonda = std::chrono::milliseconds(200);
+// a database that cannot tell of changes is read at most this often
+constexpr auto kSemAviso = std::chrono::seconds(1);
 constexpr auto kLeituraSempre = std::chrono::seconds(10);
 constexpr auto kEsperaAposFalha = std::chrono::seconds(1);
 constexpr auto kTempos = std::chrono::minutes(30);
@@ -149,7 +151,7 @@ void LeitorPainel::roda()
     const auto rdm = threadDataModule();
     TemposProdutos tempos;
     bool temTempos = false;
-    Clock::time_point temposEm{}, lidoEm{}, falhouEm{};
+    Clock::time_point temposEm{}, lidoEm{}, falhouEm{}, sondadoEm{};
     bool forca = true, ultimaOk = false, falhaDita = false;
     std::string ultimaLeitura;
 
@@ -188,9 +190,14 @@ void LeitorPainel::roda()
         if (!ultimaOk && !forca && agora - falhouEm < kEsperaAposFalha)
             ler = false;
         else if (!ler && ultimaOk) {
-            // the board's probe over every sector; without a change it reads nothing
-            const ServiceResult mudou = getMudancaPedidos(m_config.filial, QString(), QDate::currentDate(), false);
-            ler = !mudou.isEmpty();
+            // the board's probe over every sector; without a change it reads nothing. Where the
+            // database has no way to tell, the probe always says "changed": once a second then.
+            const bool ouve = rdm->sondaMudancas.temVersao || rdm->sondaMudancas.escuta;
+            if (ouve || agora - sondadoEm >= kSemAviso) {
+                sondadoEm = agora;
+                const ServiceResult mudou = getMudancaPedidos(m_config.filial, QString(), QDate::currentDate(), false);
+                ler = !mudou.isEmpty();
+            }
         }
         if (ler) {
             auto nova = std::make_shared<Foto>();

@@ -218,9 +218,11 @@ void ServidorPainel::rotas()
             erro(res, 403, QStringLiteral("O balcão não tem PIN configurado (pin= no arquivo de configuração)."));
             return;
         }
+        const auto agora = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(m_pinMutex);
-            if (std::chrono::steady_clock::now() < m_pinBloqueadoAte) {
+            const auto t = m_tentativas.find(req.remote_addr);
+            if (t != m_tentativas.end() && agora < t->second.bloqueadoAte) {
                 erro(res, 429, QStringLiteral("PIN errado vezes demais; espere %1 segundos.").arg(EsperaPinS));
                 return;
             }
@@ -232,12 +234,16 @@ void ServidorPainel::rotas()
         {
             std::lock_guard lock(m_pinMutex);
             if (!pinCerto) {
-                if (++m_pinErrados >= TentativasPin) {
-                    m_pinErrados = 0;
-                    m_pinBloqueadoAte = std::chrono::steady_clock::now() + std::chrono::seconds(EsperaPinS);
+                // the table stays small: addresses whose wait is over are forgotten
+                if (m_tentativas.size() > 1024)
+                    std::erase_if(m_tentativas, [&](const auto &e) { return e.second.bloqueadoAte < agora; });
+                Tentativas &t = m_tentativas[req.remote_addr];
+                if (++t.erradas >= TentativasPin) {
+                    t.erradas = 0;
+                    t.bloqueadoAte = agora + std::chrono::seconds(EsperaPinS);
                 }
             } else {
-                m_pinErrados = 0;
+                m_tentativas.erase(req.remote_addr);
             }
         }
         if (!pinCerto) {

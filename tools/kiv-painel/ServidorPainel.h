@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -42,7 +43,13 @@ private:
     std::unique_ptr<httplib::Server> m_servidor;
     std::atomic<int> m_emCurso{0};
     std::atomic<int> m_eventos{0};
+    /// Wrong PINs in a row, and until when the counter waits, by the client's address: a device
+    /// that guesses does not lock the real counter out.
+    struct Tentativas
+    {
+        int erradas = 0;
+        std::chrono::steady_clock::time_point bloqueadoAte{};
+    };
     std::mutex m_pinMutex;
-    int m_pinErrados = 0;
-    std::chrono::steady_clock::time_point m_pinBloqueadoAte{};
+    std::map<std::string, Tentativas> m_tentativas;
 };
