@@ -190,16 +190,18 @@ def bench(kind, work):
             say(f"{kind}: {len(orders)} pedidos de cliente em preparo; {FINISHES} finalizações cronometradas")
             page = Stream(port)
             time.sleep(1)
-            delays = []
+            delays, lost = [], 0
             for key, numbers, label in orders[:FINISHES]:
                 if label in page.ready_at:
-                    continue
+                    continue  # a label shown ready already (two sales with one ticket code) cannot be timed
                 committed = finish(store, numbers)
                 end = time.monotonic() + 10
                 while label not in page.ready_at and time.monotonic() < end:
                     time.sleep(0.002)
                 if label in page.ready_at:
                     delays.append((page.ready_at[label] - committed) * 1000)
+                else:
+                    lost += 1
                 time.sleep(0.5 + (len(delays) % 3) * 0.5)
             page.close()
             rest = orders[FINISHES:]
@@ -226,7 +228,7 @@ def bench(kind, work):
             painel.wait(timeout=20)
         return {
             "kind": kind, "orders": estimate[0], "estimated": estimate[1], "mae": estimate[2], "p90e": estimate[3],
-            "actual": estimate[4], "samples": len(delays), "p50": quantile(delays, 0.5), "p95": quantile(delays, 0.95),
+            "actual": estimate[4], "samples": len(delays), "lost": lost, "p50": quantile(delays, 0.5), "p95": quantile(delays, 0.95),
             "share": (cpu1 - cpu0) / (t1 - t0), "pages": PAGES, "changes": changes,
             "min_states": min(got) if got else 0,
         }
