@@ -254,19 +254,21 @@ def main():
         "finished order of the demo week (its slowest product's median over the week, the order itself",
         "included) against the time it took, in whole minutes as the page shows it.",
         "",
-        f"| Database | Finish to TV p50 | p95 | Finishes | {PAGES} pages, share of one core | States each page got (of changes) "
+        f"| Database | Finish to TV p50 | p95 | Finishes (not seen in 10 s) | {PAGES} pages, share of one core | States each page got (of changes) "
         "| Estimate: orders with one / finished | Median absolute error | p90 error | Median time taken |",
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for r in results:
         lines.append(f"| {'SQLite' if r['kind'] == 'sqlite' else 'PostgreSQL'} | {r['p50']:.0f} ms | {r['p95']:.0f} ms | "
-                     f"{r['samples']} | {100 * r['share']:.2f} % | {r['min_states']} ({r['changes']}) | "
+                     f"{r['samples']} ({r['lost']}) | {100 * r['share']:.2f} % | {r['min_states']} ({r['changes']}) | "
                      f"{r['estimated']} / {r['orders']} | {r['mae']} min | {r['p90e']} min | {r['actual']} min |")
     lines.append("")
     checks = []
     for r in results:
         name = "SQLite" if r["kind"] == "sqlite" else "PostgreSQL"
-        checks.append(f"- {name}, finish to TV p95 {r['p95']:.0f} ms (at most 1,000) — **{'met' if r['p95'] <= 1000 else 'missed'}**")
+        ok = r["p95"] <= 1000 and r["lost"] == 0
+        checks.append(f"- {name}, finish to TV p95 {r['p95']:.0f} ms, {r['lost']} not seen (at most 1,000 ms, none lost) — "
+                      f"**{'met' if ok else 'missed'}**")
     lines += checks + [""]
     text = "\n".join(lines)
     os.makedirs(OUT, exist_ok=True)
