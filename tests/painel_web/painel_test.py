@@ -401,6 +401,27 @@ class PainelHostile(unittest.TestCase):
             for s in hanging:
                 s.close()
 
+    def test_open_pages_are_capped_and_the_rest_still_answers(self):
+        streams = []
+        try:
+            for _ in range(128):
+                s = socket.create_connection(("127.0.0.1", self.painel.port), timeout=30)
+                s.sendall(b"GET /eventos HTTP/1.1\r\nHost: x\r\n\r\n")
+                streams.append(s)
+            # each stream has its first answer before the next page asks
+            for s in streams:
+                self.assertEqual(status_of(s.recv(64)), 200)
+            answer = raw(self.painel.port, b"GET /eventos HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            self.assertEqual(status_of(answer), 503, answer[:200])
+            self.assertIn("Telas demais".encode(), answer)
+            self.assertEqual(self.painel.get("/saude")[0], 200)
+        finally:
+            for s in streams:
+                s.close()
+        # the places come back once the pages are gone
+        wait_for(lambda: status_of(raw(self.painel.port, b"GET /eventos HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                       read_timeout=1)) == 200, 20, interval=0.5, what="a place for a page again")
+
     def test_headers_of_every_page(self):
         for path, kind in (("/", "text/html"), ("/painel.js", "text/javascript"), ("/painel.css", "text/css"),
                            ("/balcao", "text/html"), ("/balcao.js", "text/javascript"), ("/estado", "application/json"),
