@@ -50,7 +50,7 @@ def pg_settings():
 class Store:
     """A fresh database with the demo base and its eight kitchen orders, made by kiv-admin."""
 
-    def __init__(self, kind):
+    def __init__(self, kind, history_days=0):
         self.kind = kind
         self.dir = tempfile.mkdtemp(prefix="kiv-painel-")
         if kind == "sqlite":
@@ -63,6 +63,11 @@ class Store:
             self.psql("postgres", f"CREATE DATABASE {self.db}")
             self.conexao = (f"Provider=PostgreSQL;Server={pg['Server']};Port={pg['Port']};Database={self.db};"
                             f"User ID={pg['User ID']}")
+        if history_days:
+            # finished orders of the days before, as ./kiv demo stages them: the estimate's history
+            self.admin("demo-data")
+            self.admin("simulate", "--dias-historico", str(history_days), "--linhas-dia", "400", "--quantidade", "0",
+                       "--seed", "1")
         self.admin("demo-data", "--pedidos")
 
     def psql(self, database, sql):
@@ -254,9 +259,6 @@ class PainelBrowser:
                 return Array.from(document.querySelectorAll('#lista-pronto .pedido')).filter(e => {
                     const r = e.getBoundingClientRect(); return r.bottom > col.bottom + 1 || r.right > col.right + 1; }).length;""")
             self.assertEqual(overflow, 0, f"{width}x{height}")
-            if width == 1920:
-                self.driver.execute_script("document.getElementById('chamada').hidden = true")
-                self.driver.save_screenshot(os.path.join(BUILD, f"painel-{self.kind}-1920x1080.png"))
 
     def test_4_a_counter_mark_removes_the_number(self):
         self.store.finish(self.number(8))
@@ -305,6 +307,38 @@ class PainelBrowser:
         # an order finished now reaches the page that reconnected by itself
         self.store.finish(self.number(1))
         wait_for(lambda: "001" in labels(self.driver, "pronto"), 10, what="001 ready after the restart")
+
+
+class PainelPicture(unittest.TestCase):
+    """The page at 1920 x 1080 on a store with two days of history behind its orders: the
+    estimates show, and the picture of the README is taken (build/painel-1920x1080.png)."""
+
+    def test_estimates_show_and_the_picture_is_taken(self):
+        store = Store("sqlite", history_days=2)
+        self.addCleanup(store.close)
+        painel = Painel(store)
+        self.addCleanup(painel.stop)
+        driver = browser(1920, 1080)
+        self.addCleanup(driver.quit)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1920, "height": 1080, "deviceScaleFactor": 1, "mobile": False})
+        open_orders = store.query("SELECT NRPEDIDOKIV FROM PEDIDOKIV WHERE IDSTATUSPEDKIV <> '4' ORDER BY NRPEDIDOKIV")
+        self.assertGreaterEqual(len(open_orders), 8)
+        for (numero,) in open_orders[:3]:
+            store.finish(numero)
+        driver.get(painel.url + "/")
+        wait_for(lambda: len(labels(driver, "pronto")) == 3, 15, what="three ready")
+        estimates = wait_for(lambda: driver.execute_script(
+            "return Array.from(document.querySelectorAll('#lista-preparo .estimativa')).map(e => e.textContent)"), 15,
+            what="estimates shown")
+        for text in estimates:
+            self.assertRegex(text, r"^~\d+ min$")
+        # the estimate of /estado is what the page shows
+        shown = {p["estimativa_min"] for p in painel.estado()["preparo"]}
+        self.assertTrue({int(t[1:-4]) for t in estimates} <= shown)
+        wait_for(lambda: driver.execute_script("return document.getElementById('chamada').hidden"), 30,
+                 what="the calls end")
+        driver.save_screenshot(os.path.join(BUILD, "painel-1920x1080.png"))
 
 
 class PainelBrowserSQLite(PainelBrowser, unittest.TestCase):
