@@ -285,10 +285,25 @@ class PainelBrowser:
             numero.send_keys("008\n")
             wait_for(lambda: message.text == "Pedido 008 entregue.", 10, what="008 delivered")
             self.assertEqual(self.store.query("SELECT DSCHAVEPEDKIV, CDCAIXA FROM ENTREGAKIV"), [["C|0000000007", "009"]])
+            # or a click on the ready number
+            self.store.finish(self.number(3))
+            def click_003():
+                from selenium.common.exceptions import StaleElementReferenceException
+                try:
+                    found = self.driver.find_elements("xpath", "//div[@id='prontos']/button[text()='003']")
+                    if found:
+                        found[0].click()
+                        return True
+                except StaleElementReferenceException:
+                    pass  # the list was drawn anew by the next state: look again
+                return False
+            wait_for(click_003, 10, what="003 clicked on the counter")
+            wait_for(lambda: message.text == "Pedido 003 entregue.", 10, what="003 delivered by a click")
+            self.assertEqual(self.store.query("SELECT COUNT(*) FROM ENTREGAKIV"), [["2"]])
         finally:
             self.driver.close()
             self.driver.switch_to.window(tv)
-        wait_for(lambda: "008" not in labels(self.driver, "pronto"), 5, what="008 leaves the TV")
+        wait_for(lambda: not {"008", "003"} & set(labels(self.driver, "pronto")), 5, what="008 and 003 leave the TV")
         self.assertNotIn("008", [p["rotulo"] for p in self.painel.estado()["pronto"]])
 
     def test_5_the_page_comes_back_after_a_server_restart(self):
