@@ -115,7 +115,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     leitor.inicia();
-    QTextStream(stdout) << "kiv-painel: atendendo em http://" << QString::fromStdString(host) << ":" << ligada << "/" << Qt::endl;
+    // an IPv6 address goes in brackets in a URL
+    const QString hostUrl = host.find(':') != std::string::npos ? QStringLiteral("[%1]").arg(QString::fromStdString(host))
+                                                                : QString::fromStdString(host);
+    QTextStream(stdout) << "kiv-painel: atendendo em http://" << hostUrl << ":" << ligada << "/" << Qt::endl;
 
     std::thread vigia([&] {
         int sinal = 0;
