@@ -16,8 +16,9 @@ CREATE TABLE ENTREGAKIV (
 CREATE INDEX XENTREGAKIV_PRONTO ON ENTREGAKIV (CDFILIAL, DTPRONTOPEDKIV);
 CREATE INDEX XENTREGAKIV_DATA ON ENTREGAKIV (CDFILIAL, DTENTREGAKIV);
 
--- the pickup screens of the branch hear of a delivery at once, as the boards hear of orders
-CREATE OR REPLACE FUNCTION KIV_AVISA_PEDIDOS() RETURNS trigger LANGUAGE plpgsql AS
+-- the pickup screens of the branch hear of a delivery at once, on the boards' channel (a
+-- function of its own: the table may come to a store made before the boards' triggers)
+CREATE FUNCTION KIV_AVISA_ENTREGAS() RETURNS trigger LANGUAGE plpgsql AS
 $$BEGIN PERFORM pg_notify('kiv_pedidos', CASE TG_OP WHEN 'DELETE' THEN OLD.CDFILIAL ELSE NEW.CDFILIAL END); RETURN NULL; END$$;
 CREATE TRIGGER KIV_AVISO_ENTREGAKIV AFTER INSERT OR DELETE ON ENTREGAKIV
-    FOR EACH ROW EXECUTE FUNCTION KIV_AVISA_PEDIDOS();
+    FOR EACH ROW EXECUTE FUNCTION KIV_AVISA_ENTREGAS();
