@@ -228,8 +228,13 @@ ServiceResult getPedidosCliente(const QString &STCDFILIAL, int inMinutosPronto, 
                 novo.preparo << p;
             }
         }
+        // within one second, the higher order number is the newer order
         const auto maisNovoPrimeiro = [](const PedidoCliente &a, const PedidoCliente &b) {
-            return a.desde != b.desde ? a.desde > b.desde : a.chave < b.chave;
+            if (a.desde != b.desde)
+                return a.desde > b.desde;
+            if (a.numeros.value(a.numeros.size() - 1) != b.numeros.value(b.numeros.size() - 1))
+                return a.numeros.value(a.numeros.size() - 1) > b.numeros.value(b.numeros.size() - 1);
+            return a.chave < b.chave;
         };
         std::sort(novo.preparo.begin(), novo.preparo.end(), maisNovoPrimeiro);
         std::sort(novo.pronto.begin(), novo.pronto.end(), maisNovoPrimeiro);

@@ -216,6 +216,8 @@ class PainelBrowser:
     def test_2_a_finish_moves_the_number_to_ready_and_calls_it_with_the_chime(self):
         self.open_page()
         before = self.driver.execute_script("return window.kivPainel.sons")
+        # spoken calls are off unless the settings ask
+        self.driver.execute_script("window.kivFalas = []; speechSynthesis.speak = u => kivFalas.push(u.text);")
         self.store.finish(self.number(2))
         finished = time.monotonic()
         wait_for(lambda: "002" in labels(self.driver, "pronto"), 10, interval=0.02, what="002 ready on the page")
@@ -232,6 +234,7 @@ class PainelBrowser:
             "002")
         wait_for(lambda: self.driver.execute_script("return document.getElementById('chamada').hidden"), 10,
                  what="the call ends")
+        self.assertEqual(self.driver.execute_script("return window.kivFalas"), [])
 
     def test_3_sizes_hold_at_both_screens(self):
         self.store.finish(self.number(6))
@@ -326,12 +329,13 @@ class PainelBrowser:
 
 class PainelPicture(unittest.TestCase):
     """The page at 1920 x 1080 on a store with two days of history behind its orders: the
-    estimates show, and the picture of the README is taken (build/painel-1920x1080.png)."""
+    estimates show, a call is spoken when the settings ask, and the picture of the README is
+    taken (build/painel-1920x1080.png)."""
 
     def test_estimates_show_and_the_picture_is_taken(self):
         store = Store("sqlite", history_days=2)
         self.addCleanup(store.close)
-        painel = Painel(store)
+        painel = Painel(store, config=f"filial=0001\npin={PIN}\nvoz=sim\n")
         self.addCleanup(painel.stop)
         driver = browser(1920, 1080)
         self.addCleanup(driver.quit)
@@ -343,6 +347,7 @@ class PainelPicture(unittest.TestCase):
             store.finish(numero)
         driver.get(painel.url + "/")
         wait_for(lambda: len(labels(driver, "pronto")) == 3, 15, what="three ready")
+        wait_for(lambda: driver.execute_script("return window.kivPainel.estados > 0"), 15, what="first state")
         estimates = wait_for(lambda: driver.execute_script(
             "return Array.from(document.querySelectorAll('#lista-preparo .estimativa')).map(e => e.textContent)"), 15,
             what="estimates shown")
@@ -351,6 +356,14 @@ class PainelPicture(unittest.TestCase):
         # the estimate of /estado is what the page shows
         shown = {p["estimativa_min"] for p in painel.estado()["preparo"]}
         self.assertTrue({int(t[1:-4]) for t in estimates} <= shown)
+        # a call, spoken in pt-BR
+        driver.execute_script("window.kivFalas = []; speechSynthesis.speak = u => kivFalas.push([u.lang, u.text]);")
+        store.finish(open_orders[3][0])
+        spoken = wait_for(lambda: driver.execute_script("return window.kivFalas.length ? window.kivFalas : null"), 15,
+                          what="the call spoken")
+        called = driver.execute_script("return window.kivPainel.chamadas")
+        self.assertEqual(len(called), 1)
+        self.assertEqual(spoken, [["pt-BR", "Pedido " + " ".join(called[0]) + ", pronto"]])
         wait_for(lambda: driver.execute_script("return document.getElementById('chamada').hidden"), 30,
                  what="the calls end")
         driver.save_screenshot(os.path.join(BUILD, "painel-1920x1080.png"))
