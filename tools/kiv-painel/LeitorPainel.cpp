@@ -187,7 +187,8 @@ void LeitorPainel::roda()
         }
 
         bool ler = forca || agora - lidoEm >= kLeituraSempre;
-        if (!ultimaOk && !forca && agora - falhouEm < kEsperaAposFalha)
+        // a database out of reach is asked again once a second, not at every probe
+        if (!ultimaOk && falhouEm != Clock::time_point{} && agora - falhouEm < kEsperaAposFalha)
             ler = false;
         else if (!ler && ultimaOk) {
             // the board's probe over every sector; without a change it reads nothing. Where the
