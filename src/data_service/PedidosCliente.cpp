@@ -83,9 +83,9 @@ double mediana(QList<double> valores)
 
 QString chavePedidoCliente(const QString &dsChavePedKiv)
 {
-    const QStringList partes = dsChavePedKiv.split(QLatin1Char('|'));
-    const bool cupom = partes.size() == 3 && partes[0] == QLatin1String("C");
-    const bool balcao = partes.size() == 4 && partes[0] == QLatin1String("B");
+    const QStringList campos = dsChavePedKiv.split(QLatin1Char('|'));
+    const bool cupom = campos.size() == 3 && campos[0] == QLatin1String("C");
+    const bool balcao = campos.size() == 4 && campos[0] == QLatin1String("B");
     if (cupom || balcao)
         return dsChavePedKiv.left(dsChavePedKiv.lastIndexOf(QLatin1Char('|')));
     return dsChavePedKiv;
