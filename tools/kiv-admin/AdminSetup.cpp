@@ -46,7 +46,8 @@ int withDatabase(const std::function<void(Platform::Connection &, QString &done)
 
 const AdminCommand schema(
     {.name = "schema",
-     .summary = "cria as tabelas num banco de dados vazio; num banco do quadro, as que faltam (histórico, entregas no balcão)",
+     .summary = "cria as tabelas num banco de dados vazio; num banco da suíte, só as do quadro; num banco do quadro "
+                "sem o histórico, a tabela dos batimentos ou a das entregas no balcão, as que faltam",
      .database = Command::Database::Makes},
     [](const AdminArgs &) {
         return withDatabase([](Platform::Connection &c, QString &done) {
@@ -54,14 +55,23 @@ const AdminCommand schema(
                 Suite::createSchema(c);
                 return;
             }
-            QStringList criadas;
+            // the suite's own database: the board's tables beside its own
+            if (Suite::createBoardTables(c)) {
+                done = QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
+                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST, ENTREGAKIV).");
+                return;
+            }
+            // a board's store made before a part of it: the part is added
+            QStringList made;
             if (Suite::createHistory(c))
-                criadas << QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+                made << QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+            if (Suite::createHeartbeat(c))
+                made << QStringLiteral("Tabela dos batimentos dos quadros criada (KIVQUADRO).");
             if (Suite::createDelivered(c))
-                criadas << QStringLiteral("Tabela das entregas no balcão criada (ENTREGAKIV).");
-            if (criadas.isEmpty())
+                made << QStringLiteral("Tabela das entregas no balcão criada (ENTREGAKIV).");
+            if (made.isEmpty())
                 Suite::createSchema(c);  // every table is there: says so
-            done = criadas.join(QLatin1Char(' '));
+            done = made.join(QLatin1Char(' '));
         }, QStringLiteral("Tabelas criadas."));
     });
 
