@@ -105,12 +105,13 @@ TEST_P(BoardsCli, AStoreMadeBeforeTheHeartbeatGetsItFromSchema)
 }
 
 // What a DBA runs on the suite's own database: the suite's tables are there, the board's
-// script and the history's add the rest, and kiv-admin schema then finds nothing missing.
+// script, the history's and the counter deliveries' add the rest, and kiv-admin schema then
+// finds nothing missing.
 TEST_P(BoardsCli, TheBoardsScriptAddsItsTablesBesideTheSuites)
 {
     auto fresh = TestDatabase::createEmpty(GetParam());
     const QString form = GetParam() == DbKind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
-    for (const char *script : {"schema", "board", "history"})
+    for (const char *script : {"schema", "board", "history", "delivered"})
         for (const QString &sql : Suite::scriptStatements(QStringLiteral(KIV_SOURCE_DIR "/suite/%1_%2.sql")
                                                               .arg(QLatin1String(script), form)))
             fresh->exec(sql);
