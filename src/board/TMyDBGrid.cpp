@@ -80,6 +80,12 @@ int TMyDBGrid::VisibleRowCount() const
     return qMax(1, viewportHeight() / qMax(1, DefaultRowHeight()));
 }
 
+void TMyDBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    viewport()->update();
+}
+
 int TMyDBGrid::TopRow() const
 {
     // scrolled to its end, the grid shows the last rows against its foot: a sliver of the row

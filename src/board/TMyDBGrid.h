@@ -54,6 +54,11 @@ public:
     /// The toolkit's grid has no type-ahead search: a typed character moves no row.
     void keyboardSearch(const QString &) override {}
 
+protected:
+    /// Scrolling paints the whole view anew: a row that an edge cut was painted without its
+    /// text, and its pixels moved into view would show the row sliced.
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     int viewportHeight() const;
 

@@ -9,6 +9,7 @@
 #include "board/ConnectionBar.h"
 #include "board/FinalizaDireta.h"
 #include "board/LinhasRemovidas.h"
+#include "board/QuantityText.h"
 #include "board/SeloCancelado.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
@@ -93,6 +94,20 @@ QString ultimoItemLido(const Platform::DataPacket &linhas, const QString &stNrPe
 
 /// Largest refresh interval the timer can count, in milliseconds.
 constexpr qint64 MaxIntervalMs = std::numeric_limits<int>::max();
+
+/// The finished orders' lines read as the slots read them: each line's quantity before its
+/// product.
+Platform::DataPacket comQuantidades(Platform::DataPacket packet)
+{
+    const int nome = packet.columnIndex(QStringLiteral("NMPRODUTO"));
+    const int quantidade = packet.columnIndex(QStringLiteral("QTPRODPEKIV"));
+    if (nome < 0 || quantidade < 0)
+        return packet;
+    for (QVariantList &row : packet.rows)
+        if (nome < row.size())
+            row[nome] = quantityText(row.value(quantidade)) + QStringLiteral("  ") + row.value(nome).toString();
+    return packet;
+}
 
 } // namespace
 
@@ -428,7 +443,7 @@ void TfrmContrPed::MontaMenuRecuperacao()
         const Platform::DataPacket packet =
             Support::MensagemMetodo(Srv_Ovt05200::getPedidoFinalizado(stFilialLogin), true, 0,
                                     QStringLiteral("getPedidoFinalizado"), Unidade, stFilialLogin, QString());
-        cdsRecMenu->loadPacket(packet);
+        cdsRecMenu->loadPacket(comQuantidades(packet));
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
         aviso(e.message(), 3, QString());

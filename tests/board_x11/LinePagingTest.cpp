@@ -1,7 +1,8 @@
 // Keypad + and − on a real X server (Xvfb, no window manager), typed by xdotool as raw keycodes:
-// each press pages the selected slot by the rows it shows, and the arrows go where there is
-// nothing more. The board runs in a process of this program of its own on the X server, where
-// the rows in view are read from the grid itself.
+// each press pages the selected slot by the rows it shows, the arrows go where there is nothing
+// more, and what the screen shows of the slot is its rows whole, accents and all (the pixels that
+// scrolling moves are no rows sliced). The board runs in a process of this program of its own on
+// the X server, where the rows in view are read from the grid and the screen from the server.
 
 #include "common/board/BoardFixture.h"
 
@@ -11,7 +12,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QRegion>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using KivTest::BoardFixture;
@@ -73,20 +79,44 @@ QPair<int, int> rowsInView(Cli_Ovt05200::TMyDBGrid *grid)
     return {first, last < 0 ? grid->model()->rowCount() - 1 : last};
 }
 
+/// How many pixels of grid's rows the X server's screen shows otherwise than the grid paints
+/// them now, but for those of the widgets over it (the slot's arrows, where they show).
+int staleOnScreen(Cli_Ovt05200::TMyDBGrid *grid, const QList<QWidget *> &over)
+{
+    QWidget *view = grid->viewport();
+    const QPoint at = view->mapToGlobal(QPoint(0, 0));
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y(), view->width(), view->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != painted.size())
+        return view->width() * view->height();
+    QRegion covered;
+    for (QWidget *widget : over)
+        if (widget->isVisible())
+            covered += QRect(view->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))), widget->size());
+    int stale = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            stale += screen.pixel(x, y) != painted.pixel(x, y) && !covered.contains(QPoint(x, y)) ? 1 : 0;
+    return stale;
+}
+
 // The board's side, run by the test below in a process on the X server.
 TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
 {
     ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb"));
     BoardFixture f;
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= 10; ++i) {
         BoardFixture::TabLine line;
-        line.product = QStringLiteral("PRATO %1").arg(i);
+        line.product = QString::fromUtf8("FILÉ À PARMEGIANA ÉPICA À MODA %1").arg(i);
         f.addTabLine(line);
     }
     f.start();
     Cli_Ovt05200::TfrmContrPed &w = f.window();
     auto *grid = w.dbgPedido[1];
-    ASSERT_EQ(w.cdsPedidosGrid[1]->recordCount(), 20);
+    ASSERT_EQ(w.cdsPedidosGrid[1]->recordCount(), 20) << "each name takes two rows";
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return w.isVisible() && grid->isVisible(); }));
     // the keyboard goes where the pointer is when no window manager gives the focus
     const QPoint centre = w.mapToGlobal(w.rect().center());
@@ -97,6 +127,7 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
         return w.stBordaVisivel == QLatin1String("1");
     })) << "keypad 6 did not reach the board";
     ASSERT_EQ(rowsInView(grid), qMakePair(0, 6));
+    const QList<QWidget *> arrows = {w.bbbProdAcimaCol[1], w.bbbProdAbaixoCol[1]};
 
     struct Step
     {
@@ -116,6 +147,8 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
             return rowsInView(grid) == step.inView && w.bbbProdAcimaCol[1]->isVisible() == step.up
                 && w.bbbProdAbaixoCol[1]->isVisible() == step.down;
         })) << "in view " << rowsInView(grid).first << " to " << rowsInView(grid).second;
+        EXPECT_TRUE(BoardFixture::waitUntil([&] { return staleOnScreen(grid, arrows) == 0; }))
+            << staleOnScreen(grid, arrows) << " pixels on the screen are not the rows in view";
     }
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1")) << "paging moved the selection";
 }

@@ -85,6 +85,17 @@ const CatalogueEntry kCatalogue[] = {
     {"acmInsereItensPedidoConjunto", {"P_ITENS"}},
     {"acmUpdItensVendaConjunto", {"P_LINHAS"}},
     {"acmUpdItComandaVenConjunto", {"P_LINHAS"}},
+    {"adqPedidosCliente", {"P_CDFILIAL", "P_DTPRONTO"}},
+    {"adqEntregasCliente", {"P_CDFILIAL", "P_DTPRONTO"}},
+    {"acmEntregaPedido", {"P_CDFILIAL", "P_DSCHAVEPEDKIV", "P_DTPRONTOPEDKIV", "P_DTENTREGAKIV", "P_CDCAIXA"}},
+    {"adqTemposProdutos", {"P_DTINICIO", "P_CDFILIAL"}},
+    {"acmAtualizaQuadro", {"P_CDSETOR", "P_DSVERSAO", "P_NMHOST", "P_DTULTATUOK", "P_DTULTFALHA", "P_DSULTFALHA",
+                           "P_CDFILIAL", "P_CDCAIXA"}},
+    {"acmInsereQuadro", {"P_CDFILIAL", "P_CDCAIXA", "P_CDSETOR", "P_DSVERSAO", "P_NMHOST", "P_DTULTATUOK", "P_DTULTFALHA",
+                         "P_DSULTFALHA"}},
+    {"adqQuadros", {}},
+    {"adqPermissaoTabela", {"P_TABELA", "P_PRIVILEGIO"}},
+    {"adqPermissaoColuna", {"P_TABELA", "P_PRIVILEGIO", "P_COLUNA"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

@@ -203,6 +203,7 @@ TEST_F(Package, PutsEveryFileInItsPlace)
     const Case cases[] = {
         {installed("bin/kiv-host"), Program},
         {installed("bin/kiv-admin"), Program},
+        {installed("bin/kiv-painel"), Program},
         {installed("bin/kiv-quadro"), Program, "packaging/kiv-quadro"},
         {library + "/libPkg_Ovt05200.so." KIV_VERSION, File},
         {installed("include/kiv/module/Pkg_Ovt05200.h"), SameAsSource, "src/module/Pkg_Ovt05200.h"},
@@ -210,6 +211,10 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {library + "/cmake/Pkg_Ovt05200/Pkg_Ovt05200Config.cmake", File},
         {installed("share/kiv/schema/schema_sqlite.sql"), SameAsSource, "suite/schema_sqlite.sql"},
         {installed("share/kiv/schema/schema_postgresql.sql"), SameAsSource, "suite/schema_postgresql.sql"},
+        {installed("share/kiv/schema/board_sqlite.sql"), SameAsSource, "suite/board_sqlite.sql"},
+        {installed("share/kiv/schema/board_postgresql.sql"), SameAsSource, "suite/board_postgresql.sql"},
+        {installed("share/kiv/schema/board_sqlserver.sql"), SameAsSource, "suite/board_sqlserver.sql"},
+        {installed("share/kiv/schema/board_oracle.sql"), SameAsSource, "suite/board_oracle.sql"},
         {installed("share/kiv/schema/history_sqlite.sql"), SameAsSource, "suite/history_sqlite.sql"},
         {installed("share/kiv/schema/history_postgresql.sql"), SameAsSource, "suite/history_postgresql.sql"},
         {installed("share/kiv/schema/history_sqlserver.sql"), SameAsSource, "suite/history_sqlserver.sql"},
@@ -222,6 +227,11 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {installed("share/doc/libpkg-ovt05200-0/changelog.gz"), File},
         {installed("share/man/man1/kiv-host.1.gz"), File},
         {installed("share/man/man1/kiv-admin.1.gz"), File},
+        {installed("share/man/man1/kiv-painel.1.gz"), File},
+        {installed("lib/systemd/user/kiv-painel.service"), File},
+        {installed("share/kiv/schema/delivered_sqlite.sql"), SameAsSource, "suite/delivered_sqlite.sql"},
+        {installed("share/kiv/schema/delivered_oracle.sql"), SameAsSource, "suite/delivered_oracle.sql"},
+        {installed("share/doc/kiv/docs/painel.png"), File},
         {installed("share/man/man1/kiv-quadro.1.gz"), File},
         {installed("lib/systemd/user/kiv-quadro.service"), File},
         {installed("share/xsessions/kiv-quadro.desktop"), File},
@@ -299,7 +309,7 @@ TEST_F(Package, InstalledProgramsWriteOnlyToTheUsersDataFolder)
     EXPECT_TRUE(QFileInfo(folder + "/kiv.db").isFile());
     EXPECT_TRUE(QFileInfo(folder + "/PARAMETROSKIV.CDS").isFile());
     EXPECT_TRUE(QFileInfo(folder + "/Dados/Cadastros/ControleAcess.cds").isFile());
-    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files).size(), 3) << "written beside the programs";
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files).size(), 4) << "written beside the programs";
 
     const ProgramRun board = runProgram(installed("bin/kiv-host"), {"--snapshot", userData.filePath("quadro.png")}, env);
     EXPECT_EQ(board.code, 0) << board.describe();
@@ -384,7 +394,11 @@ TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
     ASSERT_EQ(compile.code, 0) << compile.describe();
 
     QProcessEnvironment env = freshEnvironment();
-    QTemporaryDir emptyHost; // no parameter file: the board tells the operator and ends silently
+    // register 002 has no production sector: the board tells the operator and ends silently
+    QTemporaryDir emptyHost;
+    const ProgramRun parametros = runProgram(installed("bin/kiv-admin"),
+                                             {"parametros", "--pasta", emptyHost.path(), "--caixa", "002"}, env);
+    ASSERT_EQ(parametros.code, 0) << parametros.describe();
     env.insert("KIV_HOST_DIR", emptyHost.path());
     env.insert("KIV_CONEXAO", "Provider=SQLite;Data Source=" + database);
     env.insert("KIV_DIALOGS", "print");
@@ -398,12 +412,34 @@ TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
               4200);
 }
 
+TEST_F(Package, PickupScreenUnitIsValid)
+{
+    const QString unit = readText(installed("lib/systemd/user/kiv-painel.service"));
+    for (const char *line : {"\nExecStart=/usr/bin/kiv-painel\n", "\nRestart=on-failure\n", "\nRestartPreventExitStatus=2\n"})
+        EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath("kiv-painel.service");
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QString(unit).replace(QStringLiteral("=/usr/"), "=" + installed("")).toUtf8());
+    out.close();
+    const ProgramRun verify = runProgram("systemd-analyze", {"verify", copy}, freshEnvironment());
+    EXPECT_EQ(verify.code, 0) << verify.describe();
+    EXPECT_TRUE(verify.err.trimmed().isEmpty()) << verify.describe();
+    // the installed server answers its help without a database
+    const ProgramRun help = runProgram(installed("bin/kiv-painel"), {"--help"}, freshEnvironment());
+    EXPECT_EQ(help.code, 0) << help.describe();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--endereco"))) << help.describe();
+}
+
 TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
 {
     const QString unit = readText(installed("lib/systemd/user/kiv-quadro.service"));
     // Started again when it fails or dies, not when it ends with 0 (the operator left the
     // system) nor with 2 (a command line or module that would fail again).
-    for (const char *line : {"\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
+    // The setup is checked before each start: what is wrong goes to the journal in its words.
+    for (const char *line : {"\nExecStartPre=-/usr/bin/kiv-admin verificar\n",
+                             "\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
                              "\nRestartPreventExitStatus=2\n"})
         EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
 
