@@ -3,6 +3,7 @@
 #include "ScenarioSales.h"
 
 #include "board/AllDayPanel.h"
+#include "board/BoardPages.h"
 #include "board/TMyDBGrid.h"
 #include "board/TfrmContrPed.h"
 #include "board/VigiaPedidos.h"
@@ -22,9 +23,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,12 +41,12 @@ void progress(const QString &text)
     QTextStream(stderr) << "kiv-bench: " << text << Qt::endl;
 }
 
+/// Runs the board's events for ms, asleep while there are none.
 void runFor(int ms)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 /// A key of the numeric keypad, pressed and released on the board.
@@ -180,6 +183,7 @@ QList<QVariantMap> rowsOf(Platform::Connection &connection, const QString &sql, 
 QList<Item> orderItems(Platform::Connection &connection, const QString &nr)
 {
     QList<Item> live, cancelled, saleComponents;
+    QStringList saleLines; // the live lines of a counter sale
     QString caixa, venda;
     for (const QVariantMap &l : rowsOf(connection, QStringLiteral(
              "SELECT I.QTPRODPEKIV AS Q, PR.NMPRODUTO AS N, I.IDSITITPEDKIV AS S, I.NRVENDAREST AS V, "
@@ -196,6 +200,7 @@ QList<Item> orderItems(Platform::Connection &connection, const QString &nr)
         if (!l["C"].toString().isEmpty()) {
             caixa = l["C"].toString();
             venda = l["SV"].toString();
+            saleLines << item.name;
         }
         if (!l["V"].toString().isEmpty())
             for (const QVariantMap &c : rowsOf(connection, QStringLiteral(
@@ -213,7 +218,10 @@ QList<Item> orderItems(Platform::Connection &connection, const QString &nr)
                  "SELECT PR.NMPRODUTO AS N FROM ITEMVENDAEST E JOIN PRODUTO PR ON PR.CDPRODUTO = E.CDPRODUTO "
                  "WHERE E.CDFILIAL = :F AND E.CDCAIXA = :C AND E.NRSEQVENDA = :V ORDER BY E.CDPRODUTO"),
              {{"F", Bench::kFilial}, {"C", caixa}, {"V", venda}}))
-            saleComponents << Item{QString(), c["N"].toString(), true};
+            // the order's own product, when it is all the order holds, is no component of it
+            if (!std::all_of(saleLines.cbegin(), saleLines.cend(), [&](const QString &p) { return p == c["N"].toString(); })
+                || saleLines.isEmpty())
+                saleComponents << Item{QString(), c["N"].toString(), true};
     return live + saleComponents + cancelled;
 }
 
@@ -293,10 +301,13 @@ OcrRushBench::Result OcrRushBench::run()
                                          QStringLiteral("--seed"), QString::number(m_options.seed + quint32(++round))});
         if (!simulate.waitForStarted(30000))
             throw Platform::Failure(QStringLiteral("kiv-admin não iniciou: %1").arg(simulate.errorString()));
-        QElapsedTimer waited;
-        waited.start();
-        while (simulate.state() != QProcess::NotRunning && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        {
+            QEventLoop loop;
+            QObject::connect(&simulate, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            if (simulate.state() != QProcess::NotRunning)
+                loop.exec();
+        }
         const QString output = QString::fromUtf8(simulate.readAll()).trimmed();
         if (simulate.state() != QProcess::NotRunning || simulate.exitCode() != 0)
             throw Platform::Failure(QStringLiteral("kiv-admin simulate falhou: %1").arg(output));
@@ -465,111 +476,145 @@ OcrRushBench::Result OcrRushBench::run()
         if (lineSet(board->pktUltimaLeitura) != databaseLines())
             note(QStringLiteral("  leitura %1: o quadro não leu em 90 s as linhas do banco").arg(result.checks + 1));
         runFor(500);
-        // the cook looks at every slot in turn, so no change mark strikes a row through
-        for (int i = 0; i < 8; ++i)
-            pressKeypad(*board, Qt::Key_4);
-        for (int i = 0; i < 8; ++i)
-            pressKeypad(*board, Qt::Key_6);
-        runFor(500);
-        const QImage picture = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (int n = 1; n <= 8; ++n) {
-            TMyDBGrid *grid = board->dbgPedido[n];
-            if (!grid->isVisible())
-                continue;
-            const QString nr = slotOrder(*board, n);
-            if (nr.isEmpty())
-                continue;
-            ++result.slotsRead;
-            const QList<Item> items = orderItems(*connection, nr);
-            const QColor background = grid->palette().color(QPalette::Base);
-            const QRect area = onBoard(*board, board->scbCol[n]).intersected(onBoard(*board, grid));
-            const QStringList read = readText(picture, area, background, scratch.filePath(QStringLiteral("slot.png")));
-            const QImage painted = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            Platform::ClientDataSet *rows = board->cdsPedidosGrid[n];
-            const int dados = rows->findField(QStringLiteral("DADOS"));
-            const bool allInView = rows->recordCount() <= grid->VisibleRowCount();
-            bool saved = false;
-            const auto keep = [&](const QString &why) {
-                const QString base = QStringLiteral("leitura%1-quadro%2-pedido%3")
-                                         .arg(result.checks, 3, 10, QLatin1Char('0')).arg(n).arg(nr);
-                QStringList expected, shown;
-                for (const Item &item : items)
-                    expected << (item.quantity.isEmpty() ? item.name : item.quantity + QLatin1Char(' ') + item.name);
-                for (int r = 0; r < rows->recordCount(); ++r)
-                    shown << rows->textAt(r, dados).simplified();
-                note(QStringLiteral("  leitura %1, quadro %2, pedido %3: %4\n    banco: %5\n    quadro: %6\n    lido: %7")
-                         .arg(result.checks).arg(n).arg(nr, why, expected.join(QStringLiteral(" | ")),
-                              shown.join(QStringLiteral(" | ")), read.join(QStringLiteral(" | "))));
-                if (!saved)
-                    picture.copy(area).save(QDir(m_options.outDir).filePath(base + QStringLiteral(".png")));
-                saved = true;
-            };
-
-            qsizetype at = 0;
-            int gridRow = -1;
-            for (const Item &item : items) {
-                ++result.rows;
-                qsizetype k = read.size();
-                QRegularExpressionMatch match;
-                for (int words : {2, 1}) {
-                    const QRegularExpression named = rowPattern(item.name, words);
-                    for (k = at; k < read.size(); ++k)
-                        if ((match = named.match(read[k])).hasMatch())
-                            break;
-                    if (k < read.size())
-                        break;
-                }
-                if (k >= read.size()) {
-                    if (allInView) {
-                        ++result.unread;
-                        keep(QStringLiteral("%1 %2 não lido").arg(item.quantity, item.name));
-                    } else {
-                        ++result.outOfView;
-                    }
+        // every page of the board from the first, as many slots in use on each as there are
+        // open orders left for it, up to eight
+        QSet<QString> orders;
+        for (const QString &line : databaseLines())
+            orders.insert(line.section(QLatin1Char('|'), 0, 0));
+        const int open = int(orders.size());
+        for (int i = 0; i < 20 && board->paginas->pagina() > 1; ++i) {
+            pressKeypad(*board, Qt::Key_7);
+            runFor(300);
+        }
+        for (int page = 1; page <= 20; ++page) {
+            // the cook looks at every slot in turn, so no change mark strikes a row through
+            for (int i = 0; i < 8; ++i)
+                pressKeypad(*board, Qt::Key_4);
+            for (int i = 0; i < 8; ++i)
+                pressKeypad(*board, Qt::Key_6);
+            runFor(500);
+            const QImage picture = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int shown = 0;
+            for (int n = 1; n <= 8; ++n)
+                shown += board->dbgPedido[n]->isVisible() && !slotOrder(*board, n).isEmpty() ? 1 : 0;
+            const int expected = qBound(0, open - 8 * (board->paginas->pagina() - 1), 8);
+            if (shown != expected) {
+                ++result.slotsMissing;
+                note(QStringLiteral("  leitura %1, página %2 de %3: %4 quadros em uso com %5 pedidos abertos")
+                         .arg(result.checks).arg(board->paginas->pagina()).arg(board->paginas->paginas()).arg(shown).arg(open));
+                picture.save(QDir(m_options.outDir).filePath(QStringLiteral("leitura%1-pagina%2.png")
+                                                                 .arg(result.checks, 3, 10, QLatin1Char('0'))
+                                                                 .arg(board->paginas->pagina())));
+            }
+            for (int n = 1; n <= 8; ++n) {
+                TMyDBGrid *grid = board->dbgPedido[n];
+                if (!grid->isVisible())
                     continue;
-                }
-                at = k + 1;
-                const QString token = match.captured(1).remove(QLatin1Char(' '));
-                // the grid row that holds it, for a fraction's glyph
-                const QString firstWord = item.name.section(QLatin1Char(' '), 0, 0);
-                int r = gridRow + 1;
-                while (r < rows->recordCount()
-                       && !rows->textAt(r, dados).contains(QRegularExpression(
-                           QStringLiteral("^\\s*(\\S+\\s+)?%1").arg(QRegularExpression::escape(firstWord)))))
-                    ++r;
-                if (r < rows->recordCount())
-                    gridRow = r;
-                const bool fraction = item.quantity.contains(QRegularExpression(QStringLiteral("[½¼¾]")));
-                if (!fraction) {
-                    if (token == item.quantity) {
+                const QString nr = slotOrder(*board, n);
+                if (nr.isEmpty())
+                    continue;
+                ++result.slotsRead;
+                const QList<Item> items = orderItems(*connection, nr);
+                const QColor background = grid->palette().color(QPalette::Base);
+                const QRect area = onBoard(*board, board->scbCol[n]).intersected(onBoard(*board, grid));
+                const QStringList read = readText(picture, area, background, scratch.filePath(QStringLiteral("slot.png")));
+                const QImage painted = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                Platform::ClientDataSet *rows = board->cdsPedidosGrid[n];
+                const int dados = rows->findField(QStringLiteral("DADOS"));
+                const bool allInView = rows->recordCount() <= grid->VisibleRowCount();
+                bool saved = false;
+                const auto keep = [&](const QString &why) {
+                    const QString base = QStringLiteral("leitura%1-pagina%2-quadro%3-pedido%4")
+                                             .arg(result.checks, 3, 10, QLatin1Char('0'))
+                                             .arg(board->paginas->pagina()).arg(n).arg(nr);
+                    QStringList expected, shown;
+                    for (const Item &item : items)
+                        expected << (item.quantity.isEmpty() ? item.name : item.quantity + QLatin1Char(' ') + item.name);
+                    for (int r = 0; r < rows->recordCount(); ++r)
+                        shown << rows->textAt(r, dados).simplified();
+                    note(QStringLiteral("  leitura %1, quadro %2, pedido %3: %4\n    banco: %5\n    quadro: %6\n    lido: %7")
+                             .arg(result.checks).arg(n).arg(nr, why, expected.join(QStringLiteral(" | ")),
+                                  shown.join(QStringLiteral(" | ")), read.join(QStringLiteral(" | "))));
+                    if (!saved)
+                        picture.copy(area).save(QDir(m_options.outDir).filePath(base + QStringLiteral(".png")));
+                    saved = true;
+                };
+
+                qsizetype at = 0;
+                int gridRow = -1;
+                for (const Item &item : items) {
+                    ++result.rows;
+                    qsizetype k = read.size();
+                    QRegularExpressionMatch match;
+                    for (int words : {2, 1}) {
+                        const QRegularExpression named = rowPattern(item.name, words);
+                        for (k = at; k < read.size(); ++k)
+                            if ((match = named.match(read[k])).hasMatch())
+                                break;
+                        if (k < read.size())
+                            break;
+                    }
+                    if (k >= read.size()) {
+                        if (allInView) {
+                            ++result.unread;
+                            keep(QStringLiteral("%1 %2 não lido").arg(item.quantity, item.name));
+                        } else {
+                            ++result.outOfView;
+                        }
+                        continue;
+                    }
+                    at = k + 1;
+                    const QString token = match.captured(1).remove(QLatin1Char(' '));
+                    // the grid row that holds it, for a fraction's glyph
+                    const QString firstWord = item.name.section(QLatin1Char(' '), 0, 0);
+                    int r = gridRow + 1;
+                    while (r < rows->recordCount()
+                           && !rows->textAt(r, dados).contains(QRegularExpression(
+                               QStringLiteral("^\\s*(\\S+\\s+)?%1").arg(QRegularExpression::escape(firstWord)))))
+                        ++r;
+                    if (r < rows->recordCount())
+                        gridRow = r;
+                    const bool fraction = item.quantity.contains(QRegularExpression(QStringLiteral("[½¼¾]")));
+                    if (!fraction) {
+                        if (token == item.quantity) {
+                            ++result.matched;
+                        } else {
+                            ++result.mismatches;
+                            keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" na linha \"%4\"")
+                                     .arg(item.name, item.quantity, token, read[k]));
+                        }
+                        continue;
+                    }
+                    // OCR knows no ½: the whole part it reads, the glyph by its drawing
+                    const QString whole = item.quantity.chopped(1);
+                    QString glyph;
+                    if (r < rows->recordCount()) {
+                        const QString text = rows->textAt(r, dados);
+                        const QString lead = text.left(text.indexOf(QRegularExpression(QStringLiteral("\\S")))) + whole;
+                        glyph = paintedFraction(painted, grid, r, lead, background);
+                    }
+                    // OCR takes the glyph for "%", "Y", "Ya", even "4", or drops it: the whole part must lead
+                    if (token.startsWith(whole) && token.size() <= whole.size() + 2
+                        && whole + glyph == item.quantity) {
                         ++result.matched;
+                        ++result.fractions;
+                        ++fractionReadings[item.quantity.right(1) + QStringLiteral(" como \"")
+                                           + token.mid(whole.size()) + QLatin1Char('"')];
                     } else {
                         ++result.mismatches;
-                        keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" na linha \"%4\"")
-                                 .arg(item.name, item.quantity, token, read[k]));
+                        keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" com a fração desenhada \"%4\" na linha \"%5\"")
+                                 .arg(item.name, item.quantity, token, glyph, read[k]));
                     }
-                    continue;
                 }
-                // OCR knows no ½: the whole part it reads, the glyph by its drawing
-                const QString whole = item.quantity.chopped(1);
-                QString glyph;
-                if (r < rows->recordCount()) {
-                    const QString text = rows->textAt(r, dados);
-                    const QString lead = text.left(text.indexOf(QRegularExpression(QStringLiteral("\\S")))) + whole;
-                    glyph = paintedFraction(painted, grid, r, lead, background);
-                }
-                // OCR takes the glyph for "%", "Y", "Ya", even "4", or drops it: the whole part must lead
-                if (token.startsWith(whole) && token.size() <= whole.size() + 2
-                    && whole + glyph == item.quantity) {
-                    ++result.matched;
-                    ++result.fractions;
-                    ++fractionReadings[item.quantity.right(1) + QStringLiteral(" como \"")
-                                       + token.mid(whole.size()) + QLatin1Char('"')];
-                } else {
-                    ++result.mismatches;
-                    keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" com a fração desenhada \"%4\" na linha \"%5\"")
-                             .arg(item.name, item.quantity, token, glyph, read[k]));
-                }
+            }
+            if (board->paginas->pagina() >= board->paginas->paginas())
+                break;
+            const int before = board->paginas->pagina();
+            pressKeypad(*board, Qt::Key_3);
+            runFor(500);
+            if (board->paginas->pagina() == before) {
+                note(QStringLiteral("  leitura %1: a tecla 3 não passou da página %2").arg(result.checks).arg(before));
+                break;
             }
         }
         checkTotals(*board);
@@ -610,7 +655,7 @@ OcrRushBench::Result OcrRushBench::run()
     note(QStringLiteral("o OCR leu as frações dos quadros: %1").arg(readings.join(QStringLiteral(", "))));
     note(QStringLiteral("fim: %1 rodadas, %2 leituras, %3 quadros; %4 linhas procuradas, %5 conferidas (%6 frações "
                         "pelo desenho), %7 divergentes, %8 não lidas, %9 fora de vista; %10 pedidos finalizados; "
-                        "%11 mensagens; painel do dia: %12 de %13 conferidos, %14 mal lidos pelo OCR, %15 divergentes; carga: %16")
+                        "%11 mensagens; %17 leituras com quadros vazios e pedidos fora deles; painel do dia: %12 de %13 conferidos, %14 mal lidos pelo OCR, %15 divergentes; carga: %16")
              .arg(result.rounds).arg(result.checks).arg(result.slotsRead).arg(result.rows).arg(result.matched)
              .arg(result.fractions).arg(result.mismatches).arg(result.unread).arg(result.outOfView)
              .arg(result.finished).arg(result.dialogs).arg(result.totalsMatched).arg(result.totals)
@@ -618,6 +663,7 @@ OcrRushBench::Result OcrRushBench::run()
              .arg(QString::fromUtf8([] {
                  QFile load(QStringLiteral("/proc/loadavg"));
                  return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
-             }())));
+             }()))
+             .arg(result.slotsMissing));
     return result;
 }

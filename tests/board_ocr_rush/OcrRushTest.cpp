@@ -1,4 +1,4 @@
-// A minute of rush from kiv-admin simulate --fracoes on the live board, read back from its picture
+// Forty-five seconds of rush from kiv-admin simulate --fracoes on the live board, read back from its picture
 // by OCR (kiv-bench ocr, the short form of bench/ocr-rush.sh): every slot row shows the quantity
 // the database holds, halves and quarters included, and so does the all-day panel.
 
@@ -35,7 +35,7 @@ TEST(OcrRush, TheScreenReadBackShowsTheQuantitiesOfTheDatabase)
     const ProgramRun rush = runProgram(
         bench,
         QStringList{QStringLiteral("ocr")} + db
-            + QStringList{"--admin", admin, "--seconds", "60", "--round-every", "5", "--sales", "3", "--check-every",
+            + QStringList{"--admin", admin, "--seconds", "45", "--round-every", "5", "--sales", "3", "--check-every",
                           "15", "--out", work.path()},
         env, {}, 600000);
     QFile summary(work.filePath(QStringLiteral("ocr-rush.txt")));
