@@ -473,8 +473,10 @@ OcrRushBench::Result OcrRushBench::run()
         waited.start();
         while (lineSet(board->pktUltimaLeitura) != databaseLines() && waited.elapsed() < 90000)
             runFor(500);
-        if (lineSet(board->pktUltimaLeitura) != databaseLines())
-            note(QStringLiteral("  leitura %1: o quadro não leu em 90 s as linhas do banco").arg(result.checks + 1));
+        if (lineSet(board->pktUltimaLeitura) != databaseLines()) {
+            ++result.behind;
+            note(QStringLiteral("  leitura %1: o quadro não leu em 90 s as linhas do banco").arg(result.checks));
+        }
         runFor(500);
         // every page of the board from the first, as many slots in use on each as there are
         // open orders left for it, up to eight
