@@ -43,8 +43,11 @@ public:
         int behind = 0;        ///< readings where the board had not read the database's lines in 90 s
         int slotsMissing = 0;  ///< readings with fewer slots in use than open orders (up to 8)
         int dialogs = 0;
-        bool passed() const { return rows > 0 && mismatches == 0 && unread == 0 && totalsWrong == 0 && slotsMissing == 0 && behind == 0
-                                    && dialogs == 0; }
+        bool passed() const
+        {
+            return rows > 0 && mismatches == 0 && unread == 0 && totalsWrong == 0 && slotsMissing == 0 && behind == 0
+                && dialogs == 0;
+        }
     };
 
     explicit OcrRushBench(Options options);
