@@ -329,6 +329,8 @@ void TfrmContrPed::createFixedElements()
     barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
                                    msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")), this);
     barConexao->setGeometry(640, 2, 230, 39);
+    falhasAtualizacao = std::make_unique<Platform::FailureSpell>(
+        QStringLiteral("conexão com o banco restabelecida: o quadro atualiza de novo, após %1 s sem atualizar (falhas: %2)"));
 
     // Status pictures, parked beyond the visible area.
     const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {

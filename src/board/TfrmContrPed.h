@@ -3,6 +3,7 @@
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
 #include "platform/Export.h"
+#include "platform/Log.h"
 #include "platform/dataset/DataPacket.h"
 #include "support/Mensagem.h"
 #include "support/TMessages.h"
@@ -209,6 +210,8 @@ public:
     bool boFalhaAtualizacaoNaTela = false;
     /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
+    /// The run of failed refreshes, logged as a warning when it starts and when it ends.
+    std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
     // --- entry and setup
     void FormCreate(QObject *Sender);

@@ -186,6 +186,7 @@ void TfrmContrPed::AtualizaQuadro()
     // open while its event loop runs the ticks.
     Support::DeferredReports relatosAdiados;
     stFalhaAtualizacao.clear();
+    QString falha;
     bool boPedidosLidos = false;
     try {
         LePedidos();
@@ -200,13 +201,24 @@ void TfrmContrPed::AtualizaQuadro()
         CarregaCombinados();
     } catch (const Platform::SilentAbort &) {
         // The service failure has been shown already.
-        qCWarning(lcKiv) << "atualização interrompida por uma falha de serviço após" << duracao.elapsed() << "ms";
+        falha = QStringLiteral("falha de serviço, mostrada ao operador");
     } catch (const Platform::Failure &failure) {
-        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.message();
         stFalhaAtualizacao = failure.message();
+        falha = stFalhaAtualizacao;
     } catch (const std::exception &failure) {
-        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.what();
         stFalhaAtualizacao = QString::fromUtf8(failure.what());
+        falha = stFalhaAtualizacao;
+    }
+    if (falha.isEmpty()) {
+        falhasAtualizacao->succeeded();
+    } else {
+        // The report's last paragraph is the database's own text; the log keeps it on one line.
+        const QString texto = falha.section(QStringLiteral("\n\n"), -1).simplified();
+        const QString motivo = stFalhaAtualizacao.isEmpty()        ? QStringLiteral("o quadro não atualiza: ")
+                               : ConnectionBar::ehBloqueio(falha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
+                                                                  : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
+        falhasAtualizacao->failed(motivo + texto,
+            QStringLiteral("atualização falhou após %1 ms: %2").arg(duracao.elapsed()).arg(texto));
     }
 
     // Without the orders the last good board stays on screen as it is, its clocks running;
@@ -226,7 +238,8 @@ void TfrmContrPed::AtualizaQuadro()
         if (!panTotal->isHidden())
             panTotal->mostra(contagemDoDia(*this));
     }
-    qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
+    if (falha.isEmpty())
+        qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
 
 void TfrmContrPed::GravaTempoItens()
@@ -406,7 +419,7 @@ void TfrmContrPed::MontaMenu()
             // Reported; the board keeps the new statuses.
         } catch (const Platform::Failure &failure) {
             // Told on the top bar with the refresh's; the board keeps the new statuses.
-            qCWarning(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
+            qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
             if (stFalhaAtualizacao.isEmpty())
                 stFalhaAtualizacao = failure.message();
         }

@@ -99,7 +99,7 @@ QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure, bool 
 {
     const QString message = Support::ADOExceptionMessage(failure, rdm.adcControlePedido, QString());
     if (boRegistra)
-        qCWarning(lcKiv).noquote() << "falha:" << message;
+        qCInfo(lcKiv).noquote() << "falha:" << message;
     fechaConsultas(rdm);
     const auto *database = dynamic_cast<const Platform::DatabaseFailure *>(&failure);
     if (database && database->connectionLost())

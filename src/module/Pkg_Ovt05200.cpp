@@ -127,8 +127,8 @@ int Initialize(void)
             // Registered after the application object, so it runs before what would destroy it.
             static const bool registered = std::atexit(endUnderRunningBoard) == 0;
             Q_UNUSED(registered);
+            Platform::useProgramLog();
             previousHandler = qInstallMessageHandler(filterMessages);
-            Platform::useTimestampedLog();
         }
         Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
         Support::installFailureReporter();

@@ -53,7 +53,7 @@ std::string describe(const AdminRun &run)
 const QStringList boardColumns = {
     "CDFILIAL", "NRPEDIDOKIV", "DSPEDIDOKIV", "DSCHAVEPEDKIV", "DTPEDIDOKIV", "IDSTATUSPEDKIV", "NRITPEDIDOKIV",
     "CDPRODUTO", "QTPRODPEKIV", "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN",
-    "NMPRODUTO", "DSTIPOPEDKIV", "NRMESA", "DSCOMANDA", "NRCOMANDA", "TXPRODPED", "QTTEMPOPEDKIV", "QTMAXPEDKIV",
+    "NMPRODUTO", "DSTIPOPEDKIV", "NRMESA", "DSCOMANDA", "NRCOMANDA_2", "TXPRODPED", "QTTEMPOPEDKIV", "QTMAXPEDKIV",
     "IDSITITPEDKIV", "DTCANCITPED", "CDSENHAPED", "NMCONSUMIDOR"};
 
 class AdminCli : public ::testing::Test
@@ -407,9 +407,7 @@ TEST(AdminCliFailure, UnreachableDatabaseExitsOneWithTheTextAndNoPassword)
         args << "--conexao" << conexao;
         const AdminRun run = admin(args);
         EXPECT_EQ(run.code, 1) << name << "\n" << describe(run);
-        QString text = run.err;
-        text.remove(QRegularExpression(QStringLiteral("^stCdSetor=.*$"), QRegularExpression::MultilineOption));
-        EXPECT_FALSE(text.trimmed().isEmpty()) << name;
+        EXPECT_FALSE(run.err.trimmed().isEmpty()) << name;
         EXPECT_FALSE(run.err.contains(password)) << name << "\n" << describe(run);
         EXPECT_FALSE(run.out.contains(password)) << name;
     }
@@ -452,7 +450,7 @@ TEST_P(AdminCliImport, SimulatedSalesAreStagedByGetPedido)
                                           {{"C", caixa}}).toString();
         const AdminRun run = admin(with({"getPedido", "--filial", "0001", "--caixa", caixa}));
         ASSERT_EQ(run.code, 0) << describe(run);
-        EXPECT_TRUE(run.err.split('\n').contains(QStringLiteral("stCdSetor=") + sector)) << describe(run);
+        EXPECT_TRUE(run.err.trimmed().isEmpty()) << "standard error holds only failures:\n" << describe(run);
 
         const QList<QStringList> records = PacketCsv::read(run.out);
         ASSERT_FALSE(records.isEmpty()) << describe(run);

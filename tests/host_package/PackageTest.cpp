@@ -418,12 +418,17 @@ TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
     EXPECT_EQ(verify.code, 0) << verify.describe();
     EXPECT_TRUE(verify.err.trimmed().isEmpty()) << verify.describe();
 
-    for (const QString &entry : {installed("share/xsessions/kiv-quadro.desktop"), installed("share/kiv/kiv-quadro.desktop")}) {
+    // The X session opens the board again after the operator leaves; a desktop's autostart does not.
+    const struct { QString entry; const char *exec; } entries[] = {
+        {installed("share/xsessions/kiv-quadro.desktop"), "\nExec=/usr/bin/kiv-quadro --sessao\n"},
+        {installed("share/kiv/kiv-quadro.desktop"), "\nExec=/usr/bin/kiv-quadro\n"},
+    };
+    for (const auto &[entry, exec] : entries) {
         SCOPED_TRACE(entry.toStdString());
         const ProgramRun validate = runProgram("desktop-file-validate", {entry}, freshEnvironment());
         EXPECT_EQ(validate.code, 0) << validate.describe();
         EXPECT_TRUE(validate.out.trimmed().isEmpty()) << validate.describe();
-        EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=/usr/bin/kiv-quadro\n")));
+        EXPECT_TRUE(readText(entry).contains(QString::fromLatin1(exec))) << readText(entry).toStdString();
     }
     const ProgramRun syntax = runProgram("sh", {"-n", installed("bin/kiv-quadro")}, freshEnvironment());
     EXPECT_EQ(syntax.code, 0) << syntax.describe();

@@ -248,7 +248,7 @@ void Connection::open()
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(d->name);
-            qCWarning(lcKiv).noquote() << "falha ao conectar após" << attempt.elapsed() << "ms:"
+            qCInfo(lcKiv).noquote() << "falha ao conectar após" << attempt.elapsed() << "ms:"
                                        << withoutSecrets(errorText(error), s);
             throw DatabaseFailure(withoutSecrets(errorText(error), s), true);
         }
@@ -485,7 +485,7 @@ void Connection::raise(const QSqlError &error, const QString &sqlState)
         d->inTransaction = false;
         d->open = false;
         d->lost = true;
-        qCWarning(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
+        qCInfo(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
     }
     const QString state = sqlState.isEmpty() ? this->sqlState(error) : sqlState;
     throw DatabaseFailure(errorText(error), lost, !lost && showsConflict(kind(), state, error.nativeErrorCode()));
