@@ -72,7 +72,11 @@ END
 cat >"$work/boot.sh" <<'END'
 #!/bin/sh
 set -eu
-fail() { echo "FALHOU: $*"; exit 1; }
+fail() {
+  echo "FALHOU: $*"
+  journal -o short-iso 2>/dev/null | tail -n 40 >/srv/kiv/out/journal-fim.log || true
+  exit 1
+}
 ok() { echo "ok: $*"; }
 # until(timeout, command...): waits up to timeout seconds for the command to succeed.
 until_() { t=$1; shift; while ! "$@" >/dev/null 2>&1; do t=$((t - 1)); [ "$t" -gt 0 ] || return 1; sleep 1; done; }
@@ -238,7 +242,7 @@ timeout 25m systemd-nspawn --quiet --register=no --keep-unit --boot --console=pi
 cat "$work/out/log" >&2 2>/dev/null || true
 status="$(cat "$work/out/status" 2>/dev/null || echo "?")"
 if [ "$status" != 0 ]; then
-  for f in quadro.log sessao.log journal-queda.log; do
+  for f in quadro.log sessao.log journal-fim.log; do
     [ -s "$work/out/$f" ] && { say "--- $f"; tail -n 30 "$work/out/$f" >&2; }
   done
   say "a verificação falhou (estado $status)"

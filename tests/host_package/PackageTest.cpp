@@ -224,6 +224,8 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {installed("share/man/man1/kiv-admin.1.gz"), File},
         {installed("share/man/man1/kiv-quadro.1.gz"), File},
         {installed("lib/systemd/user/kiv-quadro.service"), File},
+        {installed("lib/systemd/user/kiv-copia.service"), File},
+        {installed("lib/systemd/user/kiv-copia.timer"), SameAsSource, "packaging/kiv-copia.timer"},
         {installed("share/xsessions/kiv-quadro.desktop"), File},
         {installed("share/kiv/kiv-quadro.desktop"), File},
     };
@@ -398,6 +400,43 @@ TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
               4200);
 }
 
+// The manual pages in UTF-8 with Portuguese headings; kiv-admin's documents each subcommand
+// with its options, and both the environment, the files and the exit codes.
+TEST_F(Package, ManualPagesAreWholeAndReadable)
+{
+    struct Case { const char *page; QStringList holds; };
+    const Case cases[] = {
+        {"kiv-admin.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", ".SH \"VEJA TAMBÉM\"",
+                            ".SH COMANDOS", ".SS getPedido", ".SS relatorio", ".SS copia", "\\-\\-filial <F>", "\\-\\-csv <FORMA>",
+                            "KIV_CONEXAO", "KIV_HOST_DIR", "KIVCONEXAO.TXT", "KIVLOG.INI", "KIVSOM.INI", "kiv.db", "Comandos do usuário"}},
+        {"kiv-host.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", "\\-\\-ajustar\\-tela",
+                           "KIV_HOST_DIR", "KIVCONEXAO.TXT", "módulo", "versão"}},
+        {"kiv-quadro.1.gz", {".SH NOME", "DESCRIÇÃO"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const ProgramRun unzip = runProgram("gzip", {"-dc", installed("share/man/man1/") + QString::fromLatin1(c.page)}, freshEnvironment());
+        ASSERT_EQ(unzip.code, 0) << unzip.describe();
+        const QString &page = unzip.out;
+        EXPECT_FALSE(page.contains(QStringLiteral("??"))) << "an accent lost:\n" << page.toStdString();
+        EXPECT_FALSE(page.contains(QChar::ReplacementCharacter)) << page.toStdString();
+        for (const QString &text : c.holds)
+            EXPECT_TRUE(page.contains(text)) << text.toStdString();
+    }
+    // one section for each of kiv-admin's commands
+    const ProgramRun help = runProgram(installed("bin/kiv-admin"), {"--help"}, freshEnvironment());
+    const ProgramRun admin = runProgram("gzip", {"-dc", installed("share/man/man1/kiv-admin.1.gz")}, freshEnvironment());
+    int commands = 0;
+    for (const QString &line : help.out.section(QStringLiteral("Comandos:\n"), 1).section(QStringLiteral("\n\n"), 0, 0).split('\n')) {
+        const QString name = line.simplified().section(' ', 0, 0);
+        if (name.isEmpty())
+            continue;
+        ++commands;
+        EXPECT_TRUE(admin.out.contains(QStringLiteral("\n.SS ") + name + '\n')) << name.toStdString();
+    }
+    EXPECT_GT(commands, 10) << help.describe();
+}
+
 TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
 {
     const QString unit = readText(installed("lib/systemd/user/kiv-quadro.service"));
@@ -407,16 +446,21 @@ TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
                              "\nRestartPreventExitStatus=2\n"})
         EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
 
-    // systemd reads every key and finds the program, once the root stands in for /.
+    // systemd reads every key and finds the program, once the root stands in for /: the board's
+    // unit, and the daily copy's unit with its timer.
     QTemporaryDir scratch;
-    const QString copy = scratch.filePath("kiv-quadro.service");
-    QFile out(copy);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QString(unit).replace(QStringLiteral("=/usr/"), "=" + installed("")).toUtf8());
-    out.close();
-    const ProgramRun verify = runProgram("systemd-analyze", {"verify", copy}, freshEnvironment());
+    QStringList units;
+    for (const char *name : {"kiv-quadro.service", "kiv-copia.service", "kiv-copia.timer"}) {
+        const QString copy = scratch.filePath(QString::fromLatin1(name));
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(readText(installed("lib/systemd/user/") + QString::fromLatin1(name)).replace(QStringLiteral("=/usr/"), "=" + installed("")).toUtf8());
+        units << copy;
+    }
+    const ProgramRun verify = runProgram("systemd-analyze", QStringList{"verify"} + units, freshEnvironment());
     EXPECT_EQ(verify.code, 0) << verify.describe();
     EXPECT_TRUE(verify.err.trimmed().isEmpty()) << verify.describe();
+    EXPECT_TRUE(readText(units[1]).contains(QStringLiteral(" copia --manter 7\n"))) << readText(units[1]).toStdString();
 
     // The X session opens the board again after the operator leaves; a desktop's autostart does not.
     const struct { QString entry; const char *exec; } entries[] = {
