@@ -194,8 +194,8 @@ code=0
 until_ 30 sh -c "! kill -0 $quadro" || fail "kiv-quadro não terminou depois da saída do operador"
 wait "$quadro" || code=$?
 [ "$code" -eq 0 ] || fail "kiv-quadro terminou com $code"
-[ "$(unit ActiveState)" = inactive ] && [ "$(unit Result)" = success ] && [ "$(unit ExecMainStatus)" = 0 ] \
-  || fail "a unidade não parou limpa: $(unit ActiveState) $(unit Result) $(unit ExecMainStatus)"
+[ "$(unit ActiveState)" = inactive ] && [ "$(unit ExecMainCode)" = 1 ] && [ "$(unit ExecMainStatus)" = 0 ] \
+  || fail "a unidade não parou limpa: $(unit ActiveState) $(unit ExecMainCode) $(unit ExecMainStatus)"
 ok "a saída do operador para a unidade e o kiv-quadro termina com 0"
 
 # The X session "Quadro de pedidos": after the operator leaves, the board opens again.

@@ -217,8 +217,9 @@ void TfrmContrPed::AtualizaQuadro()
         const QString motivo = stFalhaAtualizacao.isEmpty()        ? QStringLiteral("o quadro não atualiza: ")
                                : ConnectionBar::ehBloqueio(falha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
                                                                   : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
-        falhasAtualizacao->failed(motivo + texto,
-            QStringLiteral("atualização falhou após %1 ms: %2").arg(duracao.elapsed()).arg(texto));
+        // every failure with its whole text for support; the run's first as a warning
+        qCInfo(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << falha;
+        falhasAtualizacao->failed(motivo + texto);
     }
 
     // Without the orders the last good board stays on screen as it is, its clocks running;

@@ -109,13 +109,11 @@ void useProgramLog(std::FILE *out)
     qInstallMessageHandler(programLog);
 }
 
-void FailureSpell::failed(const QString &warning, const QString &info)
+void FailureSpell::failed(const QString &warning)
 {
     if (m_failures++ == 0) {
         m_since.start();
         qCWarning(lcKiv).noquote() << warning;
-    } else {
-        qCInfo(lcKiv).noquote() << info;
     }
 }
 

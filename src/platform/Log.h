@@ -27,7 +27,7 @@ void applyLogRules(const QString &file);
 void useProgramLog(std::FILE *out = stderr);
 
 /// A run of failures of one thing, told at warning level twice: its first failure and the first
-/// success after it. The failures between are info lines.
+/// success after it.
 class FailureSpell
 {
 public:
@@ -35,8 +35,8 @@ public:
     /// "%2" for the number of failures.
     explicit FailureSpell(QString ended) : m_ended(std::move(ended)) {}
 
-    /// A failure: warning is the line of the first failure of a run, info that of the others.
-    void failed(const QString &warning, const QString &info);
+    /// A failure: warning is logged when it is the first of a run.
+    void failed(const QString &warning);
     /// A success: ends the run of failures, if one was going on.
     void succeeded();
     bool failing() const { return m_failures > 0; }

@@ -67,7 +67,7 @@ TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
     // the report reads the board's orders and says the history is missing
     run = kivAdmin({"relatorio", "--filial", "0001", "--de", "2026-03-10", "--ate", "2026-03-10", "--saida", host.filePath("r")});
     EXPECT_EQ(run.code, 0) << run.describe();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedidos, 1 finalizados"))) << run.describe();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedido, 1 finalizado"))) << run.describe();
     EXPECT_TRUE(run.out.contains(QStringLiteral("não tem o histórico (crie-o com kiv-admin schema)"))) << run.describe();
 
     run = kivAdmin({"historico", "--ate", "2026-03-10"});
@@ -84,7 +84,7 @@ TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIVHIST")), 1);
     run = kivAdmin({"relatorio", "--filial", "0001", "--de", "2026-03-10", "--ate", "2026-03-10", "--saida", host.filePath("r")});
     EXPECT_EQ(run.code, 0) << run.describe();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedidos, 1 finalizados"))) << run.describe();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedido, 1 finalizado"))) << run.describe();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Histórico desde 10/03/2026"))) << run.describe();
 
     // every table there: nothing to make

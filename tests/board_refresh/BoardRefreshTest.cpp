@@ -369,7 +369,7 @@ TEST_P(RefreshLog, FailuresAreWarnedOncePerRun)
     EXPECT_EQ(KivLog::count("W conexão com o banco restabelecida: o quadro atualiza de novo, após "), 1) << all;
     EXPECT_TRUE(all.find("(falhas: 3)") != std::string::npos) << all;
     EXPECT_EQ(KivLog::count("W "), 2) << all;
-    EXPECT_EQ(KivLog::count("I atualização falhou após "), c.infoLines ? 2 : 0) << all;
+    EXPECT_EQ(KivLog::count("I atualização falhou após "), c.infoLines ? 3 : 0) << all;
     EXPECT_EQ(KivLog::count("I atualização em "), c.infoLines ? 3 : 0) << all;
     const QStringList &lines = KivLog::lines();
     for (qsizetype i = 1; i < lines.size(); ++i) {

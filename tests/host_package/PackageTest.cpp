@@ -437,6 +437,45 @@ TEST_F(Package, ManualPagesAreWholeAndReadable)
     EXPECT_GT(commands, 10) << help.describe();
 }
 
+// Without the user's systemd (no runtime folder, no bus), kiv-quadro runs the board itself with
+// the unit's policy: again after a failure, not after the operator left, except in the session;
+// never after a bad command line or a stop. The board is a stand-in that ends with the codes given.
+TEST_F(Package, KioskScriptRunsTheBoardItselfWithoutSystemd)
+{
+    struct Case { const char *name; QStringList args; QString codes; int exit; int runs; };
+    const Case cases[] = {
+        {"FailedThenLeft", {}, "1 0", 0, 2},
+        {"SessionOpensItAgain", {"--sessao"}, "0 0 2", 2, 3},
+        {"Stopped", {"--sessao"}, "143", 143, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir bin;
+        QFile board(bin.filePath("kiv-host"));
+        ASSERT_TRUE(board.open(QIODevice::WriteOnly));
+        board.write("#!/bin/sh\n"
+                    "echo \"$KIV_HOST_DIR $*\" >> \"$RUNS\"\n"
+                    "n=$(wc -l < \"$RUNS\")\n"
+                    "exit $(echo $CODES | cut -d' ' -f$n)\n");
+        board.close();
+        board.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = freshEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("PATH"), bin.path() + ":/usr/bin:/bin");
+        env.insert(QStringLiteral("HOME"), bin.path());
+        env.insert(QStringLiteral("RUNS"), bin.filePath("runs"));
+        env.insert(QStringLiteral("CODES"), c.codes);
+        const ProgramRun run = runProgram(installed("bin/kiv-quadro"), c.args, env);
+        EXPECT_EQ(run.code, c.exit) << run.describe();
+        const QStringList runs = readText(bin.filePath("runs")).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(runs.size(), c.runs) << run.describe();
+        for (const QString &line : runs)
+            EXPECT_EQ(line, bin.path() + "/kiv --ajustar-tela");
+        EXPECT_TRUE(run.err.contains(QStringLiteral("sem o systemd do usuário"))) << run.describe();
+    }
+}
+
 TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
 {
     const QString unit = readText(installed("lib/systemd/user/kiv-quadro.service"));
