@@ -78,7 +78,12 @@ void programLog(QtMsgType type, const QMessageLogContext &context, const QString
         std::fflush(logOut);
         return;
     }
-    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    // A message of several lines (the drivers' are) keeps them under its date, indented.
+    QString text = qFormatLogMessage(type, context, message);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    text.replace(QLatin1Char('\n'), QLatin1String("\n    "));
+    const QByteArray line = text.toLocal8Bit();
     std::fprintf(logOut, "%s\n", line.constData());
     std::fflush(logOut);
 }
