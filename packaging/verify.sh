@@ -40,6 +40,18 @@ for deb in "$@"; do
 done
 log="$work/mmdebstrap.log"
 
+# Built with Debian's optimisation: the compiler's own record in the debug information.
+for ddeb in "$(dirname "$1")"/kiv-dbgsym_*.ddeb; do
+  [ -f "$ddeb" ] || continue
+  mkdir -p "$work/dbgsym"
+  dpkg-deb -x "$ddeb" "$work/dbgsym"
+  producers="$(find "$work/dbgsym" -name '*.debug' -exec readelf --debug-dump=info {} + 2>/dev/null | grep -m 20 'DW_AT_producer' || true)"
+  if printf '%s' "$producers" | grep -q -- ' -O3' || ! printf '%s' "$producers" | grep -q -- ' -O2'; then
+    say "os programas não foram compilados com o -O2 do Debian"; exit 1
+  fi
+  say "compilado com -O2 (as informações de depuração dizem)"
+done
+
 # In the root before it boots, as deploy.md's install line: apt resolves the dependencies and the
 # Recommends from the archive. The display manager cannot start in a container (no seat, no
 # virtual terminal): it is masked, and the kiosk's X server is Xvfb.
@@ -74,6 +86,8 @@ cat >"$work/boot.sh" <<'END'
 set -eu
 fail() {
   echo "FALHOU: $*"
+  sleep 3
+  unit_state 2>/dev/null || true
   journal -o short-iso 2>/dev/null | tail -n 40 >/srv/kiv/out/journal-fim.log || true
   exit 1
 }
@@ -149,10 +163,16 @@ bar_shown() { [ "$(red_pixels)" -gt 2000 ]; }
 bar_gone() { [ "$(red_pixels)" -lt 100 ]; }
 board_window() { as_cozinha env DISPLAY=:7 xdotool search --onlyvisible --name '^Controle de Pedidos$'; }
 unit() { as_cozinha systemctl --user show -p "$1" --value kiv-quadro.service; }
+unit_state() { as_cozinha systemctl --user show -p ActiveState,Result,ExecMainCode,ExecMainStatus,NRestarts kiv-quadro.service | tr '\n' ' '; echo; }
 journal() { as_cozinha journalctl --user -u kiv-quadro.service -o cat --no-pager "$@"; }
 
+# The daily copy's timer, as deploy.md switches it on.
+as_cozinha systemctl --user enable --now kiv-copia.timer >/dev/null 2>&1 || fail "o timer kiv-copia não liga"
+as_cozinha systemctl --user list-timers kiv-copia.timer | grep -q kiv-copia.timer || fail "o timer kiv-copia não está na lista"
+ok "a cópia diária está programada"
+
 # The session's script, as LightDM's session "Quadro de pedidos" would run it.
-as_cozinha env DISPLAY=:7 kiv-quadro >/srv/kiv/out/quadro.log 2>&1 &
+as_cozinha env DISPLAY=:7 sh -x /usr/bin/kiv-quadro >/srv/kiv/out/quadro.log 2>&1 &
 quadro=$!
 until_ 60 board_window || fail "o quadro não apareceu na tela"
 [ "$(unit ActiveState)" = active ] || fail "a unidade kiv-quadro não está ativa"
@@ -236,7 +256,7 @@ grep -E '^Setting up (kiv|libpkg|lightdm|xserver-xorg-core|pulseaudio|sqlite3) '
 say "iniciando a raiz com systemd-nspawn"
 echo kiv-cozinha >"$root/etc/hostname"
 # nspawn's own notice about its propagation folder, which it cleans up anyway, is left out.
-timeout 25m systemd-nspawn --quiet --register=no --keep-unit --boot --console=pipe -D "$root" \
+timeout 25m systemd-nspawn --quiet --register=no --keep-unit --boot --console=pipe --private-network -D "$root" \
   --bind="$work/out:/srv/kiv/out" >"$work/nspawn.log" 2>&1 </dev/null \
   || { grep -v 'propagate' "$work/nspawn.log" >&2 || true; }
 cat "$work/out/log" >&2 2>/dev/null || true

@@ -4,6 +4,7 @@
 
 #include "common/ProgramRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -66,10 +67,12 @@ protected:
     static void SetUpTestSuite()
     {
         work = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment env = freshEnvironment();
+        env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QString::number(sourceDateEpoch));
         const ProgramRun pack = runProgram(QStringLiteral(KIV_CPACK),
                                            {"-G", "DEB", "--config", KIV_BUILD_DIR "/CPackConfig.cmake", "-B",
                                             work->filePath("out")},
-                                           freshEnvironment());
+                                           env);
         const QStringList debs = QDir(work->filePath("out")).entryList({"*.deb"}, QDir::Files);
         if (pack.code != 0 || debs.size() != 3) {
             failure = "cpack made no three packages:\n" + pack.describe();
@@ -120,6 +123,8 @@ protected:
     /// Each package's file by package name.
     static QString deb(const char *package) { return debsByName.value(QString::fromLatin1(package)); }
 
+    /// The time every file of the packages carries: 2026-12-19 06:00 UTC.
+    static constexpr qint64 sourceDateEpoch = 1797660000;
     static inline std::unique_ptr<QTemporaryDir> work;
     static inline QMap<QString, QString> debsByName;
     static inline std::string failure;
@@ -178,6 +183,38 @@ TEST_F(Package, SplitAsALibraryWithTheRuntimeAndDriversItNeeds)
               QStringLiteral("libPkg_Ovt05200 0 libpkg-ovt05200-0 (>= " KIV_VERSION ")"));
     for (const char *script : {"preinst", "postinst", "prerm", "postrm"})
         EXPECT_FALSE(QFileInfo::exists(control.filePath(QString::fromLatin1(script)))) << script;
+}
+
+// Repeatable and as Debian ships binaries: every file at SOURCE_DATE_EPOCH's time, the binaries
+// stripped, and their debug information in a -dbgsym package of each, found by build id.
+TEST_F(Package, TimesFromSourceDateEpochAndDebugInformationApart)
+{
+    const QString dateTime = QDateTime::fromSecsSinceEpoch(sourceDateEpoch, Qt::UTC).toString("yyyy-MM-dd HH:mm");
+    for (const char *package : {"kiv", "libpkg-ovt05200-0", "libpkg-ovt05200-dev"}) {
+        SCOPED_TRACE(package);
+        const ProgramRun contents = runProgram("dpkg-deb", {"-c", deb(package)}, freshEnvironment());
+        ASSERT_EQ(contents.code, 0) << contents.describe();
+        for (const QString &line : contents.out.split('\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.contains(dateTime)) << line.toStdString();
+    }
+
+    const QStringList ddebs = QDir(work->filePath("out")).entryList({"*-dbgsym_*.ddeb"}, QDir::Files);
+    EXPECT_EQ(ddebs.size(), 2) << ddebs.join(' ').toStdString();
+    QStringList debugFiles;
+    for (const QString &name : ddebs) {
+        const ProgramRun contents = runProgram("dpkg-deb", {"-c", work->filePath("out/" + name)}, freshEnvironment());
+        for (const QString &line : contents.out.split('\n', Qt::SkipEmptyParts))
+            if (line.contains(QStringLiteral("./usr/lib/debug/.build-id/")) && line.endsWith(QStringLiteral(".debug")))
+                debugFiles << line.section(' ', -1);
+    }
+    // one for each binary: the module, kiv-host, kiv-admin
+    EXPECT_EQ(debugFiles.size(), 3) << debugFiles.join('\n').toStdString();
+    for (const QString &binary : {installed("bin/kiv-host"), installed("bin/kiv-admin"), libraryFolder() + "/libPkg_Ovt05200.so." KIV_VERSION}) {
+        const ProgramRun sections = runProgram("readelf", {"-S", "--wide", binary}, freshEnvironment());
+        EXPECT_FALSE(sections.out.contains(QStringLiteral(".debug_info"))) << binary.toStdString() << " is not stripped";
+        const ProgramRun notes = runProgram("readelf", {"-n", binary}, freshEnvironment());
+        EXPECT_TRUE(notes.out.contains(QStringLiteral("Build ID"))) << binary.toStdString();
+    }
 }
 
 // lintian, installed by ./kiv package (and ./kiv test), at its default level: no error, no warning.
