@@ -214,8 +214,8 @@ code=0
 until_ 30 sh -c "! kill -0 $quadro" || fail "kiv-quadro não terminou depois da saída do operador"
 wait "$quadro" || code=$?
 [ "$code" -eq 0 ] || fail "kiv-quadro terminou com $code"
-[ "$(unit ActiveState)" = inactive ] && [ "$(unit ExecMainCode)" = 1 ] && [ "$(unit ExecMainStatus)" = 0 ] \
-  || fail "a unidade não parou limpa: $(unit ActiveState) $(unit ExecMainCode) $(unit ExecMainStatus)"
+fim="$(cat "/run/user/$uid/kiv-quadro.fim" 2>/dev/null || true)"
+[ "$(unit ActiveState)" = inactive ] && [ "$fim" = "exited 0" ] || fail "a unidade não parou limpa: $(unit ActiveState), $fim"
 ok "a saída do operador para a unidade e o kiv-quadro termina com 0"
 
 # The X session "Quadro de pedidos": after the operator leaves, the board opens again.

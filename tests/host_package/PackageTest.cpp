@@ -519,7 +519,9 @@ TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
     // Started again when it fails or dies, not when it ends with 0 (the operator left the
     // system) nor with 2 (a command line or module that would fail again).
     for (const char *line : {"\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
-                             "\nRestartPreventExitStatus=2\n"})
+                             "\nRestartPreventExitStatus=2\n",
+                             // how the board ended, kept for kiv-quadro after the unit is gone
+                             "\nExecStopPost=/bin/sh -c 'echo \"$$EXIT_CODE $$EXIT_STATUS\" > \"%t/kiv-quadro.fim\"'\n"})
         EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
 
     // systemd reads every key and finds the program, once the root stands in for /: the board's
