@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace Cli_Ovt05200 {
 
@@ -469,8 +470,10 @@ void TfrmContrPed::MontaMenu()
         copia("DSCHAVEPEDKIV", "CHAVE");
         copia("DSPEDIDOKIV", "NRPEDIDO");
         copia("NMPRODUTO", "NMPRODUTO");
+        // a line staged without a quantity shows "—", as one no sale can have
+        const Platform::Field quantidade = fonte->fieldByName(QStringLiteral("QTPRODPEKIV"));
         cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD"))
-            .setAsFloat(fonte->fieldByName(QStringLiteral("QTPRODPEKIV")).asFloat());
+            .setAsFloat(quantidade.isNull() ? std::numeric_limits<double>::quiet_NaN() : quantidade.asFloat());
         const QDateTime dataPedido = fonte->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
         cdsMenu_Final->fieldByName(QStringLiteral("DATA")).setAsDateTime(dataPedido);
         cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);

@@ -1010,6 +1010,68 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
     EXPECT_FALSE(GravaTimer(cds));
 }
 
+// After the numbering table lost its row (or was lowered) while orders were open, the branch goes
+// on staging; an order whose number the history holds already is kept there beside the old one.
+TEST_P(Updates, AResetNumberingStopsNeitherTheImportNorTheBulkFinish)
+{
+    for (const char *cupom : {"100", "101"}) {
+        TabLine l;
+        l.venda = QLatin1String(cupom);
+        l.cupom = QLatin1String(cupom);
+        vendas->tab(l);
+    }
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("DELETE FROM KIVNUMERACAO"));
+    TabLine nova;
+    nova.venda = QStringLiteral("102");
+    nova.cupom = QStringLiteral("102");
+    vendas->tab(nova);
+    const auto depois = importa();
+    ASSERT_TRUE(depois.isPacket()) << depois.failureText().toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV WHERE DSCHAVEPEDKIV = 'C|102|01'")).toString(),
+              QStringLiteral("0000000003"));
+
+    // the history of an earlier day, staged before a reset: it holds numbers 1 and 2 already, and a
+    // copy of number 2 under the first letter
+    const QDateTime ontem = hoje(12, 0, 0, -1);
+    for (const char *numero : {"0000000001", "0000000002", "A000000002"}) {
+        db->exec(QStringLiteral("INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, DTFINPEDKIV, "
+                                "CDCAIXAFIN) VALUES ('0001', :N, :D, '4', :D, 'OLD')"),
+                 {{"N", QLatin1String(numero)}, {"D", ontem}});
+        db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV) "
+                                "VALUES ('0001', :N, '0000000001', '9999', 1)"),
+                 {{"N", QLatin1String(numero)}});
+    }
+    const auto fim = setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"));
+    ASSERT_TRUE(fim.isEmpty()) << fim.failureText().toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 0);
+
+    struct Kept { const char *key; const char *caixa; const char *produto; };
+    const Kept kept[] = {
+        {"0000000001", "OLD", "9999"}, {"0000000002", "OLD", "9999"}, {"0000000003", "001", "1001"},
+        {"A000000001", "001", "1001"}, {"A000000002", "OLD", "9999"}, {"B000000002", "001", "1001"},
+    };
+    const auto history = select(QStringLiteral(
+        "SELECT H.NRPEDIDOKIV, H.CDCAIXAFIN, I.CDPRODUTO FROM PEDIDOKIVHIST H JOIN ITPEDIDOKIVHIST I "
+        "ON I.CDFILIAL = H.CDFILIAL AND I.NRPEDIDOKIV = H.NRPEDIDOKIV ORDER BY H.NRPEDIDOKIV"));
+    ASSERT_EQ(history.rows.size(), int(std::size(kept)));
+    for (int i = 0; i < history.rows.size(); ++i) {
+        SCOPED_TRACE(kept[i].key);
+        EXPECT_EQ(cell(history, i, "NRPEDIDOKIV"), QLatin1String(kept[i].key));
+        EXPECT_EQ(cell(history, i, "CDCAIXAFIN"), QLatin1String(kept[i].caixa));
+        EXPECT_EQ(cell(history, i, "CDPRODUTO"), QLatin1String(kept[i].produto));
+    }
+
+    // and the next draw goes past what the history keeps
+    TabLine outra;
+    outra.venda = QStringLiteral("103");
+    outra.cupom = QStringLiteral("103");
+    vendas->tab(outra);
+    db->exec(QStringLiteral("DELETE FROM KIVNUMERACAO"));
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV")).toString(), QStringLiteral("0000000004"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Updates, kBothDatabases, dbKindName);
 
 } // namespace

@@ -429,14 +429,17 @@ SELECT COUNT(*) AS N FROM sqlite_master
 
 -- @acmHistoricoItPedidos
 -- the lines of the orders the bulk finish removes, copied into the history first, in its
--- transaction: the speed-of-service report reads them after the end of the day
+-- transaction: the speed-of-service report reads them after the end of the day; an order whose
+-- number the history holds already (the numbering was reset) is copied by acmHistoricoItPedidoRepetido
 INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
 SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
   FROM ITPEDIDOKIV I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H
+                                             WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -447,7 +450,42 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
 
+-- @adqHistoricoRepetidos
+-- the orders the bulk finish removes whose number the history holds already: a numbering reset
+-- hands out numbers again, and the copy must keep both orders
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
+ ORDER BY P.NRPEDIDOKIV
+
+-- @adqHistoricoChaveUsada
+-- whether the history of the branch holds that key
+SELECT COUNT(*) AS N FROM PEDIDOKIVHIST WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIVHIST
+
+-- @acmHistoricoItPedidoRepetido
+-- the lines of one such order, copied under the key P_NRPEDIDOKIVHIST that the history does not hold
+INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
+SELECT I.CDFILIAL, :P_NRPEDIDOKIVHIST, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
+  FROM ITPEDIDOKIV I
+ WHERE I.CDFILIAL = :P_CDFILIAL AND I.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @acmHistoricoPedidoRepetido
+-- and the order, under the same key
+INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR,
+                           DTULTATU, DTFINPEDKIV, CDCAIXAFIN)
+SELECT P.CDFILIAL, :P_NRPEDIDOKIVHIST, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDKIV, P.QTMAXPEDKIV, P.CDSETOR,
+       P.DTULTATU, :P_DTFINPEDKIV, :P_CDCAIXAFIN
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @adqAberturaVenda
+-- when the table of a restaurant sale was opened: the clock of an order whose line has no readable
+-- entry date
+SELECT DTHRABERMESA AS DTHRABERMESA FROM VENDAREST WHERE CDFILIAL = :P_CDFILIAL AND NRVENDAREST = :P_NRVENDAREST
 -- @adqVersaoDados
 -- moves when another connection commits a change to the database file; the board's own writes,
 -- made on this connection, leave it as it is
@@ -583,7 +621,12 @@ SELECT json_extract(J.value, '$.cdfilial'),
   FROM json_each(:P_PEDIDOS) J
 
 -- @acmInsereItensPedidoConjunto
--- acmInsereItemPedido for every line of the import at once, one JSON object per line
+-- acmInsereItemPedido for every line of the import at once, one JSON object per line. The note
+-- comes from its sale or tab line itself, by its key, as the pending-line query gives it: JSON
+-- would cut it at a NUL and turn a BLOB into '', and a bound text would turn bytes that are not
+-- UTF-8 into U+FFFD; this keeps every byte (a BLOB as the text of its bytes). SUBSTR stops at a
+-- NUL: it only cuts a note of more than 2000 bytes, to its first 2000 characters. The JSON note
+-- stands in only for a line no longer there
 INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
 SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrpedidokiv'),
@@ -596,7 +639,20 @@ SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrvendarest'),
        json_extract(J.value, '$.nrcomanda'),
        json_extract(J.value, '$.nrprodcomven'),
-       json_extract(J.value, '$.txprodped')
+       COALESCE(CASE WHEN COALESCE(json_extract(J.value, '$.nrvendarest'), '') <> ''
+                     THEN (SELECT CASE WHEN LENGTH(CAST(IT.TXPRODCOMVEN AS BLOB)) <= 2000 THEN CAST(IT.TXPRODCOMVEN AS TEXT)
+                                  ELSE CAST(SUBSTR(IT.TXPRODCOMVEN, 1, 2000) AS TEXT) END FROM ITCOMANDAVEN IT
+                            WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
+                              AND IT.NRVENDAREST = json_extract(J.value, '$.nrvendarest')
+                              AND IT.NRCOMANDA = json_extract(J.value, '$.nrcomanda')
+                              AND IT.NRPRODCOMVEN = json_extract(J.value, '$.nrprodcomven'))
+                     ELSE (SELECT CASE WHEN LENGTH(CAST(IT.DSOBSITEMVENDA AS BLOB)) <= 2000 THEN CAST(IT.DSOBSITEMVENDA AS TEXT)
+                                  ELSE CAST(SUBSTR(IT.DSOBSITEMVENDA, 1, 2000) AS TEXT) END FROM ITEMVENDA IT
+                            WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
+                              AND IT.CDCAIXA = json_extract(J.value, '$.cdcaixa')
+                              AND IT.NRSEQVENDA = json_extract(J.value, '$.nrseqvenda')
+                              AND IT.NRSEQUITVEND = json_extract(J.value, '$.nrsequitvend')) END,
+                json_extract(J.value, '$.txprodped'), '')
   FROM json_each(:P_ITENS) J
 
 -- @acmUpdItensVendaConjunto

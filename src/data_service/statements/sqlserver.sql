@@ -381,14 +381,17 @@ SELECT CASE WHEN OBJECT_ID('PEDIDOKIVHIST') IS NULL THEN 0 ELSE 1 END
 
 -- @acmHistoricoItPedidos
 -- the lines of the orders the bulk finish removes, copied into the history first, in its
--- transaction: the speed-of-service report reads them after the end of the day
+-- transaction: the speed-of-service report reads them after the end of the day; an order whose
+-- number the history holds already (the numbering was reset) is copied by acmHistoricoItPedidoRepetido
 INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
 SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
   FROM ITPEDIDOKIV I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H
+                                             WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -399,7 +402,42 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
 
+-- @adqHistoricoRepetidos
+-- the orders the bulk finish removes whose number the history holds already: a numbering reset
+-- hands out numbers again, and the copy must keep both orders
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
+ ORDER BY P.NRPEDIDOKIV
+
+-- @adqHistoricoChaveUsada
+-- whether the history of the branch holds that key
+SELECT COUNT(*) AS N FROM PEDIDOKIVHIST WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIVHIST
+
+-- @acmHistoricoItPedidoRepetido
+-- the lines of one such order, copied under the key P_NRPEDIDOKIVHIST that the history does not hold
+INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
+SELECT I.CDFILIAL, :P_NRPEDIDOKIVHIST, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
+  FROM ITPEDIDOKIV I
+ WHERE I.CDFILIAL = :P_CDFILIAL AND I.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @acmHistoricoPedidoRepetido
+-- and the order, under the same key
+INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR,
+                           DTULTATU, DTFINPEDKIV, CDCAIXAFIN)
+SELECT P.CDFILIAL, :P_NRPEDIDOKIVHIST, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDKIV, P.QTMAXPEDKIV, P.CDSETOR,
+       P.DTULTATU, :P_DTFINPEDKIV, :P_CDCAIXAFIN
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @adqAberturaVenda
+-- when the table of a restaurant sale was opened: the clock of an order whose line has no readable
+-- entry date
+SELECT DTHRABERMESA AS DTHRABERMESA FROM VENDAREST WHERE CDFILIAL = :P_CDFILIAL AND NRVENDAREST = :P_NRVENDAREST
 -- @adqVersaoDados
 -- no data version the session could read: the probe asks every time
 SELECT NULL AS VERSAO
