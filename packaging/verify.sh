@@ -201,7 +201,7 @@ back=$(grep -c 'restabelecida' /srv/kiv/out/journal-queda.log || true)
 [ "$lost" -eq 1 ] || fail "o diário tem $lost avisos de conexão perdida numa queda (um esperado)"
 [ "$back" -eq 1 ] || fail "o diário tem $back avisos de conexão de volta (um esperado)"
 journal -p warning | grep -q 'sem conexão com o banco' || fail "a conexão perdida não está no diário como aviso"
-! grep -q 'Unable to free statement' /srv/kiv/out/journal-queda.log || fail "o ruído do Qt está no diário"
+! grep -Eq 'Unable to free statement|^FATAL: ' /srv/kiv/out/journal-queda.log || fail "o ruído do Qt ou da libpq está no diário"
 ! grep -Eq '[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}' /srv/kiv/out/journal-queda.log \
   || fail "as linhas do diário trazem uma segunda data"
 ok "o diário tem um aviso da queda e um da volta, sem ruído do Qt"

@@ -100,6 +100,24 @@ void *postgresHandle(const QSqlDatabase &db)
     return *static_cast<void *const *>(handle.data());
 }
 
+// The server's notices and its last word on a session it ends ("FATAL: terminating
+// connection ..."), which libpq writes on standard error by default, go to the support log.
+void logServerNotice(void *, const char *message)
+{
+    qCInfo(lcKiv).noquote() << "aviso do servidor:" << QString::fromUtf8(message).simplified();
+}
+
+void routeServerNotices(const QSqlDatabase &db)
+{
+    using Processor = void (*)(void *, const char *);
+    static const auto setNoticeProcessor = []() -> Processor (*)(void *, Processor, void *) {
+        void *lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<Processor (*)(void *, Processor, void *)>(dlsym(lib, "PQsetNoticeProcessor")) : nullptr;
+    }();
+    if (void *pgconn = postgresHandle(db); pgconn && setNoticeProcessor)
+        setNoticeProcessor(pgconn, logServerNotice, nullptr);
+}
+
 // The ODBC driver manager's functions; the QODBC plugin has already loaded the library.
 template <typename Function>
 Function odbcFunction(const char *name)
@@ -258,8 +276,10 @@ void Connection::open()
     d->lost = false;
     ++d->generation;
     d->openKind = kindOf(database());
-    if (kind() == DbKind::PostgreSQL)
+    if (kind() == DbKind::PostgreSQL) {
+        routeServerNotices(database());
         alignSessionTimeZone();
+    }
     if (afterConnect)
         afterConnect(*this);
 }
