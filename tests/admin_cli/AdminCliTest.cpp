@@ -662,6 +662,13 @@ TEST(AdminCliBackup, CopyWhileOpenKeepsTheNewestAndRestores)
     const AdminRun board2 = admin({"getPedido", "--filial", "0001", "--caixa", "001", "--conexao", conexao});
     EXPECT_EQ(board2.code, 0) << describe(board2);
 
+    // a store lost whole comes back too
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(store + QString::fromLatin1(suffix));
+    const AdminRun lost = admin({"restaura", copies.filePath(today), "--conexao", conexao});
+    ASSERT_EQ(lost.code, 0) << describe(lost);
+    EXPECT_EQ(orders(store), staged);
+
     // a PostgreSQL store is copied on its server
     const AdminRun other = admin({"copia", "--pasta", copies.path(), "--conexao",
                                   "Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=kiv;User ID=kiv"});

@@ -150,7 +150,9 @@ const AdminCommand copiaCommand(
 const AdminCommand restauraCommand(
     {.name = "restaura",
      .summary = "põe uma cópia no lugar do banco SQLite do quadro; pare o quadro antes (systemctl --user stop kiv-quadro)",
-     .arguments = {{"COPIA", "o arquivo da cópia"}}},
+     .arguments = {{"COPIA", "o arquivo da cópia"}},
+     // a store that was lost is what a copy is for
+     .database = AdminCommand::Database::Makes},
     restaura);
 
 } // namespace
