@@ -99,6 +99,13 @@ until_() { t=$1; shift; while ! "$@" >/dev/null 2>&1; do t=$((t - 1)); [ "$t" -g
 adduser --disabled-password --gecos "Cozinha" cozinha >/dev/null
 uid="$(id -u cozinha)"
 timedatectl set-ntp true 2>/dev/null || echo "aviso: timedatectl set-ntp não se aplica num contêiner"
+# deploy.md's LightDM lines: the display manager reads them, and the session they name exists.
+mkdir -p /etc/lightdm/lightdm.conf.d
+printf '[Seat:*]\nautologin-user=cozinha\nautologin-session=kiv-quadro\nxserver-command=X -s 0 -dpms\n' \
+  >/etc/lightdm/lightdm.conf.d/50-kiv.conf
+lightdm --show-config 2>&1 | grep -q 'autologin-session=kiv-quadro' || fail "o LightDM não lê a entrada automática"
+grep -q '^Exec=/usr/bin/kiv-quadro --sessao$' /usr/share/xsessions/kiv-quadro.desktop || fail "falta a sessão kiv-quadro"
+ok "o LightDM lê a entrada automática na sessão Quadro de pedidos"
 
 # The store: a PostgreSQL database with the board's own role, reached over TCP with a password.
 until_ 60 runuser -u postgres -- psql -qAtc 'SELECT 1' || fail "o PostgreSQL não iniciou"
