@@ -213,10 +213,10 @@ journal -p warning | grep -q 'sem conexão com o banco' || fail "a conexão perd
   || fail "as linhas do diário trazem uma segunda data"
 ok "o diário tem um aviso da queda e um da volta, sem ruído do Qt"
 
-# Leaving the system: keypad 1 and Enter; the unit stays stopped, the session script returns 0.
+# Leaving the system: keypad 1 twice; the unit stays stopped, the session script returns 0.
 as_cozinha env DISPLAY=:7 xdotool key 87
 sleep 1
-as_cozinha env DISPLAY=:7 xdotool key 36
+as_cozinha env DISPLAY=:7 xdotool key 87
 code=0
 until_ 30 sh -c "! kill -0 $quadro" || fail "kiv-quadro não terminou depois da saída do operador"
 wait "$quadro" || code=$?
@@ -233,7 +233,7 @@ until_ 60 board_window || fail "a sessão não abriu o quadro"
 pid=$(unit MainPID)
 as_cozinha env DISPLAY=:7 xdotool key 87
 sleep 1
-as_cozinha env DISPLAY=:7 xdotool key 36
+as_cozinha env DISPLAY=:7 xdotool key 87
 until_ 60 sh -c "[ \"\$(runuser -u cozinha -- env XDG_RUNTIME_DIR=/run/user/$uid systemctl --user show -p MainPID --value kiv-quadro.service)\" -gt 0 ] && [ \"\$(runuser -u cozinha -- env XDG_RUNTIME_DIR=/run/user/$uid systemctl --user show -p MainPID --value kiv-quadro.service)\" != $pid ]" \
   || fail "a sessão não abriu o quadro de novo depois da saída do operador"
 until_ 60 board_window || fail "o quadro não voltou à tela na sessão"

@@ -754,6 +754,18 @@ ServiceResult getPedidoFinalizado(const QString &STCDFILIAL)
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
+ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas)
+{
+    QStringList vendas;
+    for (const QString &linha : linhas)
+        if (const QString venda = linha.section(QLatin1Char('|'), 0, 0); !vendas.contains(venda))
+            vendas << venda;
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqItComandaExistentes; },
+                 {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)},
+                  {QStringLiteral("P_NRVENDAREST"), listaJson(vendas)},
+                  {QStringLiteral("P_LINHAS"), listaJson(linhas)}});
+}
+
 namespace {
 /// The recovery's statement on the branch's order of that number; the rows it changed.
 ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &STCDFILIAL,
@@ -891,21 +903,22 @@ void guardaHistorico(TrdmControlePedido &rdm, const QList<std::pair<QString, QVa
 }
 
 /// The bulk finish of the orders of a branch and sector numbered up to ateNumero, by the board of
-/// register caixa. With lidos (the board's read, "order/line"), only when every line of the
-/// unfinished ones among them was read; otherwise nothing is removed and boNovosItens is set.
+/// register caixa. With lidos (the board's read, "order/line"), an unfinished order among them
+/// with a line the board did not read stays, with all its lines, and is listed in ficam: it goes
+/// back to the board to be seen. The others go.
 ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const QString &caixa, const QString &ateNumero,
-                              const QSet<QString> *lidos, bool &boNovosItens)
+                              const QSet<QString> *lidos, QStringList &ficam)
 {
-    boNovosItens = false;
+    ficam.clear();
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        const QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
-                                                            {QStringLiteral("P_CDSETOR"), text(setor)},
-                                                            {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
-                                                            {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
+        QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
+                                                      {QStringLiteral("P_CDSETOR"), text(setor)},
+                                                      {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
+                                                      {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
         Platform::retryOnConflict(rdm.adcControlePedido, [&] {
-            boNovosItens = false;
+            ficam.clear();
             // both deletes or neither: no orders without lines, no lines without orders; the
             // branch's imports wait, so none stages an order or a line between the statements
             rdm.StartTrans();
@@ -919,25 +932,30 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
                 for (const auto &[name, value] : params)
                     itens.setParam(name, value);
                 itens.open();
-                for (; !itens.eof() && !boNovosItens; itens.next())
-                    boNovosItens = !lidos->contains(text(itens.value(QStringLiteral("NRPEDIDOKIV"))) + QLatin1Char('/')
-                                                    + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))));
+                for (; !itens.eof(); itens.next()) {
+                    const QString pedido = text(itens.value(QStringLiteral("NRPEDIDOKIV")));
+                    if (!lidos->contains(pedido + QLatin1Char('/') + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))))
+                        && !ficam.contains(pedido))
+                        ficam.append(pedido);
+                }
                 itens.close();
             }
-            if (!boNovosItens) {
-                // the copy after the lock: what it keeps is what the deletes remove
-                guardaHistorico(rdm, params, caixa);
-                for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
-                    for (const auto &[name, value] : params)
-                        cmd->setParam(name, value);
-                    cmd->execute();
-                }
+            auto todos = params;
+            todos.append({QStringLiteral("P_NRPEDIDOSFICAM"), listaJson(ficam)});
+            // the copy after the lock: what it keeps is what the deletes remove
+            guardaHistorico(rdm, todos, caixa);
+            for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+                for (const auto &[name, value] : todos)
+                    cmd->setParam(name, value);
+                cmd->execute();
             }
             rdm.CommitTrans();
         });
+        std::sort(ficam.begin(), ficam.end());
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);
+        ficam.clear();
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
 }
@@ -945,14 +963,14 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
 
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA)
 {
-    bool boNovosItens = false;
-    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, QStringLiteral("9999999999"), nullptr, boNovosItens);
+    QStringList ficam;
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, QStringLiteral("9999999999"), nullptr, ficam);
 }
 
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
-                                 const Platform::DataPacket &lidos, bool &boNovosItens)
+                                 const Platform::DataPacket &lidos, QStringList &pedidosFicam)
 {
-    boNovosItens = false;
+    pedidosFicam.clear();
     const int pedido = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
     const int item = lidos.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
     QSet<QString> itens;
@@ -967,7 +985,21 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
     // a board that read no order removes none
     if (ateNumero.isEmpty())
         return {};
-    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, ateNumero, &itens, boNovosItens);
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, ateNumero, &itens, pedidosFicam);
+}
+
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
+                                 const Platform::DataPacket &lidos, bool &boNovosItens)
+{
+    QStringList ficam;
+    ServiceResult resultado = setFinalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, lidos, ficam);
+    boNovosItens = !ficam.isEmpty();
+    return resultado;
+}
+
+bool conexaoAberta()
+{
+    return ensureDataModule().adcControlePedido.connected();
 }
 
 int pedidosLidos(const Platform::DataPacket &lidos)

@@ -80,6 +80,8 @@ public:
     Platform::Query acmHistoricoPedidoRepetido;
     /// When a restaurant sale's table was opened.
     Platform::Query adqAberturaVenda;
+    /// Of a list of tab lines, those the point of sale still has.
+    Platform::Query adqItComandaExistentes;
 
     /// The change probe: the pending lines the import would stage and a summary of what the
     /// board query would show.
