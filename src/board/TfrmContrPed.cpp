@@ -15,6 +15,7 @@
 #include "board/SeloCancelado.h"
 #include "board/SelectionBorder.h"
 #include "board/VigiaPedidos.h"
+#include "board/BatimentoQuadro.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Worker.h"
@@ -288,6 +289,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     };
     alertas = new BoardAlerts(*this, *somAlerta);
     vigia = new VigiaPedidos(*this, *thrBanco);
+    batimento = new BatimentoQuadro(*thrBanco, this);
     FormCreate(this);
 }
 
@@ -792,8 +794,14 @@ void TfrmContrPed::InicializaForm()
     // The data module is made once and kept for the module's life.
     Srv_Ovt05200::ensureDataModule().adcControlePedido.open();
 
+    // Without the parameter file the board would run as no register and send the technician to
+    // the register's sector: the missing file is named instead. (An operator file left out only
+    // leaves the footer's operator empty.)
     const QString parametros = Support::hostFolder() + QStringLiteral("/PARAMETROSKIV.CDS");
-    if (QFileInfo::exists(parametros)) {
+    if (!QFileInfo::exists(parametros))
+        throw Platform::Failure(QStringLiteral("O arquivo de parâmetros %1 não existe; grave-o com kiv-admin parametros.")
+                                    .arg(QFileInfo(parametros).absoluteFilePath()));
+    {
         cdsParametrosKiv->loadFromFile(parametros);
         cdsParametrosKiv->first();
         inCor1 = qint32(cdsParametrosKiv->fieldByName(QStringLiteral("INCOR1")).asInteger());
@@ -838,6 +846,17 @@ void TfrmContrPed::InicializaForm()
 
     // The first refresh brings the register's sector; without one the board cannot run.
     BuscaPedido();
+    // The cook's commands have a session of their own, opened above: it takes the name the
+    // first refresh gave the board (branch, register, sector), once, before the board shows. A
+    // session that keeps the general name only makes it harder to tell apart.
+    try {
+        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
+    } catch (const Platform::Failure &) {
+    }
+    // A first refresh that failed read no sector: the database's words, not the register's
+    // missing sector, tell what is wrong (a role without its grants, a server out of reach).
+    if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty())
+        throw Platform::Failure(stFalhaAtualizacao);
     if (Support::EmptyString(stCdSetor)) {
         Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
                           QString(), Rev_stIdEsquema, 0, nullptr);

@@ -53,6 +53,7 @@ class MarcaTecla;
 class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
+class BatimentoQuadro;
 
 /// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
 struct StatusLook
@@ -173,6 +174,8 @@ public:
     SeloCancelado *seloCancelado = nullptr;
     /// Asks the database every second whether anything changed, and refreshes at once when so.
     VigiaPedidos *vigia = nullptr;
+    /// Writes the board's heartbeat for the back office after its refreshes, every 30 s at most.
+    BatimentoQuadro *batimento = nullptr;
     /// The orders behind the slots, eight at a time, and the top bar's "Página 2 de 4".
     BoardPages *paginas = nullptr;
     /// Over the board on keypad * or "Total": what is still to make across the open orders.
