@@ -107,12 +107,21 @@ lightdm --show-config 2>&1 | grep -q 'autologin-session=kiv-quadro' || fail "o L
 grep -q '^Exec=/usr/bin/kiv-quadro --sessao$' /usr/share/xsessions/kiv-quadro.desktop || fail "falta a sessão kiv-quadro"
 ok "o LightDM lê a entrada automática na sessão Quadro de pedidos"
 
-# The store: a PostgreSQL database with the board's own role, reached over TCP with a password.
+# The store server as deploy.md's section 9 makes it, on this PC's own address: an owner of the
+# tables that no board uses, the boards' group with the board's role in it, each signing in
+# with its password over TCP (createuser --pwprompt asks on a terminal; here the same in SQL).
 until_ 60 runuser -u postgres -- psql -qAtc 'SELECT 1' || fail "o PostgreSQL não iniciou"
-runuser -u postgres -- psql -q -v ON_ERROR_STOP=1 <<'SQL'
-CREATE ROLE cozinha1 LOGIN PASSWORD 'Senha-Verif-1';
-CREATE DATABASE kiv OWNER cozinha1;
-SQL
+hba=/etc/postgresql/15/main/pg_hba.conf
+{ printf 'host    kiv       +kiv_quadros  127.0.0.1/32       scram-sha-256\n'
+  printf 'host    kiv       kiv_dono      127.0.0.1/32       scram-sha-256\n'
+  cat "$hba"; } >"$hba.novo" && cat "$hba.novo" >"$hba" && rm "$hba.novo"
+systemctl reload postgresql
+runuser -u postgres -- psql -q -v ON_ERROR_STOP=1 -c "CREATE ROLE kiv_dono LOGIN PASSWORD 'Senha-Dono-1'"
+runuser -u postgres -- createdb -O kiv_dono -E UTF8 -T template0 --locale=C.UTF-8 kiv
+runuser -u postgres -- psql -q -d kiv -c 'REVOKE ALL ON DATABASE kiv FROM PUBLIC'
+runuser -u postgres -- psql -q -d kiv -c 'CREATE ROLE kiv_quadros NOLOGIN'
+runuser -u postgres -- psql -q -v ON_ERROR_STOP=1 -c "CREATE ROLE cozinha1 LOGIN PASSWORD 'Senha-Verif-1' IN ROLE kiv_quadros"
+dono='Provider=PostgreSQL;Server=127.0.0.1;Port=5432;Database=kiv;User ID=kiv_dono;Password=Senha-Dono-1'
 conexao='Provider=PostgreSQL;Server=127.0.0.1;Port=5432;Database=kiv;User ID=cozinha1;Password=Senha-Verif-1'
 
 # As the kitchen user (su - cozinha): the default folder first, as a program started by hand
@@ -136,17 +145,26 @@ test -s "$HOME/.local/share/kiv/PARAMETROSKIV.CDS"
 test -s "$HOME/quadro.png"
 echo "ok: quadro da pasta padrão gravado ($(wc -c <"$HOME/quadro.png") bytes)"
 SH
-as_cozinha env CONEXAO="$conexao" sh -eu <<'SH'
-mkdir -p ~/kiv
-kiv-admin parametros --pasta ~/kiv --filial 0001 --loja 001 --caixa 001
-printf '%s\n' "$CONEXAO" > ~/kiv/KIVCONEXAO.TXT
-chmod 600 ~/kiv/KIVCONEXAO.TXT
-export KIV_HOST_DIR="$HOME/kiv"
+# The owner's folder: the tables (and, on this empty database, the stand-in suite with its demo
+# sales), then the grants of the boards' group.
+as_cozinha env DONO="$dono" sh -eu <<'SH'
+mkdir -p ~/kiv-dono
+printf '%s\n' "$DONO" > ~/kiv-dono/KIVCONEXAO.TXT
+chmod 600 ~/kiv-dono/KIVCONEXAO.TXT
+export KIV_HOST_DIR="$HOME/kiv-dono"
 kiv-admin schema
 kiv-admin demo-data
 kiv-admin simulate --quantidade 8 --seed 5
+kiv-admin permissoes --papel kiv_quadros --banco kiv | PGPASSWORD=Senha-Dono-1 psql -q -v ON_ERROR_STOP=1 'host=127.0.0.1 dbname=kiv user=kiv_dono'
 SH
-ok "pasta do quadro preparada sobre o PostgreSQL"
+# The kitchen's board with its own role, as deploy.md's "Each board" says.
+as_cozinha env CONEXAO="$conexao" sh -eu <<'SH'
+kiv-admin parametros --pasta ~/kiv --filial 0001 --loja 001 --caixa 001
+printf '%s\n' "$CONEXAO" > ~/kiv/KIVCONEXAO.TXT
+chmod 600 ~/kiv/KIVCONEXAO.TXT
+KIV_HOST_DIR=~/kiv kiv-admin verificar
+SH
+ok "pasta do quadro preparada sobre o PostgreSQL, com o papel do quadro e só as permissões dele"
 written="$(find /usr /etc -newer /srv/kiv/marca -type f)"
 [ -z "$written" ] || fail "os comandos do usuário gravaram fora da pasta dele: $written"
 
