@@ -162,7 +162,9 @@ as_cozinha env CONEXAO="$conexao" sh -eu <<'SH'
 kiv-admin parametros --pasta ~/kiv --filial 0001 --loja 001 --caixa 001
 printf '%s\n' "$CONEXAO" > ~/kiv/KIVCONEXAO.TXT
 chmod 600 ~/kiv/KIVCONEXAO.TXT
-KIV_HOST_DIR=~/kiv kiv-admin verificar
+# its lines name the folders of this root; its verdict is the last
+if ! KIV_HOST_DIR=~/kiv kiv-admin verificar >/tmp/verificar.log 2>&1; then cat /tmp/verificar.log; exit 1; fi
+tail -n 1 /tmp/verificar.log
 SH
 ok "pasta do quadro preparada sobre o PostgreSQL, com o papel do quadro e só as permissões dele"
 written="$(find /usr /etc -newer /srv/kiv/marca -type f)"
