@@ -207,9 +207,11 @@ TEST_F(Package, TimesFromSourceDateEpochAndDebugInformationApart)
             if (line.contains(QStringLiteral("./usr/lib/debug/.build-id/")) && line.endsWith(QStringLiteral(".debug")))
                 debugFiles << line.section(' ', -1);
     }
-    // one for each binary: the module, kiv-host, kiv-admin
-    EXPECT_EQ(debugFiles.size(), 3) << debugFiles.join('\n').toStdString();
-    for (const QString &binary : {installed("bin/kiv-host"), installed("bin/kiv-admin"), libraryFolder() + "/libPkg_Ovt05200.so." KIV_VERSION}) {
+    // one for each binary: the module, kiv-host, kiv-admin, kiv-painel
+    const QStringList binaries = {installed("bin/kiv-host"), installed("bin/kiv-admin"), installed("bin/kiv-painel"),
+                                  libraryFolder() + "/libPkg_Ovt05200.so." KIV_VERSION};
+    EXPECT_EQ(debugFiles.size(), binaries.size()) << debugFiles.join('\n').toStdString();
+    for (const QString &binary : binaries) {
         const ProgramRun sections = runProgram("readelf", {"-S", "--wide", binary}, freshEnvironment());
         EXPECT_FALSE(sections.out.contains(QStringLiteral(".debug_info"))) << binary.toStdString() << " is not stripped";
         const ProgramRun notes = runProgram("readelf", {"-n", binary}, freshEnvironment());
@@ -462,6 +464,8 @@ TEST_F(Package, ManualPagesAreWholeAndReadable)
                             "KIV_CONEXAO", "KIV_HOST_DIR", "KIVCONEXAO.TXT", "KIVLOG.INI", "KIVSOM.INI", "kiv.db", "Comandos do usuário"}},
         {"kiv-host.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", "\\-\\-ajustar\\-tela",
                            "KIV_HOST_DIR", "KIVCONEXAO.TXT", "módulo", "versão"}},
+        {"kiv-painel.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", "KIVPAINEL.INI",
+                             "\\-\\-endereco"}},
         {"kiv-quadro.1.gz", {".SH NOME", "DESCRIÇÃO"}},
     };
     for (const Case &c : cases) {
