@@ -13,10 +13,12 @@
 #include "board/VigiaPedidos.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DateTimeText.h"
+#include "platform/db/SessionWatch.h"
 #include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/HeldKeys.h"
@@ -136,9 +138,14 @@ const QStringList kMensagens = {
     QStringLiteral("ATRASADO_ESPERA|Pedido atrasado não pode ficar em espera."),
     QStringLiteral("SEM_CONEXAO|Sem conexão com o banco desde %s — tentando de novo"),
     QStringLiteral("BANCO_OCUPADO|Banco ocupado desde %s — tentando de novo"),
+    QStringLiteral("BANCO_NAO_RESPONDE|Banco não responde desde %s — tentando de novo"),
     QStringLiteral("PAGINA|Página %1 de %2"),
     QStringLiteral("TOTAL|Total"),
 };
+
+/// How long the board's statements wait for an answer: the notice, the cancel, the cut.
+constexpr Platform::StatementBounds kLimitesNaJanela{3000, 3000, 4500};
+constexpr Platform::StatementBounds kLimitesNoTrabalhador{3000, 10000, 13000};
 
 /// Where the footer's texts start, right of the exit X, and the room between them.
 constexpr int kRodapeTexto = 44;
@@ -249,8 +256,16 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
 
     msgPadrao.setLines(kMensagens);
     // The keys that need no database are answered while the refresh waits on it.
+    // A statement that gets no answer is given up on: on the window's thread soon, as the screen
+    // waits for it (until the window loses its statements); on the worker a little later, as the
+    // window goes on meanwhile and the bar says so from the notice.
+    Platform::setThreadStatementBounds(kLimitesNaJanela);
     thrBanco = std::make_unique<Platform::Worker>(
-        [] { return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule()); }, Platform::Worker::Input::Taken);
+        [] {
+            Platform::setThreadStatementBounds(kLimitesNoTrabalhador);
+            return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule());
+        },
+        Platform::Worker::Input::Taken);
     teclas = new BoardKeys(*this);
     createComponents();
     declareTables();
@@ -259,10 +274,18 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
     alertas = new BoardAlerts(*this, *somAlerta);
     vigia = new VigiaPedidos(*this, *thrBanco);
+    // told on the watch's thread: the bar hears of it on the window's
+    Platform::setStallObserver([bar = barConexao](const QDateTime &since) {
+        QMetaObject::invokeMethod(bar, [bar, since] { bar->semResposta(since); }, Qt::QueuedConnection);
+    });
     FormCreate(this);
 }
 
-TfrmContrPed::~TfrmContrPed() = default;
+TfrmContrPed::~TfrmContrPed()
+{
+    Platform::setStallObserver({});
+    Platform::setThreadStatementBounds({});
+}
 
 void TfrmContrPed::createComponents()
 {
@@ -327,7 +350,8 @@ void TfrmContrPed::createFixedElements()
     setFontColor(paginas->label(), colorRef(clNavy));
     // Between the top-bar buttons and the logo, over the timer panel's place.
     barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
-                                   msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")), this);
+                                   msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")),
+                                   msgPadrao.Msg(QStringLiteral("BANCO_NAO_RESPONDE")), this);
     barConexao->setGeometry(640, 2, 230, 39);
 
     // Status pictures, parked beyond the visible area.
@@ -752,8 +776,17 @@ void TfrmContrPed::InicializaForm()
     for (int n = 1; n <= SlotCount; ++n)
         dbgPedido[n]->setDefaultDrawing(true);
 
-    // The data module is made once and kept for the module's life.
-    Srv_Ovt05200::ensureDataModule().adcControlePedido.open();
+    // The data module is made once and kept for the module's life. A server that gives no session
+    // now (down, restarting, every connection slot taken) leaves the board on screen with the red
+    // bar, trying again; a SQLite store that cannot be opened is no such wait and ends the start.
+    Platform::Connection &conexao = Srv_Ovt05200::ensureDataModule().adcControlePedido;
+    try {
+        conexao.open();
+    } catch (const Platform::DatabaseFailure &failure) {
+        if (conexao.kind() == Platform::DbKind::SQLite)
+            throw;
+        qCWarning(lcKiv).noquote() << "o quadro abre sem sessão no banco e tenta de novo:" << failure.message();
+    }
 
     const QString parametros = Support::hostFolder() + QStringLiteral("/PARAMETROSKIV.CDS");
     if (QFileInfo::exists(parametros)) {
@@ -799,9 +832,12 @@ void TfrmContrPed::InicializaForm()
 
     blbFinaliza->setCaption(msgPadrao.Msg(QStringLiteral("FINALIZA")));
 
-    // The first refresh brings the register's sector; without one the board cannot run.
+    // The first refresh brings the register's sector; without one the board cannot run. Without
+    // a session yet it is known later: the first refresh that reads decides.
     BuscaPedido();
-    if (Support::EmptyString(stCdSetor)) {
+    m_boSetorPendente = Support::EmptyString(stCdSetor) && conexao.kind() != Platform::DbKind::SQLite
+                        && pktUltimaLeitura.columns.isEmpty() && !stFalhaAtualizacao.isEmpty();
+    if (Support::EmptyString(stCdSetor) && !m_boSetorPendente) {
         Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
                           QString(), Rev_stIdEsquema, 0, nullptr);
         throw Platform::SilentAbort();
@@ -868,6 +904,22 @@ void TfrmContrPed::ajustaRodape()
     for (const QString &linha : linhas)
         curtas << QFontMetrics(fonte).elidedText(linha, Qt::ElideRight, lblRodape->width());
     lblRodape->setCaption(curtas.join(QLatin1Char('\n')));
+}
+
+void TfrmContrPed::SetorDaPrimeiraLeitura()
+{
+    if (!m_boSetorPendente || pktUltimaLeitura.columns.isEmpty())
+        return;
+    m_boSetorPendente = false;
+    if (!Support::EmptyString(stCdSetor)) {
+        PreencheRodape();
+        return;
+    }
+    // as at the start: the notice, and the call ends silently
+    Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0, QString(),
+                      Rev_stIdEsquema, 0, nullptr);
+    m_closeAllowed = true;
+    close();
 }
 
 void TfrmContrPed::lblSairClick(QObject *)
