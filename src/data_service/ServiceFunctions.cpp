@@ -476,43 +476,45 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         rdm.adcControlePedido.open();
-        QString setorCaixa;
         // staged lines are marked in the same transaction: a second run stages only what is
-        // still pending
-        naSessao(rdm, [&] {
-            rdm.StartTrans();
-            // the imports of one branch run one at a time, or two boards could stage a line twice
-            travaImportacao(rdm, stCdFilial);
+        // still pending, reads the board and cleans up again
+        return Platform::retryOnLostSession(rdm.adcControlePedido, [&] {
+            QString setorCaixa;
+            Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+                rdm.StartTrans();
+                // the imports of one branch run one at a time, or two boards could stage a line twice
+                travaImportacao(rdm, stCdFilial);
 
-            setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
-            stCdSetor = setorCaixa;
+                setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
+                stCdSetor = setorCaixa;
 
-            Query &pedido = rdm.adqPedido;
-            pedido.close();
-            pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-            pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-            pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
-            pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
-            pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
-            pedido.open();
-            // the whole result first: the marks below change the tables it reads
-            const DataPacket pendentes = pedido.packet();
-            pedido.close();
-            // each key is one order: the lines come in key order
-            const QStringList chaves = chavesDosPendentes(pendentes);
-            const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, chaves);
-            const auto novos = std::count_if(chaves.cbegin(), chaves.cend(),
-                                             [&](const QString &chave) { return !existentes.contains(chave); });
+                Query &pedido = rdm.adqPedido;
+                pedido.close();
+                pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+                pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
+                pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
+                pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+                pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+                pedido.open();
+                // the whole result first: the marks below change the tables it reads
+                const DataPacket pendentes = pedido.packet();
+                pedido.close();
+                // each key is one order: the lines come in key order
+                const QStringList chaves = chavesDosPendentes(pendentes);
+                const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, chaves);
+                const auto novos = std::count_if(chaves.cbegin(), chaves.cend(),
+                                                 [&](const QString &chave) { return !existentes.contains(chave); });
 
-            Importacao importacao(rdm, pendentes, existentes);
-            importacao.reuneLinhas(stCdFilial, int(novos));
-            importacao.grava();
-            rdm.CommitTrans();
+                Importacao importacao(rdm, pendentes, existentes);
+                importacao.reuneLinhas(stCdFilial, int(novos));
+                importacao.grava();
+                rdm.CommitTrans();
+            });
+            ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
+
+            DeletaPedidoEst(rdm, stCdFilial);
+            return result;
         });
-        ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
-
-        DeletaPedidoEst(rdm, stCdFilial);
-        return result;
     } catch (const std::exception &failure) {
         desfaz(rdm);
         return ServiceResult::failure(textoFalha(rdm, failure));

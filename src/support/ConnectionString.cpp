@@ -239,7 +239,12 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
                                           "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=20000");
         // Several hosts, "Server=a,b": libpq tries them in order. One port for all of them, or
         // one per host in the same order.
-        const int hosts = settings.host.isEmpty() ? 1 : int(settings.host.count(QLatin1Char(',')) + 1);
+        QStringList hostList = settings.host.split(QLatin1Char(','));
+        for (QString &h : hostList)
+            h = h.trimmed();
+        if (hostList.size() > 1)
+            settings.host = hostList.join(QLatin1Char(','));
+        const int hosts = settings.host.isEmpty() ? 1 : int(hostList.size());
         if (!port.isEmpty()) {
             const QStringList ports = port.split(QLatin1Char(','));
             if (ports.size() != 1 && ports.size() != hosts)
