@@ -71,7 +71,9 @@ void VigiaPedidos::sonda()
     const QString filial = m_board.stFilialLogin;
     const QString setor = m_board.stCdSetor;
     const QDate hoje = Support::Clock::now().date();
-    const bool forca = m_forca;
+    // Now and then the probe asks the tables even when the database has told of no change: told
+    // by notices, which need no round trip, it would not find a server that stopped answering.
+    const bool forca = m_forca || ++m_sondagens % PerguntaACada == 0;
     struct Sondagem
     {
         Support::ServiceResult resultado;

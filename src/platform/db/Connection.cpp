@@ -534,7 +534,8 @@ const QString kSemResposta = QStringLiteral("O banco de dados não respondeu em 
 
 bool Connection::showsNoAnswer(const QString &failureText)
 {
-    return failureText.contains(QLatin1String("O banco de dados não respondeu em"));
+    static const QString marker = QStringLiteral("O banco de dados não respondeu em");
+    return failureText.contains(marker);
 }
 
 void Connection::raise(const QSqlError &error, const QString &sqlState)
