@@ -11,7 +11,7 @@ namespace Platform {
 /// answers, never ends a statement by itself: statement_timeout and the keepalives do not help.
 struct StatementBounds
 {
-    int noticeMs = 3000;  ///< the statement is told as one without an answer (the stall observer)
+    int noticeMs = 35000; ///< the statement is told as one without an answer (the stall observer)
     int cancelMs = 35000; ///< the server is asked to cancel it
     int dropMs = 40000;   ///< the session is cut from this side: the statement fails as a lost session
 };
