@@ -7,6 +7,7 @@
 #include "common/db/TestDatabase.h"
 
 #include "board/ConnectionBar.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Worker.h"
 #include "platform/db/Query.h"

@@ -606,6 +606,20 @@ QStringList Connection::takeNotifications(const QString &channel)
         qCWarning(lcKiv).noquote() << "conexão perdida:" << text;
         throw DatabaseFailure(text.isEmpty() ? QStringLiteral("A conexão com o servidor foi perdida.") : text, true);
     }
+    // A server turned read-only under the session (a failover, default_transaction_read_only
+    // set and reloaded) tells the session so: it is the wrong server from now on.
+    if (d->settings.writable && pq.parameterStatus) {
+        const char *standby = pq.parameterStatus(pgconn, "in_hot_standby");
+        const char *readOnly = pq.parameterStatus(pgconn, "default_transaction_read_only");
+        if ((standby && qstrcmp(standby, "on") == 0) || (readOnly && qstrcmp(readOnly, "on") == 0)) {
+            d->inTransaction = false;
+            d->open = false;
+            d->lost = true;
+            qCWarning(lcKiv).noquote() << "o servidor passou a aceitar só leitura:" << destination(d->settings);
+            throw DatabaseFailure(QStringLiteral("O servidor de banco de dados passou a aceitar só leitura; "
+                                                 "conectando ao principal."), true);
+        }
+    }
     const int ownPid = pq.backendPid(pgconn);
     const QByteArray wanted = channel.toUtf8();
     while (PgNotify *notify = pq.notifies(pgconn)) {
