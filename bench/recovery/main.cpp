@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
@@ -59,6 +60,8 @@ double oneTry(BoardFixture &board, OwnServer &server, const QString &event)
 {
     QString log;
     QElapsedTimer clock;
+    // the event at any moment of the probe's second
+    BoardFixture::waitUntil([] { return false; }, QRandomGenerator::global()->bounded(1000));
     if (event == QLatin1String("terminate")) {
         board.db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                        "WHERE application_name = 'kiv-controle-pedidos' AND pid <> pg_backend_pid()"));
@@ -73,17 +76,19 @@ double oneTry(BoardFixture &board, OwnServer &server, const QString &event)
     }
     board.db().connection().close();
     const int n = ++g_sale;
-    const int before = board.window().cdsMenu_Final->recordCount();
+    const qsizetype before = board.window().pktUltimaLeitura.rows.size();
     board.addTabLine(venda(n));
+    // the board's read holds every open order, on the slots or behind them
     const bool staged = BoardFixture::waitUntil(
-        [&] { return board.window().cdsMenu_Final->recordCount() > before; }, 60000);
+        [&] { return board.window().pktUltimaLeitura.rows.size() > before; }, 60000);
     const double seconds = clock.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "try %s %d: %.2f s\n", qPrintable(event), n, staged ? seconds : -1.0);
     // steady again before the next try
     BoardFixture::waitUntil([] { return false; }, 2000);
     return staged ? seconds : -1;
 }
 
-void recoveries(int tries)
+void recoveries(int tries, const QStringList &events)
 {
     OwnServer server;
     QString log;
@@ -93,7 +98,11 @@ void recoveries(int tries)
     }
     const QByteArray old = qgetenv("KIV_TEST_PG");
     qputenv("KIV_TEST_PG", server.connectionString().toUtf8());
-    for (const char *event : {"fast", "immediate", "terminate"}) {
+    for (const QString &name : events) {
+        if (name == QLatin1String("stop"))
+            continue;
+        const QByteArray bytes = name.toLatin1();
+        const char *event = bytes.constData();
         BoardFixture::Options o;
         o.kind = Platform::DbKind::PostgreSQL;
         BoardFixture board(o);
@@ -149,7 +158,7 @@ void stalls()
         beat.start();
         total.start();
         heartbeat.start();
-        const int before = w.cdsMenu_Final->recordCount();
+        const qsizetype before = w.pktUltimaLeitura.rows.size();
         board.addTabLine(venda(++g_sale));
         // the refresh of the timer, as in a kitchen
         BoardFixture::tick(w.tmrPedidos);
@@ -158,7 +167,7 @@ void stalls()
             [&] {
                 if (barAt < 0 && !w.barConexao->isHidden())
                     barAt = total.elapsed();
-                return w.cdsMenu_Final->recordCount() > before;
+                return w.pktUltimaLeitura.rows.size() > before;
             },
             40000);
         const double staged = total.elapsed() / 1000.0;
@@ -180,8 +189,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // kiv-bench-recovery [TRIES] [EVENTS, of fast,immediate,terminate,stop]
     const int tries = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
-    recoveries(tries);
-    stalls();
+    const QStringList events = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("fast,immediate,terminate,stop"))
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    recoveries(tries, events);
+    if (events.contains(QLatin1String("stop")))
+        stalls();
     return 0;
 }

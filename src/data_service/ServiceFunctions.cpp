@@ -966,39 +966,43 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
         // not at the refresh timer's next tick (the caller sets the pace of the attempts)
         if (!conexao.connected())
             conexao.open();
-        TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
-        bool boMudou = boForca;
-        if (sonda.geracao != conexao.generation()) {
-            conheceSessao(rdm);
-            boMudou = true;
-        } else if (!sonda.temVersao && !sonda.escuta) {
-            boMudou = true;
-        }
-        // read before the probe: what changes after it moves them again for the next call
-        if (sonda.temVersao) {
-            const QVariant agora = versaoDados(rdm);
-            boMudou = boMudou || agora != sonda.versao;
-            sonda.versao = agora;
-        }
-        if (sonda.escuta) {
-            ouveAvisos(rdm, stCdFilial);
-            boMudou = boMudou || sonda.avisos != sonda.avisosNaSondagem;
-            sonda.avisosNaSondagem = sonda.avisos;
-        }
-        if (!boMudou)
-            return {};
+        // a session the server ended while it sat idle is connected again in the same probe,
+        // which then reads the tables: the board is back within the second that found it gone
+        return Platform::retryOnLostSession(conexao, [&]() -> ServiceResult {
+            TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
+            bool boMudou = boForca;
+            if (sonda.geracao != conexao.generation()) {
+                conheceSessao(rdm);
+                boMudou = true;
+            } else if (!sonda.temVersao && !sonda.escuta) {
+                boMudou = true;
+            }
+            // read before the probe: what changes after it moves them again for the next call
+            if (sonda.temVersao) {
+                const QVariant agora = versaoDados(rdm);
+                boMudou = boMudou || agora != sonda.versao;
+                sonda.versao = agora;
+            }
+            if (sonda.escuta) {
+                ouveAvisos(rdm, stCdFilial);
+                boMudou = boMudou || sonda.avisos != sonda.avisosNaSondagem;
+                sonda.avisosNaSondagem = sonda.avisos;
+            }
+            if (!boMudou)
+                return ServiceResult();
 
-        Query &q = rdm.adqMudancaPedidos;
-        q.close();
-        q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        q.setParam(QStringLiteral("P_CDSETOR"), text(stCdSetor));
-        q.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(stCdSetor));
-        q.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
-        q.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
-        q.open();
-        DataPacket packet = q.packet();
-        q.close();
-        return packet;
+            Query &q = rdm.adqMudancaPedidos;
+            q.close();
+            q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+            q.setParam(QStringLiteral("P_CDSETOR"), text(stCdSetor));
+            q.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(stCdSetor));
+            q.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+            q.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+            q.open();
+            DataPacket packet = q.packet();
+            q.close();
+            return packet;
+        });
     } catch (const std::exception &failure) {
         // the probe is asked again in a second: its failures are not logged one by one
         rdm.sondaMudancas.geracao = 0;
