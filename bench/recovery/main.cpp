@@ -142,7 +142,13 @@ void stalls()
         qint64 longest = 0;
         QTimer heartbeat;
         heartbeat.setInterval(20);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = qMax(longest, beat.restart()); });
+        qint64 barAt = -1;
+        // runs in every event loop of the window's thread, the refresh's own too
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = qMax(longest, beat.restart());
+            if (barAt < 0 && !w.barConexao->isHidden())
+                barAt = total.elapsed();
+        });
         ::kill(pid_t(pid), SIGSTOP);
         std::atomic<bool> done = false;
         std::atomic<qint64> continuedAfter = -1;
@@ -162,15 +168,10 @@ void stalls()
         board.addTabLine(venda(++g_sale));
         // the refresh of the timer, as in a kitchen
         BoardFixture::tick(w.tmrPedidos);
-        qint64 barAt = -1;
-        BoardFixture::waitUntil(
-            [&] {
-                if (barAt < 0 && !w.barConexao->isHidden())
-                    barAt = total.elapsed();
-                return w.pktUltimaLeitura.rows.size() > before;
-            },
-            40000);
+        BoardFixture::waitUntil([&] { return w.pktUltimaLeitura.rows.size() > before; }, 40000);
         const double staged = total.elapsed() / 1000.0;
+        // the first heartbeat after a wait of the window's thread tells how long it was
+        BoardFixture::waitUntil([] { return false; }, 300);
         done = true;
         guard.join();
         heartbeat.stop();
