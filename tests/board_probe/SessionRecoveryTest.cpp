@@ -8,9 +8,12 @@
 
 #include "board/ConnectionBar.h"
 #include "board/VigiaPedidos.h"
+#include "platform/Failure.h"
 #include "platform/db/Connection.h"
 
 #include <QTimer>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 using KivTest::BoardFixture;
@@ -101,33 +104,59 @@ TEST(SessionRecovery, BackWithoutTheTimerAfterTheServerWentAway)
     }
 }
 
-// A board opened while its server gives no session stays on screen with the red bar, tries
-// again by itself, and shows the orders once the server is back.
+// A board opened while its server gives no session (down, or every connection slot taken, as
+// with the 49th board on a default server) stays on screen with the red bar, tries again by
+// itself, and shows the orders once a session can be had.
 TEST(SessionRecovery, ABoardOpenedWithoutASessionWaitsOnScreen)
 {
-    OwnServer server;
-    QString log;
-    ASSERT_TRUE(server.start(&log)) << log.toStdString();
-    const TestServerScope scope(server.connectionString());
-    BoardFixture board(postgres());
-    board.addTabLine(venda(1));
-    ASSERT_TRUE(server.stop(QStringLiteral("fast"), &log)) << log.toStdString();
+    struct Case
+    {
+        const char *name;
+        bool full; // every slot taken; else the server is stopped
+    };
+    for (const Case &c : {Case{"server down", false}, Case{"every connection slot taken", true}}) {
+        SCOPED_TRACE(c.name);
+        OwnServer server;
+        QString log;
+        // six slots, none kept for superusers: the test's own sessions can fill them
+        ASSERT_TRUE(server.start(&log, QStringLiteral("-c max_connections=6 -c superuser_reserved_connections=0")))
+            << log.toStdString();
+        const TestServerScope scope(server.connectionString());
+        BoardFixture board(postgres());
+        board.addTabLine(venda(1));
+        std::vector<std::unique_ptr<Platform::Connection>> taken;
+        if (c.full) {
+            try {
+                for (;;)
+                    taken.push_back(board.db().newConnection());
+            } catch (const Platform::Failure &) {
+                // the server is full
+            }
+            ASSERT_FALSE(taken.empty());
+        } else {
+            ASSERT_TRUE(server.stop(QStringLiteral("fast"), &log)) << log.toStdString();
+        }
 
-    board.start();
-    auto &w = board.window();
-    w.tmrPedidos->setInterval(600000);
-    w.tmrPedidos->start();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.barConexao->isHidden());
-    EXPECT_TRUE(board.dialogTexts().isEmpty()) << board.dialogTexts().join(QStringLiteral(" | ")).toStdString();
+        board.start();
+        auto &w = board.window();
+        w.tmrPedidos->setInterval(600000);
+        w.tmrPedidos->start();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.barConexao->isHidden());
+        EXPECT_TRUE(board.dialogTexts().isEmpty()) << board.dialogTexts().join(QStringLiteral(" | ")).toStdString();
 
-    ASSERT_TRUE(server.startAgain(&log)) << log.toStdString();
-    board.db().connection().close();
-    EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.slotOrder(1).isEmpty(); }, 30000));
-    EXPECT_TRUE(w.barConexao->isHidden());
-    // the footer has the sector the first read brought
-    EXPECT_TRUE(w.lblRodape->caption().contains(QStringLiteral("Setor: 01"))) << w.lblRodape->caption().toStdString();
-    EXPECT_TRUE(w.isVisible());
+        if (c.full) {
+            taken.clear();
+        } else {
+            ASSERT_TRUE(server.startAgain(&log)) << log.toStdString();
+            board.db().connection().close();
+        }
+        EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.slotOrder(1).isEmpty(); }, 30000));
+        EXPECT_TRUE(w.barConexao->isHidden());
+        // the footer has the sector the first read brought
+        EXPECT_TRUE(w.lblRodape->caption().contains(QStringLiteral("Setor: 01"))) << w.lblRodape->caption().toStdString();
+        EXPECT_TRUE(w.isVisible());
+    }
 }
 
 } // namespace
