@@ -49,7 +49,8 @@ ADMIN="$(find_tool kiv-admin)"
 HOST="$(find_tool kiv-host)"
 
 DEMO="${KIV_DEMO_DIR:-$ROOT/demo}"
-mkdir -p "$DEMO"
+# the store holds consumer names: a folder made here is the demo user's alone
+[ -d "$DEMO" ] || mkdir -p -m 700 "$DEMO"
 export KIV_HOST_DIR="$DEMO"
 export KIV_CONEXAO="Provider=SQLite;Data Source=$DEMO/kiv.db"
 

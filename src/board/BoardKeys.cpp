@@ -6,6 +6,7 @@
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "support/DialogService.h"
+#include "support/TBlendedBitBtn.h"
 #include "support/TfrmMensagem.h"
 
 #include <QCoreApplication>
@@ -57,8 +58,12 @@ const QList<BoardKeys::Tecla> &BoardKeys::tabela()
         // --- the board
         {Onde::Quadro, Key::Enter, Precisa::Banco, false,
          [](TfrmContrPed &w, const QString &nr) { w.AlteraStatusPedido(QStringLiteral("13"), nr); }},
+        // keypad 0 undoes a finish on one Enter while its banner is up; else it holds
         {Onde::Quadro, Key::Numpad0, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &nr) { w.AlteraStatusPedido(QStringLiteral("96"), nr); }},
+         [](TfrmContrPed &w, const QString &nr) {
+             if (!w.DesfazFinalizacao())
+                 w.AlteraStatusPedido(QStringLiteral("96"), nr);
+         }},
         {Onde::Quadro, Key::Numpad0 + 1, Precisa::Banco, false,
          [](TfrmContrPed &w, const QString &) { w.lblSairClick(w.lblSair); }},
         {Onde::Quadro, Key::Numpad0 + 9, Precisa::Banco, false,
@@ -82,6 +87,10 @@ const QList<BoardKeys::Tecla> &BoardKeys::tabela()
         {Onde::Quadro, Key::Numpad0 + 7, Precisa::Nada, false,
          [](TfrmContrPed &w, const QString &) { w.MudaPagina(-1); }},
         {Onde::Quadro, Key::Multiply, Precisa::Nada, false, total()},
+        // the bulk finish: keypad / and then the keypad's decimal key, never one key alone
+        {Onde::Quadro, Key::Divide, Precisa::Nada, false, [](TfrmContrPed &, const QString &) {}},
+        {Onde::Quadro, Key::Decimal, Precisa::Banco, false,
+         [](TfrmContrPed &w, const QString &) { w.sbtSuprimentoClick(w.sbtSuprimento); }, Key::Divide},
 
         // --- the all-day counts over the board: these close them, + and - page them, the
         // others do nothing
@@ -127,15 +136,22 @@ bool BoardKeys::deveEsperar(Precisa precisa) const
 bool BoardKeys::pressiona(Onde onde, int codigo, bool repeat)
 {
     const Tecla *t = procura(onde, codigo);
+    const int anterior = m_anterior;
+    if (!repeat)
+        m_anterior = codigo;
     if (!t)
         return false;
     if (repeat && !t->repete)
+        return true;
+    if (t->apos && anterior != t->apos)
         return true;
     if (deveEsperar(t->precisa)) {
         std::optional<QString> stNrPedidoKiv;
         if (!aguardando())
             stNrPedidoKiv = onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString();
+        const bool antes = aguardando();
         m_fila.append({t, stNrPedidoKiv, {}});
+        avisaFila(antes);
         return true;
     }
     t->acao(m_w, onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString());
@@ -145,7 +161,9 @@ bool BoardKeys::pressiona(Onde onde, int codigo, bool repeat)
 void BoardKeys::clique(std::function<void()> acao)
 {
     if (deveEsperar(Precisa::Banco)) {
+        const bool antes = aguardando();
         m_fila.append({nullptr, QString(), std::move(acao)});
+        avisaFila(antes);
         return;
     }
     acao();
@@ -176,24 +194,23 @@ void BoardKeys::proxima()
     // a refresh that began meanwhile takes them again when it is over
     if (m_fila.isEmpty() || m_w.boAtualizando)
         return;
-    const Pendente p = m_fila.takeFirst();
-    // The next one is taken from the event loop, also from that of a dialog this one opens.
-    if (!m_fila.isEmpty())
-        agendaProxima();
-
-    // A dialog opened by a key before: the key is the dialog's. A notice that closes by itself
-    // came up after the key was pressed: the key is still the board's.
+    // A dialog opened by a key before: every key that waited was pressed before the cook could
+    // see it, and none may answer it. A notice that closes by itself came up after the key was
+    // pressed: the key is still the board's.
     QWidget *dialogo = Support::DialogService::openDialog();
     if (auto *aviso = qobject_cast<Support::TfrmMensagem *>(dialogo); aviso && aviso->isFlash())
         dialogo = nullptr;
     if (dialogo) {
-        if (p.tecla) {
-            const auto [key, modifiers] = Platform::qtKeyOf(p.tecla->codigo);
-            QKeyEvent press(QEvent::KeyPress, key, modifiers);
-            QCoreApplication::sendEvent(dialogo, &press);
-        }
+        m_fila.clear();
+        avisaFila(true);
         return;
     }
+    const Pendente p = m_fila.takeFirst();
+    // The next one is taken from the event loop, also from that of a dialog this one opens.
+    if (!m_fila.isEmpty())
+        agendaProxima();
+    else
+        avisaFila(true);
     // The board's own keys act on the order selected when pressed, wherever it is now.
     Platform::guarded([&] {
         if (p.clique)
@@ -205,6 +222,12 @@ void BoardKeys::proxima()
         else
             p.tecla->acao(m_w, p.tecla->onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString());
     });
+}
+
+void BoardKeys::avisaFila(bool antes)
+{
+    if (aoAguardar && antes != aguardando())
+        aoAguardar(aguardando());
 }
 
 } // namespace Cli_Ovt05200

@@ -16,9 +16,11 @@ class TfrmContrPed;
 /// A key that needs nothing is answered at once, also while a refresh waits on the database,
 /// on the board that is on screen. A key that needs the database, pressed while a refresh runs,
 /// waits for the refresh and then acts on the order that was selected when it was pressed; the
-/// keys pressed after it wait behind it, so that all act in the order pressed and a key typed
-/// after one that opens a dialog reaches that dialog. A held key's repeats act only for the keys
-/// marked so. Adding a key is one entry of table().
+/// keys pressed after it wait behind it, so that all act in the order pressed. When one of them
+/// opens a dialog, those still waiting are dropped: they were pressed before the cook could read
+/// it, and none may answer it. While keys wait, aoAguardar tells the board to show that they were
+/// taken. A held key's repeats act only for the keys marked so; a key of a sequence acts only
+/// right after its first key. Adding a key is one entry of table().
 class BoardKeys : public QObject
 {
 public:
@@ -37,6 +39,9 @@ public:
         Precisa precisa;
         bool repete;      ///< a held key's repeats act too
         Acao acao;
+        /// A key that acts only right after this one (a sequence one slip cannot start);
+        /// 0 for a key that acts alone. Pressed after any other key it is used up doing nothing.
+        int apos = 0;
     };
 
     explicit BoardKeys(TfrmContrPed &w);
@@ -56,6 +61,9 @@ public:
     void aposAtualizacao();
     /// Keys or clicks still waiting.
     bool aguardando() const { return !m_fila.isEmpty(); }
+    /// Called with true when a key or click starts waiting for the database, false when none
+    /// waits any more: the board shows at once that the key was taken.
+    std::function<void(bool)> aoAguardar;
 
 private:
     struct Pendente
@@ -71,9 +79,14 @@ private:
     void proxima();
     bool deveEsperar(Precisa precisa) const;
 
+    /// Tells aoAguardar when the queue turns empty or not.
+    void avisaFila(bool antes);
+
     TfrmContrPed &m_w;
     QList<Pendente> m_fila;
     bool m_agendada = false;
+    /// The key pressed before this one, where it was pressed (0: none yet).
+    int m_anterior = 0;
 };
 
 } // namespace Cli_Ovt05200

@@ -8,7 +8,11 @@
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
+#include "board/FinalizaDireta.h"
+#include "board/LinhasRemovidas.h"
+#include "board/MarcaTecla.h"
 #include "board/QueueLabel.h"
+#include "board/SeloCancelado.h"
 #include "board/SelectionBorder.h"
 #include "board/VigiaPedidos.h"
 #include "data_service/TrdmControlePedido.h"
@@ -126,13 +130,24 @@ const QStringList kMensagens = {
     QStringLiteral("Conf_Finaliza|Confirma finalização do pedido %s ?"),
     QStringLiteral("Sair|Deseja sair do sistema?"),
     QStringLiteral("CONFIRMAR_PED|Confirma recuperação de pedido?"),
+    QStringLiteral("CONFIRMAR_PED_QUAL|Pedido %1 — %2"),
     QStringLiteral("PED_REC|Pedido recuperado com sucesso."),
     QStringLiteral("CONFIRMAR_FIN|Finalizar os %1 pedidos deste setor? Eles saem do quadro e não podem ser recuperados."),
     QStringLiteral("PED_FINALIZADOS|Pedidos finalizados com sucesso."),
     QStringLiteral("ATENCAO|Atenção"),
     QStringLiteral("PED_NOVOS_ITENS|Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."),
     QStringLiteral("ESPERA_NOVOS_ITENS|Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."),
-    QStringLiteral("FIN_NOVOS_ITENS|Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."),
+    QStringLiteral("FIN_NOVOS_ITENS|Pedidos finalizados. Receberam novos itens e continuam no quadro: %s."),
+    QStringLiteral("FIN_DESFAZ|Pedido %s finalizado — 0 desfaz"),
+    QStringLiteral("SEM_CONEXAO_FIN|Sem conexão com o banco: o pedido %s não foi finalizado."),
+    QStringLiteral("BANCO_OCUPADO_FIN|Banco ocupado: o pedido %s não foi finalizado."),
+    QStringLiteral("SEM_CONEXAO_STATUS|Sem conexão com o banco: o pedido %s não mudou de status."),
+    QStringLiteral("BANCO_OCUPADO_STATUS|Banco ocupado: o pedido %s não mudou de status."),
+    QStringLiteral("SEM_CONEXAO_DESFAZ|Sem conexão com o banco: o pedido %s não voltou ao quadro."),
+    QStringLiteral("BANCO_OCUPADO_DESFAZ|Banco ocupado: o pedido %s não voltou ao quadro."),
+    QStringLiteral("RECUSADO_FIN|O banco de dados recusou a gravação: o pedido %s não foi finalizado."),
+    QStringLiteral("RECUSADO_STATUS|O banco de dados recusou a gravação: o pedido %s não mudou de status."),
+    QStringLiteral("RECUSADO_DESFAZ|O banco de dados recusou a gravação: o pedido %s não voltou ao quadro."),
     QStringLiteral("PED_FORA_QUADRO|Pedido %s não está mais no quadro."),
     QStringLiteral("PED_FORA_LISTA|Pedido %s não está mais na lista de pedidos finalizados."),
     QStringLiteral("ATRASADO_ESPERA|Pedido atrasado não pode ficar em espera."),
@@ -272,6 +287,20 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     bindEvents();
     const QString somIni = QDir(Support::hostFolder()).filePath(QStringLiteral("KIVSOM.INI"));
     somAlerta = new AlertPlayer(AlertPlayer::soundOn(somIni), this);
+    // over the footer's legend, for the few seconds a finish on one Enter can be undone
+    finalizaDireta = new FinalizaDireta(FinalizaDireta::ligada(somIni), msgPadrao.Msg(QStringLiteral("FIN_DESFAZ")), this);
+    finalizaDireta->setGeometry(262, 705, 500, 34);
+    marcaTecla = new MarcaTecla(this);
+    removidas = std::make_unique<LinhasRemovidas>();
+    seloCancelado = new SeloCancelado(*this);
+    teclas->aoAguardar = [this](bool boAguarda) {
+        if (!boAguarda) {
+            marcaTecla->esconde();
+            return;
+        }
+        const int n = stBordaVisivel.toInt();
+        marcaTecla->mostra(n >= 1 && n <= SlotCount ? imgCol[n]->geometry() : QRect());
+    };
     alertas = new BoardAlerts(*this, *somAlerta);
     vigia = new VigiaPedidos(*this, *thrBanco);
     // told on the watch's thread: the bar hears of it on the window's
@@ -348,11 +377,12 @@ void TfrmContrPed::createFixedElements()
     paginas->label()->setFont(makeFont("Arial", BoardPages::MaiorFonte, true));
     paginas->label()->setAlignment(Qt::AlignCenter);
     setFontColor(paginas->label(), colorRef(clNavy));
-    // Between the top-bar buttons and the logo, over the timer panel's place.
+    // Over "Finalizar Pedidos" and "Recuperação de Pedidos", which need the database it tells
+    // is gone: "Total" and the page caption, which work without it, stay in view.
     barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
                                    msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")),
                                    msgPadrao.Msg(QStringLiteral("BANCO_NAO_RESPONDE")), this);
-    barConexao->setGeometry(640, 2, 230, 39);
+    barConexao->setGeometry(334, 2, 302, 39);
 
     // Status pictures, parked beyond the visible area.
     const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {
@@ -624,16 +654,21 @@ void TfrmContrPed::declareTables()
     cdsRecMenu = table("cdsRecMenu");
     dtsRecVenda = new Platform::DataSetModel(cdsRecMenu, this);
     dtsRecVenda->setObjectName(QStringLiteral("dtsRecVenda"));
+    // The columns share the width the panel shows, and a row grows to show its texts whole:
+    // "CAIXA-CF - 002-00000123" or a long product name are read, not guessed.
     const struct { const char *field, *title; int width; } recColumns[] = {
-        {"NRPEDIDOKIV", "Nº do Pedido", 120},    {"CHAVE", "Descrição", 187},
+        {"NRPEDIDOKIV", "Nº do Pedido", 120},    {"CHAVE", "Descrição", 240},
         {"DTPEDIDOKIV", "Data da abertura", 148}, {"DTULTATU", "Finalizado em", 145},
-        {"NMPRODUTO", "Itens do Pedido", 394},
+        {"NMPRODUTO", "Itens do Pedido", 259},
     };
     for (const auto &c : recColumns)
         dtsRecVenda->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title));
     Platform::bindView(dbgProd, dtsRecVenda);
     for (int c = 0; c < int(std::size(recColumns)); ++c)
         dbgProd->setColumnWidth(c, recColumns[c].width);
+    dbgProd->setWordWrap(true);
+    dbgProd->setTextElideMode(Qt::ElideNone);
+    dbgProd->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cdsParametrosKiv = table("cdsParametrosKiv");
     cdsControleAcess = table("cdsControleAcess");
 }
@@ -924,8 +959,10 @@ void TfrmContrPed::SetorDaPrimeiraLeitura()
 
 void TfrmContrPed::lblSairClick(QObject *)
 {
-    if (Support::Mensagem(msgPadrao.Msg(QStringLiteral("Sair")), QString(), QStringLiteral("N"), QStringLiteral("S"), 0,
-                          QString(), Rev_stIdEsquema, 0, nullptr)) {
+    // Leaving stops a kiosk's board for good: a slip of keypad 1 and the usual Enter must not
+    // do it. The answer stands on "Não"; keypad 1 again, or a move to "Sim", says yes.
+    if (Support::PerguntaPadraoNao(msgPadrao.Msg(QStringLiteral("Sair")), Rev_stIdEsquema,
+                                   Platform::ToolkitKey::Numpad0 + 1)) {
         stRetornoTela_Aux = QStringLiteral("FECHA_SISTEMA");
         m_closeAllowed = true;
         close();

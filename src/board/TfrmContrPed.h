@@ -12,6 +12,7 @@
 #include <QModelIndex>
 #include <QPushButton>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -45,6 +46,10 @@ class BoardAlerts;
 class BoardKeys;
 class BoardPages;
 class ConnectionBar;
+class FinalizaDireta;
+class LinhasRemovidas;
+class MarcaTecla;
+class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
 
@@ -157,6 +162,14 @@ public:
     ConnectionBar *barConexao = nullptr;
     /// Every key of the board and of the recovery list, and the commands that wait for a refresh.
     BoardKeys *teclas = nullptr;
+    /// On the selected slot while a key waits for the database: the press was taken.
+    MarcaTecla *marcaTecla = nullptr;
+    /// The store's finish on one Enter, and the banner that lets keypad 0 undo it.
+    FinalizaDireta *finalizaDireta = nullptr;
+    /// Lines and orders removed at the point of sale, shown cancelled for a while.
+    std::unique_ptr<LinhasRemovidas> removidas;
+    /// "CANCELADO" on the slots whose order has only cancelled lines.
+    SeloCancelado *seloCancelado = nullptr;
     /// Asks the database every second whether anything changed, and refreshes at once when so.
     VigiaPedidos *vigia = nullptr;
     /// The orders behind the slots, eight at a time, and the top bar's "Página 2 de 4".
@@ -272,6 +285,12 @@ public:
     /// arrows do, when there are lines that way.
     void PaginaLinhas(int sentido);
 
+    /// Keypad 0 while the banner of a finish on one Enter is up: the order comes back as it
+    /// was, selected. False when there is nothing to undo.
+    bool DesfazFinalizacao();
+    /// How long a notice of a command the database did not take stays up.
+    static constexpr int AvisoFalhaMs = 4000;
+
     // --- recovery
     void MontaMenuRecuperacao();
     void bldRolarCimaClick(QObject *Sender);
@@ -324,9 +343,20 @@ private:
 
     /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
     void AtualizaQuadro();
+    /// After the refresh's reads: which lines and orders were removed since the last, asking the
+    /// database (on the worker) about the orders gone; their rows join cdsMenu, cancelled.
+    void AcrescentaRemovidas();
+    /// The orders the board holds now, removed ones too.
+    QSet<QString> pedidosAbertos() const;
     /// After an assembly: the order that was selected is selected again in its slot, with its
     /// options open again when they were and it kept its slot; nothing when it left the board.
     void SeguePedido(const QString &stNrPedidoKiv, const QString &stSlotAntes, bool boOpcoesAbertas);
+    /// After a finish of the order of slot n: selects the order now in slot n, else in n - 1,
+    /// unless the refresh selected one itself.
+    void SelecionaAposFinalizar(int n);
+    /// A command the database did not take: one notice naming the order and the cause, which
+    /// closes by itself; the failure's text goes to the log. stAcao: "FIN", "STATUS" or "DESFAZ".
+    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha);
 
     void createComponents();
     void createSlot(int n);

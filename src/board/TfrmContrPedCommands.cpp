@@ -6,8 +6,13 @@
 
 #include "board/BoardKeys.h"
 #include "board/ColorRef.h"
+#include "board/ConnectionBar.h"
+#include "board/FinalizaDireta.h"
+#include "board/LinhasRemovidas.h"
+#include "board/SeloCancelado.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "support/Mensagem.h"
@@ -27,6 +32,7 @@ namespace Cli_Ovt05200 {
 namespace {
 
 const QString Unidade = QStringLiteral("Cli_Ovt05200");
+using Support::ServiceResult;
 
 /// The component's own visible flag, whether or not its window is on screen yet.
 bool Visible(const QWidget *w)
@@ -72,10 +78,10 @@ void avisoBreve(const QString &text, const QString &schemeId)
     Support::AvisoBreve(text, schemeId);
 }
 
-/// The highest line number of an order among the board's rows: the lines the cook saw of it.
-QString ultimoItemLido(const Platform::ClientDataSet &cdsMenu_Final, const QString &stNrPedidoKiv)
+/// The highest line number of an order among the board's read: the lines the cook saw of it
+/// (a line shown removed is none of them).
+QString ultimoItemLido(const Platform::DataPacket &linhas, const QString &stNrPedidoKiv)
 {
-    const Platform::DataPacket linhas = cdsMenu_Final.packet();
     const int pedido = linhas.columnIndex(QStringLiteral("NRPEDIDOKIV"));
     const int item = linhas.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
     QString ultimo;
@@ -129,6 +135,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
     blbEspera->hide();
     blbFinaliza->hide();
     alertas->aoSelecionar(pedidoSelecionado());
+    removidas->aoSelecionar(pedidoSelecionado());
 }
 
 void TfrmContrPed::SelecionaOpcao()
@@ -227,6 +234,7 @@ void TfrmContrPed::imgCol1Click(QObject *Sender)
     if (const int n = slotIndex(stBordaVisivel))
         blsBordaCol[n]->show();
     alertas->aoSelecionar(pedidoSelecionado());
+    removidas->aoSelecionar(pedidoSelecionado());
 }
 
 void TfrmContrPed::imgColNDblClick(QObject *Sender)
@@ -309,44 +317,58 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         // A line that joins the order after this must come back to the board, not be finished
         // or held with it unseen.
-        const QString stNrItPedidoKiv = ultimoItemLido(*cdsMenu_Final, stNrPedidoKiv);
+        const QString stNrItPedidoKiv = ultimoItemLido(pktUltimaLeitura, stNrPedidoKiv);
         Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
 
         if (stTecla != QLatin1String("96")) {
             // A refresh may rebuild the board while the question is open: the order, its lines
             // and its time are fixed now, so the answer concerns the order the question named.
             const QString stLabel = lblTimerCol[n]->caption();
+            const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
             const QString stPergunta =
                 msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
-            if (pergunta(stPergunta, 1, Rev_stIdEsquema)) {
+            // the store that finishes on one Enter asks nothing: keypad 0 undoes it meanwhile
+            const bool boDireta = finalizaDireta->ligada();
+            // an order with every line cancelled is nothing to cook: Enter clears it, unasked
+            const bool boCancelado = seloCancelado->cancelado(stNrPedidoKiv);
+            bool boFeita = false;
+            if (boCancelado && removidas->pedidoRemovido(stNrPedidoKiv)) {
+                // gone from the database already: it only leaves the screen
+                removidas->esquece(stNrPedidoKiv);
+                boFeita = true;
+            } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
                 tmrPedidos->stop();
+                const QString stTimerPed = timerText(stLabel);
+                ServiceResult resultado;
                 try {
-                    const QString stTimerPed = timerText(stLabel);
-                    Support::MensagemMetodo(
-                        Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"), stTimerPed,
-                                                        stNrItPedidoKiv, alteracao),
-                        true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
-                    if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
-                        aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
-                              0, Rev_stIdEsquema);
-                    else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
-                        foraDoQuadro();
-                    else
-                        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);
-                } catch (const Platform::SilentAbort &) {
-                    // the failure itself was shown already
-                    aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")), 0, Rev_stIdEsquema);
-                } catch (const Platform::Failure &e) {
-                    aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")) + QLatin1Char('\n') + e.message(), 0,
-                          Rev_stIdEsquema);
+                    resultado = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"),
+                                                                stTimerPed, stNrItPedidoKiv, alteracao);
                 } catch (const std::exception &e) {
-                    aviso(msgPadrao.Msg(QStringLiteral("NAO_FIN")) + QLatin1Char('\n') + QString::fromUtf8(e.what()),
+                    resultado = ServiceResult::failure(QString::fromUtf8(e.what()));
+                }
+                if (resultado.isFailure())
+                    falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, resultado.failureText());
+                else if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
+                    aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                           0, Rev_stIdEsquema);
+                else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                    foraDoQuadro();
+                else {
+                    boFeita = true;
+                    // a cancelled order cleared is what the cook meant: nothing to tell
+                    if (boDireta && !boCancelado)
+                        finalizaDireta->finalizado(stNrPedidoKiv, stStatus, stTimerPed);
+                    else if (!boCancelado)
+                        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);
                 }
             }
             if (!tmrPedidos->isActive())
                 tmrPedidos->start();
             BuscaPedido();
+            // the next order is Enter, Enter: the one that now stands in the slot, or the one
+            // before when the finished order stood last
+            if (boFeita)
+                SelecionaAposFinalizar(n);
             return;
         }
 
@@ -359,15 +381,19 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             stNovo = QStringLiteral("2");
         // taking an order off hold shows it as it is now: only the hold concerns the lines seen
         if (stNovo == QLatin1String("2")) {
-            Support::MensagemMetodo(Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
-                                                                    stNrItPedidoKiv, alteracao),
-                                    true, 0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
+            const ServiceResult r = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
+                                                                    stNrItPedidoKiv, alteracao);
+            if (r.isFailure()) {
+                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r.failureText());
+                alteracao = Srv_Ovt05200::Alteracao::Feita;
+            }
         } else if (!stNovo.isEmpty()) {
             bool boAlterado = false;
-            Support::MensagemMetodo(
-                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, boAlterado), true,
-                0, QStringLiteral("setUpdStatusVenda"), Unidade, stFilialLogin, QString());
-            if (!boAlterado)
+            const ServiceResult r =
+                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, boAlterado);
+            if (r.isFailure())
+                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r.failureText());
+            else if (!boAlterado)
                 alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
         } else {
             // a late or nearly late order stays as it is: the cook is told why
@@ -419,9 +445,13 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
     try {
         if (!cdsRecMenu->active() || cdsRecMenu->isEmpty())
             return;
-        if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")), 0, Rev_stIdEsquema))
-            return;
+        // the question names the order and its table or tab: the cook brings back the one meant
         const QString stNrPedidoKiv = cdsRecMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
+        const QString stChave = cdsRecMenu->fieldByName(QStringLiteral("CHAVE")).asString();
+        if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED")) + QLatin1Char('\n')
+                          + msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED_QUAL")).arg(stNrPedidoKiv, stChave),
+                      0, Rev_stIdEsquema))
+            return;
         bool boAlterado = false;
         Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, stNrPedidoKiv, boAlterado), true, 0,
                                 QStringLiteral("setStatusPedidoRec"), Unidade, stFilialLogin, QString());
@@ -456,21 +486,25 @@ void TfrmContrPed::Label4Click(QObject *Sender)
 
 void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
-    if (!pergunta(msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")).arg(Srv_Ovt05200::pedidosLidos(pktUltimaLeitura)), 0,
-                  Rev_stIdEsquema))
+    // What the board read when the cook asked: a refresh while the question is open may read
+    // lines that nobody has seen yet, and those must not go with the rest.
+    const Platform::DataPacket lidos = pktUltimaLeitura;
+    if (!Support::PerguntaPadraoNao(
+            msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")).arg(Srv_Ovt05200::pedidosLidos(lidos)), Rev_stIdEsquema))
         return;
     // only this board's branch and sector, as its board query shows them, and only what the
-    // board read: orders imported since stay, and an order that gained lines since stops it
-    bool boNovosItens = false;
-    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, stCaixaAber, pktUltimaLeitura,
-                                                             boNovosItens),
+    // board read: orders imported since stay, and so does an order that gained lines since
+    QStringList ficam;
+    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, stCaixaAber, lidos, ficam),
                             true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
-    if (boNovosItens) {
-        aviso(msgPadrao.Msg(QStringLiteral("FIN_NOVOS_ITENS")), 0, Rev_stIdEsquema);
-        return;
-    }
-    avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), Rev_stIdEsquema);
-    // the deleted orders leave the screen now, not at the next tick: no key acts on them
+    if (!ficam.isEmpty())
+        Support::AvisoBreve(
+            msgPadrao.Msg(QStringLiteral("FIN_NOVOS_ITENS")).replace(QStringLiteral("%s"), ficam.join(QStringLiteral(", "))),
+            Rev_stIdEsquema, AvisoFalhaMs);
+    else
+        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), Rev_stIdEsquema);
+    // the deleted orders leave the screen now, not at the next tick: no key acts on them, and
+    // those that stayed show with their new lines
     BuscaPedido();
 }
 
@@ -513,6 +547,60 @@ void TfrmContrPed::RetomaTeclado()
     alvo->setFocus();
     activateWindow();
     raise();
+}
+
+void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha)
+{
+    // the cook reads what did not happen and why; the technician reads the text in the log
+    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << stFalha;
+    const QString stCausa = ConnectionBar::ehBloqueio(stFalha)      ? QStringLiteral("BANCO_OCUPADO_")
+                            : !Srv_Ovt05200::conexaoAberta() ? QStringLiteral("SEM_CONEXAO_")
+                                                             : QStringLiteral("RECUSADO_");
+    Support::AvisoBreve(msgPadrao.Msg(stCausa + stAcao).replace(QStringLiteral("%s"), stNrPedidoKiv), Rev_stIdEsquema,
+                        AvisoFalhaMs);
+}
+
+void TfrmContrPed::SelecionaAposFinalizar(int n)
+{
+    if (!stBordaVisivel.isEmpty())
+        return; // the refresh kept a selection of its own
+    for (const int alvo : {n, n - 1}) {
+        if (alvo >= 1 && alvo <= SlotCount && Visible(dbgPedido[alvo])) {
+            stBordaVisivel = QString::number(alvo);
+            blsBordaCol[alvo]->show();
+            lblCol[alvo]->show();
+            return;
+        }
+    }
+}
+
+bool TfrmContrPed::DesfazFinalizacao()
+{
+    if (!finalizaDireta->podeDesfazer())
+        return false;
+    const FinalizaDireta::Desfeito d = finalizaDireta->toma();
+    bool boVoltou = false;
+    const ServiceResult r = Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, d.stNrPedidoKiv, boVoltou);
+    if (r.isFailure()) {
+        falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, r.failureText());
+        return true;
+    }
+    // as it was: an order on hold goes back on hold, with the time it had
+    if (boVoltou && d.stStatus == QLatin1String("2")) {
+        bool boAlterado = false;
+        const ServiceResult espera =
+            Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, d.stNrPedidoKiv, d.stStatus, d.stTempo, boAlterado);
+        if (espera.isFailure())
+            qCWarning(lcKiv).noquote() << "pedido" << d.stNrPedidoKiv << "voltou sem a espera:" << espera.failureText();
+    }
+    if (!boVoltou)
+        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), d.stNrPedidoKiv),
+                   Rev_stIdEsquema);
+    m_stPedidoSeguido = d.stNrPedidoKiv;
+    BuscaPedido();
+    // selected again, as it was before Enter
+    SeguePedido(d.stNrPedidoKiv, QString(), false);
+    return true;
 }
 
 void TfrmContrPed::BlendedBitBtn1Click(QObject *Sender)

@@ -8,6 +8,8 @@
 #include "board/ConnectionBar.h"
 #include "board/ColorRef.h"
 #include "board/GridRows.h"
+#include "board/LinhasRemovidas.h"
+#include "board/SeloCancelado.h"
 #include "board/QuantityText.h"
 #include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace Cli_Ovt05200 {
 
@@ -218,11 +221,13 @@ void TfrmContrPed::AtualizaQuadro()
         const QString stSelecionado = pedidoSelecionado();
         const QString stSlotAntes = stBordaVisivel;
         const bool boOpcoesAbertas = !stBordaVisivel.isEmpty() && (!blbEspera->isHidden() || !blbFinaliza->isHidden());
+        AcrescentaRemovidas();
         alertas->antesDaMontagem(*cdsMenu);
         LimpaMenu();
         m_stPedidoSeguido = stSelecionado;
         MontaMenu();
         alertas->depoisDaMontagem(*cdsMenu_Final);
+        seloCancelado->depoisDaMontagem(*cdsMenu_Final, pedidosAbertos());
         SeguePedido(stSelecionado, stSlotAntes, boOpcoesAbertas);
         if (!panTotal->isHidden())
             panTotal->mostra(contagemDoDia(*this));
@@ -230,8 +235,60 @@ void TfrmContrPed::AtualizaQuadro()
     qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
 
+void TfrmContrPed::AcrescentaRemovidas()
+{
+    if (!cdsMenu->active() || cdsMenu->fieldCount() == 0)
+        return;
+    const QStringList sumidos = removidas->leitura(cdsMenu->packet());
+    QStringList removidos;
+    // an order that left the board was finished, or bulk finished, elsewhere, unless the point of
+    // sale has none of its tab lines any more: only the database tells; without an answer none
+    // is shown removed
+    QHash<QString, QStringList> linhasDoPedido;
+    QStringList linhas;
+    for (const QString &nr : sumidos) {
+        const QStringList delas = removidas->linhasDeComanda(nr);
+        if (!delas.isEmpty()) {
+            linhasDoPedido.insert(nr, delas);
+            linhas << delas;
+        }
+    }
+    if (!linhas.isEmpty()) {
+        const QString filial = stFilialLogin;
+        const ServiceResult existentes = thrBanco->run([&] { return Srv_Ovt05200::getItComandaExistentes(filial, linhas); });
+        if (existentes.isPacket()) {
+            const Platform::DataPacket &p = existentes.packet();
+            const int coluna = p.columnIndex(QStringLiteral("LINHA"));
+            QSet<QString> existem;
+            for (const QVariantList &row : p.rows)
+                existem.insert(row.value(coluna).toString());
+            for (auto it = linhasDoPedido.cbegin(); it != linhasDoPedido.cend(); ++it)
+                if (std::none_of(it->cbegin(), it->cend(), [&](const QString &l) { return existem.contains(l); }))
+                    removidos << it.key();
+        } else if (existentes.isFailure()) {
+            qCWarning(lcKiv).noquote() << "pedidos que saíram do quadro não conferidos:" << existentes.failureText();
+        }
+    }
+    removidas->pedidosRemovidos(removidos);
+    removidas->acrescenta(*cdsMenu);
+}
+
+QSet<QString> TfrmContrPed::pedidosAbertos() const
+{
+    QSet<QString> abertos;
+    const int numero = pktUltimaLeitura.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    for (const QVariantList &row : pktUltimaLeitura.rows)
+        abertos.insert(row.value(numero).toString());
+    const int noQuadro = cdsMenu_Final->findField(QStringLiteral("NRPEDIDOKIV"));
+    for (int row = 0; noQuadro >= 0 && row < cdsMenu_Final->recordCount(); ++row)
+        abertos.insert(cdsMenu_Final->textAt(row, noQuadro));
+    return abertos;
+}
+
 void TfrmContrPed::GravaTempoItens()
 {
+    // an order shown with every line cancelled for its time leaves the board: finished
+    const QStringList vencidos = seloCancelado->vencidos();
     // Every line's write at once, in one transaction that commits once: an order read with
     // several lines is written once, with the values its last line's write would leave.
     QList<Srv_Ovt05200::TempoPedido> escritas;
@@ -240,7 +297,8 @@ void TfrmContrPed::GravaTempoItens()
     cdsMenu->first();
     while (!cdsMenu->eof()) {
         const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
-        escritas.append({fieldText(cdsMenu, "NRPEDIDOKIV"), fieldText(cdsMenu, "IDSTATUSPEDKIV"),
+        const QString nr = fieldText(cdsMenu, "NRPEDIDOKIV");
+        escritas.append({nr, vencidos.contains(nr) ? QStringLiteral("4") : fieldText(cdsMenu, "IDSTATUSPEDKIV"),
                          elapsedText(Support::SubtDataHora(dataPed, agora))});
         cdsMenu->next();
     }
@@ -371,7 +429,7 @@ void TfrmContrPed::MontaMenu()
     // The source in order of its order numbers (a table never loaded has no rows to order).
     const bool temFonte = fonte->active() && fonte->fieldCount() > 0;
     if (!m_boSemBanco)
-        pktUltimaLeitura = temFonte ? cdsMenu->packet() : Platform::DataPacket();
+        pktUltimaLeitura = temFonte ? removidas->semRemovidas(cdsMenu->packet()) : Platform::DataPacket();
     QStringList pedidos;
     if (temFonte) {
         fonte->clearIndexDefs();
@@ -456,8 +514,10 @@ void TfrmContrPed::MontaMenu()
         copia("DSCHAVEPEDKIV", "CHAVE");
         copia("DSPEDIDOKIV", "NRPEDIDO");
         copia("NMPRODUTO", "NMPRODUTO");
+        // a line staged without a quantity shows "—", as one no sale can have
+        const Platform::Field quantidade = fonte->fieldByName(QStringLiteral("QTPRODPEKIV"));
         cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD"))
-            .setAsFloat(fonte->fieldByName(QStringLiteral("QTPRODPEKIV")).asFloat());
+            .setAsFloat(quantidade.isNull() ? std::numeric_limits<double>::quiet_NaN() : quantidade.asFloat());
         const QDateTime dataPedido = fonte->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
         cdsMenu_Final->fieldByName(QStringLiteral("DATA")).setAsDateTime(dataPedido);
         cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
@@ -625,6 +685,7 @@ void TfrmContrPed::MontaMenu()
 void TfrmContrPed::MontaPagina()
 {
     cdsPagina->loadPacket(pktUltimaLeitura);
+    removidas->acrescenta(*cdsPagina);
     const FlagScope semBanco(m_boSemBanco);
     // the selected order is on the page left: nothing is selected on the new one
     m_stPedidoSeguido.clear();
@@ -632,6 +693,7 @@ void TfrmContrPed::MontaPagina()
     LimpaMenu();
     MontaMenu();
     alertas->depoisDaMontagem(*cdsMenu_Final, false);
+    seloCancelado->depoisDaMontagem(*cdsMenu_Final, pedidosAbertos());
 }
 
 void TfrmContrPed::MudaPagina(int sentido)

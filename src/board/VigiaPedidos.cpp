@@ -129,12 +129,14 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
     banco.linhas = numero(achado, "LINHAS");
     banco.espera = numero(achado, "ESPERA");
     banco.cancelados = numero(achado, "CANCELADOS");
+    banco.orfas = numero(achado, "ORFAS");
     const int ultimo = achado.columnIndex(QStringLiteral("ULTIMOPEDIDO"));
     if (ultimo >= 0 && !achado.rows.isEmpty())
         banco.ultimoPedido = achado.rows.first().at(ultimo).toString();
 
     Resumo quadro = resumoDaLeitura(m_board.pktUltimaLeitura);
-    const bool desatualizado = banco.pendentes > 0 || banco.linhas != quadro.linhas
+    // a staged line whose tab line is gone: the refresh's clean-up deletes it and shows it removed
+    const bool desatualizado = banco.pendentes > 0 || banco.orfas > 0 || banco.linhas != quadro.linhas
                                || banco.ultimoPedido != quadro.ultimoPedido || banco.espera != quadro.espera
                                || banco.cancelados != quadro.cancelados;
     if (!desatualizado) {

@@ -44,7 +44,7 @@ public:
     /// board query's rows.
     struct Resumo
     {
-        qlonglong pendentes = 0, linhas = 0, espera = 0, cancelados = 0;
+        qlonglong pendentes = 0, linhas = 0, espera = 0, cancelados = 0, orfas = 0;
         QString ultimoPedido;
         bool operator==(const Resumo &other) const = default;
     };

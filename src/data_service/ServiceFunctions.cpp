@@ -50,13 +50,17 @@ QDateTime dateTime(const QVariant &value)
         return value.toDateTime();
     if (value.metaType().id() == QMetaType::QDate)
         return value.toDate().startOfDay();
-    const QString s = value.toString();
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
+    const QString s = value.toString().trimmed();
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         const QDateTime parsed = QDateTime::fromString(s, QLatin1String(format));
         if (parsed.isValid())
             return parsed;
     }
-    return {};
+    // the ISO form some tills write ("2027-01-04T18:33:19"), read as the local wall clock
+    QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (iso.isValid() && iso.timeSpec() != Qt::LocalTime)
+        iso = iso.toLocalTime();
+    return iso;
 }
 
 /// The current row of a packet read by column name, as the nested steps read the query's row.
@@ -312,6 +316,7 @@ public:
         const int chave = pendentes.columnIndex(QStringLiteral("CHAVE"));
         for (int i = 0; i < pendentes.rows.size(); ++i) {
             row.setRow(i);
+            m_linha = i;
             if (i == 0 || text(pendentes.rows[i].value(chave)) != text(pendentes.rows[i - 1].value(chave)))
                 comecaPedido();
             acrescentaLinha();
@@ -344,7 +349,7 @@ private:
         m_pedido = Ajusta(QString::number(m_proximoNumero++), 10);
         m_item = 0;
 
-        const QDateTime dataPed = dateTime(row.value(QStringLiteral("DATA")));
+        const QDateTime dataPed = relogioDoPedido(chave);
         const QString decorrido = Support::SubtDataHoraKiv(dataPed, m_dataAtual);
         const int colon = decorrido.indexOf(QLatin1Char(':'));
         const QString setor = row.asString(QStringLiteral("CDSETOR"));
@@ -375,7 +380,7 @@ private:
             {QStringLiteral("nrpedidokiv"), m_pedido},
             {QStringLiteral("nritpedidokiv"), Ajusta(QString::number(++m_item), 10)},
             {QStringLiteral("cdproduto"), row.asString(QStringLiteral("CDPRODUTO"))},
-            {QStringLiteral("qtprodpekiv"), quantidade(row.value(QStringLiteral("QTDEPROD")).toDouble())},
+            {QStringLiteral("qtprodpekiv"), quantidade(row.value(QStringLiteral("QTDEPROD")))},
             {QStringLiteral("txprodped"), row.asString(QStringLiteral("TXPRODCOMVEN"))},
         };
         for (const char *column : {"CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN"})
@@ -393,6 +398,43 @@ private:
     }
 
 private:
+    /// When the order's clock starts: the date of its first line that has a readable one; else
+    /// the table's opening; else the staging. An order without a clock would show "00h:00min"
+    /// forever and never turn late. Said once in the log, as the order is staged once.
+    QDateTime relogioDoPedido(const QString &chave)
+    {
+        const QVariant data = row.value(QStringLiteral("DATA"));
+        QDateTime dataPed = dateTime(data);
+        if (dataPed.isValid())
+            return dataPed;
+        const int colChave = pendentes.columnIndex(QStringLiteral("CHAVE"));
+        const int colData = pendentes.columnIndex(QStringLiteral("DATA"));
+        for (int i = m_linha + 1; i < pendentes.rows.size() && text(pendentes.rows[i].value(colChave)) == chave && !dataPed.isValid(); ++i)
+            dataPed = dateTime(pendentes.rows[i].value(colData));
+        QString desde = QStringLiteral("a data de outra linha do pedido");
+        const QString venda = row.asString(QStringLiteral("NRVENDAREST"));
+        if (!dataPed.isValid() && !venda.isEmpty()) {
+            Query &abertura = rdm.adqAberturaVenda;
+            abertura.close();
+            abertura.setParam(QStringLiteral("P_CDFILIAL"), row.asString(QStringLiteral("CDFILIAL")));
+            abertura.setParam(QStringLiteral("P_NRVENDAREST"), venda);
+            abertura.open();
+            if (!abertura.eof())
+                dataPed = dateTime(abertura.value(QStringLiteral("DTHRABERMESA")));
+            abertura.close();
+            desde = QStringLiteral("a abertura da mesa");
+        }
+        if (!dataPed.isValid()) {
+            dataPed = m_dataAtual;
+            desde = QStringLiteral("agora");
+        }
+        qCWarning(lcKiv).noquote() << QStringLiteral("linha sem data legível (%1) no pedido %2 da filial %3, chave %4: o tempo do pedido conta desde %5 (%6)")
+                                          .arg(data.isNull() ? QStringLiteral("nula") : QLatin1Char('"') + data.toString().left(40) + QLatin1Char('"'),
+                                               m_pedido, row.asString(QStringLiteral("CDFILIAL")), chave, desde,
+                                               dataPed.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        return dataPed;
+    }
+
     void reabre(const QString &filial)
     {
         Query &cmd = rdm.acmReabrePedidoKiv;
@@ -412,11 +454,15 @@ private:
                                                                   : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
 
-    /// A quantity as a JSON value. JSON has no infinity: it travels as a number text that the
-    /// databases that can hold one read as infinite; not-a-number is stored as null, as a bound
-    /// one is.
-    static QJsonValue quantidade(double valor)
+    /// A quantity as a JSON value. A line without one stays without one: the board shows "—"
+    /// for it, not a quantity of 0 that nobody ordered. JSON has no infinity: it travels as a
+    /// number text that the databases that can hold one read as infinite; not-a-number is stored
+    /// as null, as a bound one is.
+    static QJsonValue quantidade(const QVariant &lida)
     {
+        if (lida.isNull())
+            return QJsonValue::Null;
+        const double valor = lida.toDouble();
         if (std::isnan(valor))
             return QJsonValue::Null;
         if (std::isinf(valor))
@@ -439,6 +485,7 @@ private:
     PacketRow row;
     const QHash<QString, PedidoExistente> &m_existentes;
     qlonglong m_proximoNumero = 0;
+    int m_linha = 0;
     QDateTime m_dataAtual;
     QString m_pedido;
     qlonglong m_item = 0;
@@ -741,6 +788,18 @@ ServiceResult getPedidoFinalizado(const QString &STCDFILIAL)
                  {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)}});
 }
 
+ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas)
+{
+    QStringList vendas;
+    for (const QString &linha : linhas)
+        if (const QString venda = linha.section(QLatin1Char('|'), 0, 0); !vendas.contains(venda))
+            vendas << venda;
+    return lista([](TrdmControlePedido &rdm) -> Query & { return rdm.adqItComandaExistentes; },
+                 {{QStringLiteral("P_CDFILIAL"), text(STCDFILIAL)},
+                  {QStringLiteral("P_NRVENDAREST"), listaJson(vendas)},
+                  {QStringLiteral("P_LINHAS"), listaJson(linhas)}});
+}
+
 namespace {
 /// The recovery's statement on the branch's order of that number; the rows it changed.
 ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &STCDFILIAL,
@@ -797,6 +856,64 @@ ServiceResult getProdCombinado(QString &stCdfilial)
 }
 
 namespace {
+/// A key of the history that no drawn number can be: a letter and the number's last nine digits,
+/// the first letter whose key the branch's history does not hold yet. Empty when all are taken.
+QString chaveLivreNoHistorico(TrdmControlePedido &rdm, const QString &filial, const QString &numero)
+{
+    Query &usada = rdm.adqHistoricoChaveUsada;
+    for (char letra = 'A'; letra <= 'Z'; ++letra) {
+        const QString chave = QLatin1Char(letra) + numero.right(9);
+        usada.close();
+        usada.setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+        usada.setParam(QStringLiteral("P_NRPEDIDOKIVHIST"), chave);
+        usada.open();
+        const bool livre = !usada.eof() && usada.value(QStringLiteral("N")).toInt() == 0;
+        usada.close();
+        if (livre)
+            return chave;
+    }
+    return {};
+}
+
+/// The orders about to be copied whose number the branch's history holds already (the numbering
+/// was reset, and the number was handed out again): each is copied under a key of its own, so
+/// the history keeps both orders, and the log says under which.
+void guardaRepetidos(TrdmControlePedido &rdm, const QList<std::pair<QString, QVariant>> &params, const QString &caixa,
+                     const QDateTime &fim)
+{
+    const QString filial = params.first().second.toString();
+    Query &repetidos = rdm.adqHistoricoRepetidos;
+    repetidos.close();
+    for (const auto &[name, value] : params)
+        repetidos.setParam(name, value);
+    repetidos.open();
+    QStringList numeros;
+    for (; !repetidos.eof(); repetidos.next())
+        numeros << text(repetidos.value(QStringLiteral("NRPEDIDOKIV")));
+    repetidos.close();
+    for (const QString &numero : std::as_const(numeros)) {
+        const QString chave = chaveLivreNoHistorico(rdm, filial, numero);
+        if (chave.isEmpty())
+            throw Platform::Failure(QStringLiteral(
+                "O histórico da filial %1 já guarda o pedido %2 e todas as suas cópias: nenhum pedido foi finalizado. "
+                "Apague o histórico antigo com kiv-admin historico e finalize novamente.")
+                                        .arg(filial, numero));
+        for (Query *cmd : {&rdm.acmHistoricoItPedidoRepetido, &rdm.acmHistoricoPedidoRepetido}) {
+            cmd->setParam(QStringLiteral("P_CDFILIAL"), text(filial));
+            cmd->setParam(QStringLiteral("P_NRPEDIDOKIV"), numero);
+            cmd->setParam(QStringLiteral("P_NRPEDIDOKIVHIST"), chave);
+            if (cmd == &rdm.acmHistoricoPedidoRepetido) {
+                cmd->setParam(QStringLiteral("P_DTFINPEDKIV"), fim);
+                cmd->setParam(QStringLiteral("P_CDCAIXAFIN"), text(caixa));
+            }
+            cmd->execute();
+        }
+        qCWarning(lcKiv).noquote() << QStringLiteral("o histórico da filial %1 já tinha um pedido %2 (numeração reiniciada): "
+                                                     "o pedido finalizado agora foi guardado nele como %3")
+                                          .arg(filial, numero, chave);
+    }
+}
+
 /// Copies what the bulk finish is about to remove into the history, in its transaction, with
 /// when and by which board (branch and register) it was finished. A store without the history
 /// tables stops the bulk finish: removing the orders without them would lose them for the report.
@@ -811,32 +928,35 @@ void guardaHistorico(TrdmControlePedido &rdm, const QList<std::pair<QString, QVa
         throw Platform::Failure(QStringLiteral(
             "O banco de dados não tem as tabelas do histórico de pedidos (PEDIDOKIVHIST, ITPEDIDOKIVHIST): nenhum "
             "pedido foi finalizado. Crie-as com kiv-admin schema e finalize novamente."));
+    const QDateTime fim = Support::Clock::now();
+    guardaRepetidos(rdm, params, caixa, fim);
     for (Query *cmd : {&rdm.acmHistoricoItPedidos, &rdm.acmHistoricoPedidos}) {
         for (const auto &[name, value] : params)
             cmd->setParam(name, value);
-        cmd->setParam(QStringLiteral("P_DTFINPEDKIV"), Support::Clock::now());
+        cmd->setParam(QStringLiteral("P_DTFINPEDKIV"), fim);
         cmd->setParam(QStringLiteral("P_CDCAIXAFIN"), text(caixa));
         cmd->execute();
     }
 }
 
 /// The bulk finish of the orders of a branch and sector numbered up to ateNumero, by the board of
-/// register caixa. With lidos (the board's read, "order/line"), only when every line of the
-/// unfinished ones among them was read; otherwise nothing is removed and boNovosItens is set.
+/// register caixa. With lidos (the board's read, "order/line"), an unfinished order among them
+/// with a line the board did not read stays, with all its lines, and is listed in ficam: it goes
+/// back to the board to be seen. The others go.
 ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const QString &caixa, const QString &ateNumero,
-                              const QSet<QString> *lidos, bool &boNovosItens)
+                              const QSet<QString> *lidos, QStringList &ficam)
 {
-    boNovosItens = false;
+    ficam.clear();
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        const QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
-                                                            {QStringLiteral("P_CDSETOR"), text(setor)},
-                                                            {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
-                                                            {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
+        QList<std::pair<QString, QVariant>> params = {{QStringLiteral("P_CDFILIAL"), text(filial)},
+                                                      {QStringLiteral("P_CDSETOR"), text(setor)},
+                                                      {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
+                                                      {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
         // what a first run removed, a second finds gone: it copies and removes nothing twice
         naSessao(rdm, [&] {
-            boNovosItens = false;
+            ficam.clear();
             // both deletes or neither: no orders without lines, no lines without orders; the
             // branch's imports wait, so none stages an order or a line between the statements
             rdm.StartTrans();
@@ -850,25 +970,30 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
                 for (const auto &[name, value] : params)
                     itens.setParam(name, value);
                 itens.open();
-                for (; !itens.eof() && !boNovosItens; itens.next())
-                    boNovosItens = !lidos->contains(text(itens.value(QStringLiteral("NRPEDIDOKIV"))) + QLatin1Char('/')
-                                                    + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))));
+                for (; !itens.eof(); itens.next()) {
+                    const QString pedido = text(itens.value(QStringLiteral("NRPEDIDOKIV")));
+                    if (!lidos->contains(pedido + QLatin1Char('/') + text(itens.value(QStringLiteral("NRITPEDIDOKIV"))))
+                        && !ficam.contains(pedido))
+                        ficam.append(pedido);
+                }
                 itens.close();
             }
-            if (!boNovosItens) {
-                // the copy after the lock: what it keeps is what the deletes remove
-                guardaHistorico(rdm, params, caixa);
-                for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
-                    for (const auto &[name, value] : params)
-                        cmd->setParam(name, value);
-                    cmd->execute();
-                }
+            auto todos = params;
+            todos.append({QStringLiteral("P_NRPEDIDOSFICAM"), listaJson(ficam)});
+            // the copy after the lock: what it keeps is what the deletes remove
+            guardaHistorico(rdm, todos, caixa);
+            for (Query *cmd : {&rdm.acmFinalizaItPedidos, &rdm.acmFinalizaPedidos}) {
+                for (const auto &[name, value] : todos)
+                    cmd->setParam(name, value);
+                cmd->execute();
             }
             rdm.CommitTrans();
         });
+        std::sort(ficam.begin(), ficam.end());
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);
+        ficam.clear();
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
 }
@@ -876,14 +1001,14 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
 
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA)
 {
-    bool boNovosItens = false;
-    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, QStringLiteral("9999999999"), nullptr, boNovosItens);
+    QStringList ficam;
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, QStringLiteral("9999999999"), nullptr, ficam);
 }
 
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
-                                 const Platform::DataPacket &lidos, bool &boNovosItens)
+                                 const Platform::DataPacket &lidos, QStringList &pedidosFicam)
 {
-    boNovosItens = false;
+    pedidosFicam.clear();
     const int pedido = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
     const int item = lidos.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
     QSet<QString> itens;
@@ -898,7 +1023,21 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
     // a board that read no order removes none
     if (ateNumero.isEmpty())
         return {};
-    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, ateNumero, &itens, boNovosItens);
+    return finalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, ateNumero, &itens, pedidosFicam);
+}
+
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
+                                 const Platform::DataPacket &lidos, bool &boNovosItens)
+{
+    QStringList ficam;
+    ServiceResult resultado = setFinalizaPedidos(STCDFILIAL, STCDSETOR, STCDCAIXA, lidos, ficam);
+    boNovosItens = !ficam.isEmpty();
+    return resultado;
+}
+
+bool conexaoAberta()
+{
+    return ensureDataModule().adcControlePedido.connected();
 }
 
 int pedidosLidos(const Platform::DataPacket &lidos)

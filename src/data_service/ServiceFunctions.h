@@ -3,6 +3,7 @@
 #include "support/ServiceResult.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QString>
 
 namespace Platform { class ClientDataSet; }
@@ -69,8 +70,11 @@ ServiceResult getProdCombinado(QString &stCdfilial);
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA = {});
 /// The same for a board, limited to what it read (lidos: the rows of its last board query, by
 /// NRPEDIDOKIV and NRITPEDIDOKIV): the orders numbered up to the highest it read, finished ones
-/// included; orders imported after the read stay. When an unfinished one among them has a line
-/// the board did not read, nothing is removed and boNovosItens is set.
+/// included; orders imported after the read stay, and so does an unfinished one that gained a
+/// line the board did not read, with all its lines: pedidosFicam lists those, in number order.
+ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
+                                 const Platform::DataPacket &lidos, QStringList &pedidosFicam);
+/// The same, telling only whether some order stayed for its new lines.
 ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDSETOR, const QString &STCDCAIXA,
                                  const Platform::DataPacket &lidos, bool &boNovosItens);
 
@@ -79,6 +83,16 @@ ServiceResult setFinalizaPedidos(const QString &STCDFILIAL, const QString &STCDS
 
 // Not exported: only the module's own board groups its writes and counts what it read.
 namespace Srv_Ovt05200 {
+
+/// Of those tab lines of the branch ("sale|line", NRVENDAREST and NRPRODCOMVEN), the ones the
+/// point of sale still has: one column LINHA. An order that left the board with none of its tab
+/// lines left was removed at the point of sale (the clean-up deletes an order whose last line went).
+ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas);
+
+/// True while this thread's data module holds a connection: after a call that failed, false
+/// tells that the database could not be reached or the connection was lost, not that it refused
+/// the statement.
+bool conexaoAberta();
 
 /// The number of orders in a board's read (rows by NRPEDIDOKIV), as its bulk-finish question
 /// names them.

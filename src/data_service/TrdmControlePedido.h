@@ -72,6 +72,16 @@ public:
     /// Copy the orders and lines the bulk finish removes into the history, before it removes them.
     Platform::Query acmHistoricoItPedidos;
     Platform::Query acmHistoricoPedidos;
+    /// The orders about to be copied whose number the history holds already, whether a key is in
+    /// the history, and the copy of one such order under another key.
+    Platform::Query adqHistoricoRepetidos;
+    Platform::Query adqHistoricoChaveUsada;
+    Platform::Query acmHistoricoItPedidoRepetido;
+    Platform::Query acmHistoricoPedidoRepetido;
+    /// When a restaurant sale's table was opened.
+    Platform::Query adqAberturaVenda;
+    /// Of a list of tab lines, those the point of sale still has.
+    Platform::Query adqItComandaExistentes;
 
     /// The change probe: the pending lines the import would stage and a summary of what the
     /// board query would show.

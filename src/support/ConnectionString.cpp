@@ -1,5 +1,7 @@
 #include "ConnectionString.h"
 
+#include "PrivateFiles.h"
+
 #include "platform/Failure.h"
 #include "platform/db/ConnectionSecrets.h"
 
@@ -8,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace Support {
 
@@ -113,6 +118,14 @@ QString withoutPath(const QString &text, const QString &path, const QString &sho
     return result.replace(whole, shown);
 }
 
+/// The name of the user the program runs as, or its number.
+QString usuarioAtual()
+{
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(geteuid());
+}
+
 QString resolvedPath(const QString &path)
 {
     if (path.isEmpty() || QDir::isAbsolutePath(path))
@@ -146,7 +159,21 @@ QString _GetStringConexKiv(const QString &)
     if (line.startsWith(QChar(0xFEFF)))
         line.remove(0, 1);
     line = line.trimmed();
-    // Whoever may change the file chooses the database the board writes to, password or not.
+    // Whoever may change the file chooses the database the board writes to, password or not:
+    // its owner (the kitchen user, or root), anyone its mode lets write, and anyone who may
+    // replace it in its folder.
+    const QFileInfo info(fileName);
+    const uint owner = info.ownerId();
+    if (owner != uint(geteuid()) && owner != 0)
+        throw Platform::Failure(QStringLiteral(
+            "O arquivo KIVCONEXAO.TXT da pasta do sistema pertence a outro usuário (%1). "
+            "Passe-o para o usuário do sistema com \"chown %2 KIVCONEXAO.TXT\" e tente novamente.")
+                                    .arg(info.owner().isEmpty() ? QString::number(owner) : info.owner(), usuarioAtual()));
+    const QFileInfo folder(info.absolutePath());
+    if (folder.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        throw Platform::Failure(QStringLiteral(
+            "A pasta do sistema, onde está o arquivo KIVCONEXAO.TXT, pode ser alterada por outros usuários, "
+            "que poderiam trocar o arquivo. Restrinja o acesso com \"chmod 700\" na pasta e tente novamente."));
     const QFileDevice::Permissions permissions = file.permissions();
     if (permissions & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
         throw Platform::Failure(QStringLiteral(
@@ -285,7 +312,13 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
 void SetADODBSession(Platform::Connection &connection)
 {
     switch (connection.kind()) {
-    case Platform::DbKind::SQLite:
+    case Platform::DbKind::SQLite: {
+        // A store SQLite has just created is still empty: for its owner alone before anything is
+        // written to it (it holds consumer names), and so are the log files made after it.
+        const QString &store = connection.settings().databaseName;
+        if (store != QLatin1String(":memory:") && !store.startsWith(QLatin1String("file:"))
+            && QFileInfo(store).isFile() && QFileInfo(store).size() == 0)
+            makePrivateFile(store);
         connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
         // With the write-ahead log this never corrupts the file; a power cut may only undo the
@@ -294,6 +327,7 @@ void SetADODBSession(Platform::Connection &connection)
         connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
         connection.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kEsperaBloqueioMs));
         break;
+    }
     case Platform::DbKind::PostgreSQL:
         connection.execute(QStringLiteral("SET application_name = 'kiv-controle-pedidos'"));
         // row locks, the import's advisory lock and every other lock wait alike

@@ -16,6 +16,11 @@ struct DialogRequest
     int messageType = 0;
     QString t6, schemeId;
     int n8 = 0;
+    /// A question whose answer stands on "Não" when it opens: Enter answers the button that
+    /// stands marked, and yes takes a step of its own (moving to "Sim", or teclaSim).
+    bool padraoNao = false;
+    /// With padraoNao, a key code that answers yes at once (0: none).
+    int teclaSim = 0;
 };
 
 /// Shows the module's dialogs. Production shows real modal windows; tests install a scripted

@@ -32,6 +32,15 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
     return DialogService::current().show(makeRequest(text, t2, t3, questionFlag, messageType, t6, schemeId, n8));
 }
 
+bool PerguntaPadraoNao(const QString &text, const QString &schemeId, int teclaSim)
+{
+    DialogRequest request =
+        makeRequest(text, QString(), QStringLiteral("N"), QStringLiteral("S"), 0, QString(), schemeId, 0);
+    request.padraoNao = true;
+    request.teclaSim = teclaSim;
+    return DialogService::current().show(request);
+}
+
 void AvisoBreve(const QString &text, const QString &schemeId, int ms)
 {
     DialogService::current().flash(

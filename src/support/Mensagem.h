@@ -16,6 +16,12 @@ bool Mensagem(const QString &text, const QString &t2, const QString &t3, const Q
               int messageType, const QString &t6, const QString &schemeId, int n8,
               Platform::ClientDataSet *table);
 
+/// A question (message type 0) that answers no unless the operator takes a step towards yes:
+/// Enter answers the button that stands marked, "Não" when it opens; keypad 4 or Left moves to
+/// "Sim", keypad 6 or Right back to "Não"; teclaSim (a key code, 0 for none) answers yes at once.
+/// True for yes.
+bool PerguntaPadraoNao(const QString &text, const QString &schemeId, int teclaSim = 0);
+
 /// A notice (message type 0) that closes by itself after about ms milliseconds, or at the next
 /// key, which does nothing else. It needs no answer and waits for nothing: the caller goes on.
 void AvisoBreve(const QString &text, const QString &schemeId, int ms = 1500);

@@ -10,7 +10,8 @@ namespace Support {
 
 /// Numbering data module: draws the next order number of a branch from the numbering table,
 /// on the given connection (so inside the caller's transaction). It may live for one draw only:
-/// the draw statement is prepared once per connection and kept with it.
+/// the draw statement is prepared once per connection and kept with it. A number is never one
+/// the branch's staged orders or its history already use, whatever the counter says.
 class TdtmKivProxCodigo
 {
 public:
@@ -21,7 +22,6 @@ public:
 
 private:
     Platform::Connection &m_connection;
-    Platform::Query &m_draw;
 };
 
 } // namespace Support

@@ -53,6 +53,9 @@ TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent, Kind k
                           | Qt::FramelessWindowHint)
     , m_question(kind == Kind::Dialog && request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
     , m_kind(kind)
+    , m_padraoNao(request.padraoNao)
+    , m_enterSim(!request.padraoNao)
+    , m_teclaSim(request.padraoNao ? request.teclaSim : 0)
 {
     setObjectName(kind == Kind::Flash ? QStringLiteral("frmAvisoBreve") : QStringLiteral("frmMensagem"));
     Platform::HeldKeys::watch();
@@ -109,6 +112,8 @@ TfrmMensagem::TfrmMensagem(const DialogRequest &request, QWidget *parent, Kind k
     }
     m_yes->setObjectName(QStringLiteral("btnSim"));
     connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
+    if (m_question && request.padraoNao)
+        marca(false);
     buttons->addStretch();
 
     auto *layout = new QVBoxLayout(this);
@@ -170,9 +175,28 @@ void TfrmMensagem::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int code = Platform::toolkitKeyCode(event);
-    if (code == Platform::ToolkitKey::Enter) {
+    using namespace Platform::ToolkitKey;
+    if (m_question && m_teclaSim && code == m_teclaSim) {
         accept();
         return;
+    }
+    if (code == Enter) {
+        if (m_enterSim)
+            accept();
+        else
+            reject();
+        return;
+    }
+    // a question that stands on "Não" moves between its buttons
+    if (m_question && m_padraoNao) {
+        if (code == Left || code == Numpad0 + 4) {
+            marca(true);
+            return;
+        }
+        if (code == Right || code == Numpad0 + 6) {
+            marca(false);
+            return;
+        }
     }
     if (code == Platform::ToolkitKey::Escape || (m_question && code == Platform::ToolkitKey::Numpad0)) {
         reject();
@@ -180,6 +204,18 @@ void TfrmMensagem::keyPressEvent(QKeyEvent *event)
     }
     // Every other key, the main keyboard's digits included, leaves the dialog open.
     event->accept();
+}
+
+void TfrmMensagem::marca(bool sim)
+{
+    m_enterSim = sim;
+    // the button Enter answers is the navy one, ringed; the other stays grey
+    const QString marcado = QStringLiteral(
+        "QPushButton { background: #000080; color: white; border: 4px solid #ffc000; border-radius: 10px; }");
+    const QString outro = QStringLiteral(
+        "QPushButton { background: #a0a0a0; color: white; border-radius: 10px; }");
+    m_yes->setStyleSheet(sim ? marcado : outro);
+    m_no->setStyleSheet(sim ? outro : marcado);
 }
 
 void TfrmMensagem::paintEvent(QPaintEvent *)

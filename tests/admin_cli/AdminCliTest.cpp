@@ -79,6 +79,37 @@ protected:
     std::unique_ptr<TestDatabase> db;
 };
 
+// --- what kiv-admin creates in the host folder is for the kitchen user alone
+
+TEST(AdminCliFiles, TheHostFolderItsParameterFilesAndANewStoreAreTheOwnersAlone)
+{
+    QTemporaryDir base;
+    const QString casa = base.filePath(QStringLiteral("novo/kiv"));
+    const AdminRun parametros = admin({"parametros", "--pasta", casa});
+    ASSERT_EQ(parametros.code, 0) << describe(parametros);
+    const AdminRun store = admin({"demo-data", "--conexao", "Provider=SQLite;Data Source=" + casa + "/kiv.db"});
+    ASSERT_EQ(store.code, 0) << describe(store);
+
+    const QFileDevice::Permissions folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                        | QFileDevice::WriteUser;
+    const std::pair<QString, QFileDevice::Permissions> expected[] = {
+        {base.filePath(QStringLiteral("novo")), folder},
+        {casa, folder},
+        {casa + "/Dados", folder},
+        {casa + "/Dados/Cadastros", folder},
+        {casa + "/PARAMETROSKIV.CDS", file},
+        {casa + "/Dados/Cadastros/ControleAcess.cds", file},
+        {casa + "/kiv.db", file},
+    };
+    for (const auto &[path, permissions] : expected) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo(path).permissions(), permissions) << std::oct << int(QFileInfo(path).permissions());
+    }
+}
+
 // --- the simulator's sales
 
 TEST_F(AdminCli, SimulateWritesEveryKindOfSaleAsThePointOfSaleDoes)

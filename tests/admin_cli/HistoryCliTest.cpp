@@ -116,11 +116,11 @@ TEST_P(HistoryCli, HistoricoPrunesUpToTheDayIncludedOfOneBranchOrOfAll)
 
     struct Step { QStringList args; const char *out; QStringList left; };
     const Step steps[] = {
-        {{"--ate", "2026-03-09", "--filial", "0002"}, "0 pedidos feitos até 09/03/2026 apagados do histórico da filial 0002.\n",
+        {{"--ate", "2026-03-09", "--filial", "0002"}, "Nenhum pedido feito até 09/03/2026 no histórico da filial 0002: nada foi apagado.\n",
          {"0001 0000000001", "0001 0000000002", "0001 0000000003", "0001 0000000004", "0002 0000000001"}},
-        {{"--ate", "2026-03-10", "--filial", "0001"}, "3 pedidos feitos até 10/03/2026 apagados do histórico da filial 0001.\n",
+        {{"--ate", "2026-03-10", "--filial", "0001"}, "3 pedidos feitos de 09/03/2026 a 10/03/2026 apagados do histórico da filial 0001.\n",
          {"0001 0000000004", "0002 0000000001"}},
-        {{"--ate", "2026-03-10"}, "1 pedidos feitos até 10/03/2026 apagados do histórico de todas as filiais.\n",
+        {{"--ate", "2026-03-10"}, "1 pedidos feitos de 10/03/2026 a 10/03/2026 apagados do histórico de todas as filiais.\n",
          {"0001 0000000004"}},
     };
     for (const Step &s : steps) {
@@ -139,5 +139,42 @@ TEST_P(HistoryCli, HistoricoPrunesUpToTheDayIncludedOfOneBranchOrOfAll)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HistoryCli, kBothDatabases, dbKindName);
+
+} // namespace
+
+namespace {
+
+// A day of today or later would take today's orders, or the whole history, with it.
+TEST_P(HistoryCli, HistoricoRefusesTodayAndLaterUnlessForced)
+{
+    const QDate hoje = QDate::currentDate();
+    const QString ontem = hoje.addDays(-1).toString(Qt::ISODate);
+    stage("0001", "0000000001", qPrintable(hoje.addDays(-3).toString(QStringLiteral("yyyy-MM-dd 12:00"))));
+    stage("0001", "0000000002", qPrintable(ontem + QStringLiteral(" 12:00")));
+    stage("0001", "0000000003", qPrintable(hoje.toString(QStringLiteral("yyyy-MM-dd 00:01"))));
+    ASSERT_EQ(kivAdmin({"setFinalizaPedidos", "0001"}).code, 0);
+    const auto kept = [this] { return count(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST")); };
+
+    for (const QString &ate : {hoje.toString(Qt::ISODate), hoje.addDays(1).toString(Qt::ISODate), QStringLiteral("9999-12-31")}) {
+        SCOPED_TRACE(ate.toStdString());
+        const ProgramRun run = kivAdmin({"historico", "--ate", ate});
+        EXPECT_EQ(run.code, 2) << run.describe();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("não é anterior a hoje"))) << run.describe();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--forcar"))) << run.describe();
+        EXPECT_EQ(kept(), 3);
+    }
+
+    ProgramRun run = kivAdmin({"historico", "--ate", ontem});
+    EXPECT_EQ(run.code, 0) << run.describe();
+    EXPECT_EQ(run.out, QStringLiteral("2 pedidos feitos de %1 a %2 apagados do histórico de todas as filiais.\n")
+                           .arg(hoje.addDays(-3).toString(QStringLiteral("dd/MM/yyyy")),
+                                hoje.addDays(-1).toString(QStringLiteral("dd/MM/yyyy"))));
+    EXPECT_EQ(kept(), 1);
+
+    run = kivAdmin({"historico", "--ate", hoje.toString(Qt::ISODate), "--forcar"});
+    EXPECT_EQ(run.code, 0) << run.describe();
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIVHIST")), 0);
+}
 
 } // namespace

@@ -507,24 +507,32 @@ TEST_P(SpeedReportHistory, WithoutTheHistoryTablesTheBulkFinishRemovesNothing)
     EXPECT_EQ(result.cleared, 2);
 }
 
-// An order number the history holds already (a numbering set back) is never counted twice: the
-// bulk finish refuses to copy it and removes nothing, and the report reads it once.
-TEST_P(SpeedReportHistory, ANumberTheHistoryHoldsIsNeitherCopiedNorCountedTwice)
+// An order number the history holds already (a numbering set back handed it out again) stops no
+// bulk finish: the second order goes into the history under a key of its own, beside the first,
+// and the report counts both.
+TEST_P(SpeedReportHistory, ANumberTheHistoryHoldsStopsNoBulkFinishAndBothOrdersAreKept)
 {
     stage(*db, placed(true, "2026-03-10 23:30:00"));
     ASSERT_EQ(bulkFinish("2026-03-10 23:30:00"), QString());
     stage(*db, placed(false, "2026-03-10 23:30:00"));
     const QList<OrderRow> again = {fixture[1]};  // 0000000001 once more, on the board
     stage(*db, again);
-    const int staged = count("PEDIDOKIV");
+    const int history = count("PEDIDOKIVHIST");
+    ASSERT_EQ(history, 10);
 
-    EXPECT_FALSE(bulkFinish("2026-03-11 12:30:00", {{"01", "001"}}).isEmpty());
-    EXPECT_EQ(count("PEDIDOKIV"), staged);
-    EXPECT_EQ(count("PEDIDOKIVHIST"), 10);
+    EXPECT_EQ(bulkFinish("2026-03-11 12:30:00", {{"01", "001"}}), QString());
+    EXPECT_EQ(count("PEDIDOKIV"), 1);  // the other branch's
+    EXPECT_EQ(count("PEDIDOKIVHIST"), history + 5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000001' "
+                                        "AND CDFILIAL = '0001'")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT CDCAIXAFIN FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = 'A000000001'")).toString(),
+              QStringLiteral("001"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIVHIST WHERE NRPEDIDOKIV = 'A000000001'")).toInt(), 1);
 
     const SpeedReport::Result result = report({});
-    expectFigures(result, everySector);
-    EXPECT_EQ(result.openNow, 2);
+    EXPECT_EQ(result.orders, everySector.orders + 1);
+    ASSERT_FALSE(result.days.isEmpty());
+    EXPECT_EQ(result.days[0].orders, std::get<0>(everySector.days[0]) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SpeedReportHistory, kBothDatabases, dbKindName);

@@ -39,6 +39,10 @@ TEST_P(OutOfRange, TheSlotShowsWhatItCanHold)
     BoardFixture::TabLine line;
     line.quantity = c.quantity;
     const BoardFixture::TabLineRef ref = f.addTabLine(line);
+    // not-a-number stands for a line the till wrote without a quantity
+    if (std::isnan(c.quantity))
+        f.exec(QStringLiteral("UPDATE ITCOMANDAVEN SET QTPRODCOMVEN = NULL WHERE NRVENDAREST = :V AND NRPRODCOMVEN = :N"),
+               {{"V", ref.nrVendaRest}, {"N", ref.nrProdComVen}});
     // the table was opened today, and so the line is staged; its own time is the order's
     const QDateTime when = c.minutesAgo < 0 ? QDateTime(QDate(1, 1, 1), QTime(12, 0)) : f.now().addSecs(-60 * c.minutesAgo);
     f.exec(QStringLiteral("UPDATE ITCOMANDAVEN SET DTHRINCOMVEN = :D WHERE NRVENDAREST = :V AND NRPRODCOMVEN = :N"),
@@ -67,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
             OutOfRangeCase{"Plain", 2, 5, false, "2  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"RoundedHalfUp", 2.5, 5, false, "3  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Negative", -2, 5, false, "-2  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"NoQuantity", std::numeric_limits<double>::quiet_NaN(), 5, false, "—  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Huge", 1e308, 5, true, "—  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Infinite", inf, 5, true, "—  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"NegativeHuge", -1e300, 5, true, "—  X-SALADA", "00h:05min", "000500"},

@@ -105,7 +105,8 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyTheOrdersOfTheBoardsBranchAndSector)
 }
 
 // The board removes what it read: an order another board of the sector staged after this
-// board's refresh stays, and an order that gained a line since stops the bulk finish.
+// board's refresh stays, and so does an order that gained a line since (also one that its own
+// refresh read while the question was up), shown again with the line; the others go.
 TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
 {
     const auto outroQuadroImporta = [this] {
@@ -125,30 +126,52 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
     t->click(w.sbtSuprimento);
 
     ASSERT_EQ(t->dialogs().shown.size(), 2);
-    // the question counts what the board read, not the order staged since
+    // the question counts what the board read, not the order staged since, and stands on "Não"
     EXPECT_EQ(t->dialogs().shown[0].text,
               QStringLiteral("Finalizar os 2 pedidos deste setor? Eles saem do quadro e não podem ser recuperados."));
+    EXPECT_TRUE(t->dialogs().shown[0].padraoNao);
     EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedidos finalizados com sucesso."));
     EXPECT_EQ(t->board->orderNumbers(), QStringList{novo});
     t->board->refresh();
     EXPECT_EQ(t->orderIn(1), novo);
 
-    // read now; then a line of its tab is staged by the other board
-    BoardFixture::TabLine outra;
-    outra.dsComanda = QStringLiteral("RES 50");
-    outra.product = QStringLiteral("SUCO");
-    t->board->addTabLine(outra);
-    outroQuadroImporta();
-    t->dialogs().shown.clear();
-    t->dialogs().answers = {true};
+    for (const bool durante : {false, true}) {
+        SCOPED_TRACE(durante ? "line read by the board's refresh while the question is up" : "line staged elsewhere");
+        // the board reads RES 50's order and another one; then a line of RES 50 is staged
+        const QString outro = t->addOrder(QStringLiteral("RES %1").arg(durante ? 61 : 60), 1).dsComanda;
+        t->board->refresh();
+        const QStringList lidos = t->board->orderNumbers();
+        ASSERT_EQ(lidos.size(), 2) << outro.toStdString();
+        BoardFixture::TabLine outra;
+        outra.dsComanda = QStringLiteral("RES 50");
+        outra.product = durante ? QStringLiteral("PUDIM") : QStringLiteral("SUCO");
+        t->dialogs().shown.clear();
+        t->dialogs().answers = {true};
+        if (durante) {
+            t->dialogs().onShow = [&](const Support::DialogRequest &r) {
+                if (!r.padraoNao)
+                    return;
+                t->board->addTabLine(outra);
+                t->board->refresh();
+            };
+        } else {
+            t->board->addTabLine(outra);
+            outroQuadroImporta();
+        }
 
-    t->click(w.sbtSuprimento);
+        t->click(w.sbtSuprimento);
+        t->dialogs().onShow = nullptr;
 
-    ASSERT_EQ(t->dialogs().shown.size(), 2);
-    EXPECT_EQ(t->dialogs().shown[1].text,
-              QStringLiteral("Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."));
-    EXPECT_EQ(t->board->orderNumbers(), QStringList{novo});
-    EXPECT_EQ(staged("ITPEDIDOKIV"), 2);
+        ASSERT_EQ(t->dialogs().shown.size(), 2);
+        EXPECT_EQ(t->dialogs().shown[1].text,
+                  QStringLiteral("Pedidos finalizados. Receberam novos itens e continuam no quadro: %1.").arg(novo));
+        EXPECT_EQ(t->board->orderNumbers(), QStringList{novo}) << "the order without new lines stays";
+        // the board shows it again at once, with the line nobody had seen
+        EXPECT_EQ(t->orderIn(1), novo);
+        EXPECT_EQ(t->orderIn(2), QString());
+        EXPECT_FALSE(t->board->slotRows(1).filter(outra.product).isEmpty()) << t->board->slotRows(1).join('|').toStdString();
+    }
+    EXPECT_EQ(staged("ITPEDIDOKIV"), 3);
 
     t->board->refresh();
     t->dialogs().shown.clear();

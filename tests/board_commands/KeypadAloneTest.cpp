@@ -94,7 +94,7 @@ TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
         EXPECT_EQ(op.dialogs(), 1);
         EXPECT_EQ(t->statusOf(b), QStringLiteral("4"));
         EXPECT_EQ(t->slotsShown(), 1);
-        EXPECT_TRUE(t->borders().isEmpty()) << "the finished order left the board, and its selection";
+        EXPECT_EQ(t->borders(), QList<int>{1}) << "the finished order stood last: the one before it is selected";
         auto *notice = qobject_cast<Support::TfrmMensagem *>(Support::DialogService::openDialog());
         ASSERT_TRUE(notice && notice->isFlash());
         EXPECT_EQ(notice->text(), QStringLiteral("Pedido finalizado com sucesso."));
@@ -115,8 +115,15 @@ TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
         t->board->refresh();
         EXPECT_EQ(t->slotsShown(), 2);
     }
-    {   // leave: keypad 1, Enter answers yes
+    {   // keypad 1 and the usual Enter: the question stands on "Não", the board stays
         KeypadOperator op({Tecla::Enter});
+        t->press(Tecla::Kp1);
+        EXPECT_TRUE(op.left().isEmpty());
+        EXPECT_TRUE(w.stRetornoTela_Aux.isEmpty());
+        EXPECT_TRUE(w.isVisible());
+    }
+    {   // leave: keypad 1, then keypad 1 again answers yes
+        KeypadOperator op({Tecla::Kp1});
         t->press(Tecla::Kp1);
         EXPECT_TRUE(op.left().isEmpty());
         EXPECT_EQ(w.stRetornoTela_Aux, QStringLiteral("FECHA_SISTEMA"));

@@ -151,7 +151,9 @@ TEST(HeldKeyInTheRecoveryList, EnterAsksOnceAndKeypad0DoesNotReachTheBoard)
     {   // Enter held on a row, answered no: one question
         RecoveryList list;
         list.t.hold(Tecla::Enter, 4);
-        EXPECT_EQ(list.t.board->dialogTexts(), QStringList{QStringLiteral("Confirma recuperação de pedido?")});
+        const QStringList texts = list.t.board->dialogTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Confirma recuperação de pedido?\nPedido "))) << texts[0].toStdString();
     }
     {   // keypad 0 held: it closes the list, and its repeats do not hold the order selected behind it
         CommandsTest t;
@@ -259,9 +261,12 @@ TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
     open << notice->text();
     held(t.keyboardTarget());
     EXPECT_TRUE(notice->isVisible()) << "a held key's repeat closed the notice";
+    // the order now in the finished one's slot is selected for the next Enter
+    const QList<int> selected = t.borders();
+    EXPECT_EQ(selected, QList<int>{1});
     t.press(Tecla::Kp6);
     EXPECT_EQ(Support::DialogService::openDialog(), nullptr);
-    EXPECT_TRUE(t.borders().isEmpty()) << "the key that closed the notice moved the selection";
+    EXPECT_EQ(t.borders(), selected) << "the key that closed the notice moved the selection";
     EXPECT_EQ(open, (QStringList{QStringLiteral("Confirma finalização do pedido %1 ?").arg(nr),
                                  QStringLiteral("Pedido finalizado com sucesso.")}));
 }
@@ -352,8 +357,10 @@ TEST(KeyboardAfterADialog, GoesBackToTheBoardOrTheRecoveryList)
         t.press(Tecla::Kp0);
         EXPECT_TRUE(w.panProd->isHidden());
         EXPECT_TRUE(keysGoTo(nullptr));
+        // the finish left the next order selected in slot 1; keypad 6 moves on from it
+        ASSERT_EQ(w.stBordaVisivel, QStringLiteral("1"));
         t.press(Tecla::Kp6);
-        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
     }
 }
 

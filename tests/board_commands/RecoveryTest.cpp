@@ -85,10 +85,14 @@ TEST_P(Recovery, Keypad9ThenKeypad2TwiceAndEnterRecoversTheThirdRowsWholeOrder)
     t->press(Tecla::Kp2);
     EXPECT_EQ(w.cdsRecMenu->recNo(), 3);
     EXPECT_EQ(w.dbgProd->currentIndex().row(), 2);
+    const QString chave = w.cdsRecMenu->textAt(2, w.cdsRecMenu->findField(QStringLiteral("CHAVE")));
+    EXPECT_FALSE(chave.isEmpty());
     t->press(Tecla::Enter);
 
     ASSERT_EQ(t->dialogs().shown.size(), 2);
-    EXPECT_EQ(t->dialogs().shown[0].text, QStringLiteral("Confirma recuperação de pedido?"));
+    // the question names the order and its tab
+    EXPECT_EQ(t->dialogs().shown[0].text,
+              QStringLiteral("Confirma recuperação de pedido?\nPedido %1 — %2").arg(third, chave));
     EXPECT_EQ(t->dialogs().shown[0].questionFlag, QStringLiteral("S"));
     EXPECT_EQ(t->dialogs().shown[0].messageType, 0);
     EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedido recuperado com sucesso."));
@@ -170,6 +174,57 @@ TEST_P(Recovery, EmptyListAsksNothing)
     EXPECT_EQ(t->statusOf(t->orderIn(1)), QStringLiteral("1"));
 }
 
+// The list holds the 20 latest finished orders with every line of each, so an order finished
+// before twenty others of many lines is still there; every row shows its texts whole.
+TEST_P(Recovery, TheListHoldsThe20LatestOrdersWithAllTheirLinesShownWhole)
+{
+    t->start();
+    TfrmContrPed &w = t->w();
+    const QString longa = QStringLiteral("002-00000000123 BALCÃO RETIRADA NO CAIXA");
+    const QStringList produtos = {t->board->product(QStringLiteral("X-BURGUER DUPLO COM BACON E QUEIJO CHEDDAR")),
+                                  t->board->product(QStringLiteral("SUCO")), t->board->product(QStringLiteral("TORTA"))};
+    QStringList esperados;
+    for (int i = 0; i < 22; ++i) {
+        const QString nr = QStringLiteral("%1").arg(100 + i, 10, 10, QLatin1Char('0'));
+        t->board->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV, DSPEDIDOKIV, IDSTATUSPEDKIV, DSTIPOPEDKIV, "
+                                      "CDSETOR, DTULTATU) VALUES ('0001', :N, :DS, '4', :T, '01', :D)"),
+                       {{"N", nr}, {"DS", i == 2 ? longa : QStringLiteral("M%1").arg(i)},
+                        {"T", i == 2 ? QStringLiteral("VENDA") : QStringLiteral("MESA")}, {"D", t->board->minutesAgo(60 - i)}});
+        for (int l = 0; l < produtos.size(); ++l)
+            t->board->exec(QStringLiteral("INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV) "
+                                          "VALUES ('0001', :N, :I, :P, 1)"),
+                           {{"N", nr}, {"I", QStringLiteral("%1").arg(l + 1, 10, 10, QLatin1Char('0'))}, {"P", produtos[l]}});
+        if (i >= 2)
+            esperados.prepend(nr);
+    }
+
+    t->press(Tecla::Kp9);
+    ASSERT_FALSE(w.panProd->isHidden());
+    QStringList pedidos = listed();
+    ASSERT_EQ(pedidos.size(), 60);
+    pedidos.removeDuplicates();
+    EXPECT_EQ(pedidos, esperados) << "not the 20 latest orders, latest first";
+    Platform::ClientDataSet &cds = *w.cdsRecMenu;
+    const int chave = cds.findField(QStringLiteral("CHAVE"));
+    EXPECT_EQ(cds.textAt(59, chave), QStringLiteral("CAIXA-CF - ") + longa);
+
+    // the last rows, the long description among them, shown whole within the panel
+    QCoreApplication::processEvents();
+    const int colunas = w.dbgProd->model()->columnCount();
+    EXPECT_LE(w.dbgProd->columnViewportPosition(colunas - 1) + w.dbgProd->columnWidth(colunas - 1), w.Panel1->width());
+    w.dbgProd->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(w.dbgProd->font());
+    for (int row = 57; row < 60; ++row)
+        for (int c = 0; c < colunas; ++c) {
+            const QString texto = w.dbgProd->model()->index(row, c).data().toString();
+            const QRect precisa = fm.boundingRect(QRect(0, 0, w.dbgProd->columnWidth(c) - 8, 10000),
+                                                  Qt::TextWordWrap, texto);
+            EXPECT_LE(precisa.height(), w.dbgProd->rowHeight(row)) << row << ' ' << texto.toStdString();
+            EXPECT_LE(precisa.width(), w.dbgProd->columnWidth(c)) << row << ' ' << texto.toStdString();
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Recovery, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
                          [](const auto &info) {
                              return std::string(info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL");
@@ -186,7 +241,6 @@ TEST(RecoveryPanel, GridShowsItsFiveColumnsWithTitles)
     const QStringList titles{QStringLiteral("Nº do Pedido"), QStringLiteral("Descrição"),
                              QStringLiteral("Data da abertura"), QStringLiteral("Finalizado em"),
                              QStringLiteral("Itens do Pedido")};
-    const int widths[] = {120, 187, 148, 145, 394};
     QStringList shown;
     QList<int> shownWidths;
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -196,7 +250,13 @@ TEST(RecoveryPanel, GridShowsItsFiveColumnsWithTitles)
         shownWidths << t.w().dbgProd->columnWidth(c);
     }
     EXPECT_EQ(shown, titles);
-    EXPECT_EQ(shownWidths, (QList<int>{widths[0], widths[1], widths[2], widths[3], widths[4]}));
+    // all five within what the panel shows: none is cut off at its right edge
+    int total = 0;
+    for (int width : shownWidths) {
+        EXPECT_GT(width, 100);
+        total += width;
+    }
+    EXPECT_LE(total, t.w().Panel1->width());
 }
 
 TEST(RecoveryPanel, Keypad0ClosesAndTheBoardKeysActAgain)

@@ -260,16 +260,24 @@ TEST(CommandWhileTheRefreshesFail, ShowsItsFailureWhereTheRefreshShowedOnlyTheBa
     ASSERT_FALSE(w.stFalhaAtualizacao.isEmpty());
     EXPECT_FALSE(kivLog.filter(w.stFalhaAtualizacao).isEmpty()) << kivLog.join('\n').toStdString();
 
-    // the keys work on the last good board; the finish needs the database and says why it failed
+    // the keys work on the last good board; the finish needs the database and says, in one
+    // notice that closes by itself, which order it did not finish and why; the log has the text
     t.press(Tecla::Kp6);
     EXPECT_EQ(t.borders(), QList<int>{1});
+    const QString nr = t.orderIn(1);
     t.dialogs().answers = {true};
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv=true"));
+    kivLog.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepKivLines);
     t.press(Tecla::Enter);
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv=false"));
     const QStringList texts = t.board->dialogTexts();
-    ASSERT_GE(texts.size(), 2) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Falha em setUpdStatusVenda (Cli_Ovt05200)")))
-        << texts.join(" | ").toStdString();
-    EXPECT_EQ(t.dialogs().shown[1].messageType, 3);
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("O banco de dados recusou a gravação: o pedido %1 não foi finalizado.").arg(nr));
+    ASSERT_EQ(t.dialogs().flashed.size(), 1);
+    EXPECT_EQ(t.dialogs().flashed[0].text, texts[1]);
+    EXPECT_FALSE(kivLog.filter(QStringLiteral("PEDIDOKIV")).filter(nr).isEmpty()) << kivLog.join('\n').toStdString();
 }
 
 TEST(ConnectionBarWords, ALockWaitIsBusyAnythingElseNoConnection)

@@ -290,12 +290,12 @@ TEST(StatusChangeFailure, AFailedFinishShowsTheNoticeRestartsTheTimerAndRefreshe
     t.press(Tecla::Enter);
 
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+    // one notice, which closes by itself and names the order; the database's text is not on it
     const QStringList texts = t.board->dialogTexts();
-    ASSERT_GE(texts.size(), 3);
-    EXPECT_TRUE(texts.filter(QStringLiteral("fim recusado")).size() >= 1) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.last().startsWith(QStringLiteral("Não foi possível finalizar o pedido.")))
-        << texts.join(" | ").toStdString();
-    EXPECT_FALSE(texts.contains(QStringLiteral("Pedido finalizado com sucesso.")));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Confirma finalização do pedido %1 ?").arg(nr),
+                                  QStringLiteral("O banco de dados recusou a gravação: o pedido %1 não foi finalizado.")
+                                      .arg(nr)}));
+    ASSERT_EQ(t.dialogs().flashed.size(), 1);
     EXPECT_TRUE(t.w().tmrPedidos->isActive());
     EXPECT_EQ(t.slotsShown(), 1);
     EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1"));

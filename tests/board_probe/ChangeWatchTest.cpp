@@ -94,6 +94,32 @@ TEST_P(ChangeWatch, AnOrderFinishedElsewhereLeavesTheBoard)
     EXPECT_EQ(m_timerTicks, 0);
 }
 
+// A tab line deleted at the point of sale: the probe sees it (SQLite's data version and a count
+// of staged lines whose tab line is gone; PostgreSQL's trigger on the delete), and the refresh it
+// starts shows the line cancelled, well before the timer.
+TEST_P(ChangeWatch, ALineRemovedAtThePointOfSaleShowsCancelledWithoutTheTimer)
+{
+    BoardFixture board(options());
+    board.addTabLine({});
+    BoardFixture::TabLine suco;
+    suco.product = QStringLiteral("SUCO");
+    const BoardFixture::TabLineRef ref = board.addTabLine(suco);
+    start(board);
+    ASSERT_EQ(board.slotStates(1).size(), 2);
+    const int before = board.window().vigia->atualizacoes();
+
+    board.exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE CDFILIAL = '0001' AND NRVENDAREST = :V AND NRPRODCOMVEN = :L"),
+               {{"V", ref.nrVendaRest}, {"L", ref.nrProdComVen}});
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.slotStates(1).contains(QStringLiteral("C")); }, 10000))
+        << board.slotRows(1).join('|').toStdString();
+    EXPECT_EQ(m_timerTicks, 0);
+    EXPECT_EQ(board.window().vigia->atualizacoes(), before + 1);
+    EXPECT_EQ(board.rows(QStringLiteral("SELECT NRITPEDIDOKIV FROM ITPEDIDOKIV")).size(), 1);
+    // and nothing more to do: no further refresh while the line shows removed
+    runFor(2500);
+    EXPECT_EQ(board.window().vigia->atualizacoes(), before + 1);
+}
+
 // Lines of another sector and lines older than the import's three days stay pending for good:
 // the probe sees the sale tables change, looks, and starts no refresh, now or later.
 TEST_P(ChangeWatch, LinesTheBoardNeverStagesStartNoRefresh)

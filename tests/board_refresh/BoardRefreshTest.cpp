@@ -2,7 +2,10 @@
 // failures, re-entry from timers inside dialogs, and the slot clocks.
 
 #include "common/board/BoardFixture.h"
+#include "board/BoardPages.h"
 #include "board/ConnectionBar.h"
+#include "board/QueueLabel.h"
+#include "support/TBlendedBitBtn.h"
 #include "platform/ui/ToolkitKeySender.h"
 #include "common/db/TestDatabase.h"
 #include "data_service/TrdmControlePedido.h"
@@ -298,6 +301,12 @@ TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
     EXPECT_EQ(w.barConexao->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"));
     EXPECT_TRUE(w.stFalhaAtualizacao.startsWith("Falha em getPedido (Cli_Ovt05200)")) << w.stFalhaAtualizacao.toStdString();
     EXPECT_EQ(lookOf(f), before);
+    // "Total", the page caption, the queue, the clock and the logo stay in view beside the
+    // bar, which holds its whole text
+    const QList<QWidget *> inView = {w.sbtTotal, w.paginas->label(), w.lblFila, w.lblDataHora, w.Image1};
+    for (QWidget *keep : inView)
+        EXPECT_FALSE(w.barConexao->geometry().intersects(keep->geometry())) << keep->objectName().toStdString();
+    EXPECT_LE(w.barConexao->heightForWidth(w.barConexao->width()), w.barConexao->height());
     EXPECT_EQ(w.cdsMenu_Final->recordCount(), 1);
 }
 

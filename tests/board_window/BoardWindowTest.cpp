@@ -254,7 +254,7 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 TEST(BoardMessages, TableHoldsItsRowsAsWritten)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.msgPadrao.lines().size(), 37);
+    EXPECT_EQ(form.msgPadrao.lines().size(), 48);
     const std::pair<const char *, const char *> rows[] = {
         {"Legenda", "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"},
         {"Conf_Finaliza", "Confirma finalização do pedido %s ?"},
@@ -264,7 +264,11 @@ TEST(BoardMessages, TableHoldsItsRowsAsWritten)
         {"Sair", "Deseja sair do sistema?"},
         {"PED_NOVOS_ITENS", "Pedido %s recebeu novos itens e continua em andamento. Confira os itens e finalize novamente."},
         {"ESPERA_NOVOS_ITENS", "Pedido %s recebeu novos itens e não foi colocado em espera. Confira os itens."},
-        {"FIN_NOVOS_ITENS", "Há pedidos com novos itens: nenhum pedido foi finalizado. Confira o quadro e finalize novamente."},
+        {"FIN_NOVOS_ITENS", "Pedidos finalizados. Receberam novos itens e continuam no quadro: %s."},
+        {"FIN_DESFAZ", "Pedido %s finalizado — 0 desfaz"},
+        {"SEM_CONEXAO_FIN", "Sem conexão com o banco: o pedido %s não foi finalizado."},
+        {"CONFIRMAR_PED", "Confirma recuperação de pedido?"},
+        {"CONFIRMAR_PED_QUAL", "Pedido %1 — %2"},
         {"PED_FORA_QUADRO", "Pedido %s não está mais no quadro."},
         {"PED_FORA_LISTA", "Pedido %s não está mais na lista de pedidos finalizados."},
         {"ATRASADO_ESPERA", "Pedido atrasado não pode ficar em espera."},

@@ -23,7 +23,8 @@ namespace {
 /// X keycodes of the keys the cook uses (the X server's standard keyboard map).
 namespace Keycode {
 constexpr int Return = 36, NumLock = 77;
-constexpr int Kp0 = 90, Kp1 = 87, Kp3 = 89, Kp6 = 85, Kp7 = 79, Kp9 = 81, KpMultiply = 63;
+constexpr int Kp0 = 90, Kp1 = 87, Kp3 = 89, Kp4 = 83, Kp6 = 85, Kp7 = 79, Kp9 = 81, KpMultiply = 63;
+constexpr int KpDivide = 106, KpDecimal = 91;
 constexpr int ScrollLock = 78;
 }
 
@@ -302,9 +303,16 @@ TEST_F(KioskTest, KeypadAloneWorksThroughEveryDialogWithNoWindowManager)
     }
     x.key(Keycode::Kp0); // closes the list
 
-    // Num Lock on: keypad 1 asks to leave, Enter answers yes
+    // Num Lock on: keypad 1 asks to leave; the usual Enter answers no, the board stays
     x.key(Keycode::NumLock);
     x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
+    EXPECT_TRUE(kiosk.running()) << "keypad 1 and Enter closed the board";
+    // a move to "Sim" and Enter leave
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.appears(QStringLiteral("Atenção")));
+    x.key(Keycode::Kp4);
     ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }
@@ -349,7 +357,7 @@ TEST_F(KioskTest, HeldEnterAnswersNothingAndLockKeysMoveNothing)
     EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
 
     x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }
 
@@ -396,13 +404,13 @@ TEST_F(KioskTest, DuringAWaitingRefreshMovesActAtOnceAndCommandsAfterItOnTheOrde
 
     x.key(Keycode::NumLock);
     x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }
 
-// A key typed right after the one that opens a dialog is the dialog's, also when both were
-// pressed while a refresh waited on the database.
-TEST_F(KioskTest, AKeyTypedRightAfterTheOneThatOpensADialogGoesToIt)
+// A key typed while a refresh waits on the database never answers a question that comes up
+// after it: the cook has not seen it. A key typed once the question is up is the question's.
+TEST_F(KioskTest, AKeyTypedBeforeAQuestionCameUpNeverAnswersIt)
 {
     BoardFixture f(realClock());
     orders(f, 2);
@@ -416,7 +424,7 @@ TEST_F(KioskTest, AKeyTypedRightAfterTheOneThatOpensADialogGoesToIt)
     };
 
     // a refresh waits for a lock (after a declined finish); Enter and Enter, 5 ms apart: the
-    // question opens once the refresh is over and the second Enter answers it
+    // question opens once the refresh is over, and stays for the cook to read
     auto other = f.db().newConnection();
     other->beginTransaction();
     other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
@@ -426,25 +434,113 @@ TEST_F(KioskTest, AKeyTypedRightAfterTheOneThatOpensADialogGoesToIt)
     typeFast(Keycode::Return, Keycode::Return);
     QThread::msleep(500);
     other->rollback();
-    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4"))) << "the second Enter was lost";
-    EXPECT_FALSE(kiosk.dialogOpen(QStringLiteral("Confirmação")));
+    ASSERT_TRUE(kiosk.appears(QStringLiteral("Confirmação")));
+    QThread::msleep(700);
+    EXPECT_TRUE(kiosk.dialogOpen(QStringLiteral("Confirmação"))) << "the impatient Enter answered the question";
+    EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
+    // the cook reads it and answers
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
     EXPECT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção")));
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
 
-    // no refresh: keypad 1 and Enter, 5 ms apart, leave the system
+    // no refresh: keypad 1 and Enter, 5 ms apart, leave nothing (the question stands on "Não");
+    // keypad 1 twice leave the system
     typeFast(Keycode::Kp1, Keycode::Return);
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA")) << "the Enter typed after keypad 1 was lost";
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard() && !kiosk.dialogOpen(QStringLiteral("Atenção")); }));
+    EXPECT_TRUE(kiosk.running());
+    typeFast(Keycode::Kp1, Keycode::Kp1);
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA")) << "the keypad 1 typed after keypad 1 was lost";
 }
 
-// Two presses finish an order: the success notice closes by itself, and a key pressed while it
-// is up only closes it.
-TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
+// A store that finishes on one Enter: each Enter finishes the selected order and selects the
+// next; keypad 0 right after brings the order back. The bulk finish from the keypad asks, on "Não".
+TEST_F(KioskTest, BumpModeFinishesOnOneEnterAndKeypad0BringsTheOrderBack)
 {
     BoardFixture f(realClock());
+    {
+        QFile settings(QDir(f.hostFolder()).filePath(QStringLiteral("KIVSOM.INI")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("som=nao\nfinaliza_sem_pergunta=sim\n");
+    }
     orders(f, 3);
     Kiosk kiosk(x);
     ASSERT_TRUE(kiosk.shown());
     ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 3; }));
+    const QStringList nr = f.orderNumbers();
+
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
+    EXPECT_FALSE(kiosk.dialogOpen(QStringLiteral("Confirmação")));
+    x.key(Keycode::Kp0);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("1"))) << "keypad 0 did not bring the order back";
+    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+
+    // the order back is selected: Enter, and Enter again for the next one
+    x.key(Keycode::Return);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
+    x.key(Keycode::Return);
+    EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
+    EXPECT_EQ(status(f, nr[2]), QStringLiteral("1"));
+
+    // keypad / then the decimal key ask for the bulk finish; the usual Enter answers no
+    x.key(Keycode::KpDivide);
+    x.key(Keycode::KpDecimal);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    QThread::msleep(300);
+    EXPECT_EQ(f.orderNumbers().size(), 3);
+    EXPECT_EQ(status(f, nr[2]), QStringLiteral("1"));
+
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+// An order whose every line was cancelled at the point of sale: one Enter clears it, no
+// question; the next order is selected, and its Enter asks as usual.
+TEST_F(KioskTest, EnterClearsAnOrderWithEveryLineCancelledWithoutAQuestion)
+{
+    BoardFixture f(realClock());
+    orders(f, 2);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 2; }));
+    const QStringList nr = f.orderNumbers();
+    // the first order's only line cancelled; the refresh that the probe starts reads it (and
+    // stores the order's time again)
+    const QDateTime cancelled = QDateTime::currentDateTime();
+    f.cancelStagedLine(nr[0], QStringLiteral("0000000001"), cancelled);
+    const auto storedAt = [&] { return f.pedido(nr[0]).value(QStringLiteral("DTULTATU")).toDateTime(); };
+    ASSERT_TRUE(waitFor([&] { return storedAt() > cancelled.addSecs(1); })) << "the board did not refresh";
+
+    x.key(Keycode::Kp6);
+    x.key(Keycode::Return);
+    EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4"))) << "Enter did not clear the cancelled order";
+    EXPECT_FALSE(kiosk.dialogOpen(QStringLiteral("Confirmação")));
+    EXPECT_EQ(status(f, nr[1]), QStringLiteral("1"));
+    // the next order is selected: Enter asks for it
+    x.key(Keycode::Return);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
+    EXPECT_TRUE(kiosk.closesByItself(QStringLiteral("Atenção")));
+    EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
+
+    EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
+    x.key(Keycode::Kp1);
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
+    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+}
+
+// Two presses finish an order: the success notice closes by itself, the next order stands
+// selected for the next Enter, and a key pressed while the notice is up only closes it.
+TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
+{
+    BoardFixture f(realClock());
+    orders(f, 4);
+    Kiosk kiosk(x);
+    ASSERT_TRUE(kiosk.shown());
+    ASSERT_TRUE(waitFor([&] { return f.orderNumbers().size() == 4; }));
     const QStringList nr = f.orderNumbers();
 
     x.key(Keycode::Kp6);
@@ -454,9 +550,9 @@ TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
     EXPECT_TRUE(statusBecomes(f, nr[0], QStringLiteral("4")));
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
 
-    // the next order: while its notice is up, keypad 6 closes it and selects nothing, so the
-    // keypad 0 after it holds nothing
-    x.key(Keycode::Kp6);
+    // the next order, now in slot 1, is selected: Enter, Enter. While its notice is up,
+    // keypad 6 closes it and moves nothing, so the keypad 0 after it holds the order that
+    // now stands selected in slot 1, not the one in slot 2
     x.key(Keycode::Return);
     ASSERT_TRUE(kiosk.answer(QStringLiteral("Confirmação"), Keycode::Return));
     ASSERT_TRUE(kiosk.appears(QStringLiteral("Atenção")));
@@ -464,12 +560,13 @@ TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
     EXPECT_TRUE(waitFor([&] { return !kiosk.dialogOpen(QStringLiteral("Atenção")); }, 1000));
     x.key(Keycode::Kp0);
     EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
-    QThread::msleep(500);
-    EXPECT_EQ(status(f, nr[2]), QStringLiteral("1")) << "the key that closed the notice selected an order";
+    EXPECT_TRUE(statusBecomes(f, nr[2], QStringLiteral("2")));
+    QThread::msleep(300);
+    EXPECT_EQ(status(f, nr[3]), QStringLiteral("1")) << "the key that closed the notice moved the selection";
 
     x.key(Keycode::NumLock);
     x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }
 
@@ -555,6 +652,6 @@ TEST_F(KioskTest, Keypad3And7TurnPagesAndKeysActOnThePageShown)
 
     x.key(Keycode::NumLock);
     x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Return));
+    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
     EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
 }

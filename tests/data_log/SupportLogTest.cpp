@@ -204,4 +204,28 @@ TEST_F(SupportLog, SqliteWriteLockIsLoggedAtEveryImport)
     EXPECT_EQ(count(QStringLiteral("conectando: QSQLITE ")), 1) << log().toStdString();
 }
 
+// A line without an entry date is staged with the table's opening as its clock, and the log says
+// so once: at the staging, not at every refresh after it.
+TEST_F(SupportLog, ALineWithoutADateIsLoggedOnceWhenStaged)
+{
+    auto db = TestDatabase::create(DbKind::SQLite);
+    Suite::writeDemoData(db->connection());
+    const QDateTime abertura(QDate::currentDate(), QTime(0, 1));
+    db->exec(QStringLiteral("INSERT INTO VENDAREST (CDFILIAL, NRVENDAREST, NRMESA, CDLOJA, DTHRABERMESA) "
+                            "VALUES ('0001', '7', '12', '001', :A)"),
+             {{"A", abertura}});
+    db->exec(QStringLiteral("INSERT INTO COMANDAVEN (CDFILIAL, NRVENDAREST, NRCOMANDA, DSCOMANDA, IDSTCOMANDA) "
+                            "VALUES ('0001', '7', '1', 'RES 07', 'A')"));
+    db->exec(QStringLiteral("INSERT INTO ITCOMANDAVEN (CDFILIAL, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, NRSEQPRODCUP, "
+                            "CDPRODUTO, QTPRODCOMVEN, DTHRINCOMVEN, IDSTPRCOMVEN) VALUES ('0001', '7', '1', '1', '700', "
+                            "'1001', 1, NULL, '1')"));
+    use(db->connectionString());
+    QString setor;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isFailure());
+    EXPECT_EQ(count(QStringLiteral("linha sem data legível (nula) no pedido 0000000001 da filial 0001")), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("conta desde a abertura da mesa (%1)").arg(abertura.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))))
+        << log().toStdString();
+}
+
 } // namespace

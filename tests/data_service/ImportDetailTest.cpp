@@ -457,6 +457,155 @@ TEST_P(ImportDetail, AnOrderStagedUnderTheOldKeyFormKeepsItsLinesAndAnAddOnStart
     EXPECT_EQ(quadro, QStringList({"0000000001:1001", "0000000002:1002"}));
 }
 
+// Every staged order has a clock: a line's date that is missing or that the till wrote in a form
+// the import cannot read counts from the table's opening, a counter sale without one from the
+// staging; an ISO date is read as a date.
+TEST_P(ImportDetail, EveryStagedOrderHasAClock)
+{
+    const bool sqlite = db->kind() == DbKind::SQLite;
+    enum Desde { Propria, Abertura, OutraLinha, Agora };
+    struct Case
+    {
+        const char *name;
+        bool onSqlite, onPostgres;
+        const char *entrada;      // SQL for DTHRINCOMVEN of the first tab line; "" for the counter sale
+        bool segundaLinha;        // a second line of the coupon, dated 00:04
+        Desde desde;
+    };
+    const Case cases[] = {
+        {"null entry date", true, true, "NULL", false, Abertura},
+        {"ISO form", true, false, "REPLACE(DTHRINCOMVEN, ' ', 'T')", false, Propria},
+        {"ISO form with milliseconds", true, false, "REPLACE(DTHRINCOMVEN, ' ', 'T') || '.250'", false, Propria},
+        {"unreadable text", true, false, "'ontem as 10h'", false, Abertura},
+        {"a BLOB", true, false, "X'00FF'", false, Abertura},
+        {"a date before Christ", false, true, "TIMESTAMP '2026-01-04 10:00:00 BC'", false, Abertura},
+        {"null first line, dated second", true, true, "NULL", true, OutraLinha},
+        {"counter sale without opening", true, true, "", false, Agora},
+    };
+    int sale = 0;
+    for (const Case &c : cases) {
+        if (!(sqlite ? c.onSqlite : c.onPostgres))
+            continue;
+        SCOPED_TRACE(c.name);
+        ++sale;
+        const QDateTime abertura = hoje(0, 1);
+        const QDateTime propria = hoje(0, 2);
+        const QString venda = QString::number(sale);
+        if (*c.entrada) {
+            TabLine l;
+            l.venda = venda;
+            l.cupom = QString::number(100 + sale);
+            l.abertura = abertura;
+            l.entrada = propria;
+            vendas->tab(l);
+            if (c.segundaLinha) {
+                l.linha = QStringLiteral("2");
+                l.entrada = hoje(0, 4);
+                vendas->tab(l);
+            }
+            db->exec(QStringLiteral("UPDATE ITCOMANDAVEN SET DTHRINCOMVEN = %1 WHERE NRVENDAREST = :V AND NRPRODCOMVEN = '1'")
+                         .arg(QLatin1String(c.entrada)),
+                     {{"V", venda}});
+        } else {
+            CounterLine l;
+            l.venda = venda;
+            l.abertura = abertura;
+            vendas->counter(l);
+            db->exec(QStringLiteral("UPDATE VENDA SET DTABERVENDA = NULL WHERE NRSEQVENDA = :V"), {{"V", venda}});
+        }
+        const QDateTime antes = relogioDoBanco();
+        const Support::ServiceResult r = importa();
+        ASSERT_TRUE(r.isPacket()) << r.failureText().toStdString();
+        const QDateTime depois = relogioDoBanco();
+
+        const auto p = select(QStringLiteral("SELECT DTPEDIDOKIV, QTTEMPOPEDKIV FROM PEDIDOKIV WHERE DSCHAVEPEDKIV LIKE :K"),
+                              {{"K", *c.entrada ? QStringLiteral("C|%1|%").arg(100 + sale) : QStringLiteral("B|001|%1|%").arg(venda)}});
+        ASSERT_EQ(p.rows.size(), 1);
+        const QDateTime staged = p.rows[0][0].toDateTime();
+        const QString tempoStaged = p.rows[0][1].toString();
+        ASSERT_TRUE(staged.isValid()) << p.rows[0][0].toString().toStdString();
+        if (c.desde == Agora) {
+            EXPECT_GE(staged, antes.addSecs(-1));
+            EXPECT_LE(staged, depois.addSecs(1));
+            EXPECT_EQ(tempoStaged, QStringLiteral("000000"));
+            continue;
+        }
+        const QDateTime esperado = c.desde == Abertura ? abertura : c.desde == OutraLinha ? hoje(0, 4) : propria;
+        EXPECT_EQ(staged.toString(Qt::ISODate), esperado.toString(Qt::ISODate));
+        EXPECT_TRUE(tempoStaged == tempo(esperado, antes) || tempoStaged == tempo(esperado, depois)) << tempoStaged.toStdString();
+    }
+}
+
+// What the till wrote is what the board stages: every byte of the note (its first 2000
+// characters), and a line without quantity stays without one.
+TEST_P(ImportDetail, HostileValuesAreStagedAsTheTillWroteThem)
+{
+    const bool sqlite = db->kind() == DbKind::SQLite;
+    const QString acentos = QString(2500, QChar(0x00E3));
+    struct Case
+    {
+        const char *name;
+        bool onSqlite, onPostgres;
+        bool balcao;            // a counter sale's line, else a tab line
+        const char *nota;       // SQL for the source note, with :T bound to texto
+        QString texto;
+        QByteArray esperado;    // the staged note's bytes
+        bool semQuantidade;
+    };
+    const Case cases[] = {
+        {"NUL inside", true, false, false, ":T", QStringLiteral("sem") + QChar(0) + QStringLiteral("sal"), QByteArray("sem\0sal", 7), false},
+        {"NUL in a counter note", true, false, true, ":T", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QByteArray("a\0b", 3), false},
+        {"bytes that are not UTF-8", true, false, false, "CAST(X'61FF62' AS TEXT)", {}, QByteArray("a\xFF" "b"), false},
+        {"a BLOB", true, false, false, "X'6F6C61'", {}, QByteArray("ola"), false},
+        {"2500 accented characters", true, false, false, ":T", acentos, acentos.left(2000).toUtf8(), false},
+        {"2000 accented characters", true, true, false, ":T", acentos.left(2000), acentos.left(2000).toUtf8(), false},
+        {"quotes, escapes and markup", true, true, false, ":T", QStringLiteral("\"'\\n\\u0000</script>\u2028😀"),
+         QStringLiteral("\"'\\n\\u0000</script>\u2028😀").toUtf8(), false},
+        {"no note", true, true, true, "NULL", {}, QByteArray(""), false},
+        {"no quantity", true, true, false, ":T", QStringLiteral("x"), QByteArray("x"), true},
+    };
+    int sale = 0;
+    QList<std::pair<const Case *, QString>> staged;
+    for (const Case &c : cases) {
+        if (!(sqlite ? c.onSqlite : c.onPostgres))
+            continue;
+        const QString venda = QString::number(++sale);
+        if (c.balcao) {
+            CounterLine l;
+            l.venda = venda;
+            vendas->counter(l);
+            db->exec(QStringLiteral("UPDATE ITEMVENDA SET DSOBSITEMVENDA = %1 WHERE NRSEQVENDA = :V").arg(QLatin1String(c.nota)),
+                     QString(c.nota).contains(QLatin1String(":T")) ? QVariantMap{{"V", venda}, {"T", c.texto}} : QVariantMap{{"V", venda}});
+            staged << std::pair{&c, QStringLiteral("B|001|%1|01").arg(venda)};
+        } else {
+            TabLine l;
+            l.venda = venda;
+            l.cupom = QString::number(100 + sale);
+            vendas->tab(l);
+            db->exec(QStringLiteral("UPDATE ITCOMANDAVEN SET TXPRODCOMVEN = %1%2 WHERE NRVENDAREST = :V")
+                         .arg(QLatin1String(c.nota), c.semQuantidade ? QStringLiteral(", QTPRODCOMVEN = NULL") : QString()),
+                     QString(c.nota).contains(QLatin1String(":T")) ? QVariantMap{{"V", venda}, {"T", c.texto}} : QVariantMap{{"V", venda}});
+            staged << std::pair{&c, QStringLiteral("C|%1|01").arg(100 + sale)};
+        }
+    }
+    const Support::ServiceResult r = importa();
+    ASSERT_TRUE(r.isPacket()) << r.failureText().toStdString();
+
+    for (const auto &[c, chave] : staged) {
+        SCOPED_TRACE(c->name);
+        const QString bytes = sqlite ? QStringLiteral("hex(CAST(I.TXPRODPED AS BLOB))")
+                                     : QStringLiteral("encode(convert_to(I.TXPRODPED, 'UTF8'), 'hex')");
+        const auto p = select(QStringLiteral("SELECT %1 AS BYTES, I.TXPRODPED IS NULL AS NULA, I.QTPRODPEKIV FROM ITPEDIDOKIV I "
+                                             "JOIN PEDIDOKIV P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDIDOKIV = I.NRPEDIDOKIV "
+                                             "WHERE P.DSCHAVEPEDKIV = :K").arg(bytes),
+                              {{"K", chave}});
+        ASSERT_EQ(p.rows.size(), 1);
+        EXPECT_EQ(p.rows[0][0].toString().toUpper().toStdString(), c->esperado.toHex().toUpper().toStdString());
+        EXPECT_FALSE(p.rows[0][1].toBool()) << "an empty note is staged as an empty text";
+        EXPECT_EQ(p.rows[0][2].isNull(), c->semQuantidade) << p.rows[0][2].toString().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ImportDetail, kBothDatabases, dbKindName);
 INSTANTIATE_TEST_SUITE_P(Db, PreparedOnce, ::testing::Values(DbKind::PostgreSQL), dbKindName);
 

@@ -46,12 +46,13 @@ const CatalogueEntry kCatalogue[] = {
     {"acmUpdTempPedKiv", {"P_QTTEMPOPEDKIV", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqIdPago", {"P_CDFILIAL", "P_NRCOMANDAVND", "P_DSCOMANDAVND"}},
     {"adqPedidoFinalizado", {"P_CDFILIAL"}},
+    {"adqItComandaExistentes", {"P_CDFILIAL", "P_NRVENDAREST", "P_LINHAS"}},
     {"acmUpdPedidoRec", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"acmUpdPedidoRecFinalizado", {"P_DTULTATU", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
     {"adqPromCombinada", {"P_CDFILIAL"}},
     {"adqProdCombinado", {"P_CDFILIAL", "P_DTINICIAL", "P_DTFIM"}},
-    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
-    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"acmFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV", "P_NRPEDIDOSFICAM"}},
+    {"acmFinalizaItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV", "P_NRPEDIDOSFICAM"}},
     {"acmTravaImportacao", {"P_CDFILIAL"}},
     {"adqPedidoChave", {"P_CDFILIAL", "P_DSCHAVEPEDKIV"}},
     {"adqUltimoItemPedido", {"P_CDFILIAL", "P_NRPEDIDOKIV"}},
@@ -61,8 +62,13 @@ const CatalogueEntry kCatalogue[] = {
                               "P_NRITPEDIDOKIV"}},
     {"adqItensFinalizaPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
     {"adqHistoricoExiste", {}},
-    {"acmHistoricoItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
-    {"acmHistoricoPedidos", {"P_DTFINPEDKIV", "P_CDCAIXAFIN", "P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV"}},
+    {"acmHistoricoItPedidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV", "P_NRPEDIDOSFICAM"}},
+    {"acmHistoricoPedidos", {"P_DTFINPEDKIV", "P_CDCAIXAFIN", "P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV", "P_NRPEDIDOSFICAM"}},
+    {"adqHistoricoRepetidos", {"P_CDFILIAL", "P_CDSETOR", "P_TCDSETOR", "P_NRPEDIDOKIV", "P_NRPEDIDOSFICAM"}},
+    {"adqHistoricoChaveUsada", {"P_CDFILIAL", "P_NRPEDIDOKIVHIST"}},
+    {"acmHistoricoItPedidoRepetido", {"P_NRPEDIDOKIVHIST", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"acmHistoricoPedidoRepetido", {"P_NRPEDIDOKIVHIST", "P_DTFINPEDKIV", "P_CDCAIXAFIN", "P_CDFILIAL", "P_NRPEDIDOKIV"}},
+    {"adqAberturaVenda", {"P_CDFILIAL", "P_NRVENDAREST"}},
     {"adqMudancaPedidos", {"P_CDFILIAL", "P_DATAINI", "P_DATAFIN", "P_CDSETOR", "P_TCDSETOR"}},
     {"adqVersaoDados", {}},
     {"adqGatilhosAviso", {}},
@@ -131,6 +137,27 @@ TEST(StatementCatalogue, ImportLocksOfTheSuitesDatabasesWaitTheSessionsBound)
     EXPECT_TRUE(oracle.contains(QStringLiteral("DBMS_LOCK.REQUEST(HANDLE, DBMS_LOCK.X_MODE, %1, TRUE)")
                                     .arg(Support::kEsperaBloqueioMs / 1000))) << oracle.toStdString();
     EXPECT_FALSE(oracle.contains(QStringLiteral("MAXWAIT"))) << oracle.toStdString();
+}
+
+// Oracle cannot run here: its forms are read. A JSON_TABLE that met a value it cannot take would
+// give null without a word (a long accented note staged as no note), and a note counted in bytes
+// would not hold 2000 accented characters.
+TEST(StatementCatalogue, OracleFormsFailOnAValueTheyCannotTakeAndCountTheNoteInCharacters)
+{
+    const StatementCatalog &catalog = StatementCatalog::instance();
+    const QRegularExpression jsonTable(QStringLiteral("JSON_TABLE\\s*\\([^,]+,\\s*'[^']*'\\s*(ERROR ON ERROR)?"));
+    int tables = 0;
+    for (const QString &component : catalog.components(DbKind::Oracle)) {
+        const QString sql = catalog.form(component, DbKind::Oracle);
+        for (auto m = jsonTable.globalMatch(sql); m.hasNext();) {
+            ++tables;
+            EXPECT_FALSE(m.next().captured(1).isEmpty()) << component.toStdString();
+        }
+        EXPECT_FALSE(sql.contains(QRegularExpression(QStringLiteral("VARCHAR2\\(2000\\)")))) << component.toStdString();
+    }
+    EXPECT_GE(tables, 4);
+    const QString itens = catalog.form(QStringLiteral("acmInsereItensPedidoConjunto"), DbKind::Oracle);
+    EXPECT_TRUE(itens.contains(QStringLiteral("TXPRODPED VARCHAR2(2000 CHAR) PATH '$.txprodped' ERROR ON ERROR"))) << itens.toStdString();
 }
 
 // A staged order that lines join stays locked for the rest of the import, and a cook's change of

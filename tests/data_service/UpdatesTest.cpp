@@ -547,19 +547,23 @@ TEST_P(Updates, GetIdPagoTakesTheTabNumberLiterally)
     }
 }
 
-TEST_P(Updates, FinishedOrderListTakes15OfEachKindAnd20InAll)
+// The list holds the 20 latest finished orders, every line of each: an order finished by
+// mistake stays in it however many lines the orders after it had. Latest first, its lines in order.
+TEST_P(Updates, FinishedOrderListHoldsThe20LatestOrdersWithAllTheirLines)
 {
-    struct Case { int mesas; int vendas; int linhas; };
-    for (const Case &c : {Case{30, 0, 15}, Case{15, 15, 20}, Case{3, 2, 5}}) {
+    struct Case { int mesas; int vendas; int linhas; int pedidos; };
+    for (const Case &c : {Case{30, 0, 3, 20}, Case{15, 15, 2, 20}, Case{3, 2, 4, 5}}) {
         SCOPED_TRACE(std::to_string(c.mesas) + "+" + std::to_string(c.vendas));
         recria();
+        const QStringList produtos = QStringList({QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("1002"),
+                                                  QStringLiteral("2002")}).mid(0, c.linhas);
         // every order a minute apart; table orders odd minutes, counter sales even ones
         for (int i = 0; i < c.mesas; ++i)
             pedido(QStringLiteral("0001"), QStringLiteral("%1").arg(100 + i, 10, 10, QLatin1Char('0')), QStringLiteral("MESA"),
-                   QStringLiteral("4"), agora.addSecs(60 * (2 * i + 1)), {QStringLiteral("1001")}, QStringLiteral("M%1").arg(i));
+                   QStringLiteral("4"), agora.addSecs(60 * (2 * i + 1)), produtos, QStringLiteral("M%1").arg(i));
         for (int i = 0; i < c.vendas; ++i)
             pedido(QStringLiteral("0001"), QStringLiteral("%1").arg(200 + i, 10, 10, QLatin1Char('0')), QStringLiteral("VENDA"),
-                   QStringLiteral("4"), agora.addSecs(60 * (2 * i)), {QStringLiteral("2001")}, QStringLiteral("001-%1").arg(i));
+                   QStringLiteral("4"), agora.addSecs(60 * (2 * i)), produtos, QStringLiteral("001-%1").arg(i));
         // not finished: never listed
         pedido(QStringLiteral("0001"), QStringLiteral("0000000999"), QStringLiteral("MESA"), QStringLiteral("1"), agora.addDays(1));
         const auto result = getPedidoFinalizado(QStringLiteral("0001"));
@@ -569,23 +573,24 @@ TEST_P(Updates, FinishedOrderListTakes15OfEachKindAnd20InAll)
         for (const auto &column : p.columns)
             names << column.name.toUpper();
         EXPECT_EQ(names, QStringList({"NRPEDIDOKIV", "CHAVE", "DTPEDIDOKIV", "DTULTATU", "IDSTATUSPEDKIV", "NMPRODUTO"}));
-        ASSERT_EQ(p.rows.size(), c.linhas);
-        // the expected rows: the latest 15 of each kind, then the latest 20 of those
+        ASSERT_EQ(p.rows.size(), c.pedidos * c.linhas);
+        // the expected orders: the latest of both kinds
         QList<std::pair<QDateTime, QString>> esperado;
-        for (int i = std::max(0, c.mesas - 15); i < c.mesas; ++i)
+        for (int i = 0; i < c.mesas; ++i)
             esperado << std::pair{agora.addSecs(60 * (2 * i + 1)), QStringLiteral("MESA - M%1").arg(i)};
-        for (int i = std::max(0, c.vendas - 15); i < c.vendas; ++i)
+        for (int i = 0; i < c.vendas; ++i)
             esperado << std::pair{agora.addSecs(60 * (2 * i)), QStringLiteral("CAIXA-CF - 001-%1").arg(i)};
         std::sort(esperado.begin(), esperado.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
         for (int i = 0; i < p.rows.size(); ++i) {
-            EXPECT_EQ(p.rows[i][3].toDateTime(), esperado[i].first) << i;
-            EXPECT_EQ(cell(p, i, "CHAVE"), esperado[i].second) << i;
+            const auto &pedidoEsperado = esperado[i / c.linhas];
+            EXPECT_EQ(p.rows[i][3].toDateTime(), pedidoEsperado.first) << i;
+            EXPECT_EQ(cell(p, i, "CHAVE"), pedidoEsperado.second) << i;
             EXPECT_EQ(cell(p, i, "IDSTATUSPEDKIV"), QStringLiteral("4"));
         }
     }
 }
 
-TEST_P(Updates, FinishedOrderListHasOneRowPerLineAndProduct)
+TEST_P(Updates, FinishedOrderListHasOneRowPerLine)
 {
     pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("DELIVERY"), QStringLiteral("4"), agora,
            {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("2001")}, QStringLiteral("77"));
@@ -594,9 +599,8 @@ TEST_P(Updates, FinishedOrderListHasOneRowPerLineAndProduct)
     QStringList rows;
     for (int i = 0; i < result.packet().rows.size(); ++i)
         rows << cell(result.packet(), i, "CHAVE") + QLatin1Char('/') + cell(result.packet(), i, "NMPRODUTO");
-    rows.sort();
-    // two lines of one product give one row: the union drops duplicates
-    EXPECT_EQ(rows, QStringList({"DELIVERY - 77/CAIPIRINHA", "DELIVERY - 77/X-BURGUER"}));
+    // two lines of one product are two lines of the order, in the order's own line order
+    EXPECT_EQ(rows, QStringList({"DELIVERY - 77/X-BURGUER", "DELIVERY - 77/CAIPIRINHA", "DELIVERY - 77/CAIPIRINHA"}));
 }
 
 TEST_P(Updates, FinishedOrderListHoldsTheBranchsOrdersWithTheirOwnLines)
@@ -900,8 +904,8 @@ TEST_P(Updates, BulkFinishRemovesTheBoardsBranchAndSectorInOneTransaction)
 }
 
 // The board's bulk finish removes what the board read: the orders numbered up to the highest
-// it read, finished ones too; orders imported after the read stay, and when an order it read
-// gained a line since, nothing is removed and the board is told.
+// it read, finished ones too; orders imported after the read stay, and so does an order it read
+// that gained a line since, with all its lines, named to the board.
 TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
 {
     enum class Depois { Nada, PedidoNovo, LinhaNova };
@@ -915,7 +919,7 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
     const Case cases[] = {
         {"nada mudou", Depois::Nada, false, {}},
         {"pedido novo depois da leitura", Depois::PedidoNovo, false, {"0000000003"}},
-        {"linha nova num pedido lido", Depois::LinhaNova, true, {"0000000001", "0000000002"}},
+        {"linha nova num pedido lido", Depois::LinhaNova, true, {"0000000002"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -941,10 +945,17 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
         }
         ASSERT_TRUE(importa().isPacket());
 
-        bool novosItens = !c.novosItens;
+        QStringList comNovosItens{QStringLiteral("x")};
         EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), lido.packet(),
-                                       novosItens).isEmpty());
-        EXPECT_EQ(novosItens, c.novosItens);
+                                       comNovosItens).isEmpty());
+        EXPECT_EQ(comNovosItens, c.novosItens ? QStringList{QStringLiteral("0000000002")} : QStringList());
+        // what stayed has all its lines; nothing of it went into the history
+        if (c.novosItens) {
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = '0000000002'")).toInt(), 2);
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000002'")).toInt(), 0);
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000002'")).toInt(), 0);
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIVHIST WHERE NRPEDIDOKIV = '0000000001'")).toInt(), 1);
+        }
         QStringList ficam;
         const auto p = select(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV ORDER BY NRPEDIDOKIV"));
         for (int i = 0; i < p.rows.size(); ++i)
@@ -959,7 +970,7 @@ TEST_P(Updates, BoardsBulkFinishRemovesWhatTheBoardRead)
     EXPECT_TRUE(setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"), Platform::DataPacket(),
                                    novosItens).isEmpty());
     EXPECT_FALSE(novosItens);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 1);
 }
 
 TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
@@ -1008,6 +1019,68 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
     cds.append();
     cds.post();
     EXPECT_FALSE(GravaTimer(cds));
+}
+
+// After the numbering table lost its row (or was lowered) while orders were open, the branch goes
+// on staging; an order whose number the history holds already is kept there beside the old one.
+TEST_P(Updates, AResetNumberingStopsNeitherTheImportNorTheBulkFinish)
+{
+    for (const char *cupom : {"100", "101"}) {
+        TabLine l;
+        l.venda = QLatin1String(cupom);
+        l.cupom = QLatin1String(cupom);
+        vendas->tab(l);
+    }
+    ASSERT_TRUE(importa().isPacket());
+    db->exec(QStringLiteral("DELETE FROM KIVNUMERACAO"));
+    TabLine nova;
+    nova.venda = QStringLiteral("102");
+    nova.cupom = QStringLiteral("102");
+    vendas->tab(nova);
+    const auto depois = importa();
+    ASSERT_TRUE(depois.isPacket()) << depois.failureText().toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV WHERE DSCHAVEPEDKIV = 'C|102|01'")).toString(),
+              QStringLiteral("0000000003"));
+
+    // the history of an earlier day, staged before a reset: it holds numbers 1 and 2 already, and a
+    // copy of number 2 under the first letter
+    const QDateTime ontem = hoje(12, 0, 0, -1);
+    for (const char *numero : {"0000000001", "0000000002", "A000000002"}) {
+        db->exec(QStringLiteral("INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, DTFINPEDKIV, "
+                                "CDCAIXAFIN) VALUES ('0001', :N, :D, '4', :D, 'OLD')"),
+                 {{"N", QLatin1String(numero)}, {"D", ontem}});
+        db->exec(QStringLiteral("INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV) "
+                                "VALUES ('0001', :N, '0000000001', '9999', 1)"),
+                 {{"N", QLatin1String(numero)}});
+    }
+    const auto fim = setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QStringLiteral("001"));
+    ASSERT_TRUE(fim.isEmpty()) << fim.failureText().toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")).toInt(), 0);
+
+    struct Kept { const char *key; const char *caixa; const char *produto; };
+    const Kept kept[] = {
+        {"0000000001", "OLD", "9999"}, {"0000000002", "OLD", "9999"}, {"0000000003", "001", "1001"},
+        {"A000000001", "001", "1001"}, {"A000000002", "OLD", "9999"}, {"B000000002", "001", "1001"},
+    };
+    const auto history = select(QStringLiteral(
+        "SELECT H.NRPEDIDOKIV, H.CDCAIXAFIN, I.CDPRODUTO FROM PEDIDOKIVHIST H JOIN ITPEDIDOKIVHIST I "
+        "ON I.CDFILIAL = H.CDFILIAL AND I.NRPEDIDOKIV = H.NRPEDIDOKIV ORDER BY H.NRPEDIDOKIV"));
+    ASSERT_EQ(history.rows.size(), int(std::size(kept)));
+    for (int i = 0; i < history.rows.size(); ++i) {
+        SCOPED_TRACE(kept[i].key);
+        EXPECT_EQ(cell(history, i, "NRPEDIDOKIV"), QLatin1String(kept[i].key));
+        EXPECT_EQ(cell(history, i, "CDCAIXAFIN"), QLatin1String(kept[i].caixa));
+        EXPECT_EQ(cell(history, i, "CDPRODUTO"), QLatin1String(kept[i].produto));
+    }
+
+    // and the next draw goes past what the history keeps
+    TabLine outra;
+    outra.venda = QStringLiteral("103");
+    outra.cupom = QStringLiteral("103");
+    vendas->tab(outra);
+    db->exec(QStringLiteral("DELETE FROM KIVNUMERACAO"));
+    ASSERT_TRUE(importa().isPacket());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT NRPEDIDOKIV FROM PEDIDOKIV")).toString(), QStringLiteral("0000000004"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Updates, kBothDatabases, dbKindName);

@@ -46,10 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceholderCase{"SELECT a : b", "SELECT a : b", {}}));
 
 // The reading that SQLite date-time texts had before they were read at fixed positions: the four
-// forms tried one after another. Kept here as the reference the fixed reading must agree with.
+// forms tried one after another, with a blank or the ISO "T" before the time. Kept here as the
+// reference the fixed reading must agree with.
 QDateTime readByFormats(const QString &text)
 {
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
+                               "yyyy-MM-dd'T'HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ss.zzz", "yyyy-MM-dd'T'HH:mm"}) {
         const QDateTime value = QDateTime::fromString(text, QLatin1String(format));
         if (value.isValid())
             return value;
@@ -147,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         DateTimeTextCase{"UTC", "2026-12-18 10", ""},
         DateTimeTextCase{"UTC", " 2026-12-18 10:20:30", ""},
         DateTimeTextCase{"UTC", "2026-12-18 10:20:30 ", ""},
-        DateTimeTextCase{"UTC", "2026-12-18T10:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18T10:20:30", "2026-12-18T10:20:30.000+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18T10:20:30.123", "2026-12-18T10:20:30.123+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18T10:20", "2026-12-18T10:20:00.000+00:00"},
+        DateTimeTextCase{"UTC", "2026-12-18t10:20:30", ""},
+        DateTimeTextCase{"UTC", "2026-12-18T10:20:30Z", ""},
         DateTimeTextCase{"UTC", "2026-12-18 10:20:30,123", ""},
         DateTimeTextCase{"UTC", "2026/12/18", ""},
         DateTimeTextCase{"UTC", "10000-01-01", ""},

@@ -185,8 +185,11 @@ TEST(ToolkitKeys, MapsQtKeysToBoardCodes)
         // keys outside the table are no code at all, whatever their value's low bits say
         {Qt::Key_NumLock, none, 0}, {Qt::Key_ScrollLock, none, 0}, {Qt::Key_Back, none, 0},
         {Qt::Key_Forward, none, 0}, {Qt::Key_VolumeUp, none, 0}, {Qt::Key_F1, none, 0},
-        {Qt::Key_Tab, none, 0}, {Qt::Key_Delete, kp, 0}, {Qt::Key_Plus, none, 0}, {Qt::Key_Minus, none, 0},
-        {Qt::Key_A, none, 0},
+        {Qt::Key_Tab, none, 0}, {Qt::Key_Delete, none, 0}, {Qt::Key_Plus, none, 0}, {Qt::Key_Minus, none, 0},
+        {Qt::Key_A, none, 0}, {Qt::Key_Slash, none, 0}, {Qt::Key_Period, none, 0}, {Qt::Key_Comma, none, 0},
+        // the keypad's / and its decimal key (a point, a comma on a Brazilian keypad, Delete with
+        // Num Lock off) start the bulk finish together
+        {Qt::Key_Slash, kp, 111}, {Qt::Key_Period, kp, 110}, {Qt::Key_Comma, kp, 110}, {Qt::Key_Delete, kp, 110},
         // the keypad's + and - page a slot's lines
         {Qt::Key_Plus, kp, 107}, {Qt::Key_Minus, kp, 109}, {Qt::Key_Asterisk, kp, 106}, {Qt::Key_Asterisk, none, 0},
         {Qt::Key_Percent, none, 0}, {Qt::Key_ParenLeft, none, 0}, {Qt::Key_QuoteLeft, none, 0},

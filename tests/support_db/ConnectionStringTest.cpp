@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using Platform::Connection;
 
 namespace {
@@ -211,6 +213,49 @@ TEST_F(ConexaoFileTest, PasswordInAFileOthersCanReadIsRefused)
             EXPECT_FALSE(f.message().contains(QStringLiteral("hunter2"))) << f.what();
             EXPECT_FALSE(f.message().contains(dir.path())) << f.what();
         }
+    }
+}
+
+// Whoever owns the file or may replace it in its folder chooses the database too.
+TEST_F(ConexaoFileTest, AFileOfAnotherUserOrInAFolderOthersWriteIsRefused)
+{
+    const QFileDevice::Permissions privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    struct Case
+    {
+        const char *name;
+        uid_t owner;  // of the file
+        QFileDevice::Permissions folder;
+        const char *refusal;  // empty when read
+    };
+    const uid_t me = geteuid();
+    const uid_t someoneElse = me == 0 ? 65534 : me + 1;
+    const Case cases[] = {
+        {"mine, in my folder", me, privateFolder, ""},
+        {"mine, folder others may read", me, privateFolder | QFileDevice::ReadOther | QFileDevice::ExeOther, ""},
+        {"another user's", someoneElse, privateFolder, "pertence a outro usuário"},
+        {"folder the group may write", me, privateFolder | QFileDevice::WriteGroup | QFileDevice::ExeGroup, "pode ser alterada por outros"},
+        {"folder everyone may write", me, privateFolder | QFileDevice::WriteOther | QFileDevice::ExeOther, "pode ser alterada por outros"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Provider=PostgreSQL;Server=h;Password=hunter2\n", ownerOnly);
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("KIVCONEXAO.TXT")));
+        if (c.owner != me && chown(path.constData(), c.owner, getegid()) != 0) {
+            ADD_FAILURE() << "only root can give the file to another user here";
+            continue;
+        }
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), c.folder));
+        try {
+            EXPECT_EQ(Support::_GetStringConexKiv(), QStringLiteral("Provider=PostgreSQL;Server=h;Password=hunter2"));
+            EXPECT_STREQ(c.refusal, "");
+        } catch (const Platform::Failure &f) {
+            EXPECT_STRNE(c.refusal, "") << f.what();
+            EXPECT_TRUE(f.message().contains(QString::fromUtf8(c.refusal))) << f.what();
+            EXPECT_TRUE(f.message().contains(QStringLiteral("KIVCONEXAO.TXT"))) << f.what();
+            EXPECT_FALSE(f.message().contains(QStringLiteral("hunter2"))) << f.what();
+        }
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), privateFolder));
+        ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("KIVCONEXAO.TXT"))));
     }
 }
 

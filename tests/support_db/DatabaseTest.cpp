@@ -82,6 +82,46 @@ TEST_P(DatabaseTest, NumbersAreConsecutivePerBranchAndFollowTheTransaction)
     EXPECT_THROW(numbering.PrxPedidoKiv(QStringLiteral("0001"), 0), Platform::Failure);
 }
 
+// A counter reset or lowered by hand, or never written, must not hand out a number in use.
+TEST_P(DatabaseTest, TheDrawPassesEveryNumberTheBranchStagedOrKeptInItsHistory)
+{
+    struct Case
+    {
+        const char *name;
+        const char *counter;   // "" for no counter row
+        QStringList staged;    // numbers of branch 0001 in PEDIDOKIV
+        QStringList history;   // numbers of branch 0001 in PEDIDOKIVHIST
+        const char *expected;
+    };
+    const QList<Case> cases = {
+        {"counter deleted, orders open", "", {"0000000007", "0000000012"}, {}, "0000000013"},
+        {"counter lowered below the open orders", "3", {"0000000012"}, {}, "0000000013"},
+        {"counter ahead of every order", "40", {"0000000012"}, {"0000000020"}, "0000000041"},
+        {"history ahead of the open orders", "", {"0000000002"}, {"0000000030"}, "0000000031"},
+        {"a key that is no number is passed over", "", {}, {"0000000005", "A000000009"}, "0000000006"},
+        {"another branch's numbers do not count", "", {}, {}, "0000000001"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"KIVNUMERACAO", "PEDIDOKIV", "PEDIDOKIVHIST"})
+            db->exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV) VALUES ('0002', '0000000900')"));
+        if (*c.counter)
+            db->exec(QStringLiteral("INSERT INTO KIVNUMERACAO (CDFILIAL, NRULTPEDKIV) VALUES ('0001', :N)"),
+                     {{"N", QString::fromLatin1(c.counter).toLongLong()}});
+        for (const QString &n : c.staged)
+            db->exec(QStringLiteral("INSERT INTO PEDIDOKIV (CDFILIAL, NRPEDIDOKIV) VALUES ('0001', :N)"), {{"N", n}});
+        for (const QString &n : c.history)
+            db->exec(QStringLiteral("INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTFINPEDKIV) VALUES ('0001', :N, :T)"),
+                     {{"N", n}, {"T", QDateTime(QDate(2027, 1, 4), QTime(10, 0))}});
+        Support::TdtmKivProxCodigo numbering(db->connection());
+        EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), QLatin1String(c.expected));
+        // and the counter follows: the next draw is the one after
+        const QString next = QStringLiteral("%1").arg(QString::fromLatin1(c.expected).toLongLong() + 1, 10, 10, QLatin1Char('0'));
+        EXPECT_EQ(numbering.PrxPedidoKiv(QStringLiteral("0001"), 1), next);
+    }
+}
+
 TEST_P(DatabaseTest, TwoConnectionsDrawingAtOnceNeverShareANumber)
 {
     constexpr int perThread = 40;

@@ -449,4 +449,56 @@ TEST(RealService, PrintModeWritesOneLineAndAnswersNo)
     EXPECT_EQ(openMessageWindow(), nullptr);
 }
 
+
+// A question that stands on "Não": Enter answers the button marked, "Sim" takes a step of its
+// own (a move to it, or the question's own yes key), through the production service's window.
+TEST(RealService, AQuestionThatStandsOnNaoAnswersYesOnlyAfterADeliberateStep)
+{
+    qunsetenv("KIV_DIALOGS");
+    DialogService::install(nullptr);
+    struct Case { const char *name; QList<int> keys; int teclaSim; bool sim; };
+    const Case cases[] = {
+        {"Enter", {13}, 97, false},
+        {"keypad 0", {96}, 97, false},
+        {"Esc", {27}, 97, false},
+        {"keypad 4, Enter", {100, 13}, 97, true},
+        {"Left, Enter", {37, 13}, 97, true},
+        {"keypad 4, keypad 6, Enter", {100, 102, 13}, 97, false},
+        {"Left, Right, Enter", {37, 39, 13}, 97, false},
+        {"its yes key", {97}, 97, true},
+        {"keypad 1 with no yes key of its own, Enter", {97, 13}, 0, false},
+        {"keypad 4, keypad 0", {100, 96}, 97, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<bool> marked;
+        QTimer::singleShot(0, [&] {
+            TfrmMensagem *d = openMessageWindow();
+            if (!d)
+                return; // the test then blocks and ctest reports a time-out
+            marked << d->enterSim();
+            for (int key : c.keys)
+                if (d->isVisible())
+                    Platform::sendToolkitKey(d, key);
+        });
+        EXPECT_EQ(PerguntaPadraoNao(QStringLiteral("Deseja sair do sistema?"), QString(), c.teclaSim), c.sim);
+        EXPECT_EQ(marked, QList<bool>{false}) << "it opened standing on yes";
+        EXPECT_EQ(openMessageWindow(), nullptr);
+    }
+}
+
+// The scripted service records that the question stands on "Não" and its yes key.
+TEST_F(Scripted, PerguntaPadraoNaoIsAQuestionStandingOnNao)
+{
+    service->answers = {true};
+    EXPECT_TRUE(PerguntaPadraoNao(QStringLiteral("Deseja sair do sistema?"), QStringLiteral("ESQ"), 97));
+    ASSERT_EQ(service->shown.size(), 1);
+    const DialogRequest &r = service->shown[0];
+    EXPECT_EQ(r.questionFlag, QStringLiteral("S"));
+    EXPECT_EQ(r.messageType, 0);
+    EXPECT_EQ(r.schemeId, QStringLiteral("ESQ"));
+    EXPECT_TRUE(r.padraoNao);
+    EXPECT_EQ(r.teclaSim, 97);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "support/ConnectionString.h"
+#include "support/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,8 @@ QString applyDefault()
     // No application object yet in kiv-host: the program's own path, from the kernel.
     const QString exeFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
     const QString folder = defaultFolder(exeFolder);
-    if (!QDir().mkpath(folder))
+    // the store and the connection file live there: for the kitchen user alone
+    if (!Support::makePrivateFolder(folder))
         return QStringLiteral("não foi possível criar a pasta do sistema %1").arg(folder);
     qputenv("KIV_HOST_DIR", QFile::encodeName(folder));
     return {};

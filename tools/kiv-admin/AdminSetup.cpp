@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "suite/Suite.h"
 #include "support/ConnectionString.h"
+#include "support/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,12 +146,19 @@ const AdminCommand parametros(
             operators.post();
 
             const QDir dir(folder);
-            if (!dir.mkpath(QStringLiteral("Dados/Cadastros"))) {
+            if (!Support::makePrivateFolder(dir.filePath(QStringLiteral("Dados/Cadastros")))) {
                 err << "kiv-admin: não foi possível criar a pasta " << QFileInfo(dir.filePath(QStringLiteral("Dados/Cadastros"))).absoluteFilePath() << "\n";
                 return 1;
             }
-            parameters.saveToFile(dir.filePath(QStringLiteral("PARAMETROSKIV.CDS")));
-            operators.saveToFile(dir.filePath(QStringLiteral("Dados/Cadastros/ControleAcess.cds")));
+            for (const auto &[table, name] : {std::pair{&parameters, "PARAMETROSKIV.CDS"},
+                                              std::pair{&operators, "Dados/Cadastros/ControleAcess.cds"}}) {
+                const QString path = dir.filePath(QLatin1String(name));
+                table->saveToFile(path);
+                if (!Support::makePrivateFile(path)) {
+                    err << "kiv-admin: não foi possível restringir o acesso a " << QFileInfo(path).absoluteFilePath() << "\n";
+                    return 1;
+                }
+            }
         } catch (const Platform::Failure &f) {
             err << "kiv-admin: " << f.message() << "\n";
             return 1;

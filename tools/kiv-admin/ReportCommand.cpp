@@ -72,10 +72,15 @@ int historico(const AdminArgs &args)
                                 << Qt::endl;
             return 1;
         }
-        const int removed = SpeedReport::pruneHistory(connection, filial, ate);
+        const SpeedReport::Pruned pruned = SpeedReport::pruneHistory(connection, filial, ate);
         const QString where = filial.isEmpty() ? QStringLiteral("de todas as filiais") : QStringLiteral("da filial ") + filial;
-        QTextStream(stdout) << removed << " pedidos feitos até " << ate.toString(QStringLiteral("dd/MM/yyyy"))
-                            << " apagados do histórico " << where << ".\n";
+        const auto dia = [](const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+        QTextStream out(stdout);
+        if (pruned.orders == 0)
+            out << "Nenhum pedido feito até " << dia(ate) << " no histórico " << where << ": nada foi apagado.\n";
+        else
+            out << pruned.orders << " pedidos feitos de " << dia(pruned.first) << " a " << dia(pruned.last)
+                << " apagados do histórico " << where << ".\n";
         return 0;
     });
 }
@@ -102,8 +107,20 @@ const AdminCommand relatorioCommand(
 const AdminCommand historicoCommand(
     {.name = "historico",
      .summary = "apaga do histórico de tempo de preparo os pedidos feitos até um dia, inclusive",
-     .options = {{"ate", "o último dia apagado", Command::Date, "AAAA-MM-DD", Command::Required},
-                 {"filial", "só a filial; sem ela, todas", Command::Text, "F"}}},
+     .options = {{"ate", "o último dia apagado, anterior a hoje", Command::Date, "AAAA-MM-DD", Command::Required},
+                 {"filial", "só a filial; sem ela, todas", Command::Text, "F"},
+                 {"forcar", "aceita em --ate o dia de hoje ou um dia futuro"}},
+     .check =
+         [](const AdminArgs &args) {
+             // a typo or "date -d '90 days'" in a crontab must not wipe the history
+             const QDate hoje = Support::Clock::now().date();
+             const QDate ate = args.date(QStringLiteral("ate"), {});
+             if (ate >= hoje && !args.isSet(QStringLiteral("forcar")))
+                 args.usageError(QStringLiteral("--ate %1 não é anterior a hoje (%2): apagaria também os pedidos de hoje e "
+                                                "dos dias seguintes; nada foi apagado. Use um dia passado ou, para apagar "
+                                                "assim mesmo, acrescente --forcar")
+                                     .arg(ate.toString(QStringLiteral("dd/MM/yyyy")), hoje.toString(QStringLiteral("dd/MM/yyyy"))));
+         }},
     historico);
 
 } // namespace

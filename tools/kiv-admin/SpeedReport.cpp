@@ -254,20 +254,37 @@ bool SpeedReport::hasHistory(Platform::Connection &connection)
     return history;
 }
 
-int SpeedReport::pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate)
+SpeedReport::Pruned SpeedReport::pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate)
 {
     connection.open();
     return Platform::inTransaction(connection, [&] {
-        int removed = 0;
+        const auto bind = [&](Platform::Query &q) {
+            q.setParam(QStringLiteral("P_CDFILIAL"), filial);
+            q.setParam(QStringLiteral("P_TCDFILIAL"), filial.isEmpty() ? QStringLiteral("T") : QStringLiteral("F"));
+            q.setParam(QStringLiteral("P_DTFIM"), ate.addDays(1).startOfDay());
+        };
+        Pruned pruned;
+        Platform::Query range(connection);
+        range.setSql(statement(QStringLiteral("adqHistoricoApagaFaixa"), connection.kind()));
+        bind(range);
+        range.open();
+        // SQLite gives the text "YYYY-MM-DD HH:MM:SS", PostgreSQL a date-time
+        const auto day = [](const QVariant &v) {
+            return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date()
+                                                             : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        };
+        if (!range.eof()) {
+            pruned.first = day(range.value(QStringLiteral("DE")));
+            pruned.last = day(range.value(QStringLiteral("ATE")));
+        }
+        range.close();
         for (const char *name : {"acmHistoricoApagaItens", "acmHistoricoApaga"}) {
             Platform::Query cmd(connection);
             cmd.setSql(statement(QLatin1String(name), connection.kind()));
-            cmd.setParam(QStringLiteral("P_CDFILIAL"), filial);
-            cmd.setParam(QStringLiteral("P_TCDFILIAL"), filial.isEmpty() ? QStringLiteral("T") : QStringLiteral("F"));
-            cmd.setParam(QStringLiteral("P_DTFIM"), ate.addDays(1).startOfDay());
-            removed = cmd.execute();  // the orders, last
+            bind(cmd);
+            pruned.orders = cmd.execute();  // the orders, last
         }
-        return removed;
+        return pruned;
     });
 }
 

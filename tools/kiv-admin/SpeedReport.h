@@ -141,10 +141,17 @@ public:
 
     /// True when the database has both history tables. Raises as read does.
     static bool hasHistory(Platform::Connection &connection);
+    /// What a prune removed: how many orders, and the days the first and the last were placed on
+    /// (invalid when none).
+    struct Pruned
+    {
+        int orders = 0;
+        QDate first, last;
+    };
     /// Removes from the history the orders placed up to the day ate, included, and their lines,
-    /// of the branch or of every branch when filial is empty, in one transaction. Returns the
-    /// number of orders removed. Raises as read does.
-    static int pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate);
+    /// of the branch or of every branch when filial is empty, in one transaction. Raises as read
+    /// does.
+    static Pruned pruneHistory(Platform::Connection &connection, const QString &filial, const QDate &ate);
 
     /// The figures of those orders at the moment now.
     static Result build(const Period &period, const Source &source, const QDateTime &now);

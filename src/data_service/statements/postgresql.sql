@@ -303,27 +303,30 @@ SELECT COUNT(*) AS "CONT" FROM VENDA
  WHERE CDFILIAL = :P_CDFILIAL AND NRCOMANDAVND LIKE :P_NRCOMANDAVND ESCAPE '!' AND DSCOMANDAVND = :P_DSCOMANDAVND
 
 -- @adqPedidoFinalizado
-SELECT F."NRPEDIDOKIV", F."CHAVE", F."DTPEDIDOKIV", F."DTULTATU", F."IDSTATUSPEDKIV", F."NMPRODUTO" FROM (
-  SELECT * FROM (
-    SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV", P.DSTIPOPEDKIV || ' - ' || P.DSPEDIDOKIV AS "CHAVE",
-           P.DTPEDIDOKIV AS "DTPEDIDOKIV", P.DTULTATU AS "DTULTATU", P.IDSTATUSPEDKIV AS "IDSTATUSPEDKIV",
-           PR.NMPRODUTO AS "NMPRODUTO"
-      FROM PEDIDOKIV P
-      JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
-      JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
-     WHERE P.CDFILIAL = :P_CDFILIAL AND P.IDSTATUSPEDKIV = '4' AND P.DSTIPOPEDKIV <> 'VENDA'
-     ORDER BY P.DTULTATU DESC LIMIT 15) A
-  UNION
-  SELECT * FROM (
-    SELECT P.NRPEDIDOKIV, 'CAIXA-CF' || ' - ' || P.DSPEDIDOKIV,
-           P.DTPEDIDOKIV, P.DTULTATU, P.IDSTATUSPEDKIV, PR.NMPRODUTO
-      FROM PEDIDOKIV P
-      JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
-      JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
-     WHERE P.CDFILIAL = :P_CDFILIAL AND P.IDSTATUSPEDKIV = '4' AND P.DSTIPOPEDKIV = 'VENDA'
-     ORDER BY P.DTULTATU DESC LIMIT 15) B
-) F
- ORDER BY F."DTULTATU" DESC LIMIT 20
+-- the 20 latest finished orders of the branch, each with all its lines (an order finished by
+-- mistake stays in the list however many lines the orders after it had): the latest first,
+-- then each order's lines in their order
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV",
+       CASE WHEN P.DSTIPOPEDKIV = 'VENDA' THEN 'CAIXA-CF' ELSE P.DSTIPOPEDKIV END || ' - ' || P.DSPEDIDOKIV AS "CHAVE",
+       P.DTPEDIDOKIV AS "DTPEDIDOKIV", P.DTULTATU AS "DTULTATU", P.IDSTATUSPEDKIV AS "IDSTATUSPEDKIV",
+       PR.NMPRODUTO AS "NMPRODUTO"
+  FROM (SELECT CDFILIAL, NRPEDIDOKIV FROM PEDIDOKIV
+         WHERE CDFILIAL = :P_CDFILIAL AND IDSTATUSPEDKIV = '4'
+         ORDER BY DTULTATU DESC, NRPEDIDOKIV DESC LIMIT 20) U
+  JOIN PEDIDOKIV P ON P.CDFILIAL = U.CDFILIAL AND P.NRPEDIDOKIV = U.NRPEDIDOKIV
+  JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+  JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
+ ORDER BY P.DTULTATU DESC, P.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV
+
+-- @adqItComandaExistentes
+-- of the tab lines of orders a board read before and reads no more (P_NRVENDAREST, their sales,
+-- and P_LINHAS, "sale|line", JSON lists), those the point of sale still has: an order none of
+-- whose tab lines is left was removed there (the clean-up deleted it with its last line); one
+-- whose lines are there was finished, or bulk finished, elsewhere
+SELECT IT.NRVENDAREST || '|' || IT.NRPRODCOMVEN AS "LINHA"
+  FROM ITCOMANDAVEN IT
+ WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRVENDAREST = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRVENDAREST AS jsonb))))
+   AND IT.NRVENDAREST || '|' || IT.NRPRODCOMVEN = ANY (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_LINHAS AS jsonb))))
 
 -- @acmUpdPedidoRec
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
@@ -384,10 +387,12 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST, IV.NRPRODCOMVEN, IV.CDFILIAL, 
 
 -- @acmFinalizaPedidos
 -- the orders of the board's branch and sector, every sector for a board without one, numbered up
--- to the highest the board read: orders imported after its read stay
+-- to the highest the board read: orders imported after its read stay, and so do those that
+-- gained a line the board did not read (P_NRPEDIDOSFICAM, a JSON list)
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb))))
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
@@ -395,7 +400,8 @@ DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                          AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb)))))
 
 -- @adqItensFinalizaPedidos
 -- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
@@ -416,14 +422,18 @@ SELECT CASE WHEN TO_REGCLASS('pedidokivhist') IS NULL THEN 0 ELSE 1 END
 
 -- @acmHistoricoItPedidos
 -- the lines of the orders the bulk finish removes, copied into the history first, in its
--- transaction: the speed-of-service report reads them after the end of the day
+-- transaction: the speed-of-service report reads them after the end of the day; an order whose
+-- number the history holds already (the numbering was reset) is copied by acmHistoricoItPedidoRepetido
 INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
 SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
   FROM ITPEDIDOKIV I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb))))
+                            AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H
+                                             WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -434,26 +444,64 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb))))
+   AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
 
+-- @adqHistoricoRepetidos
+-- the orders the bulk finish removes whose number the history holds already: a numbering reset
+-- hands out numbers again, and the copy must keep both orders
+SELECT P.NRPEDIDOKIV AS "NRPEDIDOKIV"
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV <> ALL (ARRAY(SELECT jsonb_array_elements_text(CAST(:P_NRPEDIDOSFICAM AS jsonb))))
+   AND EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
+ ORDER BY P.NRPEDIDOKIV
+
+-- @adqHistoricoChaveUsada
+-- whether the history of the branch holds that key
+SELECT COUNT(*) AS "N" FROM PEDIDOKIVHIST WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIVHIST
+
+-- @acmHistoricoItPedidoRepetido
+-- the lines of one such order, copied under the key P_NRPEDIDOKIVHIST that the history does not hold
+INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
+SELECT I.CDFILIAL, CAST(:P_NRPEDIDOKIVHIST AS VARCHAR(10)), I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
+  FROM ITPEDIDOKIV I
+ WHERE I.CDFILIAL = :P_CDFILIAL AND I.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @acmHistoricoPedidoRepetido
+-- and the order, under the same key
+INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR,
+                           DTULTATU, DTFINPEDKIV, CDCAIXAFIN)
+SELECT P.CDFILIAL, CAST(:P_NRPEDIDOKIVHIST AS VARCHAR(10)), P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDKIV, P.QTMAXPEDKIV, P.CDSETOR,
+       P.DTULTATU, CAST(:P_DTFINPEDKIV AS TIMESTAMP), CAST(:P_CDCAIXAFIN AS VARCHAR(10))
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @adqAberturaVenda
+-- when the table of a restaurant sale was opened: the clock of an order whose line has no readable
+-- entry date
+SELECT DTHRABERMESA AS "DTHRABERMESA" FROM VENDAREST WHERE CDFILIAL = :P_CDFILIAL AND NRVENDAREST = :P_NRVENDAREST
 -- @adqVersaoDados
 -- no data version here: the notifications of the suite's triggers tell of changes
 SELECT NULL AS "VERSAO"
 
 -- @adqGatilhosAviso
 -- 1 when the suite schema's triggers that notify kiv_pedidos are all there and enabled
-SELECT CASE WHEN COUNT(*) = 9 THEN 1 ELSE 0 END AS "GATILHOS"
+SELECT CASE WHEN COUNT(*) = 10 THEN 1 ELSE 0 END AS "GATILHOS"
   FROM pg_catalog.pg_trigger T
   JOIN pg_catalog.pg_class C ON C.oid = T.tgrelid
  WHERE T.tgname IN ('kiv_aviso_itcomandaven', 'kiv_aviso_itemvenda', 'kiv_aviso_venda', 'kiv_aviso_vendarest',
                     'kiv_aviso_comandaven', 'kiv_aviso_pedidokiv', 'kiv_aviso_pedidokiv_status',
-                    'kiv_aviso_itpedidokiv', 'kiv_aviso_itpedidokiv_situacao')
+                    'kiv_aviso_itpedidokiv', 'kiv_aviso_itpedidokiv_situacao', 'kiv_aviso_itcomandaven_remove')
    AND NOT T.tgisinternal AND T.tgenabled <> 'D'
    AND pg_catalog.pg_table_is_visible(C.oid)
 
 -- @adqMudancaPedidos
 -- the change probe: the pending lines the import would stage (its conditions, read from the
 -- unstaged lines' partial indexes), and what the board query would show (the open orders), in a
--- few numbers the board compares with its own read
+-- few numbers the board compares with its own read; ORFAS, the staged tab lines of its
+-- open orders whose tab line is gone (removed at the point of sale), which the clean-up deletes
 SELECT (SELECT COUNT(*)
           FROM ITCOMANDAVEN IT
           JOIN VENDAREST VE ON VE.CDFILIAL = IT.CDFILIAL AND VE.NRVENDAREST = IT.NRVENDAREST
@@ -489,7 +537,20 @@ SELECT (SELECT COUNT(*)
            AND (LJ.CDPRODCONSUF IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUF)) AS "PENDENTES",
        COUNT(*) AS "LINHAS", COALESCE(MAX(P.NRPEDIDOKIV), '') AS "ULTIMOPEDIDO",
        COALESCE(SUM(CASE WHEN P.IDSTATUSPEDKIV = '2' THEN 1 ELSE 0 END), 0) AS "ESPERA",
-       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS "CANCELADOS"
+       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS "CANCELADOS",
+       (SELECT COUNT(*)
+          FROM PEDIDOKIV P2
+         JOIN ITPEDIDOKIV I2 ON I2.CDFILIAL = P2.CDFILIAL AND I2.NRPEDIDOKIV = P2.NRPEDIDOKIV
+         WHERE P2.CDFILIAL = :P_CDFILIAL
+           AND (P2.IDSTATUSPEDKIV < '4' OR P2.IDSTATUSPEDKIV > '4')
+           AND (P2.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+           AND I2.NRVENDAREST IS NOT NULL AND (I2.NRSEQVENDA IS NULL OR I2.NRSEQVENDA = '')
+           AND NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                            WHERE IT.CDFILIAL = I2.CDFILIAL AND IT.NRVENDAREST = I2.NRVENDAREST
+                              AND IT.NRPRODCOMVEN = I2.NRPRODCOMVEN)
+           AND (I2.NRPRODCOMVEN IS NOT NULL
+                OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                WHERE IT.CDFILIAL = I2.CDFILIAL AND IT.NRVENDAREST = I2.NRVENDAREST))) AS "ORFAS"
   FROM PEDIDOKIV P
   JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO

@@ -314,29 +314,30 @@ SELECT COUNT(*) AS CONT FROM VENDA
  WHERE CDFILIAL = :P_CDFILIAL AND NRCOMANDAVND LIKE :P_NRCOMANDAVND ESCAPE '!' AND DSCOMANDAVND = :P_DSCOMANDAVND
 
 -- @adqPedidoFinalizado
--- the finished orders from the latest, through their status and update index, each with its
--- lines: without statistics SQLite would read every staged line of the branch first
-SELECT NRPEDIDOKIV, CHAVE, DTPEDIDOKIV, DTULTATU, IDSTATUSPEDKIV, NMPRODUTO FROM (
-  SELECT * FROM (
-    SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV, P.DSTIPOPEDKIV || ' - ' || P.DSPEDIDOKIV AS CHAVE,
-           P.DTPEDIDOKIV AS DTPEDIDOKIV, P.DTULTATU AS DTULTATU, P.IDSTATUSPEDKIV AS IDSTATUSPEDKIV,
-           PR.NMPRODUTO AS NMPRODUTO
-      FROM PEDIDOKIV P INDEXED BY XPEDIDOKIV_FINAL
-     CROSS JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
-      JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
-     WHERE P.CDFILIAL = :P_CDFILIAL AND P.IDSTATUSPEDKIV = '4' AND P.DSTIPOPEDKIV <> 'VENDA'
-     ORDER BY P.DTULTATU DESC LIMIT 15)
-  UNION
-  SELECT * FROM (
-    SELECT P.NRPEDIDOKIV, 'CAIXA-CF' || ' - ' || P.DSPEDIDOKIV,
-           P.DTPEDIDOKIV, P.DTULTATU, P.IDSTATUSPEDKIV, PR.NMPRODUTO
-      FROM PEDIDOKIV P INDEXED BY XPEDIDOKIV_FINAL
-     CROSS JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
-      JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
-     WHERE P.CDFILIAL = :P_CDFILIAL AND P.IDSTATUSPEDKIV = '4' AND P.DSTIPOPEDKIV = 'VENDA'
-     ORDER BY P.DTULTATU DESC LIMIT 15)
-)
- ORDER BY DTULTATU DESC LIMIT 20
+-- the 20 latest finished orders of the branch, each with all its lines (an order finished by
+-- mistake stays in the list however many lines the orders after it had): the orders through
+-- their status and update index, the latest first, then each order's lines in their order
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV,
+       CASE WHEN P.DSTIPOPEDKIV = 'VENDA' THEN 'CAIXA-CF' ELSE P.DSTIPOPEDKIV END || ' - ' || P.DSPEDIDOKIV AS CHAVE,
+       P.DTPEDIDOKIV AS DTPEDIDOKIV, P.DTULTATU AS DTULTATU, P.IDSTATUSPEDKIV AS IDSTATUSPEDKIV,
+       PR.NMPRODUTO AS NMPRODUTO
+  FROM (SELECT CDFILIAL, NRPEDIDOKIV FROM PEDIDOKIV INDEXED BY XPEDIDOKIV_FINAL
+         WHERE CDFILIAL = :P_CDFILIAL AND IDSTATUSPEDKIV = '4'
+         ORDER BY DTULTATU DESC, NRPEDIDOKIV DESC LIMIT 20) U
+ CROSS JOIN PEDIDOKIV P ON P.CDFILIAL = U.CDFILIAL AND P.NRPEDIDOKIV = U.NRPEDIDOKIV
+ CROSS JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
+  JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
+ ORDER BY P.DTULTATU DESC, P.NRPEDIDOKIV DESC, I.NRITPEDIDOKIV
+
+-- @adqItComandaExistentes
+-- of the tab lines of orders a board read before and reads no more (P_NRVENDAREST, their sales,
+-- and P_LINHAS, "sale|line", JSON lists), those the point of sale still has: an order none of
+-- whose tab lines is left was removed there (the clean-up deleted it with its last line); one
+-- whose lines are there was finished, or bulk finished, elsewhere
+SELECT IT.NRVENDAREST || '|' || IT.NRPRODCOMVEN AS LINHA
+  FROM ITCOMANDAVEN IT
+ WHERE IT.CDFILIAL = :P_CDFILIAL AND IT.NRVENDAREST IN (SELECT value FROM json_each(:P_NRVENDAREST))
+   AND IT.NRVENDAREST || '|' || IT.NRPRODCOMVEN IN (SELECT value FROM json_each(:P_LINHAS))
 
 -- @acmUpdPedidoRec
 UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '1', DTULTATU = :P_DTULTATU
@@ -397,10 +398,12 @@ SELECT E.CDPRODUTO, PR.NMPRODUTO, IV.NRVENDAREST, IV.NRPRODCOMVEN, IV.CDFILIAL, 
 
 -- @acmFinalizaPedidos
 -- the orders of the board's branch and sector, every sector for a board without one, numbered up
--- to the highest the board read: orders imported after its read stay
+-- to the highest the board read: orders imported after its read stay, and so do those that
+-- gained a line the board did not read (P_NRPEDIDOSFICAM, a JSON list)
 DELETE FROM PEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL AND (CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM))
 
 -- @acmFinalizaItPedidos
 -- the lines of those orders; runs first, in the same transaction
@@ -408,7 +411,8 @@ DELETE FROM ITPEDIDOKIV
  WHERE CDFILIAL = :P_CDFILIAL
    AND NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                         WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                          AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                          AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM)))
 
 -- @adqItensFinalizaPedidos
 -- the lines of the unfinished orders among those, as the board query shows them: the bulk finish
@@ -429,14 +433,18 @@ SELECT COUNT(*) AS N FROM sqlite_master
 
 -- @acmHistoricoItPedidos
 -- the lines of the orders the bulk finish removes, copied into the history first, in its
--- transaction: the speed-of-service report reads them after the end of the day
+-- transaction: the speed-of-service report reads them after the end of the day; an order whose
+-- number the history holds already (the numbering was reset) is copied by acmHistoricoItPedidoRepetido
 INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
 SELECT I.CDFILIAL, I.NRPEDIDOKIV, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
   FROM ITPEDIDOKIV I
  WHERE I.CDFILIAL = :P_CDFILIAL
    AND I.NRPEDIDOKIV IN (SELECT P.NRPEDIDOKIV FROM PEDIDOKIV P
                           WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
-                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV)
+                            AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+                            AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM))
+                            AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H
+                                             WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV))
 
 -- @acmHistoricoPedidos
 -- those orders, with when and by which board (branch and register) they were finished
@@ -447,7 +455,44 @@ SELECT P.CDFILIAL, P.NRPEDIDOKIV, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDK
   FROM PEDIDOKIV P
  WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
    AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM))
+   AND NOT EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
 
+-- @adqHistoricoRepetidos
+-- the orders the bulk finish removes whose number the history holds already: a numbering reset
+-- hands out numbers again, and the copy must keep both orders
+SELECT P.NRPEDIDOKIV AS NRPEDIDOKIV
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND (P.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+   AND P.NRPEDIDOKIV <= :P_NRPEDIDOKIV
+   AND P.NRPEDIDOKIV NOT IN (SELECT value FROM json_each(:P_NRPEDIDOSFICAM))
+   AND EXISTS (SELECT 1 FROM PEDIDOKIVHIST H WHERE H.CDFILIAL = P.CDFILIAL AND H.NRPEDIDOKIV = P.NRPEDIDOKIV)
+ ORDER BY P.NRPEDIDOKIV
+
+-- @adqHistoricoChaveUsada
+-- whether the history of the branch holds that key
+SELECT COUNT(*) AS N FROM PEDIDOKIVHIST WHERE CDFILIAL = :P_CDFILIAL AND NRPEDIDOKIV = :P_NRPEDIDOKIVHIST
+
+-- @acmHistoricoItPedidoRepetido
+-- the lines of one such order, copied under the key P_NRPEDIDOKIVHIST that the history does not hold
+INSERT INTO ITPEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, IDSITITPEDKIV)
+SELECT I.CDFILIAL, :P_NRPEDIDOKIVHIST, I.NRITPEDIDOKIV, I.CDPRODUTO, I.QTPRODPEKIV, I.IDSITITPEDKIV
+  FROM ITPEDIDOKIV I
+ WHERE I.CDFILIAL = :P_CDFILIAL AND I.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @acmHistoricoPedidoRepetido
+-- and the order, under the same key
+INSERT INTO PEDIDOKIVHIST (CDFILIAL, NRPEDIDOKIV, DTPEDIDOKIV, IDSTATUSPEDKIV, QTTEMPOPEDKIV, QTMAXPEDKIV, CDSETOR,
+                           DTULTATU, DTFINPEDKIV, CDCAIXAFIN)
+SELECT P.CDFILIAL, :P_NRPEDIDOKIVHIST, P.DTPEDIDOKIV, P.IDSTATUSPEDKIV, P.QTTEMPOPEDKIV, P.QTMAXPEDKIV, P.CDSETOR,
+       P.DTULTATU, :P_DTFINPEDKIV, :P_CDCAIXAFIN
+  FROM PEDIDOKIV P
+ WHERE P.CDFILIAL = :P_CDFILIAL AND P.NRPEDIDOKIV = :P_NRPEDIDOKIV
+
+-- @adqAberturaVenda
+-- when the table of a restaurant sale was opened: the clock of an order whose line has no readable
+-- entry date
+SELECT DTHRABERMESA AS DTHRABERMESA FROM VENDAREST WHERE CDFILIAL = :P_CDFILIAL AND NRVENDAREST = :P_NRVENDAREST
 -- @adqVersaoDados
 -- moves when another connection commits a change to the database file; the board's own writes,
 -- made on this connection, leave it as it is
@@ -460,7 +505,8 @@ SELECT 0 AS GATILHOS
 -- @adqMudancaPedidos
 -- the change probe: the pending lines the import would stage (its conditions, read from the
 -- unstaged lines' partial indexes), and what the board query would show (the open orders), in a
--- few numbers the board compares with its own read
+-- few numbers the board compares with its own read; ORFAS, the staged tab lines of its
+-- open orders whose tab line is gone (removed at the point of sale), which the clean-up deletes
 SELECT (SELECT COUNT(*)
           FROM ITCOMANDAVEN IT INDEXED BY XITCOMANDAVEN_PEND
          CROSS JOIN VENDAREST VE ON VE.CDFILIAL = IT.CDFILIAL AND VE.NRVENDAREST = IT.NRVENDAREST
@@ -496,7 +542,20 @@ SELECT (SELECT COUNT(*)
            AND (LJ.CDPRODCONSUF IS NULL OR IT.CDPRODUTO <> LJ.CDPRODCONSUF)) AS PENDENTES,
        COUNT(*) AS LINHAS, COALESCE(MAX(P.NRPEDIDOKIV), '') AS ULTIMOPEDIDO,
        COALESCE(SUM(CASE WHEN P.IDSTATUSPEDKIV = '2' THEN 1 ELSE 0 END), 0) AS ESPERA,
-       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS CANCELADOS
+       COALESCE(SUM(CASE WHEN I.IDSITITPEDKIV = 'C' THEN 1 ELSE 0 END), 0) AS CANCELADOS,
+       (SELECT COUNT(*)
+          FROM PEDIDOKIV P2
+         CROSS JOIN ITPEDIDOKIV I2 ON I2.CDFILIAL = P2.CDFILIAL AND I2.NRPEDIDOKIV = P2.NRPEDIDOKIV
+         WHERE P2.CDFILIAL = :P_CDFILIAL
+           AND (P2.IDSTATUSPEDKIV < '4' OR P2.IDSTATUSPEDKIV > '4')
+           AND (P2.CDSETOR = :P_CDSETOR OR :P_TCDSETOR = 'T')
+           AND I2.NRVENDAREST IS NOT NULL AND (I2.NRSEQVENDA IS NULL OR I2.NRSEQVENDA = '')
+           AND NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                            WHERE IT.CDFILIAL = I2.CDFILIAL AND IT.NRVENDAREST = I2.NRVENDAREST
+                              AND IT.NRPRODCOMVEN = I2.NRPRODCOMVEN)
+           AND (I2.NRPRODCOMVEN IS NOT NULL
+                OR NOT EXISTS (SELECT 1 FROM ITCOMANDAVEN IT
+                                WHERE IT.CDFILIAL = I2.CDFILIAL AND IT.NRVENDAREST = I2.NRVENDAREST))) AS ORFAS
   FROM PEDIDOKIV P
  CROSS JOIN ITPEDIDOKIV I ON I.CDFILIAL = P.CDFILIAL AND I.NRPEDIDOKIV = P.NRPEDIDOKIV
   JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO
@@ -583,7 +642,12 @@ SELECT json_extract(J.value, '$.cdfilial'),
   FROM json_each(:P_PEDIDOS) J
 
 -- @acmInsereItensPedidoConjunto
--- acmInsereItemPedido for every line of the import at once, one JSON object per line
+-- acmInsereItemPedido for every line of the import at once, one JSON object per line. The note
+-- comes from its sale or tab line itself, by its key, as the pending-line query gives it: JSON
+-- would cut it at a NUL and turn a BLOB into '', and a bound text would turn bytes that are not
+-- UTF-8 into U+FFFD; this keeps every byte (a BLOB as the text of its bytes). SUBSTR stops at a
+-- NUL: it only cuts a note of more than 2000 bytes, to its first 2000 characters. The JSON note
+-- stands in only for a line no longer there
 INSERT INTO ITPEDIDOKIV (CDFILIAL, NRPEDIDOKIV, NRITPEDIDOKIV, CDPRODUTO, QTPRODPEKIV, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, TXPRODPED)
 SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrpedidokiv'),
@@ -596,7 +660,20 @@ SELECT json_extract(J.value, '$.cdfilial'),
        json_extract(J.value, '$.nrvendarest'),
        json_extract(J.value, '$.nrcomanda'),
        json_extract(J.value, '$.nrprodcomven'),
-       json_extract(J.value, '$.txprodped')
+       COALESCE(CASE WHEN COALESCE(json_extract(J.value, '$.nrvendarest'), '') <> ''
+                     THEN (SELECT CASE WHEN LENGTH(CAST(IT.TXPRODCOMVEN AS BLOB)) <= 2000 THEN CAST(IT.TXPRODCOMVEN AS TEXT)
+                                  ELSE CAST(SUBSTR(IT.TXPRODCOMVEN, 1, 2000) AS TEXT) END FROM ITCOMANDAVEN IT
+                            WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
+                              AND IT.NRVENDAREST = json_extract(J.value, '$.nrvendarest')
+                              AND IT.NRCOMANDA = json_extract(J.value, '$.nrcomanda')
+                              AND IT.NRPRODCOMVEN = json_extract(J.value, '$.nrprodcomven'))
+                     ELSE (SELECT CASE WHEN LENGTH(CAST(IT.DSOBSITEMVENDA AS BLOB)) <= 2000 THEN CAST(IT.DSOBSITEMVENDA AS TEXT)
+                                  ELSE CAST(SUBSTR(IT.DSOBSITEMVENDA, 1, 2000) AS TEXT) END FROM ITEMVENDA IT
+                            WHERE IT.CDFILIAL = json_extract(J.value, '$.cdfilial')
+                              AND IT.CDCAIXA = json_extract(J.value, '$.cdcaixa')
+                              AND IT.NRSEQVENDA = json_extract(J.value, '$.nrseqvenda')
+                              AND IT.NRSEQUITVEND = json_extract(J.value, '$.nrsequitvend')) END,
+                json_extract(J.value, '$.txprodped'), '')
   FROM json_each(:P_ITENS) J
 
 -- @acmUpdItensVendaConjunto

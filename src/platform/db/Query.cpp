@@ -46,7 +46,7 @@ int digitsAt(QStringView text, qsizetype at, int count)
 } // namespace
 
 // The forms QDateTime::fromString takes with "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-// "yyyy-MM-dd HH:mm" and "yyyy-MM-dd", read at fixed positions: every field has all its digits,
+// "yyyy-MM-dd HH:mm" and "yyyy-MM-dd", with a blank or a "T" before the time, read at fixed positions: every field has all its digits,
 // the year may carry a minus sign, a local time that does not exist (a DST gap) is no value and a
 // date alone stands at the start of its day.
 QDateTime Query::parseSqliteDateTime(QStringView text)
@@ -64,7 +64,8 @@ QDateTime Query::parseSqliteDateTime(QStringView text)
         return {};
     if (n == 10)
         return date.startOfDay();
-    if (s[10] != u' ' || s[13] != u':' || (n >= 19 && s[16] != u':') || (n == 23 && s[19] != u'.'))
+    // the ISO form ("2027-01-04T18:33:19") that some tills write is the same date-time
+    if ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || (n >= 19 && s[16] != u':') || (n == 23 && s[19] != u'.'))
         return {};
     const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2);
     const int se = n >= 19 ? digitsAt(s, 17, 2) : 0, ms = n == 23 ? digitsAt(s, 20, 3) : 0;

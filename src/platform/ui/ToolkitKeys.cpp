@@ -57,6 +57,10 @@ int toolkitKeyCode(const QKeyEvent *e)
             return ToolkitKey::Add;
         if (key == Qt::Key_Minus)
             return ToolkitKey::Subtract;
+        if (key == Qt::Key_Slash)
+            return ToolkitKey::Divide;
+        if (key == Qt::Key_Period || key == Qt::Key_Comma || key == Qt::Key_Delete)
+            return ToolkitKey::Decimal;
     }
     if (const int digit = keypadDigit(e); digit >= 0)
         return ToolkitKey::Numpad0 + digit;
@@ -77,6 +81,9 @@ std::pair<Qt::Key, Qt::KeyboardModifiers> qtKeyOf(int code)
         key = Qt::Key(Qt::Key_Left + (code - ToolkitKey::Left));
     else if (code >= ToolkitKey::Numpad0 && code <= ToolkitKey::Numpad0 + 9) {
         key = Qt::Key(Qt::Key_0 + (code - ToolkitKey::Numpad0));
+        modifiers = Qt::KeypadModifier;
+    } else if (code == ToolkitKey::Decimal || code == ToolkitKey::Divide) {
+        key = code == ToolkitKey::Decimal ? Qt::Key_Period : Qt::Key_Slash;
         modifiers = Qt::KeypadModifier;
     } else if (code == ToolkitKey::Multiply || code == ToolkitKey::Add || code == ToolkitKey::Subtract) {
         key = code == ToolkitKey::Multiply ? Qt::Key_Asterisk : code == ToolkitKey::Add ? Qt::Key_Plus : Qt::Key_Minus;

@@ -89,6 +89,13 @@ SELECT MIN(H.DTPEDIDOKIV) AS DTPEDIDOKIV
   FROM PEDIDOKIVHIST H INDEXED BY XPEDIDOKIVHIST_DATA
  WHERE H.CDFILIAL = :P_CDFILIAL
 
+-- @adqHistoricoApagaFaixa
+-- the days of the first and the last order that kiv-admin historico --ate is about to remove,
+-- read in its transaction
+SELECT MIN(DTPEDIDOKIV) AS DE, MAX(DTPEDIDOKIV) AS ATE
+  FROM PEDIDOKIVHIST
+ WHERE DTPEDIDOKIV < :P_DTFIM AND (:P_TCDFILIAL = 'T' OR CDFILIAL = :P_CDFILIAL)
+
 -- @acmHistoricoApagaItens
 -- kiv-admin historico --ate: the lines of the orders placed before the day after DATA, of the
 -- branch or of every branch

@@ -1,0 +1,37 @@
+#include "board/MarcaTecla.h"
+
+#include <QFont>
+
+namespace Cli_Ovt05200 {
+
+MarcaTecla::MarcaTecla(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("lblTeclaAceita"));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(18);
+    f.setBold(true);
+    setFont(f);
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+    setText(QStringLiteral("Aguarde…"));
+    setStyleSheet(QStringLiteral("QLabel { background: #202020; color: #ffd000; border: 2px solid #ffd000; "
+                                 "border-radius: 8px; }"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void MarcaTecla::mostra(const QRect &slot)
+{
+    const QSize tamanho(150, 36);
+    const QRect area = slot.isValid() ? slot : parentWidget()->rect();
+    setGeometry(QRect(area.center() - QPoint(tamanho.width() / 2, tamanho.height() / 2), tamanho));
+    show();
+    raise();
+}
+
+void MarcaTecla::esconde()
+{
+    hide();
+}
+
+} // namespace Cli_Ovt05200
