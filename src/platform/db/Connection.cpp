@@ -8,6 +8,7 @@
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -177,8 +178,13 @@ QString destination(const Connection::Settings &s)
     if (s.driver == QLatin1String("QODBC"))
         return QStringLiteral("QODBC");
     QString text = s.driver + QLatin1Char(' ') + s.databaseName;
-    if (!s.host.isEmpty())
-        text += QStringLiteral(" em %1:%2").arg(s.host).arg(s.port > 0 ? QString::number(s.port) : QStringLiteral("-"));
+    if (!s.host.isEmpty()) {
+        // a port per host travels among the options (numbers only)
+        static const QRegularExpression ports(QStringLiteral("(?:^|;)port=([0-9,]+)"));
+        const QRegularExpressionMatch perHost = ports.match(s.options);
+        const QString port = s.port > 0 ? QString::number(s.port) : perHost.hasMatch() ? perHost.captured(1) : QStringLiteral("-");
+        text += QStringLiteral(" em %1:%2").arg(s.host, port);
+    }
     if (!s.user.isEmpty())
         text += QStringLiteral(" como ") + s.user;
     return text;
