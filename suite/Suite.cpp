@@ -17,7 +17,7 @@ namespace Suite {
 
 namespace {
 
-/// The resource of that part ("schema" or "history") in the form of the database.
+/// The resource of that part ("schema", "board" or "history") in the form of the database.
 QString schemaResource(const char *part, Platform::DbKind kind)
 {
     initSuiteResources();
@@ -96,6 +96,7 @@ void createSchema(Platform::Connection &connection)
 {
     connection.open();
     const QStringList statements = statementsOf(schemaResource("schema", connection.kind()))
+                                 + statementsOf(schemaResource("board", connection.kind()))
                                  + statementsOf(schemaResource("history", connection.kind()));
     if (tableCount(connection) > 0)
         throw Platform::Failure(hasTables());
@@ -119,6 +120,44 @@ bool createHistory(Platform::Connection &connection)
         throw Platform::Failure(QStringLiteral(
             "O banco de dados tem só uma das tabelas do histórico (PEDIDOKIVHIST, ITPEDIDOKIVHIST); o histórico não "
             "foi criado."));
+    Platform::inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+    return true;
+}
+
+bool createBoardTables(Platform::Connection &connection)
+{
+    connection.open();
+    const QStringList statements = statementsOf(schemaResource("board", connection.kind()))
+                                 + statementsOf(schemaResource("history", connection.kind()));
+    // the suite's sale lines are there, none of the board's tables is
+    if (tableCount(connection, QStringLiteral("ITCOMANDAVEN")) == 0 || tableCount(connection, QStringLiteral("PEDIDOKIV")) > 0
+        || tableCount(connection, QStringLiteral("PEDIDOKIVHIST")) > 0 || tableCount(connection, QStringLiteral("KIVQUADRO")) > 0)
+        return false;
+    Platform::inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+    return true;
+}
+
+QStringList scriptStatements(const QString &path)
+{
+    return statementsOf(path);
+}
+
+bool createHeartbeat(Platform::Connection &connection)
+{
+    connection.open();
+    // the heartbeat's statements of the board's script
+    QStringList statements = statementsOf(schemaResource("board", connection.kind()));
+    statements.removeIf([](const QString &sql) { return !sql.contains(QLatin1String("KIVQUADRO")); });
+    if (tableCount(connection, QStringLiteral("KIVQUADRO")) > 0)
+        return false;
+    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
+        throw Platform::Failure(hasTables());
     Platform::inTransaction(connection, [&] {
         for (const QString &sql : statements)
             connection.execute(sql);

@@ -2,10 +2,13 @@
 
 #include "platform/db/Connection.h"
 
+#include <QStringList>
+
 namespace Suite {
 
-/// Creates the suite's tables, their indexes, the order numbering and the speed-of-service history
-/// on an empty database (SQLite or PostgreSQL), in one transaction. Raises a Failure when tables
+/// Creates the suite's tables, the board's own (staged orders, numbering, heartbeats, with the
+/// indexes and notices the board reads the suite by) and the speed-of-service history on an empty
+/// database (SQLite or PostgreSQL), in one transaction. Raises a Failure when tables
 /// already exist.
 void createSchema(Platform::Connection &connection);
 
@@ -14,6 +17,19 @@ void createSchema(Platform::Connection &connection);
 /// when both are there already. Raises a Failure on a database without the staging tables (as
 /// createSchema does) or with one history table only, and changes nothing.
 bool createHistory(Platform::Connection &connection);
+
+/// Creates the boards' heartbeat table (KIVQUADRO) on a database that has the staging tables of
+/// the board and not the heartbeat (one made before it existed). False when it is there already.
+/// Raises a Failure on a database without the staging tables, and changes nothing.
+bool createHeartbeat(Platform::Connection &connection);
+
+/// Creates the board's own tables, their indexes and notices and the history on the suite's
+/// database, which has its sale tables and none of the board's, in one transaction. False, and
+/// nothing changed, on any other database.
+bool createBoardTables(Platform::Connection &connection);
+
+/// The statements of one of the schema scripts (a file or a resource), in their order.
+QStringList scriptStatements(const QString &path);
 
 /// True when the database holds no table yet (a new database).
 bool isEmpty(Platform::Connection &connection);

@@ -15,6 +15,7 @@
 #include "board/SeloCancelado.h"
 #include "board/SelectionBorder.h"
 #include "board/VigiaPedidos.h"
+#include "board/BatimentoQuadro.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
@@ -307,6 +308,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     Platform::setStallObserver([bar = barConexao](const QDateTime &since) {
         QMetaObject::invokeMethod(bar, [bar, since] { bar->semResposta(since); }, Qt::QueuedConnection);
     });
+    batimento = new BatimentoQuadro(*thrBanco, this);
     FormCreate(this);
 }
 
@@ -823,8 +825,14 @@ void TfrmContrPed::InicializaForm()
         qCWarning(lcKiv).noquote() << "o quadro abre sem sessão no banco e tenta de novo:" << failure.message();
     }
 
+    // Without the parameter file the board would run as no register and send the technician to
+    // the register's sector: the missing file is named instead. (An operator file left out only
+    // leaves the footer's operator empty.)
     const QString parametros = Support::hostFolder() + QStringLiteral("/PARAMETROSKIV.CDS");
-    if (QFileInfo::exists(parametros)) {
+    if (!QFileInfo::exists(parametros))
+        throw Platform::Failure(QStringLiteral("O arquivo de parâmetros %1 não existe; grave-o com kiv-admin parametros.")
+                                    .arg(QFileInfo(parametros).absoluteFilePath()));
+    {
         cdsParametrosKiv->loadFromFile(parametros);
         cdsParametrosKiv->first();
         inCor1 = qint32(cdsParametrosKiv->fieldByName(QStringLiteral("INCOR1")).asInteger());
@@ -870,8 +878,22 @@ void TfrmContrPed::InicializaForm()
     // The first refresh brings the register's sector; without one the board cannot run. Without
     // a session yet it is known later: the first refresh that reads decides.
     BuscaPedido();
+    // The cook's commands have a session of their own, opened above: it takes the name the
+    // first refresh gave the board (branch, register, sector), once, before the board shows. A
+    // session that keeps the general name only makes it harder to tell apart.
+    try {
+        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
+    } catch (const Platform::Failure &) {
+    }
+    // A first refresh that failed read no sector. A server that gives no session now (down,
+    // restarting, every connection slot taken) leaves the board on screen with the red bar,
+    // trying again, and the first refresh that reads checks the sector; any other failure (a
+    // role without its grants, a wrong password, a missing database) ends the start with the
+    // database's words, not with the register's missing sector.
     m_boSetorPendente = Support::EmptyString(stCdSetor) && conexao.kind() != Platform::DbKind::SQLite
-                        && pktUltimaLeitura.columns.isEmpty() && !stFalhaAtualizacao.isEmpty();
+                        && pktUltimaLeitura.columns.isEmpty() && semSessaoPorEnquanto(stFalhaAtualizacao);
+    if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty() && !m_boSetorPendente)
+        throw Platform::Failure(stFalhaAtualizacao);
     if (Support::EmptyString(stCdSetor) && !m_boSetorPendente) {
         Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
                           QString(), Rev_stIdEsquema, 0, nullptr);
@@ -941,11 +963,29 @@ void TfrmContrPed::ajustaRodape()
     lblRodape->setCaption(curtas.join(QLatin1Char('\n')));
 }
 
+bool TfrmContrPed::semSessaoPorEnquanto(const QString &stFalha)
+{
+    // libpq's words for a server that is not there now or has no slot free; a refused login or
+    // a missing database is no such wait
+    static const char *const palavras[] = {"too many clients", "remaining connection slots", "connection refused",
+                                           "could not connect", "timeout expired", "the database system is",
+                                           "server closed the connection", "no connection to the server",
+                                           "could not translate host name", "no route to host"};
+    for (const char *palavra : palavras)
+        if (stFalha.contains(QLatin1String(palavra), Qt::CaseInsensitive))
+            return true;
+    return Platform::Connection::showsNoAnswer(stFalha);
+}
+
 void TfrmContrPed::SetorDaPrimeiraLeitura()
 {
     if (!m_boSetorPendente || pktUltimaLeitura.columns.isEmpty())
         return;
     m_boSetorPendente = false;
+    try {
+        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
+    } catch (const Platform::Failure &) {
+    }
     if (!Support::EmptyString(stCdSetor)) {
         PreencheRodape();
         return;

@@ -52,6 +52,7 @@ class MarcaTecla;
 class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
+class BatimentoQuadro;
 
 /// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
 struct StatusLook
@@ -172,6 +173,8 @@ public:
     SeloCancelado *seloCancelado = nullptr;
     /// Asks the database every second whether anything changed, and refreshes at once when so.
     VigiaPedidos *vigia = nullptr;
+    /// Writes the board's heartbeat for the back office after its refreshes, every 30 s at most.
+    BatimentoQuadro *batimento = nullptr;
     /// The orders behind the slots, eight at a time, and the top bar's "Página 2 de 4".
     BoardPages *paginas = nullptr;
     /// Over the board on keypad * or "Total": what is still to make across the open orders.
@@ -373,6 +376,8 @@ private:
     /// written, at the first refresh that reads.
     bool m_boSetorPendente = false;
     void SetorDaPrimeiraLeitura();
+    /// True for the failure text of a server that gives no session now but may soon.
+    static bool semSessaoPorEnquanto(const QString &stFalha);
 };
 
 /// The window of the running entry call; nullptr outside it.

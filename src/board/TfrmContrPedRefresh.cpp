@@ -18,6 +18,7 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
+#include "board/BatimentoQuadro.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
@@ -177,6 +178,7 @@ void TfrmContrPed::BuscaPedido()
         barConexao->conectado();
     else
         barConexao->falhou(stFalhaAtualizacao);
+    batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
     SetorDaPrimeiraLeitura();
 }
 

@@ -1149,6 +1149,50 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
     }
 }
 
+ServiceResult gravaBatimento(const Batimento &b)
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        // the refresh reconnects: the heartbeat of a board that lost its database waits for it
+        if (!rdm.adcControlePedido.connected())
+            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."));
+        Support::applyApplicationName(rdm.adcControlePedido);
+        const auto quando = [](const QDateTime &t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType::fromType<QDateTime>()); };
+        for (Query *cmd : {&rdm.acmAtualizaQuadro, &rdm.acmInsereQuadro}) {
+            cmd->setParam(QStringLiteral("P_CDFILIAL"), text(b.stCdFilial));
+            cmd->setParam(QStringLiteral("P_CDCAIXA"), text(b.stCdCaixa));
+            cmd->setParam(QStringLiteral("P_CDSETOR"), text(b.stCdSetor));
+            cmd->setParam(QStringLiteral("P_DSVERSAO"), text(b.stVersao.left(20)));
+            cmd->setParam(QStringLiteral("P_NMHOST"), text(b.stHost.left(60)));
+            cmd->setParam(QStringLiteral("P_DTULTATUOK"), quando(b.dtUltimaAtualizacao));
+            cmd->setParam(QStringLiteral("P_DTULTFALHA"), quando(b.dtUltimaFalha));
+            cmd->setParam(QStringLiteral("P_DSULTFALHA"), text(b.stUltimaFalha.left(400)));
+        }
+        // one row per board: the first heartbeat makes it (two boards of one register race
+        // for it only when set up alike by mistake; the loser writes at its next beat)
+        if (rdm.acmAtualizaQuadro.execute() == 0)
+            rdm.acmInsereQuadro.execute();
+        return {};
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure, false));
+    }
+}
+
+ServiceResult getQuadros()
+{
+    TrdmControlePedido &rdm = ensureDataModule();
+    try {
+        Query &q = rdm.adqQuadros;
+        q.close();
+        q.open();
+        DataPacket packet = q.packet();
+        q.close();
+        return packet;
+    } catch (const std::exception &failure) {
+        return ServiceResult::failure(textoFalha(rdm, failure, true));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The refresh's grouped writes: one statement for all its orders
 

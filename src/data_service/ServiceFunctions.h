@@ -3,6 +3,7 @@
 #include "support/ServiceResult.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QStringList>
 #include <QString>
 
@@ -130,6 +131,22 @@ private:
 /// the session sat idle) gives a failure text; without a session it connects, and a failure to
 /// connect gives its text. Logs nothing of its own.
 ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSetor, const QDate &data, bool boForca);
+
+/// A board's heartbeat: who it is and how its refreshes went.
+struct Batimento
+{
+    QString stCdFilial, stCdCaixa, stCdSetor, stVersao, stHost;
+    QDateTime dtUltimaAtualizacao; ///< the last refresh that worked; invalid when none did
+    QDateTime dtUltimaFalha;       ///< the last refresh that failed; invalid when none did
+    QString stUltimaFalha;         ///< its failure text
+};
+/// Writes the board's one row of KIVQUADRO (branch, register), at the database's time. Never
+/// connects (the refresh does): without a connection it gives a failure text. The empty value,
+/// or the failure text.
+ServiceResult gravaBatimento(const Batimento &batimento);
+/// Every board's last heartbeat (KIVQUADRO) with its age in seconds on the database's clock
+/// (QTSEGUNDOS), by branch and register.
+ServiceResult getQuadros();
 
 /// One order's elapsed-time write of a refresh: the status it was read with and its time.
 struct TempoPedido

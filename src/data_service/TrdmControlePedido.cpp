@@ -1,6 +1,7 @@
 #include "TrdmControlePedido.h"
 
 #include "StatementCatalog.h"
+#include "platform/Failure.h"
 #include "support/ConnectionString.h"
 #include "support/TdtmKivProxCodigo.h"
 
@@ -64,7 +65,12 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmInserePedidosConjunto(adcControlePedido, QStringLiteral("acmInserePedidosConjunto")),
       acmInsereItensPedidoConjunto(adcControlePedido, QStringLiteral("acmInsereItensPedidoConjunto")),
       acmUpdItensVendaConjunto(adcControlePedido, QStringLiteral("acmUpdItensVendaConjunto")),
-      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto"))
+      acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto")),
+      acmAtualizaQuadro(adcControlePedido, QStringLiteral("acmAtualizaQuadro")),
+      acmInsereQuadro(adcControlePedido, QStringLiteral("acmInsereQuadro")),
+      adqQuadros(adcControlePedido, QStringLiteral("adqQuadros")),
+      adqPermissaoTabela(adcControlePedido, QStringLiteral("adqPermissaoTabela")),
+      adqPermissaoColuna(adcControlePedido, QStringLiteral("adqPermissaoColuna"))
 {
     setObjectName(QStringLiteral("rdmControlePedido"));
     adcControlePedido.setObjectName(QStringLiteral("adcControlePedido"));
@@ -109,11 +115,17 @@ QList<Query *> TrdmControlePedido::statements()
             &adqTravaPedidosChaves, &adqTravaFinalizaPedidos, &adqTravaPedidosEst, &acmDeletaPedidosSemItens,
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
             &acmUpdTempPedKivConjunto, &adqUltimosItensPedidos, &acmInserePedidosConjunto,
-            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto};
+            &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto,
+            &acmAtualizaQuadro, &acmInsereQuadro, &adqQuadros, &adqPermissaoTabela, &adqPermissaoColuna};
 }
 
 void TrdmControlePedido::adcControlePedidoBeforeConnect(Platform::Connection &connection)
 {
+    // SQLite would make an empty file, and the board would then ask for a register's sector
+    if (QString missing = Support::missingStore(); !missing.isEmpty()) {
+        missing[0] = missing[0].toUpper();
+        throw Platform::Failure(missing + QLatin1Char('.'));
+    }
     connection.setSettings(Support::parseConnectionString(Support::_GetStringConexKiv()));
 }
 

@@ -128,6 +128,14 @@ public:
     Platform::Query acmUpdItensVendaConjunto;
     Platform::Query acmUpdItComandaVenConjunto;
 
+    /// The board's heartbeat row: written, or made the first time; and every board's, listed.
+    Platform::Query acmAtualizaQuadro;
+    Platform::Query acmInsereQuadro;
+    Platform::Query adqQuadros;
+    /// Whether the session may do a privilege to a table, or to a column of it (kiv-admin verificar).
+    Platform::Query adqPermissaoTabela;
+    Platform::Query adqPermissaoColuna;
+
     /// Begins a transaction only when none is active. On SQLite it begins as a write
     /// transaction at once, so that two imports never interleave.
     void StartTrans();

@@ -5,7 +5,11 @@
 #include "platform/Failure.h"
 #include "platform/db/ConnectionSecrets.h"
 
+#include "platform/db/Query.h"
+
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,6 +190,33 @@ QString _GetStringConexKiv(const QString &)
     return line;
 }
 
+QString missingStore()
+{
+    Platform::Connection::Settings settings;
+    try {
+        settings = parseConnectionString(_GetStringConexKiv());
+    } catch (const Platform::Failure &) {
+        return {};
+    }
+    if (settings.driver != QLatin1String("QSQLITE") || settings.databaseName == QLatin1String(":memory:")
+        || QFileInfo::exists(settings.databaseName))
+        return {};
+    const QDir folder(hostFolder());
+    if (qEnvironmentVariableIsEmpty("KIV_CONEXAO") && !folder.exists(QStringLiteral("KIVCONEXAO.TXT"))) {
+        QString text = QStringLiteral("não há banco de dados configurado: a pasta do sistema %1 não tem "
+                                      "KIVCONEXAO.TXT nem kiv.db; indique o banco no KIVCONEXAO.TXT ou crie-o com "
+                                      "kiv-admin schema")
+                           .arg(QFileInfo(folder.path()).absoluteFilePath());
+        // a file meant as the connection file under another name or letter case
+        const QStringList near = folder.entryList({QStringLiteral("*conex*")}, QDir::Files | QDir::Hidden);
+        if (!near.isEmpty())
+            text += QStringLiteral(" (o arquivo %1 não é lido: o nome deve ser KIVCONEXAO.TXT)").arg(near.first());
+        return text;
+    }
+    return QStringLiteral("o banco de dados SQLite %1 não existe; crie-o com kiv-admin schema ou kiv-admin demo-data")
+        .arg(QFileInfo(settings.databaseName).absoluteFilePath());
+}
+
 Platform::Connection::Settings parseConnectionString(const QString &connectionString)
 {
     // ODBC strings have a syntax of their own ({...} values): only the provider is ours
@@ -309,6 +340,47 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
     return settings;
 }
 
+namespace {
+QMutex applicationNameLock;
+QString presentApplicationName = QStringLiteral("kiv-controle-pedidos");
+// what each thread's sessions were last given, by connection generation
+thread_local QHash<const Platform::Connection *, std::pair<quint64, QString>> givenNames;
+} // namespace
+
+void setApplicationName(const QString &name)
+{
+    const QMutexLocker lock(&applicationNameLock);
+    presentApplicationName = name;
+}
+
+QString applicationName()
+{
+    const QMutexLocker lock(&applicationNameLock);
+    return presentApplicationName;
+}
+
+void applyApplicationName(Platform::Connection &connection)
+{
+    applyApplicationName(connection, false);
+}
+
+void applyApplicationName(Platform::Connection &connection, bool always)
+{
+    if (connection.kind() != Platform::DbKind::PostgreSQL)
+        return;
+    const QString name = applicationName();
+    const std::pair<quint64, QString> given{connection.generation(), name};
+    if (!always && givenNames.value(&connection) == given)
+        return;
+    // a bound value: the branch and register come from the parameter file
+    Platform::Query set(connection);
+    set.setSql(QStringLiteral("SELECT set_config('application_name', :NOME, false) AS NOME"));
+    set.setParam(QStringLiteral("NOME"), name);
+    set.open();
+    set.close();
+    givenNames.insert(&connection, given);
+}
+
 void SetADODBSession(Platform::Connection &connection)
 {
     switch (connection.kind()) {
@@ -329,7 +401,7 @@ void SetADODBSession(Platform::Connection &connection)
         break;
     }
     case Platform::DbKind::PostgreSQL:
-        connection.execute(QStringLiteral("SET application_name = 'kiv-controle-pedidos'"));
+        applyApplicationName(connection, true);
         // row locks, the import's advisory lock and every other lock wait alike
         connection.execute(QStringLiteral("SET lock_timeout = %1").arg(kEsperaBloqueioMs));
         // a session that stops talking inside a transaction is ended by the server, and what it

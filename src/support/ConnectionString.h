@@ -12,6 +12,13 @@ namespace Support {
 /// read, raises a Failure naming the file and the fix.
 QString _GetStringConexKiv(const QString &unused = {});
 
+/// Why the connection string names no store that exists, empty when it does (or names a server,
+/// or cannot be read: connecting says why). An installed program never makes a database on its
+/// own: without KIV_CONEXAO and KIVCONEXAO.TXT the host folder's kiv.db must be there (a file
+/// of a name like KIVCONEXAO.TXT is named as the likely slip), and a SQLite file the string
+/// names must exist. Only kiv-admin schema and demo-data make one.
+QString missingStore();
+
 /// The folder of the host's executable, or KIV_HOST_DIR when set.
 QString hostFolder();
 
@@ -39,6 +46,16 @@ inline constexpr int kTempoMaximoComandoMs = 30000;
 /// How often a PostgreSQL server looks, while a statement runs, whether the board that sent it
 /// is still there; it ends the work of one that is gone.
 inline constexpr int kVerificaClienteMs = 2000;
+
+/// The name the process's database sessions go by (PostgreSQL's application_name), so that a DBA
+/// tells the boards apart: "kiv-controle-pedidos" until a board names itself by branch, register
+/// and sector. Any thread may set it; each session takes it when it connects.
+void setApplicationName(const QString &name);
+QString applicationName();
+/// Gives the open session the present name, when it has another (PostgreSQL; nothing elsewhere).
+void applyApplicationName(Platform::Connection &connection);
+/// The same; with always, also when the session was given that name (a session just opened).
+void applyApplicationName(Platform::Connection &connection, bool always);
 
 /// Session set-up after every connection: SQLite foreign keys, WAL and busy time-out;
 /// PostgreSQL application name, lock time-out, idle-transaction time-out, statement time-out,

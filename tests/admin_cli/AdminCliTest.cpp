@@ -321,6 +321,21 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(column("IDSTATUSPEDKIV", last), QStringLiteral("2"));
 
+    // an order that is not there, or finished already, is named and nothing is written
+    for (const QStringList &line : {QStringList{"setUpdStatusVenda", "0001", "0000009999", "2", "001000"},
+                                    QStringList{"setUpdStatusVenda", "0001", "0000009999", "2", "001000", "0000000001"},
+                                    QStringList{"setUpdStatusVenda", "0002", last, "2", "001000"},
+                                    QStringList{"setUpdStatusVenda", "0001", first, "1", "001000"}}) {
+        SCOPED_TRACE(line.join(' ').toStdString());
+        const qlonglong changedBefore = count("SELECT COUNT(*) FROM PEDIDOKIV WHERE QTTEMPOPEDKIV = '001000'");
+        run = admin(with(line));
+        EXPECT_EQ(run.code, 1) << describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("o pedido %1 da filial %2 não existe ou já está finalizado")
+                                         .arg(line[2], line[1]))) << describe(run);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM PEDIDOKIV WHERE QTTEMPOPEDKIV = '001000'"), changedBefore);
+    }
+    EXPECT_EQ(column("IDSTATUSPEDKIV", first), QStringLiteral("4"));
+
     run = admin(with({"getPedidoFinalizado", "0001"}));
     ASSERT_EQ(run.code, 0) << describe(run);
     const QList<QStringList> finished = PacketCsv::read(run.out);
@@ -336,6 +351,14 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
     ASSERT_EQ(run.code, 0) << describe(run);
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(column("IDSTATUSPEDKIV", first), QStringLiteral("1"));
+
+    // back already, or never there: named, nothing written
+    for (const QString &pedido : {first, QStringLiteral("0000009999")}) {
+        run = admin(with({"setStatusPedidoRec", "0001", pedido}));
+        EXPECT_EQ(run.code, 1) << describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("o pedido %1 da filial 0001 não existe ou não está finalizado").arg(pedido)))
+            << describe(run);
+    }
 }
 
 TEST_F(AdminCliService, FlagAndTextAnswersAreOneLine)

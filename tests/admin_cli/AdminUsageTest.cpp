@@ -144,11 +144,20 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"simulate", "--intervalo"}, "falta o valor de --intervalo", false},
         {{"demo-data", "--pedidos=sim"}, "--pedidos não leva valor"},
         {{"setStatusPedidoRec", "0001"}, "falta PEDIDO"},
+        {{"setStatusPedidoRec", "0001", "primeiro"}, "PEDIDO deve ser o número do pedido, só algarismos, não \"primeiro\""},
         {{"setStatusPedidoRec", "0001", "0000000001", "0000000002"}, "argumento a mais: 0000000002"},
         // a connection string given without its option is shown without the password
         {{"setStatusPedidoRec", "0001", "0000000001", "Provider=PostgreSQL;Server=h;Password=hunter2"},
          "argumento a mais: Provider=PostgreSQL;Server=h;Password=***;"},
         {{"setUpdStatusVenda", "0001", "0000000001"}, "falta SITUACAO TEMPO"},
+        // a status or time outside the codes would take the order off every list
+        {{"setUpdStatusVenda", "0001", "0000000003", "9", "abc"}, "SITUACAO deve ser 1, 2, 3, 4 ou 5, não \"9\""},
+        {{"setUpdStatusVenda", "0001", "0000000003", "", "001500"}, "SITUACAO deve ser 1, 2, 3, 4 ou 5"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "abc"}, "TEMPO deve ser o tempo decorrido HHMMSS"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "0015"}, "TEMPO deve ser o tempo decorrido HHMMSS"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "007500"}, "TEMPO deve ser o tempo decorrido HHMMSS"},
+        {{"setUpdStatusVenda", "0001", "3x", "4", "001500"}, "PEDIDO deve ser o número do pedido"},
+        {{"setUpdStatusVenda", "0001", "0000000003", "4", "001500", "um"}, "ITEM deve ser o número do item"},
         {{"getPedido", "--caixa", "001"}, "falta --filial"},
         {{"getPedido", "--filial", "0001", "--caixa", "001", "--data", "31/12/2026"}, "--data deve ser uma data AAAA-MM-DD"},
         {{"relatorio", "--filial", "0001", "--de", "2026-03-12", "--ate", "2026-03-11"}, "a data de --de é posterior à de --ate"},
@@ -158,6 +167,14 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
         {{"historico", "--ate", "10/03/2026"}, "--ate deve ser uma data AAAA-MM-DD"},
         {{"historico", "--ate", "2026-03-10", "tudo"}, "argumento a mais: tudo"},
         {{"parametros", "--cor1", "azul"}, "--cor1 deve ser um número inteiro", false},
+        // a role's name goes into SQL: only a plain name is taken
+        {{"permissoes"}, "falta --papel", false},
+        {{"permissoes", "--papel", "x\"; DROP TABLE PEDIDOKIV; --"}, "--papel deve ser um nome de letras, algarismos e _", false},
+        {{"permissoes", "--papel", "cozinha 1"}, "--papel deve ser um nome de letras, algarismos e _", false},
+        {{"permissoes", "--papel", "1cozinha"}, "--papel deve ser um nome de letras, algarismos e _", false},
+        {{"permissoes", "--papel", QString(31, QLatin1Char('a'))}, "--papel deve ser um nome", false},
+        {{"permissoes", "--papel", "cozinha", "--banco", "kiv;x"}, "--banco deve ser um nome", false},
+        {{"permissoes", "--papel", "cozinha", "--forma", "mysql"}, "--forma deve ser postgresql, sqlserver ou oracle", false},
         {{"apagaTudo"}, "comando desconhecido: apagaTudo"},
         {{}, "falta o comando", false},
         {{"--conexao", "x", "schema"}, "opção desconhecida: --conexao", false},
@@ -185,6 +202,54 @@ TEST_F(AdminUsage, UsageErrorsExitTwoWithOneLineAndRunNothing)
     EXPECT_EQ(QDir(host.path()).entryList(QDir::Files), QStringList());
 }
 
+// The grants in each database's form: the same rights, the role quoted as that database quotes
+// a name written plainly.
+TEST_F(AdminUsage, PermissionsInEachForm)
+{
+    struct Case { QStringList args; const char *role; const char *table; int others; };
+    // others: the grants not on a table, the schema's (PostgreSQL) or the import's lock (Oracle)
+    const Case cases[] = {
+        {{"permissoes", "--papel", "Cozinha_1"}, "\"cozinha_1\"", " ON PEDIDOKIV TO ", 1},
+        {{"permissoes", "--papel", "Cozinha_1", "--forma", "sqlserver"}, "[Cozinha_1]", " ON dbo.PEDIDOKIV TO ", 0},
+        {{"permissoes", "--papel", "Cozinha_1", "--forma", "oracle"}, "\"COZINHA_1\"", " ON PEDIDOKIV TO ", 1},
+    };
+    QList<int> grants;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProgramRun run = runProgram(admin, c.args, environment(host.path()), {}, 60000);
+        ASSERT_EQ(run.code, 0) << run.describe();
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^GRANT "));
+        const QStringList onTables = lines.filter(QRegularExpression("^GRANT [A-Z, ]+( \\([A-Z, ]+\\))? ON (dbo\\.)?[A-Z]+ TO "));
+        grants << int(onTables.size());
+        EXPECT_EQ(onTables.size() + c.others, lines.size()) << run.describe();
+        for (const QString &line : lines)
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" TO %1;").arg(QString::fromUtf8(c.role)))) << line.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE") + QString::fromUtf8(c.table)))
+            << run.describe();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("GRANT UPDATE (NRPEDIDOKIV, CDFILIALPED) ON "))) << run.describe();
+        // the suite's sales are read, never written but for their marks
+        EXPECT_FALSE(run.out.contains(QRegularExpression("GRANT [A-Z, ]*(INSERT|DELETE)[A-Z, ]* ON (dbo\\.)?(VENDA|ITEMVENDA|ITCOMANDAVEN|PRODUTO) ")))
+            << run.describe();
+    }
+    // the same grants on the tables in every form
+    EXPECT_EQ(grants.count(grants.first()), grants.size()) << grants.first();
+}
+
+// Commands without a database are not asked about --conexao: Qt would warn of an option it was
+// never given.
+TEST_F(AdminUsage, CommandsWithoutADatabaseWarnOfNoOption)
+{
+    const QList<QStringList> lines = {{"parametros", "--pasta", host.filePath("p")}, {"simulate", "--help"},
+                                      {"demo-data", "--help"}, {"parametros", "--help"}};
+    for (const QStringList &args : lines) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ProgramRun run = runProgram(admin, args, environment(host.path()), {}, 60000);
+        EXPECT_EQ(run.code, 0) << run.describe();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("QCommandLineParser"))) << run.describe();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("conexao"))) << run.describe();
+    }
+}
+
 TEST_F(AdminUsage, MissingSqliteFileIsMadeOnlyByTheCommandsThatMakeDatabases)
 {
     for (QStringList args : commands) {
@@ -210,7 +275,8 @@ TEST_F(AdminUsage, MissingSqliteFileIsMadeOnlyByTheCommandsThatMakeDatabases)
     QTemporaryDir folder;
     const ProgramRun run = runProgram(admin, {"getPedidoFinalizado", "0001"}, environment(folder.path()));
     EXPECT_EQ(run.code, 1) << run.describe();
-    EXPECT_TRUE(run.err.contains(folder.filePath(QStringLiteral("kiv.db")) + " não existe")) << run.describe();
+    EXPECT_TRUE(run.err.contains("a pasta do sistema " + folder.path() + " não tem KIVCONEXAO.TXT nem kiv.db"))
+        << run.describe();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 

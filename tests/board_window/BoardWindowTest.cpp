@@ -368,9 +368,32 @@ TEST_P(BoardEntry, PreparedWindowIsRoundedCentredAndHasItsFooter)
     EXPECT_TRUE(env.dialogs().shown.isEmpty()) << shownTexts(env);
 }
 
-TEST_P(BoardEntry, NoFilesAndNoSectorGiveTheNoticeAndASilentEnd)
+TEST_P(BoardEntry, NoParameterFileIsNamedAndTheEntryFails)
 {
     BoardEnvironment env(GetParam());
+    QString retorno = QStringLiteral("antes");
+    QString failure;
+    try {
+        Cli_Ovt05200::ControlePedidos(retorno);
+    } catch (const Platform::SilentAbort &) {
+        failure = QStringLiteral("silent abort");
+    } catch (const Platform::Failure &f) {
+        failure = f.message();
+    }
+    // not the register's missing sector: the file the technician has to write
+    EXPECT_TRUE(failure.contains(QStringLiteral("PARAMETROSKIV.CDS não existe; grave-o com kiv-admin parametros.")))
+        << failure.toStdString();
+    EXPECT_EQ(retorno, QStringLiteral("antes"));
+    EXPECT_EQ(Cli_Ovt05200::frmContrPed, nullptr);
+    EXPECT_FALSE(anyBoardWindowLeft());
+    EXPECT_TRUE(env.dialogs().shown.isEmpty()) << shownTexts(env);
+}
+
+TEST_P(BoardEntry, RegisterWithoutSectorEndsSilentlyWithTheSchemeInTheNotice)
+{
+    BoardEnvironment env(GetParam());
+    env.writeParametros(QStringLiteral("002"));
+    env.writeControleAcess();
     QString retorno = QStringLiteral("antes");
     EXPECT_THROW(Cli_Ovt05200::ControlePedidos(retorno), Platform::SilentAbort);
     EXPECT_EQ(retorno, QStringLiteral("antes"));
@@ -384,20 +407,7 @@ TEST_P(BoardEntry, NoFilesAndNoSectorGiveTheNoticeAndASilentEnd)
     EXPECT_EQ(notice.questionFlag, QStringLiteral("N"));
     EXPECT_EQ(notice.t3, QStringLiteral("N"));
     EXPECT_EQ(notice.messageType, 0);
-    EXPECT_EQ(notice.schemeId, QString());
-}
-
-TEST_P(BoardEntry, RegisterWithoutSectorEndsSilentlyWithTheSchemeInTheNotice)
-{
-    BoardEnvironment env(GetParam());
-    env.writeParametros(QStringLiteral("002"));
-    env.writeControleAcess();
-    QString retorno;
-    EXPECT_THROW(Cli_Ovt05200::ControlePedidos(retorno), Platform::SilentAbort);
-    EXPECT_EQ(Cli_Ovt05200::frmContrPed, nullptr);
-    ASSERT_EQ(env.dialogs().shown.size(), 1) << shownTexts(env);
-    EXPECT_EQ(env.dialogs().shown.first().schemeId, QString::fromLatin1(BoardEnvironment::IdEsquema));
-    EXPECT_TRUE(env.dialogs().shown.first().text.startsWith(QStringLiteral("O caixa deve ter")));
+    EXPECT_EQ(notice.schemeId, QString::fromLatin1(BoardEnvironment::IdEsquema));
 }
 
 TEST_P(BoardEntry, ExitAnsweredNoKeepsTheBoardAndYesReturnsFechaSistema)

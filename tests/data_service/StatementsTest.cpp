@@ -85,6 +85,13 @@ const CatalogueEntry kCatalogue[] = {
     {"acmInsereItensPedidoConjunto", {"P_ITENS"}},
     {"acmUpdItensVendaConjunto", {"P_LINHAS"}},
     {"acmUpdItComandaVenConjunto", {"P_LINHAS"}},
+    {"acmAtualizaQuadro", {"P_CDSETOR", "P_DSVERSAO", "P_NMHOST", "P_DTULTATUOK", "P_DTULTFALHA", "P_DSULTFALHA",
+                           "P_CDFILIAL", "P_CDCAIXA"}},
+    {"acmInsereQuadro", {"P_CDFILIAL", "P_CDCAIXA", "P_CDSETOR", "P_DSVERSAO", "P_NMHOST", "P_DTULTATUOK", "P_DTULTFALHA",
+                         "P_DSULTFALHA"}},
+    {"adqQuadros", {}},
+    {"adqPermissaoTabela", {"P_TABELA", "P_PRIVILEGIO"}},
+    {"adqPermissaoColuna", {"P_TABELA", "P_PRIVILEGIO", "P_COLUNA"}},
 };
 
 const DbKind kAllForms[] = {DbKind::SQLite, DbKind::PostgreSQL, DbKind::SQLServer, DbKind::Oracle};

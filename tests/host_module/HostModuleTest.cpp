@@ -73,6 +73,9 @@ HostRun runHost(const QString &hostDir, const QString &conexao, const QStringLis
 }
 
 enum class Files { Register001, None, WithoutCdCaixa, HugeParameters };
+/// Where the store is named: KIV_CONEXAO, nowhere (the empty host folder), or a connection file
+/// under a name that is not read.
+enum class Store { Named, Nowhere, MisnamedFile };
 
 struct HostCase
 {
@@ -81,6 +84,7 @@ struct HostCase
     int exitCode;
     const char *onStderr; ///< a text the host's standard error holds
     bool boardShown;      ///< the snapshot shows the laid-out board (else the start-up's end)
+    Store store = Store::Named;
 };
 
 class HostEntry : public ::testing::TestWithParam<HostCase> {};
@@ -105,9 +109,17 @@ TEST_P(HostEntry, StatusTextAndSnapshot)
         parametros.write(QByteArray(4096, ' '));
         ASSERT_TRUE(parametros.resize(qint64(224) * 1024 * 1024));
     }
+    if (c.store == Store::MisnamedFile) {
+        QFile misnamed(host.filePath(QStringLiteral("kivconexao.txt")));
+        ASSERT_TRUE(misnamed.open(QIODevice::WriteOnly));
+        misnamed.write(db->connectionString().toUtf8());
+    }
     const QString png = host.filePath(QStringLiteral("board.png"));
 
-    const HostRun run = runHost(host.path(), db->connectionString(), {QStringLiteral("--snapshot"), png});
+    const HostRun run = runHost(host.path(), c.store == Store::Named ? db->connectionString() : QString(),
+                                {QStringLiteral("--snapshot"), png});
+    // no database is made on the way
+    EXPECT_FALSE(QFileInfo::exists(host.filePath(QStringLiteral("kiv.db"))));
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.onStderr))) << run.err.toStdString();
@@ -138,8 +150,14 @@ TEST_P(HostEntry, StatusTextAndSnapshot)
 INSTANTIATE_TEST_SUITE_P(
     Host, HostEntry,
     ::testing::Values(HostCase{"BoardShownAndClosed", Files::Register001, 0, "", true},
-                      HostCase{"NoFilesSectorNoticeSilentEnd", Files::None, 0,
-                               "[dialogo] O caixa deve ter um setor de produção associado", false},
+                      // the missing setup is named, and the kiosk's unit sees a failure
+                      HostCase{"NoParameterFileNamed", Files::None, 1,
+                               "PARAMETROSKIV.CDS não existe; grave-o com kiv-admin parametros", false},
+                      HostCase{"EmptyHostFolderNamesTheMissingStore", Files::None, 1,
+                               "Não há banco de dados configurado: a pasta do sistema", false, Store::Nowhere},
+                      HostCase{"MisnamedConnectionFileNamed", Files::Register001, 1,
+                               "o arquivo kivconexao.txt não é lido: o nome deve ser KIVCONEXAO.TXT", false,
+                               Store::MisnamedFile},
                       HostCase{"FieldMissingFails", Files::WithoutCdCaixa, 1, "CDCAIXA", false},
                       HostCase{"HugeParameterFileRefused", Files::HugeParameters, 1,
                                "PARAMETROSKIV.CDS' não foi lido: tem mais de 4 MB", false}),

@@ -210,6 +210,10 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {library + "/cmake/Pkg_Ovt05200/Pkg_Ovt05200Config.cmake", File},
         {installed("share/kiv/schema/schema_sqlite.sql"), SameAsSource, "suite/schema_sqlite.sql"},
         {installed("share/kiv/schema/schema_postgresql.sql"), SameAsSource, "suite/schema_postgresql.sql"},
+        {installed("share/kiv/schema/board_sqlite.sql"), SameAsSource, "suite/board_sqlite.sql"},
+        {installed("share/kiv/schema/board_postgresql.sql"), SameAsSource, "suite/board_postgresql.sql"},
+        {installed("share/kiv/schema/board_sqlserver.sql"), SameAsSource, "suite/board_sqlserver.sql"},
+        {installed("share/kiv/schema/board_oracle.sql"), SameAsSource, "suite/board_oracle.sql"},
         {installed("share/kiv/schema/history_sqlite.sql"), SameAsSource, "suite/history_sqlite.sql"},
         {installed("share/kiv/schema/history_postgresql.sql"), SameAsSource, "suite/history_postgresql.sql"},
         {installed("share/kiv/schema/history_sqlserver.sql"), SameAsSource, "suite/history_sqlserver.sql"},
@@ -384,7 +388,11 @@ TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
     ASSERT_EQ(compile.code, 0) << compile.describe();
 
     QProcessEnvironment env = freshEnvironment();
-    QTemporaryDir emptyHost; // no parameter file: the board tells the operator and ends silently
+    // register 002 has no production sector: the board tells the operator and ends silently
+    QTemporaryDir emptyHost;
+    const ProgramRun parametros = runProgram(installed("bin/kiv-admin"),
+                                             {"parametros", "--pasta", emptyHost.path(), "--caixa", "002"}, env);
+    ASSERT_EQ(parametros.code, 0) << parametros.describe();
     env.insert("KIV_HOST_DIR", emptyHost.path());
     env.insert("KIV_CONEXAO", "Provider=SQLite;Data Source=" + database);
     env.insert("KIV_DIALOGS", "print");
@@ -403,7 +411,9 @@ TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
     const QString unit = readText(installed("lib/systemd/user/kiv-quadro.service"));
     // Started again when it fails or dies, not when it ends with 0 (the operator left the
     // system) nor with 2 (a command line or module that would fail again).
-    for (const char *line : {"\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
+    // The setup is checked before each start: what is wrong goes to the journal in its words.
+    for (const char *line : {"\nExecStartPre=-/usr/bin/kiv-admin verificar\n",
+                             "\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
                              "\nRestartPreventExitStatus=2\n"})
         EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
 

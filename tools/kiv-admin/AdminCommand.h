@@ -33,7 +33,8 @@ struct AdminCommand
 {
     enum Value { Flag, Text, Count, Integer, Date }; ///< Count: a whole number from 0 on
     enum Need { Optional, Required };
-    enum class Database { None, Existing, Makes };
+    /// Checks: takes --conexao and looks at the store itself (a missing one is a finding).
+    enum class Database { None, Existing, Makes, Checks };
 
     struct Argument
     {

@@ -11,6 +11,7 @@
 #include "support/ConnectionString.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -144,6 +145,30 @@ const AdminCommand verifPedidoCommand(
         });
     });
 
+/// The values setUpdStatusVenda stores, checked before anything runs: a status outside the five
+/// codes or a time that is not HHMMSS would take the order off every list.
+void checkOrderNumber(const AdminArgs &args, const QString &pedido)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
+    if (!number.match(pedido).hasMatch())
+        args.usageError(QStringLiteral("PEDIDO deve ser o número do pedido, só algarismos, não \"%1\"").arg(pedido));
+}
+
+void checkStatusValues(const AdminArgs &args)
+{
+    const QStringList &words = args.arguments();
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
+    checkOrderNumber(args, words[1]);
+    if (words[2].size() != 1 || !QStringLiteral("12345").contains(words[2]))
+        args.usageError(QStringLiteral("SITUACAO deve ser 1, 2, 3, 4 ou 5, não \"%1\"").arg(words[2]));
+    static const QRegularExpression time(QStringLiteral("^[0-9]{2}[0-5][0-9][0-5][0-9]$"));
+    if (!time.match(words[3]).hasMatch())
+        args.usageError(QStringLiteral("TEMPO deve ser o tempo decorrido HHMMSS (001500 para 15 minutos), não \"%1\"")
+                            .arg(words[3]));
+    if (words.size() > 4 && !number.match(words[4]).hasMatch())
+        args.usageError(QStringLiteral("ITEM deve ser o número do item, só algarismos, não \"%1\"").arg(words[4]));
+}
+
 const AdminCommand setUpdStatusVendaCommand(
     {.name = "setUpdStatusVenda",
      .summary = "grava a situação e o tempo de um pedido; com ITEM, como o cozinheiro: só se nenhum item depois "
@@ -151,16 +176,25 @@ const AdminCommand setUpdStatusVendaCommand(
      .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"},
                    {"SITUACAO", "1 em andamento, 2 em espera, 3 atrasado, 4 finalizado, 5 atenção"},
                    {"TEMPO", "o tempo decorrido, HHMMSS"},
-                   {"ITEM", "o último item do pedido que o quadro mostrou", Command::Optional}}},
+                   {"ITEM", "o último item do pedido que o quadro mostrou", Command::Optional}},
+     .check = checkStatusValues},
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
+        const QString notThere = QStringLiteral("kiv-admin: o pedido %1 da filial %2 não existe ou já está finalizado; "
+                                                "nada foi gravado")
+                                     .arg(words[1], words[0]);
         return guarded([&] {
-            if (words.size() < 5)
-                return report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3]));
-            bool boNovosItens = false;
+            if (words.size() < 5) {
+                bool boAlterado = false;
+                const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], boAlterado));
+                return code == 0 && !boAlterado ? fail(notThere) : code;
+            }
+            Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
             const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], words[4],
-                                                                    boNovosItens));
-            if (code == 0 && boNovosItens)
+                                                                    alteracao));
+            if (code == 0 && alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                return fail(notThere);
+            if (code == 0 && alteracao == Srv_Ovt05200::Alteracao::NovosItens)
                 adminOut() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
             return code;
         });
@@ -208,10 +242,19 @@ const AdminCommand getPedidoFinalizadoCommand(
 const AdminCommand setStatusPedidoRecCommand(
     {.name = "setStatusPedidoRec",
      .summary = "traz de volta um pedido finalizado da filial",
-     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"}}},
+     .arguments = {{"FILIAL", "a filial"}, {"PEDIDO", "o número do pedido"}},
+     .check = [](const AdminArgs &args) { checkOrderNumber(args, args.arguments()[1]); }},
     [](const AdminArgs &args) {
         const QStringList &words = args.arguments();
-        return guarded([&] { return report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1])); });
+        return guarded([&] {
+            bool boAlterado = false;
+            const int code = report(Srv_Ovt05200::setStatusPedidoRec(words[0], words[1], boAlterado));
+            if (code == 0 && !boAlterado)
+                return fail(QStringLiteral("kiv-admin: o pedido %1 da filial %2 não existe ou não está finalizado; nada "
+                                           "foi gravado")
+                                .arg(words[1], words[0]));
+            return code;
+        });
     });
 
 const AdminCommand getPromCombinadaCommand(

@@ -46,16 +46,30 @@ int withDatabase(const std::function<void(Platform::Connection &, QString &done)
 
 const AdminCommand schema(
     {.name = "schema",
-     .summary = "cria as tabelas num banco de dados vazio; num banco do quadro sem o histórico, as tabelas do histórico",
+     .summary = "cria as tabelas num banco de dados vazio; num banco da suíte, só as do quadro; num banco do quadro "
+                "sem o histórico ou sem a tabela dos batimentos, as que faltam",
      .database = Command::Database::Makes},
     [](const AdminArgs &) {
         return withDatabase([](Platform::Connection &c, QString &done) {
-            if (Suite::isEmpty(c))
+            if (Suite::isEmpty(c)) {
                 Suite::createSchema(c);
-            else if (Suite::createHistory(c))
-                done = QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
-            else
+                return;
+            }
+            // the suite's own database: the board's tables beside its own
+            if (Suite::createBoardTables(c)) {
+                done = QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
+                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+                return;
+            }
+            // a board's store made before a part of it: the part is added
+            QStringList made;
+            if (Suite::createHistory(c))
+                made << QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+            if (Suite::createHeartbeat(c))
+                made << QStringLiteral("Tabela dos batimentos dos quadros criada (KIVQUADRO).");
+            if (made.isEmpty())
                 Suite::createSchema(c);  // every table is there: says so
+            done = made.join(QLatin1Char(' '));
         }, QStringLiteral("Tabelas criadas."));
     });
 

@@ -196,16 +196,6 @@ QString commandHelp(const AdminCommand::Definition &definition, const QList<QCom
                                   {QStringLiteral("Opções:"), CommandLine::optionRows(options)}});
 }
 
-/// A SQLite file that the connection string names and that does not exist: empty when there is
-/// none. Opening it would make an empty database.
-QString missingSqliteFile()
-{
-    const Platform::Connection::Settings settings = Support::parseConnectionString(Support::_GetStringConexKiv());
-    if (settings.driver != QLatin1String("QSQLITE") || QFileInfo::exists(settings.databaseName))
-        return {};
-    return settings.databaseName;
-}
-
 int run(const AdminCommand::Entry &entry, const QStringList &words)
 {
     const AdminCommand::Definition &definition = entry.definition;
@@ -233,7 +223,9 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
     try {
         const AdminArgs args(definition, parser);
         // An empty string would quietly mean "no string given" and reach another database.
-        if (args.isSet(QStringLiteral("conexao")) && args.value(QStringLiteral("conexao")).trimmed().isEmpty())
+        // (only a command that takes --conexao is asked about it: Qt warns of an option it does not know)
+        const bool takesConexao = definition.database != AdminCommand::Database::None;
+        if (takesConexao && args.isSet(QStringLiteral("conexao")) && args.value(QStringLiteral("conexao")).trimmed().isEmpty())
             return usage(QStringLiteral("--conexao precisa da string de conexão"), synopsis);
         if (const QString failure = HostFolder::applyDefault(); !failure.isEmpty()) {
             adminErr() << "kiv-admin: " << failure << Qt::endl;
@@ -242,15 +234,16 @@ int run(const AdminCommand::Entry &entry, const QStringList &words)
         if (definition.database != AdminCommand::Database::None) {
             if (args.isSet(QStringLiteral("conexao")))
                 qputenv("KIV_CONEXAO", args.value(QStringLiteral("conexao")).toUtf8());
-            if (const QString unopenable = HostFolder::unopenableSqliteStore(); !unopenable.isEmpty()) {
+            const QString unopenable = definition.database == AdminCommand::Database::Checks
+                                           ? QString() : HostFolder::unopenableSqliteStore();
+            if (!unopenable.isEmpty()) {
                 adminErr() << "kiv-admin: " << unopenable << Qt::endl;
                 return 1;
             }
             if (definition.database == AdminCommand::Database::Existing) {
-                const QString missing = missingSqliteFile();
-                if (!missing.isEmpty()) {
-                    adminErr() << "kiv-admin: o banco de dados SQLite " << missing
-                          << " não existe; crie-o com kiv-admin schema ou kiv-admin demo-data" << Qt::endl;
+                // opening it would make an empty database
+                if (const QString missing = Support::missingStore(); !missing.isEmpty()) {
+                    adminErr() << "kiv-admin: " << missing << Qt::endl;
                     return 1;
                 }
             }

@@ -643,3 +643,34 @@ UPDATE ITCOMANDAVEN IT SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV
   FROM jsonb_to_recordset(CAST(:P_LINHAS AS jsonb)) AS V(CDFILIAL VARCHAR, NRPEDIDOKIV VARCHAR, NRVENDAREST VARCHAR, NRCOMANDA VARCHAR, NRPRODCOMVEN VARCHAR)
  WHERE IT.CDFILIAL = V.CDFILIAL AND IT.NRVENDAREST = V.NRVENDAREST AND IT.NRCOMANDA = V.NRCOMANDA
    AND IT.NRPRODCOMVEN = V.NRPRODCOMVEN
+
+-- @acmAtualizaQuadro
+-- the heartbeat of a board (branch and register): what it last managed and failed, at the
+-- database's time, so that every board's age reads on one clock
+UPDATE KIVQUADRO
+   SET CDSETOR = :P_CDSETOR, DSVERSAO = :P_DSVERSAO, NMHOST = :P_NMHOST, DTULTATUOK = :P_DTULTATUOK,
+       DTULTFALHA = :P_DTULTFALHA, DSULTFALHA = :P_DSULTFALHA, DTBATIDA = LOCALTIMESTAMP(0)
+ WHERE CDFILIAL = :P_CDFILIAL AND CDCAIXA = :P_CDCAIXA
+
+-- @acmInsereQuadro
+-- the first heartbeat of a board
+INSERT INTO KIVQUADRO (CDFILIAL, CDCAIXA, CDSETOR, DSVERSAO, NMHOST, DTULTATUOK, DTULTFALHA, DSULTFALHA, DTBATIDA)
+VALUES (:P_CDFILIAL, :P_CDCAIXA, :P_CDSETOR, :P_DSVERSAO, :P_NMHOST, :P_DTULTATUOK, :P_DTULTFALHA, :P_DSULTFALHA, LOCALTIMESTAMP(0))
+
+-- @adqQuadros
+-- every board's last heartbeat, with its age in seconds on the database's clock
+SELECT CDFILIAL AS "CDFILIAL", CDCAIXA AS "CDCAIXA", CDSETOR AS "CDSETOR", DSVERSAO AS "DSVERSAO", NMHOST AS "NMHOST", DTULTATUOK AS "DTULTATUOK", DTULTFALHA AS "DTULTFALHA", DSULTFALHA AS "DSULTFALHA", DTBATIDA AS "DTBATIDA",
+       CAST(EXTRACT(EPOCH FROM (LOCALTIMESTAMP(0) - DTBATIDA)) AS INTEGER) AS "QTSEGUNDOS"
+  FROM KIVQUADRO
+ ORDER BY CDFILIAL, CDCAIXA
+
+-- @adqPermissaoTabela
+-- whether the session may do P_PRIVILEGIO ("SELECT", "INSERT", ...) to table P_TABELA, directly
+-- or through a role it belongs to; the name is a value, looked up as an unquoted name would be
+SELECT CASE WHEN has_table_privilege(CAST(:P_TABELA AS TEXT), CAST(:P_PRIVILEGIO AS TEXT)) THEN 1 ELSE 0 END AS "TEM"
+
+-- @adqPermissaoColuna
+-- the same for column P_COLUNA of the table (an UPDATE of the staging marks)
+-- (a column's name is taken as it is written: the unquoted names of the tables are lower case)
+SELECT CASE WHEN has_column_privilege(CAST(:P_TABELA AS TEXT), LOWER(CAST(:P_COLUNA AS TEXT)), CAST(:P_PRIVILEGIO AS TEXT))
+            THEN 1 ELSE 0 END AS "TEM"

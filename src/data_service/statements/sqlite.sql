@@ -701,3 +701,34 @@ UPDATE ITCOMANDAVEN SET CDFILIALPED = V.CDFILIAL, NRPEDIDOKIV = V.NRPEDIDOKIV
        IN (SELECT CDFILIAL, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN FROM V)
    AND ITCOMANDAVEN.CDFILIAL = V.CDFILIAL AND ITCOMANDAVEN.NRVENDAREST = V.NRVENDAREST
    AND ITCOMANDAVEN.NRCOMANDA = V.NRCOMANDA AND ITCOMANDAVEN.NRPRODCOMVEN = V.NRPRODCOMVEN
+
+-- @acmAtualizaQuadro
+-- the heartbeat of a board (branch and register): what it last managed and failed, at the
+-- database's time, so that every board's age reads on one clock
+UPDATE KIVQUADRO
+   SET CDSETOR = :P_CDSETOR, DSVERSAO = :P_DSVERSAO, NMHOST = :P_NMHOST, DTULTATUOK = :P_DTULTATUOK,
+       DTULTFALHA = :P_DTULTFALHA, DSULTFALHA = :P_DSULTFALHA, DTBATIDA = datetime('now','localtime')
+ WHERE CDFILIAL = :P_CDFILIAL AND CDCAIXA = :P_CDCAIXA
+
+-- @acmInsereQuadro
+-- the first heartbeat of a board
+INSERT INTO KIVQUADRO (CDFILIAL, CDCAIXA, CDSETOR, DSVERSAO, NMHOST, DTULTATUOK, DTULTFALHA, DSULTFALHA, DTBATIDA)
+VALUES (:P_CDFILIAL, :P_CDCAIXA, :P_CDSETOR, :P_DSVERSAO, :P_NMHOST, :P_DTULTATUOK, :P_DTULTFALHA, :P_DSULTFALHA, datetime('now','localtime'))
+
+-- @adqQuadros
+-- every board's last heartbeat, with its age in seconds on the database's clock
+SELECT CDFILIAL AS CDFILIAL, CDCAIXA AS CDCAIXA, CDSETOR AS CDSETOR, DSVERSAO AS DSVERSAO, NMHOST AS NMHOST, DTULTATUOK AS DTULTATUOK, DTULTFALHA AS DTULTFALHA, DSULTFALHA AS DSULTFALHA, DTBATIDA AS DTBATIDA,
+       CAST(ROUND((julianday('now','localtime') - julianday(DTBATIDA)) * 86400) AS INTEGER) AS QTSEGUNDOS
+  FROM KIVQUADRO
+ ORDER BY CDFILIAL, CDCAIXA
+
+-- @adqPermissaoTabela
+-- whether the session may do P_PRIVILEGIO to table P_TABELA: SQLite has no grants, whoever may
+-- write the file may do every statement to a table that is there
+SELECT CASE WHEN EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND UPPER(name) = UPPER(:P_TABELA))
+             AND :P_PRIVILEGIO IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE') THEN 1 ELSE 0 END AS TEM
+
+-- @adqPermissaoColuna
+-- the same for column P_COLUNA of the table, which must be there
+SELECT CASE WHEN EXISTS (SELECT 1 FROM pragma_table_info(:P_TABELA) WHERE UPPER(name) = UPPER(:P_COLUNA))
+             AND :P_PRIVILEGIO IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE') THEN 1 ELSE 0 END AS TEM
