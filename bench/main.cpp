@@ -10,8 +10,11 @@
 //     sale to screen at rush (--sem-vigia: with the refresh timer alone, for comparison)
 //   kiv-bench drop --kind K --name DB --work DIR
 //   kiv-bench report --in RESULTS.csv [--tela SALE-TO-SCREEN.csv] --out DIR
+//   kiv-bench estimativa --kind K --name DB --work DIR   the pickup screen's wait estimate against
+//     the finished orders' times: one CSV line (orders,estimated,median_error,p90_error,median_actual)
 #include "BenchDatabase.h"
 #include "BenchReport.h"
+#include "EstimateBench.h"
 #include "RefreshBench.h"
 #include "SaleToScreenBench.h"
 
@@ -71,6 +74,14 @@ int run(const QStringList &args)
         int missed = BenchReport::write(option(args, QStringLiteral("in")), option(args, QStringLiteral("out")));
         missed += SaleToScreenBench::appendSection(option(args, QStringLiteral("tela")), option(args, QStringLiteral("out")));
         return missed > 0 ? 3 : 0;
+    }
+    if (command == QLatin1String("estimativa")) {
+        const BenchDatabase db = database(args);
+        qputenv("KIV_CONEXAO", db.connectionString().toUtf8());
+        const EstimateBench::Result r = EstimateBench::run(QStringLiteral("0001"));
+        QTextStream(stdout) << r.orders << ',' << r.estimated << ',' << fixed(r.medianError) << ',' << fixed(r.p90Error)
+                            << ',' << fixed(r.medianActual) << Qt::endl;
+        return 0;
     }
     if (command == QLatin1String("tela")) {
         const BenchDatabase db = database(args);

@@ -17,6 +17,7 @@
 #   BENCH_LINES_PER_DAY  sale lines of a day of history (5000)
 #   BENCH_SALES       sales timed from commit to screen at rush, per database (20; 0 for none)
 #   BENCH_OUT         where the report goes (bench/results)
+#   BENCH_PAINEL      0 skips the pickup screen's benchmarks (bench/painel.py: latest-painel.md)
 #   BENCH_KEEP        1 keeps the work folder: the databases, each scenario's floor copy and its
 #                     replay script floor-*/refresh.sql, with its limit floor-*/limit.sql (the
 #                     PostgreSQL ones last as long as the server)
@@ -149,6 +150,11 @@ done
 status=0
 "$BENCH" report --in "$RESULTS" --tela "$SALE_TO_SCREEN" --out "$OUT" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || exit "$status"
+# the pickup screen: finish to TV, 100 open pages, the wait estimate's error (BENCH_PAINEL=0 skips it)
+if [ "${BENCH_PAINEL:-1}" = 1 ]; then
+  BENCH_OUT="$OUT" BENCH_KINDS="$KINDS" /usr/bin/python3 "$ROOT/bench/painel.py" "$BUILD" >/dev/null ||
+    say "o benchmark da tela de retirada falhou"
+fi
 # the table (refresh, floor and limit side by side) on the terminal too
 sed -n '/^| Database | Scenario/,/^$/p' "$OUT/latest.md" >&2
 say "resultados em $OUT/latest.md, latest.csv, latest.png"

@@ -97,7 +97,8 @@ void createSchema(Platform::Connection &connection)
     connection.open();
     const QStringList statements = statementsOf(schemaResource("schema", connection.kind()))
                                  + statementsOf(schemaResource("board", connection.kind()))
-                                 + statementsOf(schemaResource("history", connection.kind()));
+                                 + statementsOf(schemaResource("history", connection.kind()))
+                                 + statementsOf(schemaResource("delivered", connection.kind()));
     if (tableCount(connection) > 0)
         throw Platform::Failure(hasTables());
     Platform::inTransaction(connection, [&] {
@@ -127,14 +128,31 @@ bool createHistory(Platform::Connection &connection)
     return true;
 }
 
+bool createDelivered(Platform::Connection &connection)
+{
+    connection.open();
+    const QStringList statements = statementsOf(schemaResource("delivered", connection.kind()));
+    if (tableCount(connection, QStringLiteral("ENTREGAKIV")) > 0)
+        return false;
+    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
+        throw Platform::Failure(hasTables());
+    Platform::inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+    return true;
+}
+
 bool createBoardTables(Platform::Connection &connection)
 {
     connection.open();
     const QStringList statements = statementsOf(schemaResource("board", connection.kind()))
-                                 + statementsOf(schemaResource("history", connection.kind()));
+                                 + statementsOf(schemaResource("history", connection.kind()))
+                                 + statementsOf(schemaResource("delivered", connection.kind()));
     // the suite's sale lines are there, none of the board's tables is
     if (tableCount(connection, QStringLiteral("ITCOMANDAVEN")) == 0 || tableCount(connection, QStringLiteral("PEDIDOKIV")) > 0
-        || tableCount(connection, QStringLiteral("PEDIDOKIVHIST")) > 0 || tableCount(connection, QStringLiteral("KIVQUADRO")) > 0)
+        || tableCount(connection, QStringLiteral("PEDIDOKIVHIST")) > 0 || tableCount(connection, QStringLiteral("KIVQUADRO")) > 0
+        || tableCount(connection, QStringLiteral("ENTREGAKIV")) > 0)
         return false;
     Platform::inTransaction(connection, [&] {
         for (const QString &sql : statements)

@@ -18,6 +18,11 @@ void createSchema(Platform::Connection &connection);
 /// createSchema does) or with one history table only, and changes nothing.
 bool createHistory(Platform::Connection &connection);
 
+/// Creates the table of the deliveries at the pickup counter (ENTREGAKIV) on a database that has
+/// the staging tables and not that table, in one transaction. False when it is there already.
+/// Raises a Failure on a database without the staging tables, and changes nothing.
+bool createDelivered(Platform::Connection &connection);
+
 /// Creates the boards' heartbeat table (KIVQUADRO) on a database that has the staging tables of
 /// the board and not the heartbeat (one made before it existed). False when it is there already.
 /// Raises a Failure on a database without the staging tables, and changes nothing.

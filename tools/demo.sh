@@ -8,7 +8,8 @@
 # on them in demo/relatorio, the host's
 # parameter and operator files for register 001, which has a production sector. Keeps the sales
 # simulator writing orders in the background while the board is open (not for a snapshot), and
-# opens the board. The board closes with keypad 1 then Enter, or the red X.
+# opens the board beside the customers' pickup screen (kiv-painel on 127.0.0.1:8470). The board
+# closes with keypad 1 then Enter, or the red X.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -64,11 +65,12 @@ rm -f "$DEMO/kiv.db" "$DEMO/kiv.db-wal" "$DEMO/kiv.db-shm"
 "$ADMIN" parametros --pasta "$DEMO" --filial 0001 --loja 001 --caixa 001
 
 SIMULATOR=""
+PAINEL=""
 stop_simulator() {
-  if [ -n "$SIMULATOR" ]; then
-    kill "$SIMULATOR" 2>/dev/null || true
-    wait "$SIMULATOR" 2>/dev/null || true
-  fi
+  for pid in $SIMULATOR $PAINEL; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
 trap stop_simulator EXIT
 # The speed-of-service report on the week.
@@ -86,6 +88,15 @@ if [ -n "$SNAPSHOT" ]; then
 else
   "$ADMIN" simulate --intervalo 20 --quantidade 2 >"$DEMO/simulador.log" 2>&1 &
   SIMULATOR=$!
+  # The customers' pickup screen beside the board, on this computer only; a PIN of this demo
+  # for its counter page (none is built in).
+  if PAINEL_BIN="$(find_tool kiv-painel 2>/dev/null)"; then
+    PIN="$(od -An -N4 -tu4 /dev/urandom | tr -dc 0-9 | head -c 6)"
+    (umask 077 && printf 'filial=0001\ncaixa=001\npin=%06d\n' "$((10#$PIN % 1000000))" >"$DEMO/KIVPAINEL.INI")
+    "$PAINEL_BIN" --porta "${KIV_DEMO_PORTA:-8470}" >"$DEMO/painel.log" 2>&1 &
+    PAINEL=$!
+    echo "demo: tela de retirada em http://127.0.0.1:${KIV_DEMO_PORTA:-8470}/, balcão em /balcao (PIN em $DEMO/KIVPAINEL.INI)" >&2
+  fi
   echo "demo: o quadro fecha com 1 e Enter no teclado numérico, ou no X vermelho" >&2
   "$HOST"
 fi

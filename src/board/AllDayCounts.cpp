@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace Cli_Ovt05200 {
 
@@ -72,52 +73,131 @@ template <typename T> void porQuantidade(QList<T> &itens)
 AllDayCounts AllDayCounts::of(const Platform::DataPacket &pedidos, const Platform::DataPacket &promCombinada,
                               const Platform::DataPacket &prodCombinado)
 {
-    // The components of each combination line, as the assembly finds them: a table-service
-    // combination by tab and combination number, a counter or table sale by its sale and item.
-    QHash<QString, QStringList> promocoes, produtosCombinados;
+    // The components of each tab line, by tab and combination number, with the quantity stored
+    // for the whole line; those of a counter sale, which name no line of it, by the sale.
+    struct Componente
+    {
+        QString nome;
+        QVariant quantidade;
+    };
+    QHash<QString, QList<Componente>> promocoes;
+    QHash<QString, QStringList> componentesDaVenda;
     const Linhas prom(promCombinada);
     for (int r = 0; r < prom.size(); ++r)
-        promocoes[chave({prom.texto(r, "NRCOMANDA"), prom.texto(r, "NRPRODCOMVEN")})] << prom.texto(r, "NMPRODUTO");
+        promocoes[chave({prom.texto(r, "NRCOMANDA"), prom.texto(r, "NRPRODCOMVEN")})].append(
+            {prom.texto(r, "NMPRODUTO"), prom.valor(r, "QTPROCOMEST")});
     const Linhas prod(prodCombinado);
-    for (int r = 0; r < prod.size(); ++r)
-        produtosCombinados[chave({prod.texto(r, "CDFILIAL"), prod.texto(r, "CDCAIXA"), prod.texto(r, "NRSEQVENDA"),
-                                  prod.texto(r, "NRSEQUITVEND")})]
-            << prod.texto(r, "NMPRODUTO");
+    for (int r = 0; r < prod.size(); ++r) {
+        if (prod.texto(r, "CDCAIXA").isEmpty())
+            continue; // a tab line's, found above
+        // every line of a sale lists all of the sale's components: each once
+        QStringList &nomes = componentesDaVenda[chave(
+            {prod.texto(r, "CDFILIAL"), prod.texto(r, "CDCAIXA"), prod.texto(r, "NRSEQVENDA")})];
+        if (!nomes.contains(prod.texto(r, "NMPRODUTO")))
+            nomes << prod.texto(r, "NMPRODUTO");
+    }
 
     struct Soma
     {
         Produto produto;
         QSet<QString> pedidos;
-        QHash<QString, double> componentes;
+        QList<AllDayCounts::Componente> componentes;
     };
     QHash<QString, Soma> somas;
+    const auto somaDe = [&](const QString &nome) -> Soma & {
+        Soma &soma = somas[nome];
+        soma.produto.nome = nome;
+        return soma;
+    };
+    const auto conta = [](Soma &soma, const QString &nrPedido, const QDateTime &quando) {
+        soma.pedidos.insert(nrPedido);
+        if (quando.isValid() && (!soma.produto.maisAntigo.isValid() || quando < soma.produto.maisAntigo))
+            soma.produto.maisAntigo = quando;
+    };
+    const auto somaComponente = [](Soma &soma, const QString &nome, const QVariant &quantidade) {
+        auto it = std::find_if(soma.componentes.begin(), soma.componentes.end(),
+                               [&](const AllDayCounts::Componente &c) { return c.nome == nome; });
+        if (it == soma.componentes.end()) {
+            soma.componentes.append({nome, 0, false});
+            it = soma.componentes.end() - 1;
+        }
+        bool ok = false;
+        const double valor = quantidade.isNull() ? 0 : quantidade.toDouble(&ok);
+        if (ok && std::isfinite(valor))
+            it->quantidade += valor;
+        else
+            it->semQuantidade = true; // a part of the sum is unknown: so is the sum
+    };
+
+    // A counter sale's live lines and its order, for its components once per order.
+    struct Venda
+    {
+        QString chave, nrPedido;
+        QDateTime quando;
+        QStringList produtos;
+    };
+    QHash<QString, Venda> vendas;
+    QStringList ordemDasVendas;
+
     const Linhas linhas(pedidos);
     for (int r = 0; r < linhas.size(); ++r) {
         if (linhas.texto(r, "IDSITITPEDKIV") == QLatin1String("C") || !linhas.texto(r, "DTCANCITPED").isEmpty())
             continue;
         const QString nome = linhas.texto(r, "NMPRODUTO");
-        const double quantidade = linhas.valor(r, "QTPRODPEKIV").toDouble();
-        Soma &soma = somas[nome];
-        soma.produto.nome = nome;
-        soma.produto.quantidade += quantidade;
-        soma.pedidos.insert(linhas.texto(r, "NRPEDIDOKIV"));
+        const QString nrPedido = linhas.texto(r, "NRPEDIDOKIV");
+        const QVariant valor = linhas.valor(r, "QTPRODPEKIV");
+        bool numero = false;
+        const double quantidade = valor.isNull() ? 0 : valor.toDouble(&numero);
         const QDateTime quando = dataDe(linhas.valor(r, "DTPEDIDOKIV"));
-        if (quando.isValid() && (!soma.produto.maisAntigo.isValid() || quando < soma.produto.maisAntigo))
-            soma.produto.maisAntigo = quando;
+        Soma &soma = somaDe(nome);
+        if (numero && std::isfinite(quantidade))
+            soma.produto.quantidade += quantidade;
+        else
+            soma.produto.semQuantidade = true;
+        conta(soma, nrPedido, quando);
 
-        QStringList componentes = promocoes.value(chave({linhas.texto(r, "NRCOMANDA"), linhas.texto(r, "NRPRODCOMVEN")}));
-        componentes += produtosCombinados.value(chave({linhas.texto(r, "CDFILIAL"), linhas.texto(r, "CDCAIXA"),
-                                                       linhas.texto(r, "NRSEQVENDA"), linhas.texto(r, "NRSEQUITVEND")}));
-        for (const QString &componente : std::as_const(componentes))
-            if (componente != nome) // the product itself is no component of it
-                soma.componentes[componente] += quantidade;
+        for (const Componente &componente :
+             promocoes.value(chave({linhas.texto(r, "NRCOMANDA"), linhas.texto(r, "NRPRODCOMVEN")})))
+            if (componente.nome != nome) // the product itself is no component of it
+                somaComponente(soma, componente.nome, componente.quantidade);
+
+        if (!linhas.texto(r, "CDCAIXA").isEmpty() && !linhas.texto(r, "NRSEQVENDA").isEmpty()) {
+            const QString venda =
+                chave({linhas.texto(r, "CDFILIAL"), linhas.texto(r, "CDCAIXA"), linhas.texto(r, "NRSEQVENDA")});
+            if (!vendas.contains(nrPedido))
+                ordemDasVendas << nrPedido;
+            Venda &v = vendas[nrPedido];
+            v.chave = venda;
+            v.nrPedido = nrPedido;
+            v.quando = quando;
+            v.produtos << nome;
+        }
+    }
+
+    // A counter sale's components, once per order as its slot lists them, one each (the sale
+    // stores no quantity for them): under its product when the order holds that one product
+    // alone, else as products of their own, since no line of the order is theirs.
+    for (const QString &nrPedido : std::as_const(ordemDasVendas)) {
+        const Venda &v = vendas[nrPedido];
+        QStringList distintos = v.produtos;
+        distintos.removeDuplicates();
+        for (const QString &componente : componentesDaVenda.value(v.chave)) {
+            if (distintos.size() == 1 && componente == distintos.first())
+                continue;
+            if (distintos.size() == 1) {
+                somaComponente(somas[distintos.first()], componente, 1.0);
+            } else {
+                Soma &soma = somaDe(componente);
+                soma.produto.quantidade += 1;
+                conta(soma, nrPedido, v.quando);
+            }
+        }
     }
 
     AllDayCounts counts;
     for (Soma &soma : somas) {
         soma.produto.pedidos = int(soma.pedidos.size());
-        for (auto it = soma.componentes.cbegin(); it != soma.componentes.cend(); ++it)
-            soma.produto.componentes.append({it.key(), it.value()});
+        soma.produto.componentes = soma.componentes;
         porQuantidade(soma.produto.componentes);
         counts.m_produtos.append(soma.produto);
     }

@@ -20,12 +20,14 @@ public:
     struct Componente
     {
         QString nome;
-        double quantidade = 0;
+        double quantidade = 0;     ///< the sum of the quantities stored for it
+        bool semQuantidade = false; ///< one of them is missing or no number: the sum is unknown
     };
     struct Produto
     {
         QString nome;
         double quantidade = 0;
+        bool semQuantidade = false; ///< a line of it holds no quantity: the sum is unknown
         int pedidos = 0;
         QDateTime maisAntigo; ///< DTPEDIDOKIV of the oldest order that has it
         QList<Componente> componentes;
@@ -33,7 +35,9 @@ public:
 
     AllDayCounts() = default;
     /// From the board query's rows and the two combination lookups. Cancelled lines are left
-    /// out; products are sorted by quantity, most first (then by name), components likewise.
+    /// out; products are sorted by quantity, most first (then by name), components likewise. A
+    /// tab line's components count the quantity stored for them (for the whole line); a counter
+    /// sale's, which carry none and name no line, one each per order.
     static AllDayCounts of(const Platform::DataPacket &pedidos, const Platform::DataPacket &promCombinada,
                            const Platform::DataPacket &prodCombinado);
 

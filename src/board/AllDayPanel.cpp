@@ -4,6 +4,7 @@
 #include "board/TimeTexts.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
+#include "support/QuantityText.h"
 #include "support/TextHelpers.h"
 
 #include <QPainter>
@@ -28,12 +29,26 @@ QFont fonte(int pixels, bool bold)
     return f;
 }
 
-QString quantidadeTexto(double quantidade)
+} // namespace
+
+namespace {
+
+/// A row of the counts as the pages cut them: a product's (componente -1) or one of its components'.
+struct Plana
 {
-    // whole units as the slots show them; a fraction keeps one decimal
-    if (std::fabs(quantidade - std::round(quantidade)) < 1e-9)
-        return QString::number(std::llround(quantidade));
-    return QString::number(quantidade, 'f', 1);
+    int produto;
+    int componente;
+};
+
+QList<Plana> planas(const QList<AllDayCounts::Produto> &todos)
+{
+    QList<Plana> rows;
+    for (int p = 0; p < todos.size(); ++p) {
+        rows.append({p, -1});
+        for (int c = 0; c < todos.at(p).componentes.size(); ++c)
+            rows.append({p, c});
+    }
+    return rows;
 }
 
 } // namespace
@@ -56,7 +71,7 @@ void AllDayPanel::mostra(const AllDayCounts &counts)
 {
     m_counts = counts;
     // fewer products now: the page shown is one that still has some
-    while (!m_anteriores.isEmpty() && m_inicio >= m_counts.produtos().size())
+    while (!m_anteriores.isEmpty() && m_inicio >= planas(m_counts.produtos()).size())
         m_inicio = m_anteriores.takeLast();
     update();
 }
@@ -85,53 +100,80 @@ void AllDayPanel::fecha()
     m_anteriores.clear();
 }
 
-QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *mostrados) const
+int AllDayPanel::linhasPorPagina() const
+{
+    return std::max(3, (height() - kTitulo - kCabecalho - kRodape - 2 * kMargem) / kLinha);
+}
+
+QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *proxima) const
 {
     const QDateTime agora = Support::Clock::now();
     const QList<AllDayCounts::Produto> &todos = m_counts.produtos();
-    const int inicio = std::min<int>(m_inicio, todos.size());
-    const int cabem = std::max(1, (height() - kTitulo - kCabecalho - kRodape - 2 * kMargem) / kLinha);
-    QList<Linha> linhas;
-    if (inicio > 0) {
-        linhas.append({false, QStringLiteral("%1 produtos acima").arg(inicio), {}, {}, {}});
-        if (inicio == 1)
-            linhas.last().nome = QStringLiteral("1 produto acima");
-    }
-    int produtos = 0;
-    for (int i = inicio; i < todos.size(); ++i) {
-        const AllDayCounts::Produto &p = todos.at(i);
-        // a product comes whole, with its components, or goes to the count of those left out;
-        // one that alone fills the panel comes cut, not never
-        const int reserva = i + 1 < todos.size() ? 1 : 0;
-        if (produtos > 0 && linhas.size() + 1 + p.componentes.size() > cabem - reserva)
-            break;
+    const QList<Plana> rows = planas(todos);
+    const int total = int(rows.size());
+    const int inicio = std::clamp(m_inicio, 0, total);
+    const int cabem = linhasPorPagina();
+
+    const auto produto = [&](int p, bool continuacao) {
+        const AllDayCounts::Produto &prod = todos.at(p);
         const QString espera =
-            p.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(p.maisAntigo, agora)) : QString();
-        linhas.append({false, p.nome, quantidadeTexto(p.quantidade), QString::number(p.pedidos), espera});
-        for (const AllDayCounts::Componente &c : p.componentes)
-            if (linhas.size() < cabem - reserva)
-                linhas.append({true, c.nome, quantidadeTexto(c.quantidade), {}, {}});
-        ++produtos;
+            prod.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(prod.maisAntigo, agora)) : QString();
+        return Linha{false, continuacao ? prod.nome + QStringLiteral(" (cont.)") : prod.nome,
+                     prod.semQuantidade ? QStringLiteral("—") : Support::quantityText(prod.quantidade),
+                     QString::number(prod.pedidos), espera};
+    };
+    const auto componente = [&](const Plana &r) {
+        const AllDayCounts::Componente &c = todos.at(r.produto).componentes.at(r.componente);
+        return Linha{true, c.nome, c.semQuantidade ? QStringLiteral("—") : Support::quantityText(c.quantidade), {}, {}};
+    };
+
+    QList<Linha> linhas;
+    // the products wholly on the pages before; one whose components go on here is not
+    const int acima = inicio < total ? rows.at(inicio).produto : int(todos.size());
+    if (inicio > 0 && acima > 0)
+        linhas.append({false, acima == 1 ? QStringLiteral("1 produto acima") : QStringLiteral("%1 produtos acima").arg(acima),
+                       {}, {}, {}});
+    // a page that goes on with a product's components names the product again
+    if (inicio < total && rows.at(inicio).componente >= 0)
+        linhas.append(produto(rows.at(inicio).produto, true));
+    const int cabecalho = int(linhas.size());
+
+    // Every row fills the page; when not all that is left fits, its last row counts what is left.
+    int i = inicio;
+    for (; i < total; ++i) {
+        const bool cabeTudo = total - i <= cabem - linhas.size();
+        if (!cabeTudo && linhas.size() >= cabem - 1 && i > inicio) // a page shows one row at least
+            break;
+        const Plana &r = rows.at(i);
+        // a product with components does not stand alone at the foot of a page
+        if (!cabeTudo && r.componente < 0 && !todos.at(r.produto).componentes.isEmpty()
+            && linhas.size() >= cabem - 2 && linhas.size() > cabecalho)
+            break;
+        linhas.append(r.componente < 0 ? produto(r.produto, false) : componente(r));
     }
-    const int depois = int(todos.size()) - inicio - produtos;
-    if (depois > 0)
-        linhas.append({false,
-                       depois == 1 ? QStringLiteral("+1 produto") : QStringLiteral("+%1 produtos").arg(depois), {},
-                       {}, {}});
-    if (mostrados)
-        *mostrados = produtos;
+    if (i < total) {
+        int produtosDepois = 0;
+        for (int k = i; k < total; ++k)
+            produtosDepois += rows.at(k).componente < 0 ? 1 : 0;
+        const int depois = produtosDepois > 0 ? produtosDepois : total - i;
+        const QString que = produtosDepois > 0 ? (depois == 1 ? QStringLiteral("produto") : QStringLiteral("produtos"))
+                                               : (depois == 1 ? QStringLiteral("componente") : QStringLiteral("componentes"));
+        linhas.append({false, QStringLiteral("+%1 %2").arg(depois).arg(que), {}, {}, {}});
+    }
+    if (proxima)
+        *proxima = i;
     return linhas;
 }
 
 void AllDayPanel::pagina(int sentido)
 {
     if (sentido > 0) {
-        int mostrados = 0;
-        linhasQueCabem(&mostrados);
-        if (m_inicio + mostrados >= m_counts.produtos().size())
+        int proxima = 0;
+        linhasQueCabem(&proxima);
+        if (proxima >= planas(m_counts.produtos()).size() || proxima <= m_inicio)
             return;
         m_anteriores.append(m_inicio);
-        m_inicio += mostrados;
+        m_inicio = proxima;
     } else {
         if (m_anteriores.isEmpty())
             return;

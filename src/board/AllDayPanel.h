@@ -31,8 +31,10 @@ public:
     void pagina(int sentido);
 
     /// The rows as painted: "product|quantity|orders|wait" for a product, "  component|quantity"
-    /// for a component of the product above; as many as fit, then "+N produtos" ("+1 produto") when
-    /// some do not; after + turned a page, "N produtos acima" first for those before.
+    /// for a component of the product above; as many as fill the page, then "+N produtos"
+    /// ("+1 produto", or "+N componentes" when only the last product's go on) when some do not;
+    /// after + turned a page, "N produtos acima" first for those before, and the product again,
+    /// "product (cont.)|...", when its components go on.
     QStringList linhas() const;
     /// The clock that keeps the waits up to date (timTotal).
     QTimer *timer() const { return m_timer; }
@@ -46,11 +48,13 @@ private:
         bool componente = false;
         QString nome, quantidade, pedidos, espera;
     };
-    /// The rows from product m_inicio on, and how many products they hold.
-    QList<Linha> linhasQueCabem(int *produtos = nullptr) const;
+    /// The rows of the page from row m_inicio of all the products' and components' rows on, and
+    /// where the next page starts.
+    QList<Linha> linhasQueCabem(int *proxima = nullptr) const;
+    int linhasPorPagina() const;
 
     AllDayCounts m_counts;
-    int m_inicio = 0;          ///< the first product shown
+    int m_inicio = 0;          ///< the first row shown, of the products' and components' rows
     QList<int> m_anteriores;   ///< where the pages before began
     QTimer *m_timer = nullptr;
 };

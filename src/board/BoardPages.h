@@ -12,7 +12,7 @@ class TClickLabel;
 
 /// The orders behind the eight slots, eight at a time: which page the slots show, the top bar's
 /// "Página 2 de 4", and the way back to the first page after a minute without a key. The first
-/// page is the board of the lowest order numbers; a page is chosen again at every assembly, so
+/// page is the board of the oldest orders; a page is chosen again at every assembly, so
 /// that it follows the selected order and never stays past the last order.
 class BoardPages : public QObject
 {

@@ -36,7 +36,9 @@ qsizetype firstCharacterLength(const QString &piece)
 
 QString gridRowLead(const QString &text)
 {
-    static const QRegularExpression lead(QStringLiteral("^(?:[ \\t]+obs: |[ \\t]+|[^ \\t]+[ \\t]{2,})"));
+    // a component's quantity belongs to its lead: its name continues under the name
+    static const QRegularExpression lead(QString::fromUtf8(
+        "^(?:[ \\t]+obs: |[ \\t]+[-+]?[0-9½¼¾—][0-9½¼¾,]*[ \\t]{2,}|[ \\t]+|[^ \\t]+[ \\t]{2,})"));
     const auto match = lead.match(text);
     return match.hasMatch() ? match.captured(0) : QString();
 }

@@ -16,8 +16,8 @@ namespace Cli_Ovt05200 {
 QStringList gridRows(const QString &text, const QFontMetrics &metrics, int width);
 
 /// The lead of a row text, which its continuation rows start after: the leading blanks with
-/// the "obs: " that follows them ("    obs: "), else the leading blanks of a component row
-/// ("    "), else a first word followed by two or more blanks (the quantity of a product row,
+/// the "obs: " that follows them ("    obs: "), else the leading blanks of a component row with
+/// its quantity and the blanks after it ("    2  ", "    "), else a first word followed by two or more blanks (the quantity of a product row,
 /// "2  "); empty for any other text.
 QString gridRowLead(const QString &text);
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "support/QuantityText.h"
 
 namespace Cli_Ovt05200 {
 
-/// A line's quantity as the slot shows it: rounded to a whole number (2.5 gives 3, -2 stays -2);
-/// "—" for a value no sale holds (not a number, infinite, or past the sale columns' 12 whole
-/// digits), so that a broken value shows as broken without spilling over the slot.
-QString quantityText(double quantity);
+/// The board's quantities are the suite's one form of them.
+using Support::quantityText;
 
 } // namespace Cli_Ovt05200

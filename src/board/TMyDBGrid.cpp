@@ -29,8 +29,10 @@ public:
         painter->setBrush(m_grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
         // A row that the grid's bottom edge cuts through its text shows no text: half a line
         // reads as a line that is not there.
-        if (option.rect.top() + TMyDBGrid::TextTop + QFontMetrics(m_grid->font()).height()
-            > m_grid->viewport()->height()) {
+        // So does one that its top edge cuts (the sliver above the last rows at the grid's end).
+        if (option.rect.top() < 0
+            || option.rect.top() + TMyDBGrid::TextTop + QFontMetrics(m_grid->font()).height()
+                   > m_grid->viewport()->height()) {
             painter->fillRect(option.rect, painter->brush());
             painter->restore();
             return;
@@ -51,6 +53,8 @@ private:
 TMyDBGrid::TMyDBGrid(QWidget *parent) : QTableView(parent)
 {
     setItemDelegate(new CellDelegate(this));
+    // scrolled by whole rows, as the toolkit's grid: no row shows cut at the top
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
 int TMyDBGrid::DefaultRowHeight() const
@@ -74,6 +78,34 @@ int TMyDBGrid::rowHeightShowing(int rows) const
 int TMyDBGrid::VisibleRowCount() const
 {
     return qMax(1, viewportHeight() / qMax(1, DefaultRowHeight()));
+}
+
+void TMyDBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    viewport()->update();
+}
+
+int TMyDBGrid::TopRow() const
+{
+    // scrolled to its end, the grid shows the last rows against its foot: a sliver of the row
+    // before them may lie at its top
+    int row = rowAt(0);
+    if (row < 0)
+        return 0;
+    if (rowViewportPosition(row) < 0 && row + 1 < model()->rowCount())
+        ++row;
+    return row;
+}
+
+void TMyDBGrid::setTopRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    int column = 0;
+    while (column < model()->columnCount() - 1 && isColumnHidden(column))
+        ++column;
+    scrollTo(model()->index(row, column), QAbstractItemView::PositionAtTop);
 }
 
 int TMyDBGrid::textWidth() const

@@ -28,6 +28,10 @@ public:
     int rowHeightShowing(int rows) const;
     /// How many whole rows the grid shows at once (at least one).
     int VisibleRowCount() const;
+    /// The first row in view (from 0).
+    int TopRow() const;
+    /// Scrolls so that row (from 0) is the first in view, or as near as the rows go.
+    void setTopRow(int row);
     /// The width in pixels in which a cell shows its text whole: the part of the grid that
     /// neither its parent (a scroll box narrower than the grid) nor its scroll bar covers,
     /// less the text's margins.
@@ -49,6 +53,11 @@ public:
 
     /// The toolkit's grid has no type-ahead search: a typed character moves no row.
     void keyboardSearch(const QString &) override {}
+
+protected:
+    /// Scrolling paints the whole view anew: a row that an edge cut was painted without its
+    /// text, and its pixels moved into view would show the row sliced.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     int viewportHeight() const;

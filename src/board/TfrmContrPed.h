@@ -287,6 +287,9 @@ public:
     /// Pages the selected slot's lines down (sentido > 0) or up by the rows it shows, as its
     /// arrows do, when there are lines that way.
     void PaginaLinhas(int sentido);
+    /// Slot n's grid from row topo (from 0) on, as far as its rows go, with its arrows where rows
+    /// are out of view.
+    void MostraLinhasDesde(int n, int topo);
 
     /// Keypad 0 while the banner of a finish on one Enter is up: the order comes back as it
     /// was, selected. False when there is nothing to undo.

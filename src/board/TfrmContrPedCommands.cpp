@@ -9,6 +9,7 @@
 #include "board/ConnectionBar.h"
 #include "board/FinalizaDireta.h"
 #include "board/LinhasRemovidas.h"
+#include "board/QuantityText.h"
 #include "board/SeloCancelado.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
@@ -93,6 +94,20 @@ QString ultimoItemLido(const Platform::DataPacket &linhas, const QString &stNrPe
 
 /// Largest refresh interval the timer can count, in milliseconds.
 constexpr qint64 MaxIntervalMs = std::numeric_limits<int>::max();
+
+/// The finished orders' lines read as the slots read them: each line's quantity before its
+/// product.
+Platform::DataPacket comQuantidades(Platform::DataPacket packet)
+{
+    const int nome = packet.columnIndex(QStringLiteral("NMPRODUTO"));
+    const int quantidade = packet.columnIndex(QStringLiteral("QTPRODPEKIV"));
+    if (nome < 0 || quantidade < 0)
+        return packet;
+    for (QVariantList &row : packet.rows)
+        if (nome < row.size())
+            row[nome] = quantityText(row.value(quantidade)) + QStringLiteral("  ") + row.value(nome).toString();
+    return packet;
+}
 
 } // namespace
 
@@ -259,10 +274,8 @@ void TfrmContrPed::bbbProdAcimaCol1Click(QObject *Sender)
     const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 16, 16) : QString());
     if (!n)
         return;
-    // A page is the rows the grid shows: seven, three in the tall rows of slot 4.
-    Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    for (int i = 0; i < dbgPedido[n]->VisibleRowCount() && cds->recNo() > 1; ++i)
-        cds->prior();
+    // A page is the rows the grid shows, counted from the first one in view.
+    MostraLinhasDesde(n, dbgPedido[n]->TopRow() - dbgPedido[n]->VisibleRowCount());
 }
 
 void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
@@ -270,10 +283,21 @@ void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
     const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 17, 17) : QString());
     if (!n)
         return;
+    MostraLinhasDesde(n, dbgPedido[n]->TopRow() + dbgPedido[n]->VisibleRowCount());
+}
+
+void TfrmContrPed::MostraLinhasDesde(int n, int topo)
+{
     Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    for (int i = 0; i < dbgPedido[n]->VisibleRowCount() && cds->recNo() < cds->recordCount(); ++i)
-        cds->next();
-    bbbProdAcimaCol[n]->show();
+    const int porPagina = dbgPedido[n]->VisibleRowCount();
+    // the last page ends with the last row: it shows the rows before it, not an empty tail
+    topo = std::clamp(topo, 0, std::max(0, cds->recordCount() - porPagina));
+    if (cds->recordCount() > 0)
+        cds->setRecNo(topo + 1);
+    dbgPedido[n]->setTopRow(topo);
+    // the arrows show where there are rows out of view
+    bbbProdAcimaCol[n]->setVisible(topo > 0);
+    bbbProdAbaixoCol[n]->setVisible(topo + porPagina < cds->recordCount());
 }
 
 void TfrmContrPed::PaginaLinhas(int sentido)
@@ -419,7 +443,7 @@ void TfrmContrPed::MontaMenuRecuperacao()
         const Platform::DataPacket packet =
             Support::MensagemMetodo(Srv_Ovt05200::getPedidoFinalizado(stFilialLogin), true, 0,
                                     QStringLiteral("getPedidoFinalizado"), Unidade, stFilialLogin, QString());
-        cdsRecMenu->loadPacket(packet);
+        cdsRecMenu->loadPacket(comQuantidades(packet));
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
         aviso(e.message(), 3, QString());

@@ -95,6 +95,12 @@ QString statusPorAtraso(const QString &stStatus, QString &stQtMaxPedKiv, const Q
     return {};
 }
 
+/// A line cancelled at the point of sale: its situation, or its cancellation time.
+bool linhaCancelada(ClientDataSet *table)
+{
+    return fieldText(table, "IDSITITPEDKIV") == QLatin1String("C") || !fieldText(table, "DTCANCITPED").isEmpty();
+}
+
 /// What is still to make across the open orders the board read last.
 AllDayCounts contagemDoDia(const TfrmContrPed &w)
 {
@@ -428,14 +434,17 @@ void TfrmContrPed::MontaMenu()
         cdsPedidosGrid[n]->emptyDataSet();
     stlCabecalho.clear();
 
-    // The source in order of its order numbers (a table never loaded has no rows to order).
+    // The source in the order of the slots (a table never loaded has no rows to order).
     const bool temFonte = fonte->active() && fonte->fieldCount() > 0;
     if (!m_boSemBanco)
         pktUltimaLeitura = temFonte ? removidas->semRemovidas(cdsMenu->packet()) : Platform::DataPacket();
     QStringList pedidos;
     if (temFonte) {
         fonte->clearIndexDefs();
-        fonte->addIndex(QStringLiteral("Indice"), QStringLiteral("NRPEDIDOKIV"), true);
+        // Oldest first, by the time each order's clock counts from, then by number: an order
+        // that came in already late (a counter sale paid long after it was opened) is on the
+        // first page, not behind the slots.
+        fonte->addIndex(QStringLiteral("Indice"), QStringLiteral("DTPEDIDOKIV;NRPEDIDOKIV"), true);
         fonte->setIndexName(QStringLiteral("Indice"));
         for (fonte->first(); !fonte->eof(); fonte->next()) {
             const QString nr = fieldText(fonte, "NRPEDIDOKIV");
@@ -499,15 +508,30 @@ void TfrmContrPed::MontaMenu()
             stNrPedidoKiv = fieldText(fonte, "NRPEDIDOKIV");
     }
 
-    // Pass 1: the page's eight orders with all their lines.
+    // Pass 1: the page's eight orders with all their lines, each order's live lines before its
+    // cancelled ones, so that no cancelled line pushes a live one out of the slot's view.
+    struct LinhaDaPagina
+    {
+        int recNo;
+        QString posicao;
+    };
+    QList<LinhaDaPagina> linhasDaPagina, canceladas;
     while (temFonte && !fonte->eof()) {
         const QString nr = fieldText(fonte, "NRPEDIDOKIV");
         if (nr != stNrPedidoKiv) {
+            linhasDaPagina += canceladas;
+            canceladas.clear();
             stIdPosicao = nextSlot(stIdPosicao);
             if (stIdPosicao == QLatin1String("9"))
                 break;
             stNrPedidoKiv = nr;
         }
+        (linhaCancelada(fonte) ? canceladas : linhasDaPagina).append({fonte->recNo(), stIdPosicao});
+        fonte->next();
+    }
+    linhasDaPagina += canceladas;
+    for (const LinhaDaPagina &linha : std::as_const(linhasDaPagina)) {
+        fonte->setRecNo(linha.recNo);
         cdsMenu_Final->append();
         const auto copia = [&](const char *from, const char *to) {
             cdsMenu_Final->fieldByName(QLatin1String(to)).setAsString(fieldText(fonte, from));
@@ -522,7 +546,7 @@ void TfrmContrPed::MontaMenu()
             .setAsFloat(quantidade.isNull() ? std::numeric_limits<double>::quiet_NaN() : quantidade.asFloat());
         const QDateTime dataPedido = fonte->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
         cdsMenu_Final->fieldByName(QStringLiteral("DATA")).setAsDateTime(dataPedido);
-        cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
+        cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(linha.posicao);
         copia("IDSTATUSPEDKIV", "IDSTATUSVENDA");
         copia("CDFILIAL", "CDFILIAL");
         copia("CDCAIXA", "CDCAIXA");
@@ -545,7 +569,6 @@ void TfrmContrPed::MontaMenu()
         copia("NMCONSUMIDOR", "NMCONSUMIDOR");
         copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
         cdsMenu_Final->post();
-        fonte->next();
     }
 
     // The open orders the slots leave out, for the queue label: on a page past the first, the
@@ -576,6 +599,46 @@ void TfrmContrPed::MontaMenu()
         return stPago;
     };
 
+    // A counter sale's components name no line of it (the sale's component table has no line
+    // number): they are listed once, after the order's live lines, not under each line.
+    struct VendaDoPedido
+    {
+        QList<QPair<QString, QString>> linha; ///< the filter that finds the sale's components
+        QStringList produtos;                 ///< the names of its live lines
+        QString situacao;
+        bool pendente = false;
+    } venda;
+    const auto componentesDaVenda = [&] {
+        if (!venda.pendente)
+            return;
+        venda.pendente = false;
+        if (!cdsProdCombinado->active() || cdsProdCombinado->fieldCount() == 0)
+            return;
+        cdsProdCombinado->setFiltered(false);
+        cdsProdCombinado->setFilterEquals(venda.linha);
+        cdsProdCombinado->setFiltered(true);
+        if (cdsProdCombinado->isEmpty())
+            return;
+        const auto escreve = [&](const QString &texto) {
+            ++inIndice;
+            InsereGrid(texto, venda.situacao, stFPosicao, inIndice);
+        };
+        for (cdsProdCombinado->first(); !cdsProdCombinado->eof(); cdsProdCombinado->next()) {
+            const QString componente = fieldText(cdsProdCombinado, "NMPRODUTO");
+            // the product itself is no component of it: an order of that product alone
+            const bool proprio = !venda.produtos.isEmpty()
+                              && std::all_of(venda.produtos.cbegin(), venda.produtos.cend(),
+                                             [&](const QString &p) { return p == componente; });
+            if (!proprio)
+                escreve(QStringLiteral("    ") + componente);
+        }
+        escreve(QString());
+    };
+    const auto finalCancelada = [&] {
+        return fieldText(cdsMenu_Final, "IDSITITPEDKIV") == QLatin1String("C")
+            || !cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).isNull();
+    };
+
     // Pass 2: each order's rows into its slot's table, each line's lateness check.
     while (!cdsMenu_Final->eof()) {
         const QString nr = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
@@ -588,6 +651,7 @@ void TfrmContrPed::MontaMenu()
 
         // The line's rows: product, cancellation, observation, components.
         const QString stSituacao = fieldText(cdsMenu_Final, "IDSITITPEDKIV");
+        const bool cancelada = finalCancelada();
         const QString stNrItem = fieldText(cdsMenu_Final, "NRITPEDIDOKIV");
         const auto insere = [&](const QString &texto) {
             ++inIndice;
@@ -595,8 +659,8 @@ void TfrmContrPed::MontaMenu()
             alertas->linhaEscrita(stFPosicao.toInt(), inIndice, nr, stNrItem);
         };
         const QString nmProduto = fieldText(cdsMenu_Final, "NMPRODUTO");
-        const double quantidade = cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).asFloat();
-        stDados = quantityText(quantidade) + QStringLiteral("  ") + nmProduto.left(50);
+        stDados = quantityText(cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).value())
+                + QStringLiteral("  ") + nmProduto.left(50);
         insere(stDados);
         Platform::Field cancelamento = cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO"));
         if (!cancelamento.isNull() && cancelamento.asDateTime().isValid())
@@ -619,29 +683,33 @@ void TfrmContrPed::MontaMenu()
                     const QString componente = fieldText(cdsPromCombinada, "NMPRODUTO");
                     if (componente == nmProduto)
                         continue;
-                    insere(QStringLiteral("    ") + componente);
+                    // the component's own quantity, for the whole line
+                    const QString lead = QStringLiteral("    ")
+                                       + quantityText(cdsPromCombinada->fieldByName(QStringLiteral("QTPROCOMEST")).value())
+                                       + QStringLiteral("  ");
+                    insere(lead + componente);
+                    // its note under its name, not under the line's
                     const QString obsComponente = fieldText(cdsPromCombinada, "TXPRODCOMVENEST");
                     if (!obsComponente.isEmpty())
-                        insere(QStringLiteral("    obs: ") + obsComponente);
+                        insere(gridRowIndent(lead, QFontMetrics(dbgPedido[stFPosicao.toInt()]->font()))
+                               + QStringLiteral("obs: ") + obsComponente);
                 }
                 insere(QString());
             }
         }
-        if (cdsProdCombinado->active() && cdsProdCombinado->fieldCount() > 0) {
-            cdsProdCombinado->setFiltered(false);
-            // sale numbers repeat across registers: the line's own sale is its branch and register too
-            cdsProdCombinado->setFilterEquals({{QStringLiteral("CDFILIAL"), fieldText(cdsMenu_Final, "CDFILIAL")},
-                                               {QStringLiteral("CDCAIXA"), fieldText(cdsMenu_Final, "CDCAIXA")},
-                                               {QStringLiteral("NRSEQVENDA"), nrSeqVenda},
-                                               {QStringLiteral("NRSEQUITVEND"), nrSeqUitVend}});
-            cdsProdCombinado->setFiltered(true);
-            if (!cdsProdCombinado->isEmpty()) {
-                for (cdsProdCombinado->first(); !cdsProdCombinado->eof(); cdsProdCombinado->next()) {
-                    const QString componente = fieldText(cdsProdCombinado, "NMPRODUTO");
-                    if (componente != nmProduto)
-                        insere(QStringLiteral("    ") + componente);
-                }
-                insere(QString());
+        if (!nrSeqVenda.isEmpty() && !fieldText(cdsMenu_Final, "CDCAIXA").isEmpty()) {
+            if (venda.linha.isEmpty()) {
+                // sale numbers repeat across registers: the sale is its branch and register too
+                venda.linha = {{QStringLiteral("CDFILIAL"), fieldText(cdsMenu_Final, "CDFILIAL")},
+                               {QStringLiteral("CDCAIXA"), fieldText(cdsMenu_Final, "CDCAIXA")},
+                               {QStringLiteral("NRSEQVENDA"), nrSeqVenda},
+                               {QStringLiteral("NRSEQUITVEND"), nrSeqUitVend}};
+                venda.pendente = true;
+                venda.situacao = stSituacao;
+            }
+            if (!cancelada) {
+                venda.produtos << nmProduto;
+                venda.situacao = stSituacao;
             }
         }
 
@@ -669,7 +737,13 @@ void TfrmContrPed::MontaMenu()
         cdsMenu_Final->post();
 
         cdsMenu_Final->next();
-        if (!cdsMenu_Final->eof() && fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv)
+        const bool fimDoPedido = cdsMenu_Final->eof() || fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv;
+        // after the live lines, before the cancelled ones; an order of cancelled lines alone at its end
+        if (fimDoPedido || (!venda.produtos.isEmpty() && finalCancelada()))
+            componentesDaVenda();
+        if (fimDoPedido)
+            venda = VendaDoPedido();
+        if (!cdsMenu_Final->eof() && fimDoPedido)
             stFPosicao = nextSlot(stFPosicao);
     }
 
@@ -863,7 +937,7 @@ void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect
             const BoardAlerts::Marca marca = alertas->marcaDaGrade(slot, lines->valueAt(Column.row(), indice).toInt());
             if (marca == BoardAlerts::Marca::Nova) {
                 painter->setPen(colorRef(BoardAlerts::CorLinhaNova));
-                static const QRegularExpression produto(QStringLiteral("^(\\d+)  "));
+                static const QRegularExpression produto(QStringLiteral("^(\\S+)  "));
                 shown.replace(produto, QStringLiteral("+\\1 "));
             } else if (marca == BoardAlerts::Marca::Cancelada) {
                 QFont riscada = painter->font();

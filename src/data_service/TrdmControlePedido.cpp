@@ -66,6 +66,10 @@ TrdmControlePedido::TrdmControlePedido(QObject *parent)
       acmInsereItensPedidoConjunto(adcControlePedido, QStringLiteral("acmInsereItensPedidoConjunto")),
       acmUpdItensVendaConjunto(adcControlePedido, QStringLiteral("acmUpdItensVendaConjunto")),
       acmUpdItComandaVenConjunto(adcControlePedido, QStringLiteral("acmUpdItComandaVenConjunto")),
+      adqPedidosCliente(adcControlePedido, QStringLiteral("adqPedidosCliente")),
+      adqEntregasCliente(adcControlePedido, QStringLiteral("adqEntregasCliente")),
+      acmEntregaPedido(adcControlePedido, QStringLiteral("acmEntregaPedido")),
+      adqTemposProdutos(adcControlePedido, QStringLiteral("adqTemposProdutos")),
       acmAtualizaQuadro(adcControlePedido, QStringLiteral("acmAtualizaQuadro")),
       acmInsereQuadro(adcControlePedido, QStringLiteral("acmInsereQuadro")),
       adqQuadros(adcControlePedido, QStringLiteral("adqQuadros")),
@@ -116,6 +120,7 @@ QList<Query *> TrdmControlePedido::statements()
             &adqTravaPedidosConjunto, &acmUpdPedidoKivConjunto, &adqTravaTempPedKivConjunto,
             &acmUpdTempPedKivConjunto, &adqUltimosItensPedidos, &acmInserePedidosConjunto,
             &acmInsereItensPedidoConjunto, &acmUpdItensVendaConjunto, &acmUpdItComandaVenConjunto,
+            &adqPedidosCliente, &adqEntregasCliente, &acmEntregaPedido, &adqTemposProdutos,
             &acmAtualizaQuadro, &acmInsereQuadro, &adqQuadros, &adqPermissaoTabela, &adqPermissaoColuna};
 }
 

@@ -128,6 +128,13 @@ public:
     Platform::Query acmUpdItensVendaConjunto;
     Platform::Query acmUpdItComandaVenConjunto;
 
+    /// The pickup screen's reads and the counter's write: the branch's customer orders, their
+    /// deliveries, a delivery, and the preparation times of products.
+    Platform::Query adqPedidosCliente;
+    Platform::Query adqEntregasCliente;
+    Platform::Query acmEntregaPedido;
+    Platform::Query adqTemposProdutos;
+
     /// The board's heartbeat row: written, or made the first time; and every board's, listed.
     Platform::Query acmAtualizaQuadro;
     Platform::Query acmInsereQuadro;

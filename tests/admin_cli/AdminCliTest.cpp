@@ -341,7 +341,7 @@ TEST_F(AdminCliService, StatusAndRecoveryCommands)
     const QList<QStringList> finished = PacketCsv::read(run.out);
     ASSERT_GE(finished.size(), 2) << describe(run);
     EXPECT_EQ(finished.first(),
-              QStringList({"NRPEDIDOKIV", "CHAVE", "DTPEDIDOKIV", "DTULTATU", "IDSTATUSPEDKIV", "NMPRODUTO"}));
+              QStringList({"NRPEDIDOKIV", "CHAVE", "DTPEDIDOKIV", "DTULTATU", "IDSTATUSPEDKIV", "NMPRODUTO", "QTPRODPEKIV"}));
     for (int r = 1; r < finished.size(); ++r) {
         EXPECT_EQ(finished[r].value(0), first);
         EXPECT_EQ(finished[r].value(4), QStringLiteral("4"));

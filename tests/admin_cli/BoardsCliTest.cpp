@@ -105,12 +105,13 @@ TEST_P(BoardsCli, AStoreMadeBeforeTheHeartbeatGetsItFromSchema)
 }
 
 // What a DBA runs on the suite's own database: the suite's tables are there, the board's
-// script and the history's add the rest, and kiv-admin schema then finds nothing missing.
+// script, the history's and the counter deliveries' add the rest, and kiv-admin schema then
+// finds nothing missing.
 TEST_P(BoardsCli, TheBoardsScriptAddsItsTablesBesideTheSuites)
 {
     auto fresh = TestDatabase::createEmpty(GetParam());
     const QString form = GetParam() == DbKind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
-    for (const char *script : {"schema", "board", "history"})
+    for (const char *script : {"schema", "board", "history", "delivered"})
         for (const QString &sql : Suite::scriptStatements(QStringLiteral(KIV_SOURCE_DIR "/suite/%1_%2.sql")
                                                               .arg(QLatin1String(script), form)))
             fresh->exec(sql);
@@ -152,7 +153,7 @@ TEST_P(BoardsCli, SchemaOnTheSuitesDatabaseMakesTheBoardsTablesOnly)
                                 QProcessEnvironment::systemEnvironment(), {}, 60000);
     EXPECT_EQ(run.code, 0) << run.describe();
     EXPECT_EQ(run.out, QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
-                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST).\n"));
+                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST, ENTREGAKIV).\n"));
     EXPECT_EQ(objects(*suite), objects(*db));
     EXPECT_GT(objects(*suite).size(), suiteOnly.size());
 }

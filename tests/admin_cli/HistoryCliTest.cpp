@@ -93,6 +93,18 @@ TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
     EXPECT_TRUE(run.err.contains(QStringLiteral("já contém tabelas"))) << run.describe();
 }
 
+TEST_P(HistoryCli, AStoreMadeBeforeTheCounterDeliveriesGetsTheirTableFromSchema)
+{
+    db->exec(QStringLiteral("DROP TABLE ENTREGAKIV"));
+    ProgramRun run = kivAdmin({"schema"});
+    EXPECT_EQ(run.code, 0) << run.describe();
+    EXPECT_EQ(run.out, QStringLiteral("Tabela das entregas no balcão criada (ENTREGAKIV).\n"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ENTREGAKIV")), 0);
+    run = kivAdmin({"schema"});
+    EXPECT_EQ(run.code, 1) << run.describe();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("já contém tabelas"))) << run.describe();
+}
+
 TEST_P(HistoryCli, HistoricoPrunesUpToTheDayIncludedOfOneBranchOrOfAll)
 {
     stage("0001", "0000000001", "2026-03-09 23:59");

@@ -198,6 +198,28 @@ TEST(SpeedReportFilesText, NamesFromTheDatabaseAreInert)
     EXPECT_TRUE(page.contains(QStringLiteral("<td>=HYPERLINK(&quot;http://x/&quot;;&quot;ver&quot;)</td>")));
 }
 
+// The page writes a product's quantity as the board shows it: halves and quarters as fractions,
+// other decimals with a comma.
+TEST(SpeedReportFilesText, QuantitiesReadAsOnTheBoard)
+{
+    SpeedReport::Result result;
+    result.period.filial = QStringLiteral("0001");
+    result.period.de = result.period.ate = QDate(2026, 3, 12);
+    result.now = QDateTime(QDate(2026, 3, 12), QTime(23, 0));
+    const QList<std::pair<double, const char *>> cases = {{12, "12"}, {2.5, "2½"}, {0.75, "¾"}, {1.2, "1,2"},
+                                                          {3.125, "3,125"}};
+    for (const auto &[quantity, shown] : cases)
+        result.products.append({QStringLiteral("P%1").arg(quantity), QStringLiteral("PRODUTO %1").arg(quantity), 1,
+                                quantity, {}});
+    const QString page =
+        SpeedReportFiles::page(result, QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32));
+    for (const auto &[quantity, shown] : cases)
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>PRODUTO %1</td><td class=\"n\">1</td><td class=\"n\">%2</td>")
+                                      .arg(quantity)
+                                      .arg(QString::fromUtf8(shown))))
+            << shown;
+}
+
 struct Expected
 {
     const char *name;
@@ -587,6 +609,7 @@ TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)
         {"adqRelatorioHistoricoAbertosAntes", {"H USING INDEX XPEDIDOKIVHIST_FINAL"}, {"xpedidokivhist_final"}},
         {"adqRelatorioHistoricoSemSetor", {"H USING INDEX XPEDIDOKIVHIST_DATA"}, {"xpedidokivhist_data"}},
         {"adqRelatorioHistoricoDesde", {"H USING COVERING INDEX XPEDIDOKIVHIST_DATA"}, {"xpedidokivhist_data"}},
+        {"adqRelatorioEntregas", {"ENTREGAKIV USING INDEX XENTREGAKIV_PRONTO"}, {}},
     };
     const bool sqlite = GetParam() == DbKind::SQLite;
     if (!sqlite) {
@@ -626,6 +649,28 @@ TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)
                 EXPECT_TRUE(plan.contains(index)) << index.toStdString() << "\n" << plan.toStdString();
         }
     }
+}
+
+TEST_P(SpeedReportFigures, ReadyToDeliveredAtTheCounter)
+{
+    // ready in the period and handed over 1, 2 and 10 minutes later; one ready the day before
+    const struct { const char *chave, *pronto, *entregue; } entregas[] = {
+        {"C|1", "2026-03-10 12:00:00", "2026-03-10 12:01:00"},
+        {"C|2", "2026-03-10 12:10:00", "2026-03-10 12:12:00"},
+        {"B|001|9", "2026-03-11 11:00:00", "2026-03-11 11:10:00"},
+        {"C|3", "2026-03-09 23:59:00", "2026-03-10 00:30:00"},
+    };
+    for (const auto &e : entregas)
+        db->exec(QStringLiteral("INSERT INTO ENTREGAKIV (CDFILIAL, DSCHAVEPEDKIV, DTPRONTOPEDKIV, DTENTREGAKIV, CDCAIXA) "
+                                "VALUES ('0001', :C, :P, :E, '009')"),
+                 {{"C", QString::fromLatin1(e.chave)}, {"P", at(e.pronto)}, {"E", at(e.entregue)}});
+    const SpeedReport::Result result = report({});
+    EXPECT_EQ(result.delivered.count, 3);
+    EXPECT_DOUBLE_EQ(result.delivered.median, 2.0);
+    EXPECT_NEAR(result.delivered.p90, 8.4, 1e-9);  // between 2 and 10 minutes, at 0.8 of the way
+    EXPECT_TRUE(SpeedReportFiles::summary(result).contains(
+        QStringLiteral("do pronto à entrega no balcão mediana 2,0 min e 90% até 8,4 min (3 entregas)")))
+        << SpeedReportFiles::summary(result).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SpeedReportFigures, kBothDatabases, dbKindName);

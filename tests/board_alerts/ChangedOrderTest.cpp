@@ -130,17 +130,17 @@ TEST_P(ChangedOrder, AnAddOnAndACancelledLineAreFlaggedUntilTheOrderIsSelected)
     ASSERT_EQ(itens.size(), 3);
     f.cancelStagedLine(nr, itens[0].value(QStringLiteral("NRITPEDIDOKIV")).toString(), f.now());
     f.refresh();
+    // the cancelled line goes after the live ones, with its cancellation time's row
+    ASSERT_EQ(f.slotRows(1).mid(0, 3), QStringList({"1  SUCO", "1  PUDIM", "1  X-SALADA"}));
     const QList<Marca> depois = marcas(f, 1);
-    ASSERT_GE(depois.size(), 4);
-    EXPECT_EQ(depois[0], Marca::Cancelada);
-    EXPECT_EQ(depois[1], Marca::Cancelada) << "the cancellation time's row";
-    EXPECT_EQ(depois.constLast(), Marca::Nova);
+    ASSERT_EQ(depois.size(), 4);
+    EXPECT_EQ(depois, QList<Marca>({Marca::Nenhuma, Marca::Nova, Marca::Cancelada, Marca::Cancelada}));
     EXPECT_EQ(sons(f), QList<AlertPlayer::Sound>({AlertPlayer::Sound::Changed, AlertPlayer::Sound::Changed}));
 
     // as painted: the cancelled line with a line through it, the add-on in purple
-    const int ultima = int(depois.size()) - 1;
-    const Tinta canceladaMarcada = tinta(f, 1, 0);
-    const Tinta novaMarcada = tinta(f, 1, ultima);
+    const int cancelada = 2, nova = 1;
+    const Tinta canceladaMarcada = tinta(f, 1, cancelada);
+    const Tinta novaMarcada = tinta(f, 1, nova);
 
     // the cook selects the order: seen
     Platform::sendToolkitKey(&w, 102);
@@ -148,8 +148,8 @@ TEST_P(ChangedOrder, AnAddOnAndACancelledLineAreFlaggedUntilTheOrderIsSelected)
     for (Marca m : marcas(f, 1))
         EXPECT_EQ(m, Marca::Nenhuma);
     EXPECT_TRUE(w.alertas->alterados().isEmpty());
-    const Tinta canceladaVista = tinta(f, 1, 0);
-    const Tinta novaVista = tinta(f, 1, ultima);
+    const Tinta canceladaVista = tinta(f, 1, cancelada);
+    const Tinta novaVista = tinta(f, 1, nova);
     EXPECT_GT(canceladaMarcada.corrida, 50) << "no line through the cancelled line";
     EXPECT_LT(canceladaVista.corrida, 30);
     EXPECT_GT(novaMarcada.roxos, 30) << "the new line is not drawn in the change's purple";

@@ -22,17 +22,21 @@ const QColor kInProgress = colorRef(0xFFDC46);
 const QColor kAttention = colorRef(0x00FFFF);
 const QColor kLate = colorRef(0x0000FE);
 
-/// A board of eight recent orders, numbered 1 to 8 by the first refresh, and so on screen.
+/// A board of eight orders, numbered 1 to 8 by the first refresh and older than any that waits
+/// behind them (the slots hold the oldest), and so on screen; their long maximum keeps them from
+/// turning late, while the orders staged after them take the store's 30 minutes.
 void startWithEightOnScreen(BoardFixture &f)
 {
+    f.setStoreMaximum(QStringLiteral("999"));
     for (int n = 1; n <= 8; ++n) {
         BoardFixture::TabLine line;
-        line.time = f.minutesAgo(n);
+        line.time = f.minutesAgo(109 - n);
         line.dsComanda = QStringLiteral("RES %1").arg(n);
         line.nrMesa = QString::number(n);
         f.addTabLine(line);
     }
     f.start();
+    f.setStoreMaximum(QStringLiteral("30"));
 }
 
 /// Orders of those ages after the eight: the next refresh stages them behind the slots.

@@ -196,8 +196,9 @@ TEST(BoardAssembly, CancelledLineShowsItsCancellationTimeAndEveryRowCarriesItsSt
     const QString whenText = Platform::DateTimeText::format(when);
     ASSERT_FALSE(whenText.isEmpty());
     ASSERT_LE(whenText.size(), 20);
-    EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA", whenText, "    obs: sem cebola", "1  SUCO"}));
-    EXPECT_EQ(f.slotStates(1), QStringList({"C", "C", "C", "N"}));
+    // after the live line, which it cannot push out of view
+    EXPECT_EQ(f.slotRows(1), QStringList({"1  SUCO", "1  X-SALADA", whenText, "    obs: sem cebola"}));
+    EXPECT_EQ(f.slotStates(1), QStringList({"N", "C", "C", "C"}));
 }
 
 TEST(BoardAssembly, TabComponentsSkipTheLinesOwnNameAndEndWithABlankRow)
@@ -211,8 +212,16 @@ TEST(BoardAssembly, TabComponentsSkipTheLinesOwnNameAndEndWithABlankRow)
     f.addTabComponent(solo, QStringLiteral("COMBO CASAL"));
     f.start();
 
-    EXPECT_EQ(f.slotRows(1),
-              QStringList({"1  COMBO KIDS", "    BATATA P", "    SUCO", QString::fromUtf8("    obs: sem açúcar"), ""}));
+    const QStringList rows = f.slotRows(1);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({"1  COMBO KIDS", "    1  BATATA P", "    1  SUCO"}));
+    // the component's note starts under the component's name, after its quantity
+    const QString nota = rows[3];
+    EXPECT_EQ(nota.trimmed(), QString::fromUtf8("obs: sem açúcar"));
+    const QFontMetrics metrics(f.window().dbgPedido[1]->font());
+    EXPECT_NEAR(metrics.horizontalAdvance(nota.left(nota.indexOf(QLatin1Char('o')))),
+                metrics.horizontalAdvance(QStringLiteral("    1  ")), metrics.horizontalAdvance(QLatin1Char(' ')));
+    EXPECT_EQ(rows[4], QString());
     EXPECT_EQ(f.slotIndices(1), QList<int>({1, 2, 3, 4, 5}));
     // Every component bore the line's own name: no component row, the blank row all the same.
     EXPECT_EQ(f.slotRows(2), QStringList({"1  COMBO CASAL", ""}));
@@ -771,13 +780,14 @@ TEST(LineDrawing, CancelledGreyNormalBlackOtherInTheGridsColour)
     f.exec("UPDATE ITPEDIDOKIV SET IDSITITPEDKIV = 'N' WHERE NRITPEDIDOKIV = '0000000002'");
     f.refresh();
     auto &w = f.window();
-    ASSERT_EQ(f.slotStates(1), QStringList({"C", "C", "N", ""}));
+    // the cancelled line and its time's row after the live lines
+    ASSERT_EQ(f.slotStates(1), QStringList({"N", "", "C", "C"}));
 
     const QColor red(Qt::red);
-    EXPECT_EQ(drawnColours(w, 1, 0, red), QSet<QRgb>({0x969696}));
-    EXPECT_EQ(drawnColours(w, 1, 1, red), QSet<QRgb>({0x969696}));
-    EXPECT_EQ(drawnColours(w, 1, 2, red), QSet<QRgb>({0x000000}));
-    EXPECT_EQ(drawnColours(w, 1, 3, red), QSet<QRgb>({red.rgb() & 0xFFFFFF}));
+    EXPECT_EQ(drawnColours(w, 1, 0, red), QSet<QRgb>({0x000000}));
+    EXPECT_EQ(drawnColours(w, 1, 1, red), QSet<QRgb>({red.rgb() & 0xFFFFFF}));
+    EXPECT_EQ(drawnColours(w, 1, 2, red), QSet<QRgb>({0x969696}));
+    EXPECT_EQ(drawnColours(w, 1, 3, red), QSet<QRgb>({0x969696}));
 }
 
 } // namespace

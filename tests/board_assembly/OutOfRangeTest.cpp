@@ -1,6 +1,7 @@
-// Values no sale can have (a quantity of 1e308, an order from the year 1) reach the board from
-// sale tables that anyone at a till fills: the slot shows them in its own box, the refresh
-// goes on, and what it stores stays an elapsed-time text.
+// Quantities as they were sold, halves and quarters among them, and values no sale can have (a
+// quantity of 1e308, an order from the year 1) that reach the board from sale tables anyone at a
+// till fills: the slot shows them in its own box, the refresh goes on, and what it stores stays
+// an elapsed-time text.
 #include "common/board/BoardFixture.h"
 
 #include "board/TfrmContrPed.h"
@@ -69,7 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
         ::testing::Values(
             OutOfRangeCase{"Plain", 2, 5, false, "2  X-SALADA", "00h:05min", "000500"},
-            OutOfRangeCase{"RoundedHalfUp", 2.5, 5, false, "3  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"TwoAndAHalf", 2.5, 5, false, "2½  X-SALADA", "00h:05min", "000500"},
+            // halves and quarters as the kitchen reads them, any other fraction with a comma
+            OutOfRangeCase{"Half", 0.5, 5, false, "½  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"Quarter", 0.25, 5, false, "¼  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"ThreeQuarters", 0.75, 5, false, "¾  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"OneAndAHalf", 1.5, 5, false, "1½  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"TwoAndAQuarter", 2.25, 5, false, "2¼  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"ATenth", 0.1, 5, false, "0,1  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"ThreeDecimals", 2.125, 5, false, "2,125  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"AThird", 0.333, 5, false, "0,333  X-SALADA", "00h:05min", "000500"},
+            OutOfRangeCase{"NegativeHalf", -0.5, 5, false, "-½  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Negative", -2, 5, false, "-2  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"NoQuantity", std::numeric_limits<double>::quiet_NaN(), 5, false, "—  X-SALADA", "00h:05min", "000500"},
             OutOfRangeCase{"Huge", 1e308, 5, true, "—  X-SALADA", "00h:05min", "000500"},

@@ -116,8 +116,98 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
     EXPECT_EQ(t.borders(), QList<int>{1}) << "closed, the keys are the board's again";
 }
 
+// Components count the quantity stored for them, not one per unit of their line: components of
+// 2 and 3 on lines of ½ and 2; a counter sale's components, which carry no quantity and name no
+// line, one each per order, under its product when the order holds that product alone.
+TEST_P(AllDay, SumsTheComponentsStoredQuantitiesAndShowsFractionsAsTheSlots)
+{
+    BoardFixture::Options o;
+    o.kind = GetParam();
+    o.qtMaxPedKiv = 300;
+    CommandsTest t(o);
+    BoardFixture &f = *t.board;
+    const auto meia = f.addTabLine(linha(f, QStringLiteral("RES 1"), QStringLiteral("COMBO"), 0.5, 10));
+    f.addTabComponent(meia, QStringLiteral("BATATA"), {}, 2.0);
+    const auto dois = f.addTabLine(linha(f, QStringLiteral("RES 2"), QStringLiteral("COMBO"), 2, 8));
+    f.addTabComponent(dois, QStringLiteral("BATATA"), {}, 3.0);
+    f.addTabComponent(dois, QStringLiteral("MOLHO"), {}, 0.25);
+    f.addTabLine(linha(f, QStringLiteral("RES 3"), QStringLiteral("SOPA"), 0.5, 6));
+    f.addTabLine(linha(f, QStringLiteral("RES 4"), QStringLiteral("SOPA"), 0.25, 6));
+    f.addTabLine(linha(f, QStringLiteral("RES 5"), QStringLiteral("CALDO"), 0.1, 4));
+    f.addTabLine(linha(f, QStringLiteral("RES 6"), QStringLiteral("CALDO"), 0.2, 4));
+    // two counter sales: one of a single product, one of two
+    BoardFixture::CounterSale lanche;
+    lanche.time = f.minutesAgo(3);
+    lanche.items = {BoardFixture::CounterItem{QStringLiteral("LANCHE"), 1, {}, QStringLiteral("01")},
+                    BoardFixture::CounterItem{QStringLiteral("LANCHE"), 1, {}, QStringLiteral("01")}};
+    f.addCounterComponent(f.addCounterSale(lanche), QStringLiteral("FRITAS"));
+    BoardFixture::CounterSale dupla;
+    dupla.time = f.minutesAgo(2);
+    dupla.items = {BoardFixture::CounterItem{QStringLiteral("X-BURGUER"), 1, {}, QStringLiteral("01")},
+                   BoardFixture::CounterItem{QString::fromUtf8("FILÉ"), 1, {}, QStringLiteral("01")}};
+    f.addCounterComponent(f.addCounterSale(dupla), QStringLiteral("FRITAS"));
+    t.start();
+
+    t.press(KpVezes);
+    ASSERT_FALSE(t.w().panTotal->isHidden());
+    EXPECT_EQ(t.w().panTotal->linhas(), QStringList({
+                                            "COMBO|2½|2|00h:10min",
+                                            "  BATATA|5",
+                                            "  MOLHO|¼",
+                                            "LANCHE|2|1|00h:03min",
+                                            "  FRITAS|1",
+                                            QString::fromUtf8("FILÉ|1|1|00h:02min"),
+                                            "FRITAS|1|1|00h:02min",
+                                            "X-BURGUER|1|1|00h:02min",
+                                            "SOPA|¾|2|00h:06min",
+                                            "CALDO|0,3|2|00h:04min",
+                                        }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, AllDay, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
                          [](const auto &info) { return info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL"; });
+
+// Combinations of many components fill the page: a product's components go on at the top of
+// the next page under its name, instead of the product waiting for a page of its own.
+TEST(AllDayPainted, ManyComponentsFillThePage)
+{
+    CommandsTest t;
+    BoardFixture &f = *t.board;
+    for (int p = 1; p <= 4; ++p) {
+        const auto combo = f.addTabLine(linha(f, QStringLiteral("RES %1").arg(p), QStringLiteral("COMBO %1").arg(p), 5 - p, 5));
+        for (int c = 1; c <= 8; ++c)
+            f.addTabComponent(combo, QStringLiteral("ITEM %1-%2").arg(p).arg(c));
+    }
+    t.start();
+    t.press(KpVezes);
+    auto *painel = t.w().panTotal;
+    ASSERT_FALSE(painel->isHidden());
+
+    // every page full to its last row, that row counting what follows; together, every row once
+    QStringList vistas;
+    QList<int> tamanhos;
+    for (int pagina = 0; pagina < 10; ++pagina) {
+        const QStringList rows = painel->linhas();
+        tamanhos << int(rows.size());
+        for (const QString &row : rows)
+            if (!row.endsWith(QStringLiteral("acima")) && !row.startsWith(QLatin1Char('+')) && !row.contains(QStringLiteral("(cont.)")))
+                vistas << row.section(QLatin1Char('|'), 0, 0);
+        if (!rows.constLast().startsWith(QLatin1Char('+')))
+            break;
+        t.press(Tecla::KpMais);
+    }
+    ASSERT_GE(tamanhos.size(), 2);
+    for (int i = 0; i + 1 < tamanhos.size(); ++i)
+        EXPECT_EQ(tamanhos[i], tamanhos[0]) << "page " << i + 1 << " is not full";
+    QStringList esperadas;
+    for (int p = 1; p <= 4; ++p) {
+        esperadas << QStringLiteral("COMBO %1").arg(p);
+        for (int c = 1; c <= 8; ++c)
+            esperadas << QStringLiteral("  ITEM %1-%2").arg(p).arg(c);
+    }
+    EXPECT_EQ(vistas, esperadas);
+    EXPECT_GT(tamanhos[0], 9 + 2) << "the first page holds more than one combination";
+}
 
 TEST(AllDayPainted, CoversTheSlotsInsideTheWindowInLargeType)
 {

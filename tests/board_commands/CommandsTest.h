@@ -79,6 +79,19 @@ public:
         }
     }
 
+    /// The first and last rows (from 0) that slot n's grid shows whole, as its view has them.
+    QPair<int, int> rowsInView(int n)
+    {
+        auto *grid = w().dbgPedido[n];
+        const int rowHeight = grid->rowHeight(0);
+        int first = grid->rowAt(0);
+        if (grid->rowViewportPosition(first) < 0)
+            ++first; // a sliver of a row at the top is no row in view
+        // the last row whose whole height lies in the viewport
+        const int last = grid->rowAt(grid->viewport()->height() - rowHeight);
+        return {first, last < 0 ? grid->model()->rowCount() - 1 : last};
+    }
+
     /// Presses a key where the keyboard's input goes: the focused control, else the window.
     void press(int code)
     {

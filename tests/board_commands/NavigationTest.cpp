@@ -214,7 +214,9 @@ TEST(Keys, Keypad1AsksToLeaveWhileAnOrderIsSelected)
     EXPECT_TRUE(t.w().stRetornoTela_Aux.isEmpty());
 }
 
-TEST(Paging, ArrowsPageTwentyLinesBySeven)
+// A page is what the slot shows: from the rows in view to the seven after them, the last page
+// ending with the last row; each arrow shows only while there are rows out of view its way.
+TEST(Paging, ArrowsPageTwentyLinesByWhatTheSlotShows)
 {
     CommandsTest t;
     t.addLongOrder(QStringLiteral("RES 1"), 20);
@@ -222,22 +224,29 @@ TEST(Paging, ArrowsPageTwentyLinesBySeven)
     TfrmContrPed &w = t.w();
     Platform::ClientDataSet &linhas = *w.cdsPedidosGrid[1];
     ASSERT_EQ(linhas.recordCount(), 20);
+    ASSERT_EQ(w.dbgPedido[1]->VisibleRowCount(), 7);
+    ASSERT_EQ(t.rowsInView(1), qMakePair(0, 6));
     ASSERT_FALSE(w.bbbProdAbaixoCol[1]->isHidden());
     ASSERT_TRUE(w.bbbProdAcimaCol[1]->isHidden());
-    linhas.first();
 
-    for (int expected : {8, 15, 20}) {
-        t.click(w.bbbProdAbaixoCol[1]);
-        EXPECT_EQ(linhas.recNo(), expected);
-        EXPECT_EQ(w.dbgPedido[1]->currentIndex().row(), expected - 1);
-        EXPECT_FALSE(w.bbbProdAcimaCol[1]->isHidden());
-        EXPECT_FALSE(w.bbbProdAbaixoCol[1]->isHidden());
-    }
-    for (int expected : {13, 6, 1}) {
-        t.click(w.bbbProdAcimaCol[1]);
-        EXPECT_EQ(linhas.recNo(), expected);
-        EXPECT_EQ(w.dbgPedido[1]->currentIndex().row(), expected - 1);
-        EXPECT_FALSE(w.bbbProdAcimaCol[1]->isHidden());
+    struct Step
+    {
+        Cli_Ovt05200::TClickLabel *arrow;
+        QPair<int, int> inView;
+        bool up, down;
+    };
+    const Step steps[] = {
+        {w.bbbProdAbaixoCol[1], {7, 13}, true, true},
+        {w.bbbProdAbaixoCol[1], {13, 19}, true, false},
+        {w.bbbProdAcimaCol[1], {6, 12}, true, true},
+        {w.bbbProdAcimaCol[1], {0, 6}, false, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.inView.first);
+        t.click(step.arrow);
+        EXPECT_EQ(t.rowsInView(1), step.inView);
+        EXPECT_EQ(w.bbbProdAcimaCol[1]->isHidden(), !step.up);
+        EXPECT_EQ(w.bbbProdAbaixoCol[1]->isHidden(), !step.down);
     }
     EXPECT_TRUE(w.stBordaVisivel.isEmpty());
 }

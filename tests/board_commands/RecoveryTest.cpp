@@ -225,6 +225,35 @@ TEST_P(Recovery, TheListHoldsThe20LatestOrdersWithAllTheirLinesShownWhole)
         }
 }
 
+// The list's lines read as the slots read them: each line's quantity before its product.
+TEST_P(Recovery, TheListShowsEachLinesQuantityAsTheSlots)
+{
+    const QList<std::pair<double, const char *>> linhas = {{0.5, "½  SOPA"}, {2, "2  SUCO"}, {1.5, "1½  TORTA"},
+                                                          {1.2, "1,2  CALDO"}};
+    for (const auto &[quantidade, mostrada] : linhas) {
+        BoardFixture::TabLine line;
+        line.dsComanda = QStringLiteral("RES 7");
+        line.product = QString::fromUtf8(mostrada).section(QStringLiteral("  "), 1);
+        line.quantity = quantidade;
+        t->board->addTabLine(line);
+    }
+    t->start();
+    const QString nr = t->orderIn(1);
+    finish(nr, 1);
+    t->press(Tecla::Kp9);
+    TfrmContrPed &w = t->w();
+    ASSERT_FALSE(w.panProd->isHidden());
+    QStringList mostradas;
+    const int coluna = 4; // "Itens do Pedido"
+    ASSERT_EQ(w.dbgProd->model()->headerData(coluna, Qt::Horizontal).toString(), QStringLiteral("Itens do Pedido"));
+    for (int row = 0; row < w.dbgProd->model()->rowCount(); ++row)
+        mostradas << w.dbgProd->model()->index(row, coluna).data().toString();
+    QStringList esperadas;
+    for (const auto &l : linhas)
+        esperadas << QString::fromUtf8(l.second);
+    EXPECT_EQ(mostradas, esperadas);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Recovery, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),
                          [](const auto &info) {
                              return std::string(info.param == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL");

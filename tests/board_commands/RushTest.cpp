@@ -334,19 +334,20 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
     t.press(Tecla::KpMais);
     EXPECT_TRUE(w.bbbProdAcimaCol[1]->isHidden()) << "an order that fits was paged";
 
+    // every press pages by the seven rows the slot shows, the first one too
     t.press(Tecla::Kp6);
-    for (int expected : {8, 15, 20}) {
+    for (const QPair<int, int> inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
         t.press(Tecla::KpMais);
-        EXPECT_EQ(linhas.recNo(), expected);
-        EXPECT_EQ(w.dbgPedido[2]->currentIndex().row(), expected - 1);
+        EXPECT_EQ(t.rowsInView(2), inView);
         EXPECT_FALSE(w.bbbProdAcimaCol[2]->isHidden()) << "the up arrow shows as after its click";
     }
-    EXPECT_GT(w.dbgPedido[2]->rowAt(0), 0) << "the grid on screen did not scroll";
-    for (int expected : {13, 6, 1}) {
+    EXPECT_TRUE(w.bbbProdAbaixoCol[2]->isHidden()) << "the last row is in view";
+    for (const QPair<int, int> inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
         t.press(Tecla::KpMenos);
-        EXPECT_EQ(linhas.recNo(), expected);
+        EXPECT_EQ(t.rowsInView(2), inView);
     }
-    EXPECT_EQ(w.dbgPedido[2]->rowAt(0), 0);
+    EXPECT_TRUE(w.bbbProdAcimaCol[2]->isHidden());
+    EXPECT_FALSE(w.bbbProdAbaixoCol[2]->isHidden());
     EXPECT_EQ(t.borders(), QList<int>{2}) << "paging moved the selection";
 }
 

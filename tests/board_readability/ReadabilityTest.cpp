@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <gtest/gtest.h>
 
 using Cli_Ovt05200::colorRef;
@@ -190,8 +192,8 @@ TEST_P(TextsReadWhole, InThePaintedSlotAndEachContinuationStartsUnderItsText)
     const QList<QStringList> expected = {
         {QString::fromUtf8("1 FILÉ À PARMEGIANA"), QString::fromUtf8("obs: molho à parte e"), "sem croutons"},
         {"1 BATATA FRITA GRANDE", "COM CHEDDAR"},
-        {QString::fromUtf8("1 COMBO FAMÍLIA"), QString::fromUtf8("HAMBÚRGUER DUPLO"), "COM QUEIJO",
-         "obs: sem cebola e sem", "picles"},
+        {QString::fromUtf8("1 COMBO FAMÍLIA"), QString::fromUtf8("1 HAMBÚRGUER"), "DUPLO COM QUEIJO",
+         "obs: sem cebola e", "sem picles"},
         {"1 SUCO DE LARANJA", "NATURAL"},
     };
     const QImage board = shot(w);
@@ -241,6 +243,59 @@ INSTANTIATE_TEST_SUITE_P(Databases, TextsReadWhole,
                              return info.param == Platform::DbKind::SQLite ? std::string("SQLite")
                                                                            : std::string("PostgreSQL");
                          });
+
+// Paged to its end, a slot shows its last rows whole, their accents too: no row cut by the
+// grid's top edge shows a slice of its letters, and É and À keep their marks on every row.
+TEST(ReadFromTheLine, PagedToTheEndEveryRowInViewIsWholeWithItsAccents)
+{
+    BoardFixture f;
+    for (int i = 1; i <= 10; ++i)
+        f.addTabLine(line(QStringLiteral("RES 1"), QString::fromUtf8("FILÉ À PARMEGIANA ÉPICA À MODA %1").arg(i)));
+    f.start();
+    TfrmContrPed &w = f.window();
+    TMyDBGrid *grid = w.dbgPedido[1];
+    Platform::ClientDataSet *rows = w.cdsPedidosGrid[1];
+    ASSERT_GT(rows->recordCount(), 2 * grid->VisibleRowCount());
+    Platform::sendToolkitKey(&w, 102); // slot 1
+    for (int i = 0; i < 4; ++i)
+        Platform::sendToolkitKey(&w, 107); // keypad +, to the end and past it
+    ASSERT_TRUE(w.bbbProdAbaixoCol[1]->isHidden()) << "the last row is not in view";
+
+    const QImage picture = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor background = grid->palette().color(QPalette::Base);
+    const int rowHeight = grid->rowHeight(0);
+    int first = grid->rowAt(0);
+    if (grid->rowViewportPosition(first) < 0)
+        ++first;
+    const int top = grid->rowViewportPosition(first);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(first + grid->VisibleRowCount(), rows->recordCount()) << "the last page does not end with the last row";
+    if (top > 0) {
+        const QRect sliver(0, 0, picture.width(), top);
+        EXPECT_TRUE(inkBox(picture, sliver, background).isEmpty()) << "a slice of the row above shows at the top";
+    }
+
+    // a capital's accent stands above the capital: the ink of a row with É starts that much higher
+    const QFontMetrics metrics(grid->font());
+    const int baseline = TMyDBGrid::TextTop + metrics.ascent();
+    const int accentTop = baseline + metrics.tightBoundingRect(QString::fromUtf8("É")).top();
+    const int capitalTop = baseline + metrics.tightBoundingRect(QStringLiteral("E")).top();
+    ASSERT_LT(accentTop + 1, capitalTop);
+    int withAccents = 0;
+    for (int r = first; r < rows->recordCount(); ++r) {
+        const QString text = rows->textAt(r, rows->findField(QStringLiteral("DADOS")));
+        const int y = grid->rowViewportPosition(r);
+        const QRect band(0, y, picture.width(), rowHeight);
+        const QRect ink = inkBox(picture, band.intersected(picture.rect()), background);
+        if (!text.contains(QString::fromUtf8("É")) && !text.contains(QString::fromUtf8("À")))
+            continue;
+        ++withAccents;
+        ASSERT_FALSE(ink.isEmpty()) << text.toStdString();
+        EXPECT_LE(ink.top() - y, accentTop + 1) << "the accents of \"" << text.toStdString() << "\" are cut";
+        EXPECT_GT(ink.top(), y) << "\"" << text.toStdString() << "\" touches the row above";
+    }
+    EXPECT_GE(withAccents, 3);
+}
 
 // --- the clock and the key legend -----------------------------------------------------------------
 
@@ -490,6 +545,216 @@ TEST(SelectedSlot, SnapshotShowsTheSlotTheKeypadSelected)
     };
     EXPECT_EQ(ringAt(2), colorRef(Cli_Ovt05200::clBlack)) << "slot 2 not selected";
     EXPECT_EQ(ringAt(1), colorRef(Cli_Ovt05200::clWhite)) << "slot 1 still selected";
+}
+
+// --- a rush read back from the screen ----------------------------------------------------------
+
+/// How the kitchen reads the quantities the rush sells; by thousandths.
+QString soldAs(const QVariant &value)
+{
+    static const QHash<qint64, QString> forms = {
+        {1000, "1"}, {2000, "2"}, {3000, "3"}, {500, "½"}, {1500, "1½"}, {2500, "2½"},
+        {250, "¼"}, {750, "¾"}, {1200, "1,2"}};
+    return forms.value(qRound64(value.toDouble() * 1000), QStringLiteral("?"));
+}
+
+/// Which of ½, ¼ and ¾ slot row r of grid shows after lead (the row's blanks and whole number):
+/// the painted ink against each one drawn as the grid draws its rows.
+QString paintedFraction(const QImage &picture, TMyDBGrid *grid, int r, const QString &lead, const QColor &background)
+{
+    const QFont font = grid->font();
+    const QFontMetrics metrics(font);
+    const int top = grid->rowViewportPosition(r);
+    const int from = TMyDBGrid::TextLeft + metrics.horizontalAdvance(lead);
+    QString best;
+    int bestOff = std::numeric_limits<int>::max();
+    for (const QString glyph : {QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾")}) {
+        const int to = from + metrics.horizontalAdvance(glyph);
+        QImage drawn(picture.width(), grid->rowHeight(r), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(TMyDBGrid::TextLeft, TMyDBGrid::TextTop + metrics.ascent()), lead + glyph);
+        }
+        int off = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = from; x < to && x < picture.width(); ++x)
+                off += isInk(drawn.pixel(x, y), Qt::white) != isInk(picture.pixel(x, top + y), background) ? 1 : 0;
+        if (off < bestOff) {
+            bestOff = off;
+            best = glyph;
+        }
+    }
+    return best;
+}
+
+// Fifteen minutes of service in half portions, quarters, combinations and counter sales, with
+// cancellations and finishes: at each check, every slot on screen, read back by OCR from the
+// board's painting (the fractions' glyphs matched against their drawing), shows the quantities of
+// its order's lines and of their components exactly as the database holds them.
+TEST_P(TextsReadWhole, ARushReadBackFromTheScreenShowsTheQuantitiesOfTheDatabase)
+{
+    BoardFixture::Options options;
+    options.kind = GetParam();
+    options.qtMaxPedKiv = 300;
+    BoardFixture f(options);
+    std::mt19937 random(28);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const QList<double> quantities = {1, 2, 3, 0.5, 1.5, 0.25, 0.75, 2.5, 1.2};
+    const QStringList products = {"X-SALADA", "PIZZA", "SOPA", "PASTEL", "SUCO", "CAFE", "OMELETE"};
+    const QStringList components = {"PAO", "CARNE", "QUEIJO", "BACON"};
+    int tabs = 0;
+
+    const auto sell = [&] {
+        const int count = 1 + pick(2);
+        QStringList names = products;
+        std::shuffle(names.begin(), names.end(), random);
+        if (pick(4) == 0) {
+            BoardFixture::CounterSale sale;
+            sale.items.clear();
+            for (int l = 0; l < count; ++l)
+                sale.items.append({names[l], quantities[pick(int(quantities.size()))], {}, QStringLiteral("01")});
+            const auto ref = f.addCounterSale(sale);
+            if (pick(2) == 0)
+                f.addCounterComponent(ref, QStringLiteral("FRITAS"));
+            return;
+        }
+        ++tabs;
+        for (int l = 0; l < count; ++l) {
+            BoardFixture::TabLine tl = line(QStringLiteral("RES %1").arg(tabs), names[l]);
+            tl.quantity = quantities[pick(int(quantities.size()))];
+            const auto ref = f.addTabLine(tl);
+            if (l == 0 && pick(5) < 2) {
+                QStringList parts = components;
+                std::shuffle(parts.begin(), parts.end(), random);
+                for (int c = 0; c < 2; ++c)
+                    f.addTabComponent(ref, parts[c], {}, QList<double>({1, 2, 0.5, 1.5})[pick(4)]);
+            }
+        }
+    };
+
+    const auto checkScreen = [&](int minute) {
+        TfrmContrPed &w = f.window();
+        // the cook selects each slot in turn, as after a look: no change mark strikes a row through
+        for (int i = 0; i < 8; ++i)
+            Platform::sendToolkitKey(&w, 100);
+        for (int i = 0; i < 8; ++i)
+            Platform::sendToolkitKey(&w, 102);
+        const QImage board = shot(w);
+        for (int n = 1; n <= 8; ++n) {
+            if (!w.dbgPedido[n]->isVisible())
+                continue;
+            SCOPED_TRACE(QStringLiteral("minute %1, slot %2").arg(minute).arg(n).toStdString());
+            const QString nr = f.slotOrder(n);
+            // the order as the database holds it: live lines with their components, the sale's
+            // components, then the cancelled lines
+            struct Item
+            {
+                QString quantity, name; // quantity empty: none stored
+            };
+            QList<Item> live, cancelled;
+            QString caixa, venda;
+            for (const QVariantMap &l : f.rows(QStringLiteral(
+                     "SELECT I.QTPRODPEKIV AS Q, PR.NMPRODUTO AS N, I.IDSITITPEDKIV AS S, I.NRVENDAREST AS V, "
+                     "I.NRPRODCOMVEN AS P, I.CDCAIXA AS C, I.NRSEQVENDA AS SV FROM ITPEDIDOKIV I "
+                     "JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO WHERE I.NRPEDIDOKIV = :N ORDER BY I.NRITPEDIDOKIV"),
+                 {{"N", nr}})) {
+                const Item item{soldAs(l["Q"]), l["N"].toString()};
+                if (l["S"].toString() == QLatin1String("C")) {
+                    cancelled << item;
+                    continue;
+                }
+                live << item;
+                caixa = l["C"].toString();
+                venda = l["SV"].toString();
+                if (!l["V"].toString().isEmpty())
+                    for (const QVariantMap &c : f.rows(QStringLiteral(
+                             "SELECT E.QTPROCOMEST AS Q, PR.NMPRODUTO AS N FROM ITCOMANDAEST E JOIN PRODUTO PR "
+                             "ON PR.CDPRODUTO = E.CDPRODUTO WHERE E.NRVENDAREST = :V AND E.NRPRODCOMVEN = :P"),
+                         {{"V", l["V"]}, {"P", l["P"]}}))
+                        live << Item{soldAs(c["Q"]), c["N"].toString()};
+            }
+            if (!venda.isEmpty())
+                for (const QVariantMap &c : f.rows(QStringLiteral(
+                         "SELECT PR.NMPRODUTO AS N FROM ITEMVENDAEST E JOIN PRODUTO PR ON PR.CDPRODUTO = E.CDPRODUTO "
+                         "WHERE E.CDCAIXA = :C AND E.NRSEQVENDA = :V"),
+                     {{"C", caixa}, {"V", venda}}))
+                    live << Item{QString(), c["N"].toString()};
+            const QList<Item> items = live + cancelled;
+
+            TMyDBGrid *grid = w.dbgPedido[n];
+            const QColor background = grid->palette().color(QPalette::Base);
+            const QRect lines = onBoard(w, w.scbCol[n]).intersected(onBoard(w, grid));
+            const QStringList read = readText(board, lines, background);
+            const QImage painted = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            Platform::ClientDataSet *rows = w.cdsPedidosGrid[n];
+            const int dados = rows->findField(QStringLiteral("DADOS"));
+            ASSERT_LE(rows->recordCount(), grid->VisibleRowCount()) << "the rush's orders fit their slot";
+
+            qsizetype at = 0;
+            for (const Item &item : items) {
+                SCOPED_TRACE(item.name.toStdString());
+                // the line OCR read it on, after the one before it
+                const QRegularExpression named(QStringLiteral("^(.*?)\\s*\\b%1$").arg(QRegularExpression::escape(item.name)));
+                qsizetype k = at;
+                QRegularExpressionMatch match;
+                for (; k < read.size(); ++k)
+                    if ((match = named.match(read[k])).hasMatch())
+                        break;
+                ASSERT_LT(k, read.size()) << "not read: " << item.name.toStdString() << " in " << joined(read);
+                at = k + 1;
+                const QString token = match.captured(1);
+                const bool fraction = item.quantity.contains(QRegularExpression(QStringLiteral("[½¼¾]")));
+                if (!fraction) {
+                    EXPECT_EQ(token, item.quantity) << "read: " << read[k].toStdString();
+                    continue;
+                }
+                // OCR knows no ½: the whole part it reads, the glyph by its drawing
+                const QString whole = item.quantity.chopped(1);
+                EXPECT_EQ(token.left(whole.size()), whole) << "read: " << read[k].toStdString();
+                int r = 0;
+                while (r < rows->recordCount() && !rows->textAt(r, dados).endsWith(QStringLiteral("  ") + item.name))
+                    ++r;
+                ASSERT_LT(r, rows->recordCount());
+                const QString text = rows->textAt(r, dados);
+                const QString lead = text.left(text.indexOf(QRegularExpression(QStringLiteral("\\S"))))
+                                   + whole;
+                EXPECT_EQ(paintedFraction(painted, grid, r, lead, background), item.quantity.right(1))
+                    << "row " << r << " painted another fraction";
+            }
+        }
+    };
+
+    f.start();
+    for (int minute = 1; minute <= 15; ++minute) {
+        f.setNow(f.now().addSecs(60));
+        sell();
+        if (minute % 2 == 0)
+            sell();
+        f.refresh();
+        const QStringList open = f.orderNumbers();
+        if (pick(3) == 0) {
+            // a line cancelled at the point of sale: the last of an order with more than one
+            const QString nr = open.value(pick(int(open.size())));
+            const QList<QVariantMap> itens = f.rows(
+                QStringLiteral("SELECT NRITPEDIDOKIV FROM ITPEDIDOKIV WHERE NRPEDIDOKIV = :N ORDER BY NRITPEDIDOKIV"),
+                {{"N", nr}});
+            if (itens.size() > 1)
+                f.cancelStagedLine(nr, itens.last().value(QStringLiteral("NRITPEDIDOKIV")).toString(), f.now());
+        }
+        if (minute % 3 == 0) // the oldest order ready
+            f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = :N"),
+                   {{"N", f.slotOrder(1)}});
+        f.refresh();
+        if (minute == 8 || minute == 15) {
+            checkScreen(minute);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
 } // namespace

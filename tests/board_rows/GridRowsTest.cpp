@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1  SUCO DE", kIndent + "LARANJA"}},
         RowsCase{"ComponentContinuesUnderItsName", "    BATATA FRITA GRANDE", "    BATATA FRITA GRA",
                  {"    BATATA FRITA", kIndent + "GRANDE"}},
+        RowsCase{"ComponentWithItsQuantityContinuesUnderItsName", "    2  BATATA FRITA GRANDE",
+                 "    2  BATATA FRITA GR", {"    2  BATATA FRITA", kIndent + "GRANDE"}},
+        RowsCase{"HalfPortionContinuesUnderTheName", QString::fromUtf8("1½  BATATA FRITA GRANDE"),
+                 QString::fromUtf8("1½  BATATA FRITA GRAN"), {QString::fromUtf8("1½  BATATA FRITA"), kIndent + "GRANDE"}},
         RowsCase{"CancellationTime", "18/12/2026 21:09:07", {}, {"18/12/2026 21:09:07"}},
         RowsCase{"CancellationTimeCutHasNoLead", "18/12/2026 21:09:07", "18/12/2026 21:0",
                  {"18/12/2026", "21:09:07"}},
@@ -131,6 +135,8 @@ TEST(GridRowLead, IsTheTextAContinuationStartsAfter)
     const std::pair<const char *, const char *> cases[] = {
         {"2  X-SALADA", "2  "},        {"12   SUCO", "12   "},         {"    obs: sem sal", "    obs: "},
         {"    obs:    ", "    obs: "}, {"    BATATA P", "    "},       {"18/12/2026 21:09:07", ""},
+        {"    2  BATATA P", "    2  "},  {"    ½  BACON", "    ½  "},    {"    1,125  MOLHO", "    1,125  "},
+        {"    —  PICLES", "    —  "},   {"½  SOPA", "½  "},
         {"X-SALADA", ""},              {"", ""},
     };
     for (const auto &[text, lead] : cases)

@@ -572,7 +572,7 @@ TEST_P(Updates, FinishedOrderListHoldsThe20LatestOrdersWithAllTheirLines)
         QStringList names;
         for (const auto &column : p.columns)
             names << column.name.toUpper();
-        EXPECT_EQ(names, QStringList({"NRPEDIDOKIV", "CHAVE", "DTPEDIDOKIV", "DTULTATU", "IDSTATUSPEDKIV", "NMPRODUTO"}));
+        EXPECT_EQ(names, QStringList({"NRPEDIDOKIV", "CHAVE", "DTPEDIDOKIV", "DTULTATU", "IDSTATUSPEDKIV", "NMPRODUTO", "QTPRODPEKIV"}));
         ASSERT_EQ(p.rows.size(), c.pedidos * c.linhas);
         // the expected orders: the latest of both kinds
         QList<std::pair<QDateTime, QString>> esperado;

@@ -203,6 +203,7 @@ TEST_F(Package, PutsEveryFileInItsPlace)
     const Case cases[] = {
         {installed("bin/kiv-host"), Program},
         {installed("bin/kiv-admin"), Program},
+        {installed("bin/kiv-painel"), Program},
         {installed("bin/kiv-quadro"), Program, "packaging/kiv-quadro"},
         {library + "/libPkg_Ovt05200.so." KIV_VERSION, File},
         {installed("include/kiv/module/Pkg_Ovt05200.h"), SameAsSource, "src/module/Pkg_Ovt05200.h"},
@@ -226,6 +227,11 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {installed("share/doc/libpkg-ovt05200-0/changelog.gz"), File},
         {installed("share/man/man1/kiv-host.1.gz"), File},
         {installed("share/man/man1/kiv-admin.1.gz"), File},
+        {installed("share/man/man1/kiv-painel.1.gz"), File},
+        {installed("lib/systemd/user/kiv-painel.service"), File},
+        {installed("share/kiv/schema/delivered_sqlite.sql"), SameAsSource, "suite/delivered_sqlite.sql"},
+        {installed("share/kiv/schema/delivered_oracle.sql"), SameAsSource, "suite/delivered_oracle.sql"},
+        {installed("share/doc/kiv/docs/painel.png"), File},
         {installed("share/man/man1/kiv-quadro.1.gz"), File},
         {installed("lib/systemd/user/kiv-quadro.service"), File},
         {installed("share/xsessions/kiv-quadro.desktop"), File},
@@ -303,7 +309,7 @@ TEST_F(Package, InstalledProgramsWriteOnlyToTheUsersDataFolder)
     EXPECT_TRUE(QFileInfo(folder + "/kiv.db").isFile());
     EXPECT_TRUE(QFileInfo(folder + "/PARAMETROSKIV.CDS").isFile());
     EXPECT_TRUE(QFileInfo(folder + "/Dados/Cadastros/ControleAcess.cds").isFile());
-    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files).size(), 3) << "written beside the programs";
+    EXPECT_EQ(QDir(installed("bin")).entryList(QDir::Files).size(), 4) << "written beside the programs";
 
     const ProgramRun board = runProgram(installed("bin/kiv-host"), {"--snapshot", userData.filePath("quadro.png")}, env);
     EXPECT_EQ(board.code, 0) << board.describe();
@@ -404,6 +410,26 @@ TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
     EXPECT_TRUE(run.out.contains(QStringLiteral("GravaTimer: true\n"))) << run.describe();
     EXPECT_EQ(scalar(database, "SELECT CAST(QTTEMPOPEDKIV AS INTEGER) FROM PEDIDOKIV WHERE NRPEDIDOKIV = '" + number + "'"),
               4200);
+}
+
+TEST_F(Package, PickupScreenUnitIsValid)
+{
+    const QString unit = readText(installed("lib/systemd/user/kiv-painel.service"));
+    for (const char *line : {"\nExecStart=/usr/bin/kiv-painel\n", "\nRestart=on-failure\n", "\nRestartPreventExitStatus=2\n"})
+        EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath("kiv-painel.service");
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QString(unit).replace(QStringLiteral("=/usr/"), "=" + installed("")).toUtf8());
+    out.close();
+    const ProgramRun verify = runProgram("systemd-analyze", {"verify", copy}, freshEnvironment());
+    EXPECT_EQ(verify.code, 0) << verify.describe();
+    EXPECT_TRUE(verify.err.trimmed().isEmpty()) << verify.describe();
+    // the installed server answers its help without a database
+    const ProgramRun help = runProgram(installed("bin/kiv-painel"), {"--help"}, freshEnvironment());
+    EXPECT_EQ(help.code, 0) << help.describe();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--endereco"))) << help.describe();
 }
 
 TEST_F(Package, KioskUnitAndSessionEntriesAreValid)

@@ -263,6 +263,37 @@ TEST(ClientDataSet, CaseInsensitiveIndexIsStableAndTakesAppendedRows)
     EXPECT_EQ(column(ds, "NMPRODUTO"), (QStringList{"1", "2", "3", "4", "5", "6"})); // order kept
 }
 
+// "A;B": by A, rows of equal A by B, each as its type orders; nulls first; the rows of equal
+// keys keep their order; a field the table lacks anywhere in the list is refused.
+TEST(ClientDataSet, IndexOverTwoFieldsOrdersByTheSecondWhereTheFirstTies)
+{
+    ClientDataSet ds;
+    ds.addFieldDef("DT", FieldType::DateTime);
+    ds.addFieldDef("NR", FieldType::String, 10);
+    ds.addFieldDef("LINHA", FieldType::String, 10);
+    ds.createDataSet();
+    const QDateTime t(QDate(2027, 1, 4), QTime(12, 0));
+    const struct { QDateTime dt; const char *nr, *linha; } rows[] = {
+        {t.addSecs(300), "0000000001", "1a"}, {t, "0000000003", "3a"}, {t.addSecs(300), "0000000002", "2a"},
+        {t, "0000000003", "3b"}, {{}, "0000000009", "9a"}, {t.addSecs(-60), "0000000004", "4a"},
+        {t, "0000000002", "x"},
+    };
+    for (const auto &r : rows) {
+        ds.append();
+        if (r.dt.isValid())
+            ds.fieldByName("DT").setAsDateTime(r.dt);
+        ds.fieldByName("NR").setAsString(r.nr);
+        ds.fieldByName("LINHA").setAsString(r.linha);
+        ds.post();
+    }
+    ds.addIndex("Indice", "DT;NR", true);
+    ds.setIndexName("Indice");
+    EXPECT_EQ(column(ds, "LINHA"), (QStringList{"9a", "4a", "x", "3a", "3b", "1a", "2a"}));
+    ds.addIndex("Errado", "DT;NADA");
+    EXPECT_THROW(ds.setIndexName("Errado"), FieldNotFound);
+    EXPECT_EQ(column(ds, "LINHA"), (QStringList{"9a", "4a", "x", "3a", "3b", "1a", "2a"})); // order kept
+}
+
 TEST(ClientDataSet, IntegerIndexOrdersByNumber)
 {
     ClientDataSet ds;

@@ -47,7 +47,7 @@ int withDatabase(const std::function<void(Platform::Connection &, QString &done)
 const AdminCommand schema(
     {.name = "schema",
      .summary = "cria as tabelas num banco de dados vazio; num banco da suíte, só as do quadro; num banco do quadro "
-                "sem o histórico ou sem a tabela dos batimentos, as que faltam",
+                "sem o histórico, a tabela dos batimentos ou a das entregas no balcão, as que faltam",
      .database = Command::Database::Makes},
     [](const AdminArgs &) {
         return withDatabase([](Platform::Connection &c, QString &done) {
@@ -58,7 +58,7 @@ const AdminCommand schema(
             // the suite's own database: the board's tables beside its own
             if (Suite::createBoardTables(c)) {
                 done = QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "
-                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
+                                      "PEDIDOKIVHIST, ITPEDIDOKIVHIST, ENTREGAKIV).");
                 return;
             }
             // a board's store made before a part of it: the part is added
@@ -67,6 +67,8 @@ const AdminCommand schema(
                 made << QStringLiteral("Tabelas do histórico criadas (PEDIDOKIVHIST, ITPEDIDOKIVHIST).");
             if (Suite::createHeartbeat(c))
                 made << QStringLiteral("Tabela dos batimentos dos quadros criada (KIVQUADRO).");
+            if (Suite::createDelivered(c))
+                made << QStringLiteral("Tabela das entregas no balcão criada (ENTREGAKIV).");
             if (made.isEmpty())
                 Suite::createSchema(c);  // every table is there: says so
             done = made.join(QLatin1Char(' '));

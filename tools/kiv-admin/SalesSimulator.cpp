@@ -648,23 +648,30 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
         Kind kind;
         int minutes;
         QString table, tab, tabText;
-        QList<std::pair<const char *, QString>> lines; // product, note
-        bool combination = false;                      // the first line has components
+        struct PlanLine
+        {
+            const char *code;
+            QString note;
+            double quantity = 1;
+        };
+        QList<PlanLine> lines;
+        bool combination = false; // the first line has components
     };
     const int attention = qMax(2, m_maxMinutes * 8 / 10); // past 70 % of the store's time
     const int late = m_maxMinutes + 11;
     // Tables and tabs above the numbers that rounds and history use: a tab of the same number
-    // settled at the register on another day would show these as paid.
+    // settled at the register on another day would show these as paid. They are older than the
+    // orders a round sends just now, so that the board's first page, the oldest orders, shows them.
     const QList<Plan> plans = {
-        {Kind::Mesa, 2, "42", "42", "RES MESA 42", {{"1001", "sem cebola"}, {"1002", {}}}},
-        {Kind::Balcao, 5, {}, {}, {}, {{"1003", {}}, {"1004", "molho à parte e sem croutons"}}},
+        {Kind::Mesa, 9, "42", "42", "RES MESA 42", {{"1001", "sem cebola"}, {"1002", {}}}},
+        {Kind::Balcao, 20, {}, {}, {}, {{"1003", {}}, {"1004", "molho à parte e sem croutons"}}},
         {Kind::Mesa, attention, "47", "47", "RES MESA 47", {{"1004", {}}, {"1001", "bem passado, sem picles e sem cebola"}}},
         {Kind::Delivery, late, {}, "1045", "DLV 1045 RUA DAS FLORES, 120",
          {{"1001", {}}, {"1002", {}}, {"1003", "sem queijo ralado por cima"}, {"1004", {}}}},
-        {Kind::Retirada, 12, "95", "1318", "PKR MARIA", {{"1003", "para viagem"}}},
-        {Kind::Comanda, 8, {}, "388", "COMANDA 388", {{"1001", {}}, {"1004", {}}, {"1002", {}}}},
-        {Kind::Mesa, 6, "50", "50", "RES MESA 50", {{"1001", {}}}, true},
-        {Kind::Mesa, 1, "43", "43", "RES MESA 43", {{"1004", {}}, {"1003", "ao ponto"}}},
+        {Kind::Retirada, 16, "95", "1318", "PKR MARIA", {{"1003", "para viagem"}}},
+        {Kind::Comanda, 13, {}, "388", "COMANDA 388", {{"1001", {}}, {"1004", {}}, {"1002", {}}}},
+        {Kind::Mesa, 11, "50", "50", "RES MESA 50", {{"1001", {}, 2}, {"1004", {}, 0.5}}, true},
+        {Kind::Mesa, 10, "43", "43", "RES MESA 43", {{"1004", {}, 0.5}, {"1003", "ao ponto", 1.5}}},
     };
 
     Showcase showcase;
@@ -686,16 +693,18 @@ SalesSimulator::Showcase SalesSimulator::showcase(const QDateTime &now)
                     sale.ticket = QStringLiteral("R") + plan.tab;
             }
             const QString coupon = plan.kind == Kind::Balcao ? QString() : nextCode(m_nextCoupon, wCoupon);
-            for (const auto &[code, note] : plan.lines) {
+            for (const Plan::PlanLine &planned : plan.lines) {
                 Line line;
                 line.number = Support::Ajusta(QString::number(sale.lines.size() + 1), wItem);
                 line.coupon = coupon;
-                line.product = product(QString::fromLatin1(code));
-                line.note = note;
+                line.product = product(QString::fromLatin1(planned.code));
+                line.note = planned.note;
+                line.quantity = planned.quantity;
                 line.entered = sale.opened;
                 line.ticket = sale.ticket;
                 if (plan.combination && sale.lines.isEmpty())
-                    line.components = {{QStringLiteral("1002"), 1, QStringLiteral("batata grande com cheddar")},
+                    // two burgers with two portions of fries and one juice, as the tab stored them
+                    line.components = {{QStringLiteral("1002"), 2, QStringLiteral("batata grande com cheddar")},
                                        {QStringLiteral("2002"), 1, {}}};
                 sale.lines.append(line);
             }

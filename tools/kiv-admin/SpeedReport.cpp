@@ -307,6 +307,17 @@ SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Pe
             source.historySince = q.value(QStringLiteral("DTPEDIDOKIV")).toDateTime().date();
         });
     }
+    bool entregas = false;
+    eachRow(connection, period, "adqRelatorioTemEntregas",
+            [&](const Platform::Query &q) { entregas = q.value(QStringLiteral("N")).toInt() == 1; });
+    if (entregas)
+        eachRow(connection, period, "adqRelatorioEntregas", [&](const Platform::Query &q) {
+            const QDateTime pronto = q.value(QStringLiteral("DTPRONTOPEDKIV")).toDateTime();
+            const QDateTime entregue = q.value(QStringLiteral("DTENTREGAKIV")).toDateTime();
+            // clocks of two computers: a delivery stamped before the ready moment took no time
+            if (pronto.isValid() && entregue.isValid())
+                source.deliverySeconds << int(qMax<qint64>(0, pronto.secsTo(entregue)));
+        });
     return source;
 }
 
@@ -324,6 +335,11 @@ SpeedReport::Result SpeedReport::build(const Period &period, const Source &sourc
     result.noSector = source.noSector;
     result.history = source.history;
     result.historySince = source.historySince;
+    QList<int> entregas = source.deliverySeconds;
+    std::sort(entregas.begin(), entregas.end());
+    result.delivered.count = int(entregas.size());
+    result.delivered.median = percentile(entregas, 0.5) / 60.0;
+    result.delivered.p90 = percentile(entregas, 0.9) / 60.0;
 
     QMap<qint64, QList<const Order *>> byHour;  // day * 24 + hour
     QList<const Order *> placed;

@@ -112,6 +112,9 @@ public:
         int noSector = 0;      ///< orders of products without a production sector placed in the period
         bool history = false;  ///< the database has the history tables
         QDate historySince;    ///< the day of the first order the history holds; invalid when none
+        /// Seconds from ready to handed over of the customer orders delivered at the pickup
+        /// counter that became ready in the period (every sector); none without the table.
+        QList<int> deliverySeconds;
     };
 
     struct Result
@@ -132,6 +135,8 @@ public:
         QList<DayRow> days;        ///< every day of the period
         QList<HourOfDay> hoursOfDay; ///< hours of the day with an order placed
         QList<ProductRow> products;  ///< by median, longest first
+        /// Ready to handed over at the pickup counter, in minutes (count, median, p90).
+        Times delivered;
     };
 
     /// The orders placed in the period and those still open when it began, staged or in the

@@ -1,3 +1,4 @@
+#include "support/QuantityText.h"
 #include "SpeedReportFiles.h"
 
 #include "PacketCsv.h"
@@ -354,6 +355,10 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
     html += figure(QStringLiteral("Finalizados com atraso"), timed ? brazilian(tenth(result.times.lateShare())) + QStringLiteral(" %") : none);
     if (result.cleared > 0)
         html += figure(QStringLiteral("Retirados sem finalizar"), brazil().toString(result.cleared));
+    if (result.delivered.count > 0) {
+        html += figure(QStringLiteral("Do pronto à entrega (mediana)"), brazilian(tenth(result.delivered.median)) + QStringLiteral(" min"));
+        html += figure(QStringLiteral("90% entregues até"), brazilian(tenth(result.delivered.p90)) + QStringLiteral(" min"));
+    }
     html += figure(QStringLiteral("Abertos agora"),
                    result.openNow == 0 ? QStringLiteral("0")
                                        : QStringLiteral("%1 (mais antigo há %2 min)").arg(result.openNow).arg(result.oldestOpenNow));
@@ -380,7 +385,7 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
         for (const SpeedReport::ProductRow &row : result.products)
             html += QStringLiteral("<tr>") + cell(row.product, false) + cell(row.name, false)
                   + cell(brazil().toString(row.orders))
-                  + cell(brazil().toString(row.quantity, 'g', 10))
+                  + cell(Support::quantityText(row.quantity)) // as the board shows it
                   + timeCellsHtml(row.times) + QStringLiteral("</tr>\n");
         html += QStringLiteral("</table>\n");
     }
@@ -406,6 +411,10 @@ QString SpeedReportFiles::summary(const Result &result)
                          brazilian(tenth(result.times.lateShare())));
     if (result.cleared > 0)
         text += QStringLiteral(", %1 retirados do quadro sem finalizar").arg(result.cleared);
+    if (result.delivered.count > 0)
+        text += QStringLiteral(", do pronto à entrega no balcão mediana %1 min e 90% até %2 min (%3 entregas)")
+                    .arg(brazilian(tenth(result.delivered.median)), brazilian(tenth(result.delivered.p90)))
+                    .arg(result.delivered.count);
     text += QStringLiteral(", %1 em aberto agora").arg(result.openNow);
     if (result.openNow > 0)
         text += QStringLiteral(" (o mais antigo há %1 min)").arg(result.oldestOpenNow);

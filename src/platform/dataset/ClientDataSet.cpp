@@ -976,28 +976,43 @@ void ClientDataSet::rebuild(qint64 keepId)
         }
     }
     if (const Private::IndexDef *index = d->currentIndex()) {
-        const int column = findField(index->field);
-        if (column < 0) {
-            d->visible = std::move(visible);
-            d->placeOn(keepId, previous);
-            throw FieldNotFound(index->field);
+        // "A;B": by A, rows of equal A by B
+        struct Key
+        {
+            int column;
+            FieldType type;
+        };
+        QList<Key> keys;
+        for (const QString &field : index->field.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const int column = findField(field.trimmed());
+            if (column < 0) {
+                d->visible = std::move(visible);
+                d->placeOn(keepId, previous);
+                throw FieldNotFound(field.trimmed());
+            }
+            keys.append({column, d->columns[column].type});
         }
-        const FieldType type = d->columns[column].type;
         const bool ci = index->caseInsensitive;
-        if (type == FieldType::String) {
-            // nulls first, then the texts; stored String values are QString or null
-            const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
-            std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
-                const QVariant &x = d->rows[a].values.at(column), &y = d->rows[b].values.at(column);
-                if (x.isNull() || y.isNull())
-                    return x.isNull() && !y.isNull();
-                return storedText(x).compare(storedText(y), cs) < 0;
-            });
-        } else {
-            std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) {
-                return compareValues(d->rows[a].values.at(column), d->rows[b].values.at(column), type, ci) < 0;
-            });
-        }
+        const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const auto compare = [&](int a, int b) {
+            for (const Key &key : std::as_const(keys)) {
+                const QVariant &x = d->rows[a].values.at(key.column), &y = d->rows[b].values.at(key.column);
+                int c;
+                if (key.type == FieldType::String) {
+                    // nulls first, then the texts; stored String values are QString or null
+                    if (x.isNull() || y.isNull())
+                        c = x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1);
+                    else
+                        c = storedText(x).compare(storedText(y), cs);
+                } else {
+                    c = compareValues(x, y, key.type, ci);
+                }
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        };
+        std::stable_sort(visible.begin(), visible.end(), compare);
     }
     d->visible = std::move(visible);
     d->placeOn(keepId, previous);

@@ -109,6 +109,7 @@ public:
 
     // --- indexes
     void clearIndexDefs();
+    /// An index over one field, or several separated by ";" ("A;B": by A, then by B).
     void addIndex(const QString &name, const QString &field, bool caseInsensitive = false);
     void setIndexName(const QString &name);
     /// Shortcut: an ascending case-sensitive index on one field, made current.

@@ -271,12 +271,14 @@ BoardFixture::TabLineRef BoardFixture::addTabLine(const TabLine &line)
     return ref;
 }
 
-void BoardFixture::addTabComponent(const TabLineRef &line, const QString &productName, const QString &note)
+void BoardFixture::addTabComponent(const TabLineRef &line, const QString &productName, const QString &note,
+                                   const QVariant &quantity)
 {
     exec(QStringLiteral("INSERT INTO ITCOMANDAEST (CDFILIAL, NRVENDAREST, NRCOMANDA, NRPRODCOMVEN, CDPRODUTO, "
                         "QTPROCOMEST, TXPRODCOMVENEST) VALUES (:F, :V, :C, :N, :P, :Q, :TX)"),
          {{"F", Filial}, {"V", line.nrVendaRest}, {"C", line.nrComanda}, {"N", line.nrProdComVen},
-          {"P", product(productName, QString())}, {"Q", 1.0}, {"TX", orNull(note)}});
+          {"P", product(productName, QString())}, {"Q", quantity.isNull() ? QVariant(QMetaType(QMetaType::Double)) : quantity},
+          {"TX", orNull(note)}});
 }
 
 void BoardFixture::payTab(const TabLineRef &line)

@@ -118,8 +118,10 @@ public:
         QString nrVendaRest, nrComanda, nrProdComVen, dsComanda;
     };
     TabLineRef addTabLine(const TabLine &line);
-    /// A component of a combination product sold on a tab line.
-    void addTabComponent(const TabLineRef &line, const QString &product, const QString &note = {});
+    /// A component of a combination product sold on a tab line, with its QTPROCOMEST (a null
+    /// QVariant: none).
+    void addTabComponent(const TabLineRef &line, const QString &product, const QString &note = {},
+                         const QVariant &quantity = 1.0);
     /// A counter sale that settles the tab (a sale tied to the tab's number and description).
     void payTab(const TabLineRef &line);
 

@@ -108,3 +108,15 @@ DELETE FROM ITPEDIDOKIVHIST
 -- and those orders; runs second, in the same transaction
 DELETE FROM PEDIDOKIVHIST
  WHERE DTPEDIDOKIV < :P_DTFIM AND (:P_TCDFILIAL = 'T' OR CDFILIAL = :P_CDFILIAL)
+
+-- @adqRelatorioTemEntregas
+-- the table of the counter's deliveries: a database made before it has none
+SELECT CASE WHEN TO_REGCLASS('entregakiv') IS NULL THEN 0 ELSE 1 END AS N
+
+-- @adqRelatorioEntregas
+-- customer orders of the branch that became ready in the period and were handed over at the
+-- pickup counter: when each became ready and when it was delivered (every sector: a customer
+-- order is the whole sale)
+SELECT DTPRONTOPEDKIV AS "DTPRONTOPEDKIV", DTENTREGAKIV AS "DTENTREGAKIV"
+  FROM ENTREGAKIV
+ WHERE CDFILIAL = :P_CDFILIAL AND DTPRONTOPEDKIV >= :P_DTINICIO AND DTPRONTOPEDKIV < :P_DTFIM

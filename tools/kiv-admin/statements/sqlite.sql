@@ -107,3 +107,15 @@ DELETE FROM ITPEDIDOKIVHIST
 -- and those orders; runs second, in the same transaction
 DELETE FROM PEDIDOKIVHIST
  WHERE DTPEDIDOKIV < :P_DTFIM AND (:P_TCDFILIAL = 'T' OR CDFILIAL = :P_CDFILIAL)
+
+-- @adqRelatorioTemEntregas
+-- the table of the counter's deliveries: a database made before it has none
+SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND UPPER(name) = 'ENTREGAKIV'
+
+-- @adqRelatorioEntregas
+-- customer orders of the branch that became ready in the period and were handed over at the
+-- pickup counter: when each became ready and when it was delivered (every sector: a customer
+-- order is the whole sale)
+SELECT DTPRONTOPEDKIV, DTENTREGAKIV
+  FROM ENTREGAKIV INDEXED BY XENTREGAKIV_PRONTO
+ WHERE CDFILIAL = :P_CDFILIAL AND DTPRONTOPEDKIV >= :P_DTINICIO AND DTPRONTOPEDKIV < :P_DTFIM
