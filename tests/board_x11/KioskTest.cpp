@@ -3,6 +3,7 @@
 // the pointer parked on a corner that the board's rounded shape leaves out. What the keys did
 // is read from the database; who holds the keyboard, from the X server.
 
+#include "board_x11/XServer.h"
 #include "common/ProgramRun.h"
 #include "common/board/BoardFixture.h"
 #include "common/db/TestDatabase.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using KivTest::BoardFixture;
+using KivTest::XServer;
 
 namespace {
 
@@ -40,70 +42,6 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000)
     }
     return true;
 }
-
-/// An X server of its own, with no window manager, and the X tool that types on it.
-class XServer
-{
-public:
-    XServer()
-    {
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        // -displayfd: the server picks a free display and writes its number on our pipe
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        m_server.start();
-        if (!m_server.waitForStarted(10000))
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && waited.elapsed() < 10000)
-            m_server.waitForReadyRead(100);
-        const QByteArray line = m_server.readLine().trimmed();
-        if (!line.isEmpty())
-            m_display = QStringLiteral(":") + QString::fromLatin1(line);
-    }
-    ~XServer()
-    {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-
-    /// The display, empty when the server did not start.
-    QString display() const { return m_display; }
-    /// Ends the server, as when the kiosk's X server dies or is restarted.
-    void stop()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(10000);
-    }
-
-    /// Runs xdotool with args on the display; its output, empty on failure.
-    QString xdo(const QStringList &args) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), args);
-        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-    void key(int keycode) const { xdo({QStringLiteral("key"), QString::number(keycode)}); }
-    /// The visible window of that exact name, empty when there is none.
-    QString window(const QString &name) const
-    {
-        return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^%1$").arg(name)})
-            .section(QLatin1Char('\n'), 0, 0);
-    }
-    QString focus() const { return xdo({QStringLiteral("getwindowfocus")}); }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
 
 /// kiv-host running the board on the X server, over the fixture's database and host folder.
 class Kiosk
