@@ -109,6 +109,14 @@ public:
     }
     bool running() const { return m_host.state() == QProcess::Running; }
 
+    /// Keypad 1 asks to leave and keypad 1 answers yes: what kiv-host printed as it ended.
+    QString leave()
+    {
+        m_x.key(Keycode::Kp1);
+        if (!answer(QStringLiteral("Atenção"), Keycode::Kp1))
+            return QStringLiteral("<sem a pergunta de saída>");
+        return ended();
+    }
     /// Waits for kiv-host to end; what it printed.
     QString ended()
     {
@@ -294,9 +302,7 @@ TEST_F(KioskTest, HeldEnterAnswersNothingAndLockKeysMoveNothing)
     EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("2")));
     EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
 
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // While a refresh waits on the database, a move is answered at once on the board on screen; a
@@ -341,9 +347,7 @@ TEST_F(KioskTest, DuringAWaitingRefreshMovesActAtOnceAndCommandsAfterItOnTheOrde
     EXPECT_TRUE(statusBecomes(f, nr[2], QStringLiteral("1"))) << "the selection did not follow its order";
 
     x.key(Keycode::NumLock);
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // A key typed while a refresh waits on the database never answers a question that comes up
@@ -431,9 +435,7 @@ TEST_F(KioskTest, BumpModeFinishesOnOneEnterAndKeypad0BringsTheOrderBack)
     EXPECT_EQ(status(f, nr[2]), QStringLiteral("1"));
 
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // An order whose every line was cancelled at the point of sale: one Enter clears it, no
@@ -465,9 +467,7 @@ TEST_F(KioskTest, EnterClearsAnOrderWithEveryLineCancelledWithoutAQuestion)
     EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
 
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // Two presses finish an order: the success notice closes by itself, the next order stands
@@ -503,9 +503,7 @@ TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
     EXPECT_EQ(status(f, nr[3]), QStringLiteral("1")) << "the key that closed the notice moved the selection";
 
     x.key(Keycode::NumLock);
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // The X server ends under a running board (a kiosk's X restart): the board ends with 1, no crash,
@@ -589,7 +587,5 @@ TEST_F(KioskTest, Keypad3And7TurnPagesAndKeysActOnThePageShown)
     EXPECT_EQ(status(f, nr[8]), QStringLiteral("2"));
 
     x.key(Keycode::NumLock);
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
