@@ -372,8 +372,15 @@ private:
     void declareTables();
     void bindEvents();
 
-    /// Set by the exit question only: nothing else closes the window.
+    /// Set by the exit question only (and by a register found without a sector): nothing else
+    /// closes the window.
     bool m_closeAllowed = false;
+    /// The board opened without a session: the register's sector is checked, and the footer
+    /// written, at the first refresh that reads.
+    bool m_boSetorPendente = false;
+    void SetorDaPrimeiraLeitura();
+    /// True for the failure text of a server that gives no session now but may soon.
+    static bool semSessaoPorEnquanto(const QString &stFalha);
 };
 
 /// The window of the running entry call; nullptr outside it.

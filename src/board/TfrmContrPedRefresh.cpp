@@ -185,6 +185,7 @@ void TfrmContrPed::BuscaPedido()
     else
         barConexao->falhou(stFalhaAtualizacao);
     batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
+    SetorDaPrimeiraLeitura();
 }
 
 void TfrmContrPed::AtualizaQuadro()
@@ -591,6 +592,9 @@ void TfrmContrPed::MontaMenu()
         if (m_boSemBanco)
             return m_idPago.value(stNrPedidoKiv, QStringLiteral("N"));
         const QString stPago = Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
+        // a failure text counts as unpaid; it goes to the top bar with the refresh's
+        if (stPago != QLatin1String("S") && stPago != QLatin1String("N") && stFalhaAtualizacao.isEmpty())
+            stFalhaAtualizacao = stPago;
         m_idPago.insert(stNrPedidoKiv, stPago);
         return stPago;
     };

@@ -99,13 +99,12 @@ TEST_F(SupportLog, LostConnectionIsLoggedAndMadeAgain)
                       {{"P", backend}}).toInt() > 0)
         QThread::msleep(20);
 
-    const Support::ServiceResult lost = getPromCombinada(QStringLiteral("0001"));
-    ASSERT_TRUE(lost.isFailure());
-    EXPECT_EQ(count(QStringLiteral("conexão perdida: ")), 1) << log().toStdString();
-    EXPECT_EQ(count(QStringLiteral("falha: ")), 1) << log().toStdString();
-    EXPECT_TRUE(log().contains(lost.failureText())) << log().toStdString();
-
+    // the call that meets the ended session connects anew and runs once more: no failure, and
+    // the log tells the loss, the second run and the new connection
     ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket());
+    EXPECT_EQ(count(QStringLiteral("conexão perdida: ")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("sessão perdida enquanto ociosa; conectando de novo e repetindo: ")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("falha: ")), 0) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("reconectando: QPSQL")), 1) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("conectado em ")), 2) << log().toStdString();
 
