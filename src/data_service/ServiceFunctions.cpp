@@ -164,20 +164,26 @@ QString listaJson(const QStringList &textos)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(textos)).toJson(QJsonDocument::Compact));
 }
 
+/// The order numbers (NRPEDIDOKIV) of the rows that q selects with params.
+QStringList numerosDosPedidos(Query &q, const QList<std::pair<QString, QVariant>> &params)
+{
+    q.close();
+    for (const auto &[name, value] : params)
+        q.setParam(name, value);
+    q.open();
+    QStringList numeros;
+    for (; !q.eof(); q.next())
+        numeros << text(q.value(QStringLiteral("NRPEDIDOKIV")));
+    q.close();
+    return numeros;
+}
+
 /// Runs a lock step: the orders it selects stay locked until the transaction ends, taken in
 /// order-number order as every transaction that writes orders takes them, so that two boards
 /// never wait for each other in a circle. Gives the numbers of the orders it locked.
 QStringList travaPedidos(Query &trava, const QList<std::pair<QString, QVariant>> &params)
 {
-    trava.close();
-    for (const auto &[name, value] : params)
-        trava.setParam(name, value);
-    trava.open();
-    QStringList numeros;
-    for (; !trava.eof(); trava.next())
-        numeros << text(trava.value(QStringLiteral("NRPEDIDOKIV")));
-    trava.close();
-    return numeros;
+    return numerosDosPedidos(trava, params);
 }
 
 /// A staged order that pending lines join: its number, its status and its last line number.
@@ -882,16 +888,8 @@ void guardaRepetidos(TrdmControlePedido &rdm, const QList<std::pair<QString, QVa
                      const QDateTime &fim)
 {
     const QString filial = params.first().second.toString();
-    Query &repetidos = rdm.adqHistoricoRepetidos;
-    repetidos.close();
-    for (const auto &[name, value] : params)
-        repetidos.setParam(name, value);
-    repetidos.open();
-    QStringList numeros;
-    for (; !repetidos.eof(); repetidos.next())
-        numeros << text(repetidos.value(QStringLiteral("NRPEDIDOKIV")));
-    repetidos.close();
-    for (const QString &numero : std::as_const(numeros)) {
+    const QStringList numeros = numerosDosPedidos(rdm.adqHistoricoRepetidos, params);
+    for (const QString &numero : numeros) {
         const QString chave = chaveLivreNoHistorico(rdm, filial, numero);
         if (chave.isEmpty())
             throw Platform::Failure(QStringLiteral(

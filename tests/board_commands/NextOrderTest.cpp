@@ -20,14 +20,6 @@ namespace {
 using namespace KivTest;
 using Support::TfrmMensagem;
 
-BoardFixture::Options on(Platform::DbKind kind)
-{
-    BoardFixture::Options o;
-    o.kind = kind;
-    o.qtMaxPedKiv = 300;
-    return o;
-}
-
 void writeSettings(const CommandsTest &t, const QByteArray &lines)
 {
     QFile file(QDir(t.board->hostFolder()).filePath(QStringLiteral("KIVSOM.INI")));

@@ -20,14 +20,6 @@ std::string dbName(Platform::DbKind kind)
     return kind == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL";
 }
 
-BoardFixture::Options on(Platform::DbKind kind, int qtMaxPedKiv = 300)
-{
-    BoardFixture::Options o;
-    o.kind = kind;
-    o.qtMaxPedKiv = qtMaxPedKiv;
-    return o;
-}
-
 // --- the selection belongs to its order
 
 struct FollowCase
