@@ -17,7 +17,7 @@ namespace Suite {
 
 namespace {
 
-/// The resource of that part ("schema", "board" or "history") in the form of the database.
+/// The resource of that part ("schema", "board", "history" or "delivered") in the form of the database.
 QString schemaResource(const char *part, Platform::DbKind kind)
 {
     initSuiteResources();
@@ -90,6 +90,27 @@ void insertRows(Platform::Connection &connection, const QString &table, const QS
     }
 }
 
+/// Runs statements in one transaction: all of them or none.
+void runAll(Platform::Connection &connection, const QStringList &statements)
+{
+    Platform::inTransaction(connection, [&] {
+        for (const QString &sql : statements)
+            connection.execute(sql);
+    });
+}
+
+/// Makes a table of the board that a store made before it lacks: false when table is there;
+/// a failure on a database without the board's own tables.
+bool addBoardTable(Platform::Connection &connection, const QString &table, const QStringList &statements)
+{
+    if (tableCount(connection, table) > 0)
+        return false;
+    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
+        throw Platform::Failure(hasTables());
+    runAll(connection, statements);
+    return true;
+}
+
 } // namespace
 
 void createSchema(Platform::Connection &connection)
@@ -101,10 +122,7 @@ void createSchema(Platform::Connection &connection)
                                  + statementsOf(schemaResource("delivered", connection.kind()));
     if (tableCount(connection) > 0)
         throw Platform::Failure(hasTables());
-    Platform::inTransaction(connection, [&] {
-        for (const QString &sql : statements)
-            connection.execute(sql);
-    });
+    runAll(connection, statements);
 }
 
 bool createHistory(Platform::Connection &connection)
@@ -121,26 +139,15 @@ bool createHistory(Platform::Connection &connection)
         throw Platform::Failure(QStringLiteral(
             "O banco de dados tem só uma das tabelas do histórico (PEDIDOKIVHIST, ITPEDIDOKIVHIST); o histórico não "
             "foi criado."));
-    Platform::inTransaction(connection, [&] {
-        for (const QString &sql : statements)
-            connection.execute(sql);
-    });
+    runAll(connection, statements);
     return true;
 }
 
 bool createDelivered(Platform::Connection &connection)
 {
     connection.open();
-    const QStringList statements = statementsOf(schemaResource("delivered", connection.kind()));
-    if (tableCount(connection, QStringLiteral("ENTREGAKIV")) > 0)
-        return false;
-    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
-        throw Platform::Failure(hasTables());
-    Platform::inTransaction(connection, [&] {
-        for (const QString &sql : statements)
-            connection.execute(sql);
-    });
-    return true;
+    return addBoardTable(connection, QStringLiteral("ENTREGAKIV"),
+                         statementsOf(schemaResource("delivered", connection.kind())));
 }
 
 bool createBoardTables(Platform::Connection &connection)
@@ -154,10 +161,7 @@ bool createBoardTables(Platform::Connection &connection)
         || tableCount(connection, QStringLiteral("PEDIDOKIVHIST")) > 0 || tableCount(connection, QStringLiteral("KIVQUADRO")) > 0
         || tableCount(connection, QStringLiteral("ENTREGAKIV")) > 0)
         return false;
-    Platform::inTransaction(connection, [&] {
-        for (const QString &sql : statements)
-            connection.execute(sql);
-    });
+    runAll(connection, statements);
     return true;
 }
 
@@ -172,15 +176,7 @@ bool createHeartbeat(Platform::Connection &connection)
     // the heartbeat's statements of the board's script
     QStringList statements = statementsOf(schemaResource("board", connection.kind()));
     statements.removeIf([](const QString &sql) { return !sql.contains(QLatin1String("KIVQUADRO")); });
-    if (tableCount(connection, QStringLiteral("KIVQUADRO")) > 0)
-        return false;
-    if (tableCount(connection, QStringLiteral("PEDIDOKIV")) == 0)
-        throw Platform::Failure(hasTables());
-    Platform::inTransaction(connection, [&] {
-        for (const QString &sql : statements)
-            connection.execute(sql);
-    });
-    return true;
+    return addBoardTable(connection, QStringLiteral("KIVQUADRO"), statements);
 }
 
 bool isEmpty(Platform::Connection &connection)

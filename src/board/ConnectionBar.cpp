@@ -1,13 +1,16 @@
 #include "board/ConnectionBar.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/SessionWatch.h"
 #include "support/Clock.h"
 
 #include <QFont>
 
 namespace Cli_Ovt05200 {
 
-ConnectionBar::ConnectionBar(const QString &semConexao, const QString &ocupado, QWidget *parent)
-    : QLabel(parent), m_semConexao(semConexao), m_ocupado(ocupado)
+ConnectionBar::ConnectionBar(const QString &semConexao, const QString &ocupado, const QString &semResposta,
+                             QWidget *parent)
+    : QLabel(parent), m_semConexao(semConexao), m_ocupado(ocupado), m_semResposta(semResposta)
 {
     setObjectName(QStringLiteral("barConexao"));
     QFont f(QStringLiteral("Arial"));
@@ -39,7 +42,22 @@ void ConnectionBar::falhou(const QString &textoFalha)
 {
     if (!m_desde.isValid())
         m_desde = Support::Clock::now();
-    QString texto = ehBloqueio(textoFalha) ? m_ocupado : m_semConexao;
+    QString texto = ehBloqueio(textoFalha)                              ? m_ocupado
+                    : Platform::Connection::showsNoAnswer(textoFalha) ? m_semResposta
+                                                                        : m_semConexao;
+    setText(texto.replace(QStringLiteral("%s"), m_desde.toString(QStringLiteral("HH:mm:ss"))));
+    show();
+    raise();
+}
+
+void ConnectionBar::semResposta(const QDateTime &since)
+{
+    // told from another thread a moment ago: the statement may have been answered since
+    if (!Platform::stalledSince().isValid())
+        return;
+    if (!m_desde.isValid())
+        m_desde = Support::Clock::now().addMSecs(-qMax<qint64>(0, since.msecsTo(QDateTime::currentDateTime())));
+    QString texto = m_semResposta;
     setText(texto.replace(QStringLiteral("%s"), m_desde.toString(QStringLiteral("HH:mm:ss"))));
     show();
     raise();

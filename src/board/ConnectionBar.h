@@ -7,21 +7,26 @@
 namespace Cli_Ovt05200 {
 
 /// On the top bar while the board's refreshes fail: "Sem conexão com o banco desde HH:MM:SS —
-/// tentando de novo", or "Banco ocupado desde ..." while another session holds a lock, in white
-/// on red. It takes no key and waits for none: the board keeps its last good board under it and
-/// the refresh timer goes on retrying. The first refresh that works takes it away.
+/// tentando de novo", "Banco ocupado desde ..." while another session holds a lock, or "Banco não
+/// responde desde ..." while a statement gets no answer, in white on red. It takes no key and
+/// waits for none: the board keeps its last good board under it and goes on retrying. The first
+/// refresh that works takes it away.
 class ConnectionBar : public QLabel
 {
     Q_OBJECT
 public:
-    /// semConexao and ocupado are the two texts, each with "%s" where the time goes.
-    ConnectionBar(const QString &semConexao, const QString &ocupado, QWidget *parent = nullptr);
+    /// semConexao, ocupado and semResposta are the texts, each with "%s" where the time goes.
+    ConnectionBar(const QString &semConexao, const QString &ocupado, const QString &semResposta,
+                  QWidget *parent = nullptr);
 
     /// A refresh failed with that text: shown from the first failure of a run of them, at its
     /// time, in the words of the latest one's kind.
     void falhou(const QString &textoFalha);
     /// A refresh worked: the bar goes.
     void conectado();
+    /// A statement sent at since has had no answer for seconds (told while it still waits): the
+    /// bar says so from then, unless it has been answered meanwhile.
+    void semResposta(const QDateTime &since);
 
     /// True for the failure text of a lock that another session holds (a wait that timed out).
     static bool ehBloqueio(const QString &textoFalha);
@@ -29,7 +34,7 @@ public:
     QDateTime desde() const { return m_desde; }
 
 private:
-    QString m_semConexao, m_ocupado;
+    QString m_semConexao, m_ocupado, m_semResposta;
     QDateTime m_desde;
 };
 

@@ -1,24 +1,15 @@
 #include "board/FinalizaDireta.h"
 
-#include <QFont>
 #include <QSettings>
 #include <QTimer>
 
 namespace Cli_Ovt05200 {
 
 FinalizaDireta::FinalizaDireta(bool ligada, const QString &texto, QWidget *parent)
-    : QLabel(parent), m_ligada(ligada), m_texto(texto)
+    : AvisoQuadro(QStringLiteral("lblDesfaz"),
+                  QStringLiteral("QLabel { background: #006000; color: white; border-radius: 8px; }"), parent),
+      m_ligada(ligada), m_texto(texto)
 {
-    setObjectName(QStringLiteral("lblDesfaz"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(18);
-    f.setBold(true);
-    setFont(f);
-    setAlignment(Qt::AlignCenter);
-    setTextFormat(Qt::PlainText);
-    setStyleSheet(QStringLiteral("QLabel { background: #006000; color: white; border-radius: 8px; }"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    hide();
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("timDesfaz"));
     m_timer->setSingleShot(true);

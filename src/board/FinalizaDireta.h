@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLabel>
+#include "board/AvisoQuadro.h"
+
 #include <QString>
 
 class QTimer;
@@ -11,7 +12,7 @@ namespace Cli_Ovt05200 {
 /// does; off unless the host folder's KIVSOM.INI says finaliza_sem_pergunta=sim. After each such
 /// finish it shows over the footer "Pedido N finalizado — 0 desfaz" for a few seconds, and holds
 /// what the order was, so that keypad 0 meanwhile brings it back as it was.
-class FinalizaDireta : public QLabel
+class FinalizaDireta : public AvisoQuadro
 {
     Q_OBJECT
 public:

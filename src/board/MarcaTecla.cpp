@@ -1,23 +1,14 @@
 #include "board/MarcaTecla.h"
 
-#include <QFont>
-
 namespace Cli_Ovt05200 {
 
-MarcaTecla::MarcaTecla(QWidget *parent) : QLabel(parent)
+MarcaTecla::MarcaTecla(QWidget *parent)
+    : AvisoQuadro(QStringLiteral("lblTeclaAceita"),
+                  QStringLiteral("QLabel { background: #202020; color: #ffd000; border: 2px solid #ffd000; "
+                                 "border-radius: 8px; }"),
+                  parent)
 {
-    setObjectName(QStringLiteral("lblTeclaAceita"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(18);
-    f.setBold(true);
-    setFont(f);
-    setAlignment(Qt::AlignCenter);
-    setTextFormat(Qt::PlainText);
     setText(QStringLiteral("Aguarde…"));
-    setStyleSheet(QStringLiteral("QLabel { background: #202020; color: #ffd000; border: 2px solid #ffd000; "
-                                 "border-radius: 8px; }"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    hide();
 }
 
 void MarcaTecla::mostra(const QRect &slot)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QLabel>
+#include "board/AvisoQuadro.h"
 
 namespace Cli_Ovt05200 {
 
 /// Shows on the selected slot, at once, that a key which needs the database was taken and waits
 /// for it (a refresh on the database before it): the cook sees the press counted and does not
 /// press again.
-class MarcaTecla : public QLabel
+class MarcaTecla : public AvisoQuadro
 {
     Q_OBJECT
 public:

@@ -18,10 +18,12 @@
 #include "board/BatimentoQuadro.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
+#include "platform/Log.h"
 #include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DateTimeText.h"
+#include "platform/db/SessionWatch.h"
 #include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/HeldKeys.h"
@@ -152,9 +154,14 @@ const QStringList kMensagens = {
     QStringLiteral("ATRASADO_ESPERA|Pedido atrasado não pode ficar em espera."),
     QStringLiteral("SEM_CONEXAO|Sem conexão com o banco desde %s — tentando de novo"),
     QStringLiteral("BANCO_OCUPADO|Banco ocupado desde %s — tentando de novo"),
+    QStringLiteral("BANCO_NAO_RESPONDE|Banco não responde desde %s — tentando de novo"),
     QStringLiteral("PAGINA|Página %1 de %2"),
     QStringLiteral("TOTAL|Total"),
 };
+
+/// How long the board's statements wait for an answer: the notice, the cancel, the cut.
+constexpr Platform::StatementBounds kLimitesNaJanela{3000, 3000, 4500};
+constexpr Platform::StatementBounds kLimitesNoTrabalhador{3000, 10000, 13000};
 
 /// Where the footer's texts start, right of the exit X, and the room between them.
 constexpr int kRodapeTexto = 44;
@@ -265,8 +272,16 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
 
     msgPadrao.setLines(kMensagens);
     // The keys that need no database are answered while the refresh waits on it.
+    // A statement that gets no answer is given up on: on the window's thread soon, as the screen
+    // waits for it (until the window loses its statements); on the worker a little later, as the
+    // window goes on meanwhile and the bar says so from the notice.
+    Platform::setThreadStatementBounds(kLimitesNaJanela);
     thrBanco = std::make_unique<Platform::Worker>(
-        [] { return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule()); }, Platform::Worker::Input::Taken);
+        [] {
+            Platform::setThreadStatementBounds(kLimitesNoTrabalhador);
+            return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule());
+        },
+        Platform::Worker::Input::Taken);
     teclas = new BoardKeys(*this);
     createComponents();
     declareTables();
@@ -289,11 +304,19 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     };
     alertas = new BoardAlerts(*this, *somAlerta);
     vigia = new VigiaPedidos(*this, *thrBanco);
+    // told on the watch's thread: the bar hears of it on the window's
+    Platform::setStallObserver([bar = barConexao](const QDateTime &since) {
+        QMetaObject::invokeMethod(bar, [bar, since] { bar->semResposta(since); }, Qt::QueuedConnection);
+    });
     batimento = new BatimentoQuadro(*thrBanco, this);
     FormCreate(this);
 }
 
-TfrmContrPed::~TfrmContrPed() = default;
+TfrmContrPed::~TfrmContrPed()
+{
+    Platform::setStallObserver({});
+    Platform::setThreadStatementBounds({});
+}
 
 void TfrmContrPed::createComponents()
 {
@@ -359,8 +382,11 @@ void TfrmContrPed::createFixedElements()
     // Over "Finalizar Pedidos" and "Recuperação de Pedidos", which need the database it tells
     // is gone: "Total" and the page caption, which work without it, stay in view.
     barConexao = new ConnectionBar(msgPadrao.Msg(QStringLiteral("SEM_CONEXAO")),
-                                   msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")), this);
+                                   msgPadrao.Msg(QStringLiteral("BANCO_OCUPADO")),
+                                   msgPadrao.Msg(QStringLiteral("BANCO_NAO_RESPONDE")), this);
     barConexao->setGeometry(334, 2, 302, 39);
+    falhasAtualizacao = std::make_unique<Platform::FailureSpell>(
+        QStringLiteral("conexão com o banco restabelecida: o quadro atualiza de novo, após %1 s sem atualizar (falhas: %2)"));
 
     // Status pictures, parked beyond the visible area.
     const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {
@@ -789,8 +815,17 @@ void TfrmContrPed::InicializaForm()
     for (int n = 1; n <= SlotCount; ++n)
         dbgPedido[n]->setDefaultDrawing(true);
 
-    // The data module is made once and kept for the module's life.
-    Srv_Ovt05200::ensureDataModule().adcControlePedido.open();
+    // The data module is made once and kept for the module's life. A server that gives no session
+    // now (down, restarting, every connection slot taken) leaves the board on screen with the red
+    // bar, trying again; a SQLite store that cannot be opened is no such wait and ends the start.
+    Platform::Connection &conexao = Srv_Ovt05200::ensureDataModule().adcControlePedido;
+    try {
+        conexao.open();
+    } catch (const Platform::DatabaseFailure &failure) {
+        if (conexao.kind() == Platform::DbKind::SQLite)
+            throw;
+        qCWarning(lcKiv).noquote() << "o quadro abre sem sessão no banco e tenta de novo:" << failure.message();
+    }
 
     // Without the parameter file the board would run as no register and send the technician to
     // the register's sector: the missing file is named instead. (An operator file left out only
@@ -842,7 +877,8 @@ void TfrmContrPed::InicializaForm()
 
     blbFinaliza->setCaption(msgPadrao.Msg(QStringLiteral("FINALIZA")));
 
-    // The first refresh brings the register's sector; without one the board cannot run.
+    // The first refresh brings the register's sector; without one the board cannot run. Without
+    // a session yet it is known later: the first refresh that reads decides.
     BuscaPedido();
     // The cook's commands have a session of their own, opened above: it takes the name the
     // first refresh gave the board (branch, register, sector), once, before the board shows. A
@@ -851,11 +887,16 @@ void TfrmContrPed::InicializaForm()
         Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
     } catch (const Platform::Failure &) {
     }
-    // A first refresh that failed read no sector: the database's words, not the register's
-    // missing sector, tell what is wrong (a role without its grants, a server out of reach).
-    if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty())
+    // A first refresh that failed read no sector. A server that gives no session now (down,
+    // restarting, every connection slot taken) leaves the board on screen with the red bar,
+    // trying again, and the first refresh that reads checks the sector; any other failure (a
+    // role without its grants, a wrong password, a missing database) ends the start with the
+    // database's words, not with the register's missing sector.
+    m_boSetorPendente = Support::EmptyString(stCdSetor) && conexao.kind() != Platform::DbKind::SQLite
+                        && pktUltimaLeitura.columns.isEmpty() && semSessaoPorEnquanto(stFalhaAtualizacao);
+    if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty() && !m_boSetorPendente)
         throw Platform::Failure(stFalhaAtualizacao);
-    if (Support::EmptyString(stCdSetor)) {
+    if (Support::EmptyString(stCdSetor) && !m_boSetorPendente) {
         Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0,
                           QString(), Rev_stIdEsquema, 0, nullptr);
         throw Platform::SilentAbort();
@@ -922,6 +963,40 @@ void TfrmContrPed::ajustaRodape()
     for (const QString &linha : linhas)
         curtas << QFontMetrics(fonte).elidedText(linha, Qt::ElideRight, lblRodape->width());
     lblRodape->setCaption(curtas.join(QLatin1Char('\n')));
+}
+
+bool TfrmContrPed::semSessaoPorEnquanto(const QString &stFalha)
+{
+    // libpq's words for a server that is not there now or has no slot free; a refused login or
+    // a missing database is no such wait
+    static const char *const palavras[] = {"too many clients", "remaining connection slots", "connection refused",
+                                           "could not connect", "timeout expired", "the database system is",
+                                           "server closed the connection", "no connection to the server",
+                                           "could not translate host name", "no route to host"};
+    for (const char *palavra : palavras)
+        if (stFalha.contains(QLatin1String(palavra), Qt::CaseInsensitive))
+            return true;
+    return Platform::Connection::showsNoAnswer(stFalha);
+}
+
+void TfrmContrPed::SetorDaPrimeiraLeitura()
+{
+    if (!m_boSetorPendente || pktUltimaLeitura.columns.isEmpty())
+        return;
+    m_boSetorPendente = false;
+    try {
+        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
+    } catch (const Platform::Failure &) {
+    }
+    if (!Support::EmptyString(stCdSetor)) {
+        PreencheRodape();
+        return;
+    }
+    // as at the start: the notice, and the call ends silently
+    Support::Mensagem(QString::fromUtf8(kSemSetor), QString(), QStringLiteral("N"), QStringLiteral("N"), 0, QString(),
+                      Rev_stIdEsquema, 0, nullptr);
+    m_closeAllowed = true;
+    close();
 }
 
 void TfrmContrPed::lblSairClick(QObject *)

@@ -3,6 +3,7 @@
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
 #include "platform/Export.h"
+#include "platform/Log.h"
 #include "platform/dataset/DataPacket.h"
 #include "support/Mensagem.h"
 #include "support/TMessages.h"
@@ -225,6 +226,8 @@ public:
     bool boFalhaAtualizacaoNaTela = false;
     /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
+    /// The run of failed refreshes, logged as a warning when it starts and when it ends.
+    std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
     // --- entry and setup
     void FormCreate(QObject *Sender);
@@ -372,8 +375,15 @@ private:
     void declareTables();
     void bindEvents();
 
-    /// Set by the exit question only: nothing else closes the window.
+    /// Set by the exit question only (and by a register found without a sector): nothing else
+    /// closes the window.
     bool m_closeAllowed = false;
+    /// The board opened without a session: the register's sector is checked, and the footer
+    /// written, at the first refresh that reads.
+    bool m_boSetorPendente = false;
+    void SetorDaPrimeiraLeitura();
+    /// True for the failure text of a server that gives no session now but may soon.
+    static bool semSessaoPorEnquanto(const QString &stFalha);
 };
 
 /// The window of the running entry call; nullptr outside it.

@@ -185,6 +185,7 @@ void TfrmContrPed::BuscaPedido()
     else
         barConexao->falhou(stFalhaAtualizacao);
     batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
+    SetorDaPrimeiraLeitura();
 }
 
 void TfrmContrPed::AtualizaQuadro()
@@ -197,6 +198,7 @@ void TfrmContrPed::AtualizaQuadro()
     // open while its event loop runs the ticks.
     Support::DeferredReports relatosAdiados;
     stFalhaAtualizacao.clear();
+    QString falha;
     bool boPedidosLidos = false;
     try {
         LePedidos();
@@ -211,13 +213,25 @@ void TfrmContrPed::AtualizaQuadro()
         CarregaCombinados();
     } catch (const Platform::SilentAbort &) {
         // The service failure has been shown already.
-        qCWarning(lcKiv) << "atualização interrompida por uma falha de serviço após" << duracao.elapsed() << "ms";
+        falha = QStringLiteral("falha de serviço, mostrada ao operador");
     } catch (const Platform::Failure &failure) {
-        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.message();
         stFalhaAtualizacao = failure.message();
+        falha = stFalhaAtualizacao;
     } catch (const std::exception &failure) {
-        qCWarning(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << failure.what();
         stFalhaAtualizacao = QString::fromUtf8(failure.what());
+        falha = stFalhaAtualizacao;
+    }
+    if (falha.isEmpty()) {
+        falhasAtualizacao->succeeded();
+    } else {
+        // The report's last paragraph is the database's own text; the log keeps it on one line.
+        const QString texto = falha.section(QStringLiteral("\n\n"), -1).simplified();
+        const QString motivo = stFalhaAtualizacao.isEmpty()        ? QStringLiteral("o quadro não atualiza: ")
+                               : ConnectionBar::ehBloqueio(falha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
+                                                                  : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
+        // every failure with its whole text for support; the run's first as a warning
+        qCInfo(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << falha;
+        falhasAtualizacao->failed(motivo + texto);
     }
 
     // Without the orders the last good board stays on screen as it is, its clocks running;
@@ -239,7 +253,8 @@ void TfrmContrPed::AtualizaQuadro()
         if (!panTotal->isHidden())
             panTotal->mostra(contagemDoDia(*this));
     }
-    qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
+    if (falha.isEmpty())
+        qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
 }
 
 void TfrmContrPed::AcrescentaRemovidas()
@@ -475,7 +490,7 @@ void TfrmContrPed::MontaMenu()
             // Reported; the board keeps the new statuses.
         } catch (const Platform::Failure &failure) {
             // Told on the top bar with the refresh's; the board keeps the new statuses.
-            qCWarning(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
+            qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
             if (stFalhaAtualizacao.isEmpty())
                 stFalhaAtualizacao = failure.message();
         }
@@ -591,6 +606,9 @@ void TfrmContrPed::MontaMenu()
         if (m_boSemBanco)
             return m_idPago.value(stNrPedidoKiv, QStringLiteral("N"));
         const QString stPago = Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
+        // a failure text counts as unpaid; it goes to the top bar with the refresh's
+        if (stPago != QLatin1String("S") && stPago != QLatin1String("N") && stFalhaAtualizacao.isEmpty())
+            stFalhaAtualizacao = stPago;
         m_idPago.insert(stNrPedidoKiv, stPago);
         return stPago;
     };

@@ -1,5 +1,6 @@
 #include "board/VigiaPedidos.h"
 
+#include "board/ConnectionBar.h"
 #include "board/TfrmContrPed.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Log.h"
@@ -53,16 +54,26 @@ VigiaPedidos::Resumo VigiaPedidos::resumoDaLeitura(const Platform::DataPacket &l
 
 void VigiaPedidos::sonda()
 {
-    // Not beside a refresh, nor while a command holds the refreshes back; and only once the
-    // board has read what it shows, to compare it with.
-    if (m_emCurso || m_board.boAtualizando || !m_board.tmrPedidos->isActive()
-        || m_board.pktUltimaLeitura.columns.isEmpty())
+    // Not beside a refresh, nor while a command holds the refreshes back.
+    if (m_emCurso || m_board.boAtualizando || !m_board.tmrPedidos->isActive())
+        return;
+    // Nothing read yet to compare with: the refreshes failed since the board opened (no session
+    // to be had); one is tried every few seconds, not only at the timer's interval.
+    if (m_board.pktUltimaLeitura.columns.isEmpty()) {
+        if (!m_board.stFalhaAtualizacao.isEmpty() && ++m_pulos % 5 == 0)
+            atualiza();
+        return;
+    }
+    // a server gone for long is asked less often
+    if (m_falhando && m_falhaDesde.elapsed() > 30000 && ++m_pulos % 5 != 0)
         return;
     m_emCurso = true;
     const QString filial = m_board.stFilialLogin;
     const QString setor = m_board.stCdSetor;
     const QDate hoje = Support::Clock::now().date();
-    const bool forca = m_forca;
+    // Now and then the probe asks the tables even when the database has told of no change: told
+    // by notices, which need no round trip, it would not find a server that stopped answering.
+    const bool forca = m_forca || ++m_sondagens % PerguntaACada == 0;
     struct Sondagem
     {
         Support::ServiceResult resultado;
@@ -88,14 +99,27 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
 {
     if (resultado.isFailure()) {
         // once per spell of failures: the probe asks again every second
-        if (!m_falhando)
+        if (!m_falhando) {
             qCInfo(lcKiv).noquote() << "sondagem de mudanças sem resposta:" << resultado.failureText();
+            m_falhaDesde.start();
+        }
         m_falhando = true;
+        // the cook sees it now, not at the next refresh
+        m_board.barConexao->falhou(resultado.failureText());
         return;
     }
+    const bool voltou = m_falhando;
     if (m_falhando)
         qCInfo(lcKiv) << "sondagem de mudanças respondendo de novo";
     m_falhando = false;
+    // Back after a lost session: the refresh runs now, takes in what came meanwhile and takes
+    // the bar away.
+    if (voltou) {
+        m_forca = false;
+        m_temDisparo = false;
+        atualiza();
+        return;
+    }
     if (!resultado.isPacket())
         return; // the database tells of no change since the last probe
 
@@ -132,9 +156,14 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
         return;
     m_temDisparo = true;
     m_disparo = banco;
-    ++m_atualizacoes;
     qCInfo(lcKiv) << "mudança no banco:" << banco.pendentes << "linhas pendentes," << banco.linhas
                   << "linhas no quadro; atualização antecipada";
+    atualiza();
+}
+
+void VigiaPedidos::atualiza()
+{
+    ++m_atualizacoes;
     m_board.tmrPedidosTimer(m_board.tmrPedidos);
     if (m_board.tmrPedidos->isActive())
         m_board.tmrPedidos->start();

@@ -3,6 +3,7 @@
 #include "platform/dataset/DataPacket.h"
 #include "support/ServiceResult.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -22,13 +23,20 @@ class TfrmContrPed;
 /// there: the interval stays the longest time between two refreshes. It asks nothing while a
 /// refresh runs or while the refresh timer is paused, and the window's thread never waits for
 /// it. A change it acted on that the refresh could not take in (a failing import, say) does not
-/// start another refresh until the database changes again. A failed probe shows nothing; the
-/// next second asks again.
+/// start another refresh until the database changes again.
+///
+/// A probe that fails (the server ended the session, or no session can be had) puts the red bar
+/// on the top bar at once, and the next second connects again; the first probe that works after
+/// that runs the refresh, so the board is back within about a second of the server. After half
+/// a minute of failures it tries every five seconds. While the board has read nothing yet (no
+/// session since it opened), it asks for a refresh every five seconds instead.
 class VigiaPedidos : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int IntervaloMs = 1000;
+    /// Every so many probes ask the tables whatever the database told.
+    static constexpr int PerguntaACada = 5;
 
     VigiaPedidos(TfrmContrPed &board, Platform::Worker &worker);
 
@@ -56,6 +64,8 @@ signals:
 private:
     void sonda();
     void recebe(const Support::ServiceResult &resultado);
+    /// Runs the refresh now, as the timer's tick does, and counts the timer's interval afresh.
+    void atualiza();
 
     TfrmContrPed &m_board;
     Platform::Worker &m_worker;
@@ -63,6 +73,9 @@ private:
     bool m_emCurso = false;   ///< a probe is on the worker
     bool m_forca = false;     ///< the last finding could not be acted on: ask again whatever the database says
     bool m_falhando = false;  ///< the last probe failed (told in the log once)
+    QElapsedTimer m_falhaDesde; ///< since the first probe of a run of failures
+    int m_pulos = 0;
+    int m_sondagens = 0;          ///< seconds skipped while the probes fail for long, or nothing was read
     bool m_temDisparo = false;
     Resumo m_disparo;         ///< the finding the last refresh it started was for
     int m_atualizacoes = 0;

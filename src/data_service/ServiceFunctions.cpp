@@ -18,6 +18,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Srv_Ovt05200 {
 
@@ -103,7 +104,7 @@ QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure, bool 
 {
     const QString message = Support::ADOExceptionMessage(failure, rdm.adcControlePedido, QString());
     if (boRegistra)
-        qCWarning(lcKiv).noquote() << "falha:" << message;
+        qCInfo(lcKiv).noquote() << "falha:" << message;
     fechaConsultas(rdm);
     const auto *database = dynamic_cast<const Platform::DatabaseFailure *>(&failure);
     if (database && database->connectionLost())
@@ -120,6 +121,16 @@ void desfaz(TrdmControlePedido &rdm)
     } catch (const std::exception &) {
         rdm.adcControlePedido.close();
     }
+}
+
+/// Runs a service's work on the data module's session: a deadlock victim runs once more, and so
+/// does work that found its idle session lost (a server restart, a failover): every work given
+/// here leaves, run twice, what it leaves run once.
+template <typename Work>
+auto naSessao(TrdmControlePedido &rdm, Work &&work) -> decltype(work())
+{
+    return Platform::retryOnLostSession(rdm.adcControlePedido,
+                                        [&] { return Platform::retryOnConflict(rdm.adcControlePedido, work); });
 }
 
 /// Takes the branch's import lock for the running transaction: imports and the bulk finish of
@@ -153,20 +164,26 @@ QString listaJson(const QStringList &textos)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(textos)).toJson(QJsonDocument::Compact));
 }
 
+/// The order numbers (NRPEDIDOKIV) of the rows that q selects with params.
+QStringList numerosDosPedidos(Query &q, const QList<std::pair<QString, QVariant>> &params)
+{
+    q.close();
+    for (const auto &[name, value] : params)
+        q.setParam(name, value);
+    q.open();
+    QStringList numeros;
+    for (; !q.eof(); q.next())
+        numeros << text(q.value(QStringLiteral("NRPEDIDOKIV")));
+    q.close();
+    return numeros;
+}
+
 /// Runs a lock step: the orders it selects stay locked until the transaction ends, taken in
 /// order-number order as every transaction that writes orders takes them, so that two boards
 /// never wait for each other in a circle. Gives the numbers of the orders it locked.
 QStringList travaPedidos(Query &trava, const QList<std::pair<QString, QVariant>> &params)
 {
-    trava.close();
-    for (const auto &[name, value] : params)
-        trava.setParam(name, value);
-    trava.open();
-    QStringList numeros;
-    for (; !trava.eof(); trava.next())
-        numeros << text(trava.value(QStringLiteral("NRPEDIDOKIV")));
-    trava.close();
-    return numeros;
+    return numerosDosPedidos(trava, params);
 }
 
 /// A staged order that pending lines join: its number, its status and its last line number.
@@ -512,41 +529,45 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         rdm.adcControlePedido.open();
-        QString setorCaixa;
-        Platform::retryOnConflict(rdm.adcControlePedido, [&] {
-            rdm.StartTrans();
-            // the imports of one branch run one at a time, or two boards could stage a line twice
-            travaImportacao(rdm, stCdFilial);
+        // staged lines are marked in the same transaction: a second run stages only what is
+        // still pending, reads the board and cleans up again
+        return Platform::retryOnLostSession(rdm.adcControlePedido, [&] {
+            QString setorCaixa;
+            Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+                rdm.StartTrans();
+                // the imports of one branch run one at a time, or two boards could stage a line twice
+                travaImportacao(rdm, stCdFilial);
 
-            setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
-            stCdSetor = setorCaixa;
+                setorCaixa = setorDoCaixa(rdm, stCdFilial, stCdCaixa);
+                stCdSetor = setorCaixa;
 
-            Query &pedido = rdm.adqPedido;
-            pedido.close();
-            pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-            pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
-            pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
-            pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
-            pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
-            pedido.open();
-            // the whole result first: the marks below change the tables it reads
-            const DataPacket pendentes = pedido.packet();
-            pedido.close();
-            // each key is one order: the lines come in key order
-            const QStringList chaves = chavesDosPendentes(pendentes);
-            const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, chaves);
-            const auto novos = std::count_if(chaves.cbegin(), chaves.cend(),
-                                             [&](const QString &chave) { return !existentes.contains(chave); });
+                Query &pedido = rdm.adqPedido;
+                pedido.close();
+                pedido.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+                pedido.setParam(QStringLiteral("P_CDSETOR"), setorCaixa);
+                pedido.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(setorCaixa));
+                pedido.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+                pedido.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+                pedido.open();
+                // the whole result first: the marks below change the tables it reads
+                const DataPacket pendentes = pedido.packet();
+                pedido.close();
+                // each key is one order: the lines come in key order
+                const QStringList chaves = chavesDosPendentes(pendentes);
+                const QHash<QString, PedidoExistente> existentes = travaPedidosDasChaves(rdm, stCdFilial, chaves);
+                const auto novos = std::count_if(chaves.cbegin(), chaves.cend(),
+                                                 [&](const QString &chave) { return !existentes.contains(chave); });
 
-            Importacao importacao(rdm, pendentes, existentes);
-            importacao.reuneLinhas(stCdFilial, int(novos));
-            importacao.grava();
-            rdm.CommitTrans();
+                Importacao importacao(rdm, pendentes, existentes);
+                importacao.reuneLinhas(stCdFilial, int(novos));
+                importacao.grava();
+                rdm.CommitTrans();
+            });
+            ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
+
+            DeletaPedidoEst(rdm, stCdFilial);
+            return result;
         });
-        ServiceResult result(quadroDoSetor(rdm, stCdFilial, setorCaixa));
-
-        DeletaPedidoEst(rdm, stCdFilial);
-        return result;
     } catch (const std::exception &failure) {
         desfaz(rdm);
         return ServiceResult::failure(textoFalha(rdm, failure));
@@ -579,13 +600,17 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
     boAlterado = false;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
-        Query &cmd = conectado().acmUpdPedidoKiv;
-        cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
-        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
-        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
-        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-        boAlterado = cmd.execute() > 0;
+        conectado();
+        // keyed on the order, setting its status and time: a second run sets the same
+        naSessao(rdm, [&] {
+            Query &cmd = rdm.acmUpdPedidoKiv;
+            cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+            cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+            boAlterado = cmd.execute() > 0;
+        });
         return {};
     } catch (const std::exception &failure) {
         return ServiceResult::failure(textoFalha(rdm, failure));
@@ -611,7 +636,12 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+        // When a lost session ended the first run at its commit, nobody knows whether it
+        // committed: a second run that finds the order already in the status it was to get
+        // counts as done.
+        bool confirmacaoIncerta = false;
+        naSessao(rdm, [&] {
+            const bool incerta = std::exchange(confirmacaoIncerta, false);
             alteracao = Alteracao::ForaDoQuadro;
             // The order's row first, in a statement of its own: it waits for an import adding lines
             // to the order, and the change after it sees them. One statement would not: PostgreSQL
@@ -624,9 +654,11 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
             trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
             trava.open();
             // another board may have finished it since this board read it: nothing to change then
-            const bool existe =
-                !trava.eof() && trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString() != QLatin1String("4");
+            const QString status = trava.eof() ? QString() : trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+            const bool existe = !trava.eof() && status != QLatin1String("4");
             trava.close();
+            if (incerta && status == text(STIDSTATUSPEDKIV))
+                alteracao = Alteracao::Feita;
             if (existe) {
                 Query &cmd = rdm.acmUpdPedidoKivVisto;
                 cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
@@ -637,7 +669,9 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
                 cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
                 alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
             }
+            confirmacaoIncerta = true;
             rdm.CommitTrans();
+            confirmacaoIncerta = false;
         });
         return {};
     } catch (const std::exception &failure) {
@@ -650,16 +684,19 @@ QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const Q
 {
     TrdmControlePedido &rdm = ensureDataModule();
     try {
-        Query &q = conectado().adqIdPago;
-        q.close();
-        q.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-        // the tab number anywhere in the sale's, its "%" and "_" as themselves
-        q.setParam(QStringLiteral("P_NRCOMANDAVND"), Platform::likeContaining(STNRCOMANDA, rdm.adcControlePedido.kind()));
-        q.setParam(QStringLiteral("P_DSCOMANDAVND"), text(STDSCOMANDA));
-        q.open();
-        const qlonglong cont = q.eof() ? 0 : q.value(QStringLiteral("CONT")).toLongLong();
-        q.close();
-        return cont > 0 ? QStringLiteral("S") : QStringLiteral("N");
+        conectado();
+        return naSessao(rdm, [&] {
+            Query &q = rdm.adqIdPago;
+            q.close();
+            q.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            // the tab number anywhere in the sale's, its "%" and "_" as themselves
+            q.setParam(QStringLiteral("P_NRCOMANDAVND"), Platform::likeContaining(STNRCOMANDA, rdm.adcControlePedido.kind()));
+            q.setParam(QStringLiteral("P_DSCOMANDAVND"), text(STDSCOMANDA));
+            q.open();
+            const qlonglong cont = q.eof() ? 0 : q.value(QStringLiteral("CONT")).toLongLong();
+            q.close();
+            return cont > 0 ? QStringLiteral("S") : QStringLiteral("N");
+        });
     } catch (const std::exception &failure) {
         return textoFalha(rdm, failure);
     }
@@ -670,7 +707,7 @@ bool GravaTimer(Platform::ClientDataSet &cdsTimerPed)
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        return Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+        return naSessao(rdm, [&] {
             // one commit for all the times (a durable server syncs at every commit)
             GrupoEscritas grupo;
             if (grupo.inicio().isFailure())
@@ -700,7 +737,8 @@ GrupoEscritas::GrupoEscritas()
         // a transaction someone else began is theirs to end
         if (rdm.adcControlePedido.inTransaction())
             return;
-        rdm.StartTrans();
+        // an idle session lost meanwhile is found at the begin, before any write
+        Platform::retryOnLostSession(rdm.adcControlePedido, [&] { rdm.StartTrans(); });
         m_aberto = true;
     } catch (const std::exception &failure) {
         m_inicio = ServiceResult::failure(textoFalha(rdm, failure));
@@ -735,13 +773,15 @@ ServiceResult lista(Query &(*query)(TrdmControlePedido &), const QList<std::pair
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         Query &q = query(conectado());
-        q.close();
-        for (const auto &[name, value] : params)
-            q.setParam(name, value);
-        q.open();
-        DataPacket packet = q.packet();
-        q.close();
-        return packet;
+        return naSessao(rdm, [&] {
+            q.close();
+            for (const auto &[name, value] : params)
+                q.setParam(name, value);
+            q.open();
+            DataPacket packet = q.packet();
+            q.close();
+            return packet;
+        });
     } catch (const std::exception &failure) {
         return ServiceResult::failure(textoFalha(rdm, failure));
     }
@@ -775,10 +815,13 @@ ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &S
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         Query &cmd = comando(conectado());
-        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
-        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-        inAlterados = cmd.execute();
+        // keyed on the order and its finished status
+        naSessao(rdm, [&] {
+            cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+            cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+            cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+            inAlterados = cmd.execute();
+        });
         return {};
     } catch (const std::exception &failure) {
         return ServiceResult::failure(textoFalha(rdm, failure));
@@ -845,16 +888,8 @@ void guardaRepetidos(TrdmControlePedido &rdm, const QList<std::pair<QString, QVa
                      const QDateTime &fim)
 {
     const QString filial = params.first().second.toString();
-    Query &repetidos = rdm.adqHistoricoRepetidos;
-    repetidos.close();
-    for (const auto &[name, value] : params)
-        repetidos.setParam(name, value);
-    repetidos.open();
-    QStringList numeros;
-    for (; !repetidos.eof(); repetidos.next())
-        numeros << text(repetidos.value(QStringLiteral("NRPEDIDOKIV")));
-    repetidos.close();
-    for (const QString &numero : std::as_const(numeros)) {
+    const QStringList numeros = numerosDosPedidos(rdm.adqHistoricoRepetidos, params);
+    for (const QString &numero : numeros) {
         const QString chave = chaveLivreNoHistorico(rdm, filial, numero);
         if (chave.isEmpty())
             throw Platform::Failure(QStringLiteral(
@@ -917,7 +952,8 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
                                                       {QStringLiteral("P_CDSETOR"), text(setor)},
                                                       {QStringLiteral("P_TCDSETOR"), todosSetores(setor)},
                                                       {QStringLiteral("P_NRPEDIDOKIV"), text(ateNumero)}};
-        Platform::retryOnConflict(rdm.adcControlePedido, [&] {
+        // what a first run removed, a second finds gone: it copies and removes nothing twice
+        naSessao(rdm, [&] {
             ficam.clear();
             // both deletes or neither: no orders without lines, no lines without orders; the
             // branch's imports wait, so none stages an order or a line between the statements
@@ -1063,42 +1099,47 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         Platform::Connection &conexao = rdm.adcControlePedido;
-        // the refresh reconnects; a probe every second would only try again and again
+        // a session lost is sought again at once: the board is back as soon as the server is,
+        // not at the refresh timer's next tick (the caller sets the pace of the attempts)
         if (!conexao.connected())
-            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."));
-        TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
-        bool boMudou = boForca;
-        if (sonda.geracao != conexao.generation()) {
-            conheceSessao(rdm);
-            boMudou = true;
-        } else if (!sonda.temVersao && !sonda.escuta) {
-            boMudou = true;
-        }
-        // read before the probe: what changes after it moves them again for the next call
-        if (sonda.temVersao) {
-            const QVariant agora = versaoDados(rdm);
-            boMudou = boMudou || agora != sonda.versao;
-            sonda.versao = agora;
-        }
-        if (sonda.escuta) {
-            ouveAvisos(rdm, stCdFilial);
-            boMudou = boMudou || sonda.avisos != sonda.avisosNaSondagem;
-            sonda.avisosNaSondagem = sonda.avisos;
-        }
-        if (!boMudou)
-            return {};
+            conexao.open();
+        // a session the server ended while it sat idle is connected again in the same probe,
+        // which then reads the tables: the board is back within the second that found it gone
+        return Platform::retryOnLostSession(conexao, [&]() -> ServiceResult {
+            TrdmControlePedido::SondaMudancas &sonda = rdm.sondaMudancas;
+            bool boMudou = boForca;
+            if (sonda.geracao != conexao.generation()) {
+                conheceSessao(rdm);
+                boMudou = true;
+            } else if (!sonda.temVersao && !sonda.escuta) {
+                boMudou = true;
+            }
+            // read before the probe: what changes after it moves them again for the next call
+            if (sonda.temVersao) {
+                const QVariant agora = versaoDados(rdm);
+                boMudou = boMudou || agora != sonda.versao;
+                sonda.versao = agora;
+            }
+            if (sonda.escuta) {
+                ouveAvisos(rdm, stCdFilial);
+                boMudou = boMudou || sonda.avisos != sonda.avisosNaSondagem;
+                sonda.avisosNaSondagem = sonda.avisos;
+            }
+            if (!boMudou)
+                return ServiceResult();
 
-        Query &q = rdm.adqMudancaPedidos;
-        q.close();
-        q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
-        q.setParam(QStringLiteral("P_CDSETOR"), text(stCdSetor));
-        q.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(stCdSetor));
-        q.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
-        q.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
-        q.open();
-        DataPacket packet = q.packet();
-        q.close();
-        return packet;
+            Query &q = rdm.adqMudancaPedidos;
+            q.close();
+            q.setParam(QStringLiteral("P_CDFILIAL"), text(stCdFilial));
+            q.setParam(QStringLiteral("P_CDSETOR"), text(stCdSetor));
+            q.setParam(QStringLiteral("P_TCDSETOR"), todosSetores(stCdSetor));
+            q.setParam(QStringLiteral("P_DATAINI"), data.startOfDay().addDays(-2));
+            q.setParam(QStringLiteral("P_DATAFIN"), data.startOfDay());
+            q.open();
+            DataPacket packet = q.packet();
+            q.close();
+            return packet;
+        });
     } catch (const std::exception &failure) {
         // the probe is asked again in a second: its failures are not logged one by one
         rdm.sondaMudancas.geracao = 0;

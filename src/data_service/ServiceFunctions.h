@@ -127,8 +127,9 @@ private:
 /// PostgreSQL notify the other sessions); else one row: PENDENTES, the pending lines getPedido
 /// would stage now, and LINHAS, ULTIMOPEDIDO (the highest number), ESPERA (lines of orders on
 /// hold) and CANCELADOS (cancelled lines) of the rows the board query would give. boForca asks
-/// the database whatever it says. Never connects (the refresh does): without a connection it
-/// gives a failure text. Logs nothing.
+/// the database whatever it says. A session found lost (the server said its last words while
+/// the session sat idle) gives a failure text; without a session it connects, and a failure to
+/// connect gives its text. Logs nothing of its own.
 ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSetor, const QDate &data, bool boForca);
 
 /// A board's heartbeat: who it is and how its refreshes went.

@@ -123,12 +123,13 @@ int Initialize(void)
         // before the application starts its threads
         Support::Clock::fixSystemZone();
         if (!QCoreApplication::instance()) {
+            // before the application object, whose own notices go through it too
+            Platform::useProgramLog();
             ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
             // Registered after the application object, so it runs before what would destroy it.
             static const bool registered = std::atexit(endUnderRunningBoard) == 0;
             Q_UNUSED(registered);
             previousHandler = qInstallMessageHandler(filterMessages);
-            Platform::useTimestampedLog();
         }
         Platform::applyLogRules(QDir(Support::hostFolder()).filePath(QStringLiteral("KIVLOG.INI")));
         Support::installFailureReporter();

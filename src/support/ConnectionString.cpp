@@ -295,12 +295,43 @@ Platform::Connection::Settings parseConnectionString(const QString &connectionSt
         // system's TCP time-outs of minutes.
         settings.options = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;"
                                           "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=20000");
+        // Several hosts, "Server=a,b": libpq tries them in order. One port for all of them, or
+        // one per host in the same order.
+        QStringList hostList = settings.host.split(QLatin1Char(','));
+        for (QString &h : hostList)
+            h = h.trimmed();
+        if (hostList.size() > 1)
+            settings.host = hostList.join(QLatin1Char(','));
+        const int hosts = settings.host.isEmpty() ? 1 : int(hostList.size());
         if (!port.isEmpty()) {
-            bool ok = false;
-            settings.port = port.toInt(&ok);
-            if (!ok || settings.port < 1 || settings.port > 65535)
-                bad(QStringLiteral("a porta deve ser um número de 1 a 65535."));
+            const QStringList ports = port.split(QLatin1Char(','));
+            if (ports.size() != 1 && ports.size() != hosts)
+                bad(QStringLiteral("informe uma porta para todos os servidores, ou uma para cada servidor."));
+            for (const QString &p : ports) {
+                bool ok = false;
+                const int number = p.trimmed().toInt(&ok);
+                if (!ok || number < 1 || number > 65535)
+                    bad(QStringLiteral("a porta deve ser um número de 1 a 65535."));
+            }
+            if (ports.size() == 1)
+                settings.port = ports.first().trimmed().toInt();
+            else // numbers only: nothing else reaches the driver's options
+                settings.options += QStringLiteral(";port=") + ports.join(QLatin1Char(',')).remove(QLatin1Char(' '));
         }
+        // Which of the servers to stay on. With several named the board wants the one that takes
+        // writes, so that a failover never leaves it on a standby.
+        QString attrs = take({"target_session_attrs", "target session attrs"}).trimmed().toLower();
+        static const QStringList known = {QStringLiteral("any"), QStringLiteral("read-write"), QStringLiteral("read-only"),
+                                          QStringLiteral("primary"), QStringLiteral("standby"), QStringLiteral("prefer-standby")};
+        if (!attrs.isEmpty() && !known.contains(attrs))
+            bad(QStringLiteral("target_session_attrs aceita any, read-write, read-only, primary, standby ou prefer-standby."));
+        if (attrs.isEmpty() && hosts > 1)
+            attrs = QStringLiteral("read-write");
+        if (!attrs.isEmpty())
+            settings.options += QStringLiteral(";target_session_attrs=") + attrs;
+        // a session that takes only reads is the wrong server, unless one was asked for
+        settings.writable = !QStringList{QStringLiteral("read-only"), QStringLiteral("standby"),
+                                         QStringLiteral("prefer-standby")}.contains(attrs);
     } else {
         bad(QStringLiteral("provedor não suportado (use SQLite, PostgreSQL ou ODBC)."));
     }

@@ -6,7 +6,12 @@
 #include "common/db/TestDatabase.h"
 #include "suite/Suite.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,7 +58,7 @@ std::string describe(const AdminRun &run)
 const QStringList boardColumns = {
     "CDFILIAL", "NRPEDIDOKIV", "DSPEDIDOKIV", "DSCHAVEPEDKIV", "DTPEDIDOKIV", "IDSTATUSPEDKIV", "NRITPEDIDOKIV",
     "CDPRODUTO", "QTPRODPEKIV", "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN",
-    "NMPRODUTO", "DSTIPOPEDKIV", "NRMESA", "DSCOMANDA", "NRCOMANDA", "TXPRODPED", "QTTEMPOPEDKIV", "QTMAXPEDKIV",
+    "NMPRODUTO", "DSTIPOPEDKIV", "NRMESA", "DSCOMANDA", "NRCOMANDA_2", "TXPRODPED", "QTTEMPOPEDKIV", "QTMAXPEDKIV",
     "IDSITITPEDKIV", "DTCANCITPED", "CDSENHAPED", "NMCONSUMIDOR"};
 
 class AdminCli : public ::testing::Test
@@ -461,9 +466,7 @@ TEST(AdminCliFailure, UnreachableDatabaseExitsOneWithTheTextAndNoPassword)
         args << "--conexao" << conexao;
         const AdminRun run = admin(args);
         EXPECT_EQ(run.code, 1) << name << "\n" << describe(run);
-        QString text = run.err;
-        text.remove(QRegularExpression(QStringLiteral("^stCdSetor=.*$"), QRegularExpression::MultilineOption));
-        EXPECT_FALSE(text.trimmed().isEmpty()) << name;
+        EXPECT_FALSE(run.err.trimmed().isEmpty()) << name;
         EXPECT_FALSE(run.err.contains(password)) << name << "\n" << describe(run);
         EXPECT_FALSE(run.out.contains(password)) << name;
     }
@@ -506,7 +509,7 @@ TEST_P(AdminCliImport, SimulatedSalesAreStagedByGetPedido)
                                           {{"C", caixa}}).toString();
         const AdminRun run = admin(with({"getPedido", "--filial", "0001", "--caixa", caixa}));
         ASSERT_EQ(run.code, 0) << describe(run);
-        EXPECT_TRUE(run.err.split('\n').contains(QStringLiteral("stCdSetor=") + sector)) << describe(run);
+        EXPECT_TRUE(run.err.trimmed().isEmpty()) << "standard error holds only failures:\n" << describe(run);
 
         const QList<QStringList> records = PacketCsv::read(run.out);
         ASSERT_FALSE(records.isEmpty()) << describe(run);
@@ -592,5 +595,108 @@ TEST_P(AdminCliImport, RoundsCancelStagedLinesAndRemoveStagedTabLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AdminCliImport, kBothDatabases, dbKindName);
+
+} // namespace
+
+namespace {
+
+// The daily copy of a SQLite store while a board holds it open with writes still in its WAL,
+// the copies kept, and a restore that brings the copied orders back; a file that is no copy of
+// the store is refused and leaves the store as it was.
+TEST(AdminCliBackup, CopyWhileOpenKeepsTheNewestAndRestores)
+{
+    ASSERT_FALSE(adminBinary().isEmpty());
+    QTemporaryDir host;
+    const QString store = host.filePath("kiv.db");
+    const QString conexao = "Provider=SQLite;Data Source=" + store;
+    for (const QStringList &step : {QStringList{"demo-data", "--conexao", conexao},
+                                    QStringList{"simulate", "--quantidade", "12", "--seed", "7", "--conexao", conexao},
+                                    QStringList{"getPedido", "--filial", "0001", "--caixa", "001", "--conexao", conexao}}) {
+        const AdminRun run = admin(step);
+        ASSERT_EQ(run.code, 0) << describe(run);
+    }
+    const auto orders = [](const QString &file) {
+        qlonglong n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup-test"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV")) && q.next())
+                    n = q.value(0).toLongLong();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("backup-test"));
+        return n;
+    };
+
+    // A board's session, open across the copy, with a write that only its WAL holds.
+    QSqlDatabase board = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("board"));
+    board.setDatabaseName(store);
+    ASSERT_TRUE(board.open());
+    QSqlQuery(board).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    QSqlQuery(board).exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    ASSERT_TRUE(QSqlQuery(board).exec(QStringLiteral("UPDATE PEDIDOKIV SET QTTEMPOPEDKIV = '001100'")));
+    const qlonglong staged = orders(store);
+    ASSERT_GT(staged, 0);
+
+    QTemporaryDir copies;
+    for (const char *old : {"kiv-2026-01-01.db", "kiv-2026-01-02.db", "kiv-2026-01-03.db"}) {
+        QFile f(copies.filePath(QString::fromLatin1(old)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const AdminRun copy = admin({"copia", "--pasta", copies.path(), "--manter", "2", "--conexao", conexao});
+    ASSERT_EQ(copy.code, 0) << describe(copy);
+    const QString today = "kiv-" + QDate::currentDate().toString(Qt::ISODate) + ".db";
+    EXPECT_EQ(QDir(copies.path()).entryList(QDir::Files, QDir::Name), QStringList({"kiv-2026-01-03.db", today}));
+    EXPECT_EQ(orders(copies.filePath(today)), staged);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        db.setDatabaseName(copies.filePath(today));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM PEDIDOKIV WHERE QTTEMPOPEDKIV <> '001100'")) && q.next());
+        EXPECT_EQ(q.value(0).toLongLong(), 0) << "the write still in the WAL is missing from the copy";
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    board.close();
+    board = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("board"));
+
+    // The orders lost after the copy come back with it.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("loss"));
+        db.setDatabaseName(store);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("DELETE FROM PEDIDOKIV")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("loss"));
+    ASSERT_EQ(orders(store), 0);
+
+    const QString garbage = copies.filePath("kiv-2026-01-03.db");
+    const AdminRun refused = admin({"restaura", garbage, "--conexao", conexao});
+    EXPECT_EQ(refused.code, 1) << describe(refused);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("não é uma cópia do banco do quadro"))) << describe(refused);
+    EXPECT_EQ(orders(store), 0) << "a refused restore changed the store";
+
+    const AdminRun restored = admin({"restaura", copies.filePath(today), "--conexao", conexao});
+    ASSERT_EQ(restored.code, 0) << describe(restored);
+    EXPECT_EQ(orders(store), staged);
+    const AdminRun board2 = admin({"getPedido", "--filial", "0001", "--caixa", "001", "--conexao", conexao});
+    EXPECT_EQ(board2.code, 0) << describe(board2);
+
+    // a store lost whole comes back too
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(store + QString::fromLatin1(suffix));
+    const AdminRun lost = admin({"restaura", copies.filePath(today), "--conexao", conexao});
+    ASSERT_EQ(lost.code, 0) << describe(lost);
+    EXPECT_EQ(orders(store), staged);
+
+    // a PostgreSQL store is copied on its server
+    const AdminRun other = admin({"copia", "--pasta", copies.path(), "--conexao",
+                                  "Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=kiv;User ID=kiv"});
+    EXPECT_EQ(other.code, 1) << describe(other);
+    EXPECT_TRUE(other.err.contains(QStringLiteral("pg_dump"))) << describe(other);
+}
 
 } // namespace

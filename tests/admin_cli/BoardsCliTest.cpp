@@ -2,10 +2,8 @@
 // tells each board's state by the age of its heartbeat, a store made before the heartbeat gets
 // its table from kiv-admin schema, and the board's own script makes every table the board needs
 // beside the suite's.
-#include "common/ProgramRun.h"
-#include "common/db/TestDatabase.h"
+#include "admin_cli/AdminCliFixture.h"
 #include "platform/db/Query.h"
-#include "suite/Suite.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,25 +13,9 @@ using Platform::DbKind;
 
 namespace {
 
-const QString admin = QStringLiteral(KIV_BUILD_DIR "/tools/kiv-admin");
-
-class BoardsCli : public ::testing::TestWithParam<DbKind>
+class BoardsCli : public AdminCliFixture
 {
 protected:
-    void SetUp() override
-    {
-        db = TestDatabase::create(GetParam());
-        Suite::writeDemoData(db->connection());
-    }
-
-    ProgramRun kivAdmin(const QStringList &args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("KIV_CONEXAO"));
-        env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
-        return runProgram(admin, QStringList(args) << "--conexao" << db->connectionString(), env, {}, 60000);
-    }
-
     /// A heartbeat written so many seconds ago on the database's clock.
     void beat(const char *caixa, int secondsAgo, bool lastRefreshFailed)
     {
@@ -48,9 +30,6 @@ protected:
         if (lastRefreshFailed)
             db->exec(QStringLiteral("UPDATE KIVQUADRO SET DTULTATUOK = NULL WHERE CDCAIXA = '%1'").arg(QLatin1String(caixa)));
     }
-
-    QTemporaryDir host;
-    std::unique_ptr<TestDatabase> db;
 };
 
 TEST_P(BoardsCli, EachBoardWithItsStateByTheAgeOfItsHeartbeat)
@@ -115,7 +94,7 @@ TEST_P(BoardsCli, TheBoardsScriptAddsItsTablesBesideTheSuites)
         for (const QString &sql : Suite::scriptStatements(QStringLiteral(KIV_SOURCE_DIR "/suite/%1_%2.sql")
                                                               .arg(QLatin1String(script), form)))
             fresh->exec(sql);
-    const ProgramRun run = runProgram(admin, {"schema", "--conexao", fresh->connectionString()},
+    const ProgramRun run = runProgram(kivAdminProgram, {"schema", "--conexao", fresh->connectionString()},
                                       QProcessEnvironment::systemEnvironment(), {}, 60000);
     EXPECT_EQ(run.code, 1) << run.describe();
     EXPECT_TRUE(run.err.contains(QStringLiteral("já contém tabelas"))) << run.describe();
@@ -149,7 +128,7 @@ TEST_P(BoardsCli, SchemaOnTheSuitesDatabaseMakesTheBoardsTablesOnly)
     for (const QString &sql : Suite::scriptStatements(QStringLiteral(KIV_SOURCE_DIR "/suite/schema_%1.sql").arg(form)))
         suite->exec(sql);
     const QStringList suiteOnly = objects(*suite);
-    ProgramRun run = runProgram(admin, {"schema", "--conexao", suite->connectionString()},
+    ProgramRun run = runProgram(kivAdminProgram, {"schema", "--conexao", suite->connectionString()},
                                 QProcessEnvironment::systemEnvironment(), {}, 60000);
     EXPECT_EQ(run.code, 0) << run.describe();
     EXPECT_EQ(run.out, QStringLiteral("Tabelas do quadro criadas (PEDIDOKIV, ITPEDIDOKIV, KIVNUMERACAO, KIVQUADRO, "

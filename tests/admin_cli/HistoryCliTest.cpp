@@ -1,9 +1,7 @@
 // kiv-admin and the speed-of-service history, as processes on both databases: a store made
 // before the history gets it from kiv-admin schema, and kiv-admin historico prunes it by day.
-#include "common/ProgramRun.h"
-#include "common/db/TestDatabase.h"
+#include "admin_cli/AdminCliFixture.h"
 #include "platform/db/Query.h"
-#include "suite/Suite.h"
 
 #include <QTemporaryDir>
 
@@ -13,26 +11,9 @@ using Platform::DbKind;
 
 namespace {
 
-const QString admin = QStringLiteral(KIV_BUILD_DIR "/tools/kiv-admin");
-
-class HistoryCli : public ::testing::TestWithParam<DbKind>
+class HistoryCli : public AdminCliFixture
 {
 protected:
-    void SetUp() override
-    {
-        db = TestDatabase::create(GetParam());
-        Suite::writeDemoData(db->connection());
-    }
-
-    ProgramRun kivAdmin(const QStringList &args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("KIV_CONEXAO"));
-        env.insert(QStringLiteral("KIV_HOST_DIR"), host.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), host.path());
-        return runProgram(admin, QStringList(args) << "--conexao" << db->connectionString(), env, {}, 60000);
-    }
-
     /// An order of the kitchen with one line, placed on that day.
     void stage(const char *filial, const char *number, const char *placed)
     {
@@ -47,9 +28,6 @@ protected:
     }
 
     int count(const QString &sql) { return db->scalar(sql).toInt(); }
-
-    QTemporaryDir host;
-    std::unique_ptr<TestDatabase> db;
 };
 
 TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
@@ -67,7 +45,7 @@ TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
     // the report reads the board's orders and says the history is missing
     run = kivAdmin({"relatorio", "--filial", "0001", "--de", "2026-03-10", "--ate", "2026-03-10", "--saida", host.filePath("r")});
     EXPECT_EQ(run.code, 0) << run.describe();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedidos, 1 finalizados"))) << run.describe();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedido, 1 finalizado"))) << run.describe();
     EXPECT_TRUE(run.out.contains(QStringLiteral("não tem o histórico (crie-o com kiv-admin schema)"))) << run.describe();
 
     run = kivAdmin({"historico", "--ate", "2026-03-10"});
@@ -84,7 +62,7 @@ TEST_P(HistoryCli, AStoreMadeBeforeTheHistoryGetsItFromSchema)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ITPEDIDOKIVHIST")), 1);
     run = kivAdmin({"relatorio", "--filial", "0001", "--de", "2026-03-10", "--ate", "2026-03-10", "--saida", host.filePath("r")});
     EXPECT_EQ(run.code, 0) << run.describe();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedidos, 1 finalizados"))) << run.describe();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 pedido, 1 finalizado"))) << run.describe();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Histórico desde 10/03/2026"))) << run.describe();
 
     // every table there: nothing to make

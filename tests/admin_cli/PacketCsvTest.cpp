@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"integerNegative", QVariant(-7), "-7"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(PacketCsv, HeaderInPacketOrderWithDuplicatesThenRows)
+TEST(PacketCsv, HeaderInPacketOrderWithARepeatedNameApartThenRows)
 {
     DataPacket packet;
     packet.columns = {{"NRCOMANDA", FieldType::String, 10},
@@ -61,7 +61,7 @@ TEST(PacketCsv, HeaderInPacketOrderWithDuplicatesThenRows)
         {QVariant(), 2.0, QStringLiteral("x\"y"), QVariant(), QVariant()},
     };
     EXPECT_EQ(PacketCsv::write(packet).toStdString(),
-              "NRCOMANDA,QTPRODPEKIV,NRCOMANDA,DTPEDIDOKIV,TXPRODPED\n"
+              "NRCOMANDA,QTPRODPEKIV,NRCOMANDA_2,DTPEDIDOKIV,TXPRODPED\n"
               "12,1.5,34,2026-05-01 12:00:00,\"sem gelo, com limão\"\n"
               ",2,\"x\"\"y\",,\n");
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 #include <QUrl>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -37,11 +40,14 @@ struct Outcome
 
 /// Runs a program to its end, or kills it after two minutes. The child sees no KIV_CONEXAO, so
 /// only --conexao reaches a database.
-Outcome run(const QString &program, const QStringList &args, const QString &folder = {})
+Outcome run(const QString &program, const QStringList &args, const QString &folder = {}, const QString &locale = QStringLiteral("C.UTF-8"))
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KIV_CONEXAO"));
+    // As cron runs it: a locale of its own, no runtime folder.
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(env);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
@@ -367,6 +373,81 @@ TEST(ReportCliUsage, WithoutSaidaTheFilesGoToTheCurrentFolder)
     // An empty branch: the page says so, and the tables have their headings only.
     EXPECT_TRUE(r.out.contains(QStringLiteral("0 pedidos, 0 finalizados, 0 em aberto agora"))) << r.text();
     EXPECT_EQ(readCsv(QDir(folder.path()).filePath(SpeedReportFiles::HoursCsv)).size(), 1);
+}
+
+// The tables in the form a spreadsheet of the locale reads: Brazilian (semicolon, decimal comma,
+// a byte order mark) where the locale is pt_BR or --csv br asks for it, RFC 4180 otherwise; the
+// same cells either way. Standard error stays empty, as cron mails it.
+TEST(ReportCliCsv, FormFollowsTheLocaleUnlessAskedFor)
+{
+    auto db = TestDatabase::create(DbKind::SQLite);
+    Suite::writeDemoData(db->connection());
+    QTemporaryDir folder;
+    const Outcome simulate = run(admin, {"simulate", "--quantidade", "30", "--seed", "4", "--dias-historico", "3",
+                                         "--linhas-dia", "80", "--conexao", db->connectionString()}, folder.path());
+    ASSERT_EQ(simulate.code, 0) << simulate.text();
+    const QDate today = QDate::currentDate();
+    const QStringList period = {"--de", today.addDays(-3).toString(Qt::ISODate), "--ate", today.addDays(-1).toString(Qt::ISODate)};
+
+    struct Case { const char *name; const char *locale; QStringList option; bool brazilian; };
+    const Case cases[] = {
+        {"CLocale", "C.UTF-8", {}, false},
+        {"BrazilianLocale", "pt_BR.UTF-8", {}, true},
+        {"AskedForBrazilian", "C.UTF-8", {"--csv", "br"}, true},
+        {"AskedForStandard", "pt_BR.UTF-8", {"--csv", "padrao"}, false},
+    };
+    QMap<QString, QList<QStringList>> cellsByFile;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        const Outcome r = run(admin, QStringList{"relatorio", "--filial", "0001", "--saida", out.path(), "--conexao",
+                                                 db->connectionString()} + period + c.option,
+                              folder.path(), QString::fromLatin1(c.locale));
+        ASSERT_EQ(r.code, 0) << r.text();
+        EXPECT_TRUE(r.err.isEmpty()) << r.text();
+        for (const char *name : {SpeedReportFiles::HoursCsv, SpeedReportFiles::ProductsCsv}) {
+            QFile file(out.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            const QByteArray bytes = file.readAll();
+            EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.brazilian) << name;
+            QString text = QString::fromUtf8(bytes);
+            text.remove(QChar(0xFEFF));
+            const QString header = text.section(QLatin1Char('\n'), 0, 0);
+            EXPECT_TRUE(header.startsWith(c.brazilian ? QStringLiteral("Data;Hora;") : QStringLiteral("Data,Hora,"))
+                        || header.startsWith(c.brazilian ? QStringLiteral("Produto;Nome;") : QStringLiteral("Produto,Nome,")))
+                << header.toStdString();
+            // Back to the standard form, cell by cell: a Brazilian file holds the same values.
+            QList<QStringList> cells;
+            for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                QStringList row = c.brazilian ? line.split(QLatin1Char(';')) : PacketCsv::read(line + '\n').value(0);
+                if (c.brazilian)
+                    for (QString &cell : row)
+                        if (QRegularExpression(QStringLiteral("^\\d+,\\d+$")).match(cell).hasMatch())
+                            cell.replace(QLatin1Char(','), QLatin1Char('.'));
+                cells << row;
+            }
+            ASSERT_GT(cells.size(), 1) << name << ": the simulated days left no rows";
+            const QString key = QString::fromLatin1(name);
+            if (!cellsByFile.contains(key))
+                cellsByFile.insert(key, cells);
+            else
+                EXPECT_EQ(cells, cellsByFile.value(key)) << name;
+        }
+    }
+    // the simulated days give some figures with a fraction: the decimal mark was put to the test
+    int fractions = 0;
+    for (const QList<QStringList> &cells : cellsByFile)
+        for (const QStringList &row : cells)
+            fractions += int(std::count_if(row.begin(), row.end(), [](const QString &cell) {
+                return QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(cell).hasMatch();
+            }));
+    EXPECT_GT(fractions, 0);
+
+    QTemporaryDir out;
+    const Outcome wrong = run(admin, {"relatorio", "--filial", "0001", "--csv", "excel", "--saida", out.path(), "--conexao",
+                                      db->connectionString()}, folder.path());
+    EXPECT_EQ(wrong.code, 2) << wrong.text();
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("--csv é br ou padrao"))) << wrong.text();
 }
 
 TEST(ReportCliUsage, AnUnreachableDatabaseExitsOneWithoutThePassword)

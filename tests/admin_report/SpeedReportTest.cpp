@@ -9,13 +9,10 @@
 #include "data_service/ServiceFunctions.h"
 #include "data_service/StatementCatalog.h"
 #include "data_service/TrdmControlePedido.h"
-#include "platform/db/Query.h"
 #include "suite/Suite.h"
 #include "support/Clock.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -562,37 +559,8 @@ INSTANTIATE_TEST_SUITE_P(Db, SpeedReportHistory, kBothDatabases, dbKindName);
 /// The plan of a report statement for the fixture's period, one line per step.
 QString planOf(TestDatabase &db, const QString &sql)
 {
-    const QVariantMap values = {{"P_CDFILIAL", "0001"}, {"P_DTINICIO", at("2026-03-10 00:00:00")},
-                                {"P_DTFIM", at("2026-03-12 00:00:00")}, {"P_TCDSETOR", "T"}, {"P_CDSETOR", ""}};
-    QString plan;
-    if (db.kind() == DbKind::SQLite) {
-        Platform::Query explain(db.connection());
-        explain.setSql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            explain.setParam(it.key(), it.value());
-        for (const QVariantList &row : explain.packet().rows)
-            plan += row.last().toString() + QLatin1Char('\n');
-        return plan;
-    }
-    // EXPLAIN cannot be prepared, as the driver does with every statement that has parameters:
-    // prepare the statement by hand and explain its execution with the values written out.
-    const Platform::Query::Placeholders p = Platform::Query::parsePlaceholders(sql);
-    QString numbered = p.sql;
-    QStringList arguments;
-    for (int i = 0; i < p.names.size(); ++i) {
-        numbered.replace(numbered.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(i + 1));
-        const QVariant value = values.value(p.names[i]);
-        arguments << QLatin1Char('\'') + (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODate)
-                                                                                 : value.toString()) + QLatin1Char('\'');
-    }
-    db.exec(QStringLiteral("PREPARE relatorio_plano AS ") + numbered);
-    QSqlQuery explain(db.connection().database());
-    if (!explain.exec(QStringLiteral("EXPLAIN EXECUTE relatorio_plano(%1)").arg(arguments.join(QLatin1Char(',')))))
-        plan = explain.lastError().text();
-    while (explain.next())
-        plan += explain.value(0).toString() + QLatin1Char('\n');
-    db.exec(QStringLiteral("DEALLOCATE relatorio_plano"));
-    return plan;
+    return db.plan(sql, {{"P_CDFILIAL", "0001"}, {"P_DTINICIO", at("2026-03-10 00:00:00")},
+                         {"P_DTFIM", at("2026-03-12 00:00:00")}, {"P_TCDSETOR", "T"}, {"P_CDSETOR", ""}});
 }
 
 TEST_P(SpeedReportFigures, StatementsAreServedByTheirIndexes)

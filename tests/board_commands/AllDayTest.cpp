@@ -36,10 +36,7 @@ class AllDay : public ::testing::TestWithParam<Platform::DbKind>
 
 TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
 {
-    BoardFixture::Options o;
-    o.kind = GetParam();
-    o.qtMaxPedKiv = 300;
-    CommandsTest t(o);
+    CommandsTest t(on(GetParam()));
     BoardFixture &f = *t.board;
     f.addTabLine(linha(f, QStringLiteral("RES 1"), QStringLiteral("X-SALADA"), 2, 40));
     const auto combo = f.addTabLine(linha(f, QStringLiteral("RES 1"), QStringLiteral("COMBO KIDS"), 1, 40));
@@ -121,10 +118,7 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
 // line, one each per order, under its product when the order holds that product alone.
 TEST_P(AllDay, SumsTheComponentsStoredQuantitiesAndShowsFractionsAsTheSlots)
 {
-    BoardFixture::Options o;
-    o.kind = GetParam();
-    o.qtMaxPedKiv = 300;
-    CommandsTest t(o);
+    CommandsTest t(on(GetParam()));
     BoardFixture &f = *t.board;
     const auto meia = f.addTabLine(linha(f, QStringLiteral("RES 1"), QStringLiteral("COMBO"), 0.5, 10));
     f.addTabComponent(meia, QStringLiteral("BATATA"), {}, 2.0);

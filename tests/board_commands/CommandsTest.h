@@ -33,6 +33,15 @@ constexpr int KpMais = 107, KpMenos = 109; ///< the keypad's + and -
 constexpr int Digito6 = 54; ///< the main keyboard's 6
 }
 
+/// A board on a database of that kind whose orders turn late after qtMaxPedKiv minutes.
+inline BoardFixture::Options on(Platform::DbKind kind, int qtMaxPedKiv = 300)
+{
+    BoardFixture::Options o;
+    o.kind = kind;
+    o.qtMaxPedKiv = qtMaxPedKiv;
+    return o;
+}
+
 /// The real board over a database of its own, driven by real key and mouse events.
 class CommandsTest
 {

@@ -20,14 +20,6 @@ namespace {
 using namespace KivTest;
 using Support::TfrmMensagem;
 
-BoardFixture::Options on(Platform::DbKind kind)
-{
-    BoardFixture::Options o;
-    o.kind = kind;
-    o.qtMaxPedKiv = 300;
-    return o;
-}
-
 void writeSettings(const CommandsTest &t, const QByteArray &lines)
 {
     QFile file(QDir(t.board->hostFolder()).filePath(QStringLiteral("KIVSOM.INI")));
@@ -265,8 +257,10 @@ void keepKivLines(QtMsgType, const QMessageLogContext &context, const QString &m
         kivLog << message;
 }
 
-// The server ends the board's sessions (an outage): the finish shows one notice, naming the
-// order and the cause, that closes by itself; the database's text goes to the log only.
+// The server ends the board's sessions and takes no new ones (an outage; a session ended while
+// the server takes new ones is connected again and the finish goes through): the finish shows
+// one notice, naming the order and the cause, that closes by itself; the database's text goes
+// to the log only.
 TEST(FinishDuringAnOutage, IsOneNoticeNamingTheOrderAndTheCause)
 {
     CommandsTest t(on(Platform::DbKind::PostgreSQL));
@@ -274,6 +268,14 @@ TEST(FinishDuringAnOutage, IsOneNoticeNamingTheOrderAndTheCause)
     t.start();
     const QString a = t.orderIn(1);
     t.press(Tecla::Kp6);
+    // from the server's own database: a database cannot close itself to new sessions
+    const QString banco = t.board->db().scalar(QStringLiteral("SELECT current_database()")).toString();
+    auto admin = TestDatabase::openConnection(qEnvironmentVariable("KIV_TEST_PG"));
+    const auto aceita = [&](bool sim) {
+        // a generated name of letters, digits and "_"
+        admin->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(banco, sim ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    aceita(false);
     t.board->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
     t.dialogs().answers = {true};
@@ -291,6 +293,7 @@ TEST(FinishDuringAnOutage, IsOneNoticeNamingTheOrderAndTheCause)
     ASSERT_EQ(t.dialogs().flashed.size(), 1) << "the notice waits for a key";
     EXPECT_FALSE(kivLog.filter(a).filter(QStringLiteral("(FIN)")).isEmpty()) << kivLog.join('\n').toStdString();
     // the next refresh connects again, and the finish goes through
+    aceita(true);
     t.board->refresh();
     t.dialogs().answers = {true};
     if (t.w().pedidoSelecionado() != a) {

@@ -19,14 +19,6 @@ using namespace KivTest;
 
 namespace {
 
-BoardFixture::Options on(Platform::DbKind kind, int qtMaxPedKiv = 300)
-{
-    BoardFixture::Options o;
-    o.kind = kind;
-    o.qtMaxPedKiv = qtMaxPedKiv;
-    return o;
-}
-
 /// The order numbers the eight slots show, in slot order ("" for an empty slot).
 QStringList slots_(CommandsTest &t)
 {

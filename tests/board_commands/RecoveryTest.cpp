@@ -15,10 +15,7 @@ class Recovery : public ::testing::TestWithParam<Platform::DbKind>
 protected:
     Recovery()
     {
-        BoardFixture::Options o;
-        o.kind = GetParam();
-        o.qtMaxPedKiv = 300;
-        t = std::make_unique<CommandsTest>(o);
+        t = std::make_unique<CommandsTest>(on(GetParam()));
     }
 
     /// Marks an order finished at a time of its own, so the list's order is known.

@@ -15,14 +15,6 @@ using namespace KivTest;
 using Cli_Ovt05200::AlertPlayer;
 using Cli_Ovt05200::BoardAlerts;
 
-BoardFixture::Options on(Platform::DbKind kind)
-{
-    BoardFixture::Options o;
-    o.kind = kind;
-    o.qtMaxPedKiv = 300;
-    return o;
-}
-
 class RemovedLines : public ::testing::TestWithParam<Platform::DbKind>
 {
 protected:

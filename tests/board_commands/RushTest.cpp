@@ -20,14 +20,6 @@ std::string dbName(Platform::DbKind kind)
     return kind == Platform::DbKind::SQLite ? "SQLite" : "PostgreSQL";
 }
 
-BoardFixture::Options on(Platform::DbKind kind, int qtMaxPedKiv = 300)
-{
-    BoardFixture::Options o;
-    o.kind = kind;
-    o.qtMaxPedKiv = qtMaxPedKiv;
-    return o;
-}
-
 // --- the selection belongs to its order
 
 struct FollowCase
@@ -292,6 +284,26 @@ TEST(ConnectionBarWords, ALockWaitIsBusyAnythingElseNoConnection)
     };
     for (const auto &[text, busy] : cases)
         EXPECT_EQ(Cli_Ovt05200::ConnectionBar::ehBloqueio(QString::fromUtf8(text)), busy) << text;
+}
+
+// The bar's words by the failure's kind: a lock wait, a statement the board gave up waiting
+// for, anything else.
+TEST(ConnectionBarWords, EachFailureInTheWordsOfItsKind)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"ERROR:  canceling statement due to lock timeout\n(55P03)", "ocupado"},
+        {"Erro no banco de dados: O banco de dados não respondeu em 4.5 s: a sessão foi encerrada e será aberta de novo.",
+         "não responde"},
+        {"Erro no banco de dados: O banco de dados não respondeu em 10.0 s: o comando foi cancelado.", "não responde"},
+        {"server closed the connection unexpectedly", "sem conexão"},
+        {"ERROR:  cannot execute SELECT FOR UPDATE in a read-only transaction\n(25006)", "sem conexão"},
+    };
+    for (const auto &[text, words] : cases) {
+        Cli_Ovt05200::ConnectionBar bar(QStringLiteral("sem conexão %s"), QStringLiteral("ocupado %s"),
+                                        QStringLiteral("não responde %s"));
+        bar.falhou(QString::fromUtf8(text));
+        EXPECT_TRUE(bar.text().startsWith(QString::fromUtf8(words))) << text << " -> " << bar.text().toStdString();
+    }
 }
 
 // --- the keypad pages a long order

@@ -18,9 +18,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using KivTest::BoardFixture;
 
@@ -309,6 +312,85 @@ TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
     EXPECT_LE(w.barConexao->heightForWidth(w.barConexao->width()), w.barConexao->height());
     EXPECT_EQ(w.cdsMenu_Final->recordCount(), 1);
 }
+
+/// The support log's lines while a board runs, as "W text" or "I text" (warning or info).
+class KivLog
+{
+public:
+    explicit KivLog(const char *rules)
+    {
+        QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+        lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (qstrcmp(context.category, "kiv") == 0 && (type == QtWarningMsg || type == QtInfoMsg))
+                lines() << (type == QtWarningMsg ? QStringLiteral("W ") : QStringLiteral("I ")) + text;
+        });
+    }
+    ~KivLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList &lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+    static int count(const QString &start)
+    {
+        return int(std::count_if(lines().begin(), lines().end(), [&](const QString &l) { return l.startsWith(start); }));
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+struct SpellCase
+{
+    const char *name;
+    const char *rules;
+    bool infoLines;
+};
+
+class RefreshLog : public ::testing::TestWithParam<SpellCase> {};
+
+// A run of failed refreshes is one warning when it starts and one when the board refreshes
+// again, by default; the support log switched on adds each failure, and a failed refresh is
+// never followed by the line of a good one.
+TEST_P(RefreshLog, FailuresAreWarnedOncePerRun)
+{
+    const SpellCase c = GetParam();
+    BoardFixture f(generousStore());
+    f.addTabLine(lineAgo(f, 12));
+    KivLog log(c.rules);
+    f.start();
+    f.exec("ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA");
+    for (int i = 0; i < 3; ++i)
+        f.refresh();
+    ASSERT_FALSE(f.window().barConexao->isHidden());
+    f.exec("ALTER TABLE PEDIDOKIV_FORA RENAME TO PEDIDOKIV");
+    f.refresh();
+    f.refresh();
+    const std::string all = KivLog::lines().join('\n').toStdString();
+
+    EXPECT_TRUE(f.window().barConexao->isHidden());
+    EXPECT_EQ(KivLog::count("W sem conexão com o banco, o quadro não atualiza: "), 1) << all;
+    EXPECT_EQ(KivLog::count("W conexão com o banco restabelecida: o quadro atualiza de novo, após "), 1) << all;
+    EXPECT_TRUE(all.find("(falhas: 3)") != std::string::npos) << all;
+    EXPECT_EQ(KivLog::count("W "), 2) << all;
+    EXPECT_EQ(KivLog::count("I atualização falhou após "), c.infoLines ? 3 : 0) << all;
+    EXPECT_EQ(KivLog::count("I atualização em "), c.infoLines ? 3 : 0) << all;
+    const QStringList &lines = KivLog::lines();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("I atualização em ")))
+            EXPECT_FALSE(lines[i - 1].contains(QLatin1String("o quadro não atualiza")) || lines[i - 1].startsWith(QLatin1String("I atualização falhou")))
+                << "a failed refresh reads as a good one:\n" << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, RefreshLog,
+                         ::testing::Values(SpellCase{"ByDefault", "", false}, SpellCase{"SupportLogOn", "kiv=true", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
 {

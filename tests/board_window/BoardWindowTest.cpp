@@ -254,7 +254,7 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 TEST(BoardMessages, TableHoldsItsRowsAsWritten)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.msgPadrao.lines().size(), 47);
+    EXPECT_EQ(form.msgPadrao.lines().size(), 48);
     const std::pair<const char *, const char *> rows[] = {
         {"Legenda", "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"},
         {"Conf_Finaliza", "Confirma finalização do pedido %s ?"},
@@ -274,6 +274,7 @@ TEST(BoardMessages, TableHoldsItsRowsAsWritten)
         {"ATRASADO_ESPERA", "Pedido atrasado não pode ficar em espera."},
         {"SEM_CONEXAO", "Sem conexão com o banco desde %s — tentando de novo"},
         {"BANCO_OCUPADO", "Banco ocupado desde %s — tentando de novo"},
+        {"BANCO_NAO_RESPONDE", "Banco não responde desde %s — tentando de novo"},
     };
     for (const auto &[key, text] : rows)
         EXPECT_EQ(form.msgPadrao.Msg(QString::fromLatin1(key)), QString::fromUtf8(text)) << key;

@@ -3,6 +3,7 @@
 // the pointer parked on a corner that the board's rounded shape leaves out. What the keys did
 // is read from the database; who holds the keyboard, from the X server.
 
+#include "board_x11/XServer.h"
 #include "common/ProgramRun.h"
 #include "common/board/BoardFixture.h"
 #include "common/db/TestDatabase.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using KivTest::BoardFixture;
+using KivTest::XServer;
 
 namespace {
 
@@ -40,70 +42,6 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000)
     }
     return true;
 }
-
-/// An X server of its own, with no window manager, and the X tool that types on it.
-class XServer
-{
-public:
-    XServer()
-    {
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        // -displayfd: the server picks a free display and writes its number on our pipe
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        m_server.start();
-        if (!m_server.waitForStarted(10000))
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && waited.elapsed() < 10000)
-            m_server.waitForReadyRead(100);
-        const QByteArray line = m_server.readLine().trimmed();
-        if (!line.isEmpty())
-            m_display = QStringLiteral(":") + QString::fromLatin1(line);
-    }
-    ~XServer()
-    {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-
-    /// The display, empty when the server did not start.
-    QString display() const { return m_display; }
-    /// Ends the server, as when the kiosk's X server dies or is restarted.
-    void stop()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(10000);
-    }
-
-    /// Runs xdotool with args on the display; its output, empty on failure.
-    QString xdo(const QStringList &args) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), args);
-        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-    void key(int keycode) const { xdo({QStringLiteral("key"), QString::number(keycode)}); }
-    /// The visible window of that exact name, empty when there is none.
-    QString window(const QString &name) const
-    {
-        return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^%1$").arg(name)})
-            .section(QLatin1Char('\n'), 0, 0);
-    }
-    QString focus() const { return xdo({QStringLiteral("getwindowfocus")}); }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
 
 /// kiv-host running the board on the X server, over the fixture's database and host folder.
 class Kiosk
@@ -171,6 +109,14 @@ public:
     }
     bool running() const { return m_host.state() == QProcess::Running; }
 
+    /// Keypad 1 asks to leave and keypad 1 answers yes: what kiv-host printed as it ended.
+    QString leave()
+    {
+        m_x.key(Keycode::Kp1);
+        if (!answer(QStringLiteral("Atenção"), Keycode::Kp1))
+            return QStringLiteral("<sem a pergunta de saída>");
+        return ended();
+    }
     /// Waits for kiv-host to end; what it printed.
     QString ended()
     {
@@ -356,9 +302,7 @@ TEST_F(KioskTest, HeldEnterAnswersNothingAndLockKeysMoveNothing)
     EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("2")));
     EXPECT_EQ(status(f, nr[0]), QStringLiteral("1"));
 
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // While a refresh waits on the database, a move is answered at once on the board on screen; a
@@ -403,9 +347,7 @@ TEST_F(KioskTest, DuringAWaitingRefreshMovesActAtOnceAndCommandsAfterItOnTheOrde
     EXPECT_TRUE(statusBecomes(f, nr[2], QStringLiteral("1"))) << "the selection did not follow its order";
 
     x.key(Keycode::NumLock);
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // A key typed while a refresh waits on the database never answers a question that comes up
@@ -493,9 +435,7 @@ TEST_F(KioskTest, BumpModeFinishesOnOneEnterAndKeypad0BringsTheOrderBack)
     EXPECT_EQ(status(f, nr[2]), QStringLiteral("1"));
 
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // An order whose every line was cancelled at the point of sale: one Enter clears it, no
@@ -527,9 +467,7 @@ TEST_F(KioskTest, EnterClearsAnOrderWithEveryLineCancelledWithoutAQuestion)
     EXPECT_TRUE(statusBecomes(f, nr[1], QStringLiteral("4")));
 
     EXPECT_TRUE(waitFor([&] { return kiosk.holdsKeyboard(); }));
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // Two presses finish an order: the success notice closes by itself, the next order stands
@@ -565,9 +503,7 @@ TEST_F(KioskTest, SuccessNoticeClosesByItselfAndAKeyUnderItOnlyClosesIt)
     EXPECT_EQ(status(f, nr[3]), QStringLiteral("1")) << "the key that closed the notice moved the selection";
 
     x.key(Keycode::NumLock);
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }
 
 // The X server ends under a running board (a kiosk's X restart): the board ends with 1, no crash,
@@ -651,7 +587,5 @@ TEST_F(KioskTest, Keypad3And7TurnPagesAndKeysActOnThePageShown)
     EXPECT_EQ(status(f, nr[8]), QStringLiteral("2"));
 
     x.key(Keycode::NumLock);
-    x.key(Keycode::Kp1);
-    ASSERT_TRUE(kiosk.answer(QStringLiteral("Atenção"), Keycode::Kp1));
-    EXPECT_EQ(kiosk.ended(), QStringLiteral("FECHA_SISTEMA"));
+    EXPECT_EQ(kiosk.leave(), QStringLiteral("FECHA_SISTEMA"));
 }

@@ -4,6 +4,7 @@
 // scrolling moves are no rows sliced). The board runs in a process of this program of its own on
 // the X server, where the rows in view are read from the grid and the screen from the server.
 
+#include "board_x11/XServer.h"
 #include "common/board/BoardFixture.h"
 
 #include "board/TMyDBGrid.h"
@@ -11,7 +12,6 @@
 #include "support/TBlendedShape.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -21,53 +21,14 @@
 #include <gtest/gtest.h>
 
 using KivTest::BoardFixture;
+using KivTest::XServer;
+using KivTest::xdotool;
 
 namespace {
 
 constexpr int KeyKp6 = 85, KeyKpAdd = 86, KeyKpSubtract = 82; ///< X keycodes of the standard map
 
 const char *const kChildFilter = "LinePagingOnX.DISABLED_OnTheBoardOnTheServer";
-
-/// An X server of its own, with no window manager; empty display when it did not start.
-class XServer
-{
-public:
-    XServer()
-    {
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        m_server.start();
-        if (!m_server.waitForStarted(10000))
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && waited.elapsed() < 10000)
-            m_server.waitForReadyRead(100);
-        const QByteArray line = m_server.readLine().trimmed();
-        if (!line.isEmpty())
-            m_display = QStringLiteral(":") + QString::fromLatin1(line);
-    }
-    ~XServer()
-    {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
-
-/// xdotool on this process's display.
-bool xdo(const QStringList &args)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
 
 /// The first and last rows (from 0) that slot n's grid shows whole.
 QPair<int, int> rowsInView(Cli_Ovt05200::TMyDBGrid *grid)
@@ -120,9 +81,9 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return w.isVisible() && grid->isVisible(); }));
     // the keyboard goes where the pointer is when no window manager gives the focus
     const QPoint centre = w.mapToGlobal(w.rect().center());
-    ASSERT_TRUE(xdo({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
     ASSERT_TRUE(BoardFixture::waitUntil([&] {
-        xdo({QStringLiteral("key"), QString::number(KeyKp6)});
+        xdotool({QStringLiteral("key"), QString::number(KeyKp6)});
         BoardFixture::waitUntil([&] { return !w.stBordaVisivel.isEmpty(); }, 500);
         return w.stBordaVisivel == QLatin1String("1");
     })) << "keypad 6 did not reach the board";
@@ -142,7 +103,7 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.inView.first);
-        ASSERT_TRUE(xdo({QStringLiteral("key"), QString::number(step.key)}));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::number(step.key)}));
         EXPECT_TRUE(BoardFixture::waitUntil([&] {
             return rowsInView(grid) == step.inView && w.bbbProdAcimaCol[1]->isVisible() == step.up
                 && w.bbbProdAbaixoCol[1]->isVisible() == step.down;

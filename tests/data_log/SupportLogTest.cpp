@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 
 using Platform::DbKind;
@@ -99,13 +100,12 @@ TEST_F(SupportLog, LostConnectionIsLoggedAndMadeAgain)
                       {{"P", backend}}).toInt() > 0)
         QThread::msleep(20);
 
-    const Support::ServiceResult lost = getPromCombinada(QStringLiteral("0001"));
-    ASSERT_TRUE(lost.isFailure());
-    EXPECT_EQ(count(QStringLiteral("conexão perdida: ")), 1) << log().toStdString();
-    EXPECT_EQ(count(QStringLiteral("falha: ")), 1) << log().toStdString();
-    EXPECT_TRUE(log().contains(lost.failureText())) << log().toStdString();
-
+    // the call that meets the ended session connects anew and runs once more: no failure, and
+    // the log tells the loss, the second run and the new connection
     ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket());
+    EXPECT_EQ(count(QStringLiteral("conexão perdida: ")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("sessão perdida enquanto ociosa; conectando de novo e repetindo: ")), 1) << log().toStdString();
+    EXPECT_EQ(count(QStringLiteral("falha: ")), 0) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("reconectando: QPSQL")), 1) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("conectado em ")), 2) << log().toStdString();
 
@@ -204,6 +204,87 @@ TEST_F(SupportLog, SqliteWriteLockIsLoggedAtEveryImport)
     EXPECT_EQ(count(QStringLiteral("trava de escrita do SQLite obtida em ")), 4) << log().toStdString();
     EXPECT_EQ(count(QStringLiteral("conectando: QSQLITE ")), 1) << log().toStdString();
 }
+
+struct NoiseCase
+{
+    const char *name;
+    const char *rules;
+    bool driverNotices;
+};
+
+class ProgramLog : public ::testing::TestWithParam<NoiseCase>
+{
+protected:
+    void TearDown() override
+    {
+        qInstallMessageHandler(nullptr);
+        QLoggingCategory::setFilterRules(QStringLiteral("kiv=false"));
+        ensureDataModule().adcControlePedido.close();
+        qunsetenv("KIV_CONEXAO");
+    }
+};
+
+// A program's log through a connection the server ends, with a board's prepared statements
+// open: every message dated; the PostgreSQL driver's English notice of each statement it cannot
+// free on the broken connection left out, unless the debug lines are asked for.
+TEST_P(ProgramLog, LeavesOutTheDriversNoticesOfALostConnection)
+{
+    const NoiseCase c = GetParam();
+    auto db = TestDatabase::create(DbKind::PostgreSQL);
+    Suite::writeDemoData(db->connection());
+    qputenv("KIV_CONEXAO", db->connectionString().toUtf8());
+    ensureDataModule().adcControlePedido.close();
+    std::FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    Platform::useProgramLog(out);
+    QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));
+
+    QString setor;
+    ASSERT_TRUE(getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isPacket());
+    ASSERT_TRUE(getPromCombinada(QStringLiteral("0001")).isPacket());
+    Platform::Query pid(ensureDataModule().adcControlePedido);
+    pid.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    pid.open();
+    const qlonglong backend = pid.value(QStringLiteral("PID")).toLongLong();
+    pid.close();
+    db->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS integer))"), {{"P", backend}});
+    while (db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:P AS integer)"),
+                      {{"P", backend}}).toInt() > 0)
+        QThread::msleep(20);
+    // the first call meets the broken session, and may connect anew by itself
+    getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate());
+    const bool again = getPedido(setor, QStringLiteral("0001"), QStringLiteral("001"), QDate::currentDate()).isPacket();
+    ensureDataModule().adcControlePedido.close();
+    qWarning("a notice of the program's own");
+
+    qInstallMessageHandler(nullptr);
+    std::fflush(out);
+    std::rewind(out);
+    QByteArray text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, qsizetype(n));
+    std::fclose(out);
+    const QString log = QString::fromUtf8(text);
+    EXPECT_TRUE(again) << log.toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral("Unable to free statement")), c.driverNotices) << log.toStdString();
+    static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    int lines = 0;
+    for (const QString &line : log.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // a message of several lines: its first dated, the others indented under it
+        if (line.startsWith(QLatin1String("    ")))
+            continue;
+        ++lines;
+        EXPECT_TRUE(dated.match(line).hasMatch()) << line.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("a notice of the program's own"))) << log.toStdString();
+    EXPECT_GE(lines, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Log, ProgramLog,
+                         ::testing::Values(NoiseCase{"ByDefault", "", false},
+                                           NoiseCase{"DebugLinesAsked", "kiv=true", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A line without an entry date is staged with the table's opening as its clock, and the log says
 // so once: at the staging, not at every refresh after it.

@@ -176,14 +176,25 @@ TEST_P(ChangeProbe, WithoutTheTriggersAsksEveryTime)
     EXPECT_EQ(numero(sonda(false), "PENDENTES"), 1);
 }
 
-// The probe never connects: a lost database is connected again by the next refresh, not
-// tried every second.
-TEST_P(ChangeProbe, WithoutAConnectionFailsAndDoesNotConnect)
+// Without a session the probe connects at once (the board is back as soon as the database is),
+// and a database it cannot reach gives the failure text.
+TEST_P(ChangeProbe, WithoutASessionConnectsOrGivesTheFailure)
 {
     Platform::Connection &c = ensureDataModule().adcControlePedido;
     c.close();
     const Support::ServiceResult r = getMudancaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QDate::currentDate(), true);
-    EXPECT_TRUE(r.isFailure());
+    EXPECT_TRUE(r.isPacket()) << (r.isFailure() ? r.failureText().toStdString() : "");
+    EXPECT_TRUE(c.connected());
+
+    c.close();
+    const QByteArray conexao = qgetenv("KIV_CONEXAO");
+    qputenv("KIV_CONEXAO", GetParam() == Platform::DbKind::SQLite
+                               ? QByteArray("Provider=SQLite;Data Source=/nonexistent/kiv/kiv.db")
+                               : QByteArray("Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=kiv;User ID=kiv"));
+    const Support::ServiceResult unreachable =
+        getMudancaPedidos(QStringLiteral("0001"), QStringLiteral("01"), QDate::currentDate(), true);
+    qputenv("KIV_CONEXAO", conexao);
+    EXPECT_TRUE(unreachable.isFailure());
     EXPECT_FALSE(c.connected());
 }
 

@@ -5,8 +5,6 @@
 #include "data_service/StatementCatalog.h"
 #include "support/Clock.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Srv_Ovt05200;
 
@@ -221,35 +219,7 @@ TEST_P(PedidosClienteTest, EstimateFromTheMediansOfItsProductsOnlyWithEnoughHist
 /// The plan of a statement for branch 0001 and a recent moment, one line per step.
 QString planOf(TestDatabase &db, const QString &sql)
 {
-    const QVariantMap values = {{"P_CDFILIAL", "0001"}, {"P_DTPRONTO", hoje(12, 0)}, {"P_DTINICIO", hoje(12, 0).addDays(-28)}};
-    QString plan;
-    if (db.kind() == Platform::DbKind::SQLite) {
-        Platform::Query explain(db.connection());
-        explain.setSql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            explain.setParam(it.key(), it.value());
-        for (const QVariantList &row : explain.packet().rows)
-            plan += row.last().toString() + QLatin1Char('\n');
-        return plan;
-    }
-    // EXPLAIN cannot be prepared with parameters by the driver: prepared by hand, values written out
-    const Platform::Query::Placeholders p = Platform::Query::parsePlaceholders(sql);
-    QString numbered = p.sql;
-    QStringList arguments;
-    for (int i = 0; i < p.names.size(); ++i) {
-        numbered.replace(numbered.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(i + 1));
-        const QVariant value = values.value(p.names[i]);
-        arguments << QLatin1Char('\'') + (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODate)
-                                                                                 : value.toString()) + QLatin1Char('\'');
-    }
-    db.exec(QStringLiteral("PREPARE painel_plano AS ") + numbered);
-    QSqlQuery explain(db.connection().database());
-    if (!explain.exec(QStringLiteral("EXPLAIN EXECUTE painel_plano(%1)").arg(arguments.join(QLatin1Char(',')))))
-        plan = explain.lastError().text();
-    while (explain.next())
-        plan += explain.value(0).toString() + QLatin1Char('\n');
-    db.exec(QStringLiteral("DEALLOCATE painel_plano"));
-    return plan;
+    return db.plan(sql, {{"P_CDFILIAL", "0001"}, {"P_DTPRONTO", hoje(12, 0)}, {"P_DTINICIO", hoje(12, 0).addDays(-28)}});
 }
 
 TEST_P(PedidosClienteTest, ReadsAreServedByIndexesNotByTheWholeFinishedList)

@@ -304,8 +304,8 @@ class StoppedBoard : public Races
 
 // A board stopped in the middle of its import (kill -STOP) holds the branch's import lock in an
 // idle transaction: the server ends its session within seconds, another board then imports
-// everything, and the stopped board, once it goes on, fails that call and works at the next,
-// having lost nothing and staged nothing twice.
+// everything, and the stopped board, once it goes on, finds its session ended and runs the import
+// once more on a new one, having lost nothing and staged nothing twice.
 TEST_P(StoppedBoard, LosesTheImportLockWithinSecondsAndNothingElse)
 {
     pendencias();
@@ -328,8 +328,8 @@ TEST_P(StoppedBoard, LosesTheImportLockWithinSecondsAndNothingElse)
     EXPECT_EQ(pendentes(), 0);
 
     ASSERT_EQ(::kill(pid_t(importador.pid()), SIGCONT), 0);
-    // its first import fails on the ended session, its second connects anew
-    EXPECT_EQ(importador.fim(), 1);
+    // the import that found its session ended ran again on a new one: no call failed
+    EXPECT_EQ(importador.fim(), 0);
     cadaLinhaUmaVez();
     const auto orfaos = select(QLatin1String(kOrfaos));
     EXPECT_EQ(cell(orfaos, 0, "PEDIDOS"), QStringLiteral("0"));

@@ -4,6 +4,7 @@
 
 #include "common/ProgramRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -66,10 +67,12 @@ protected:
     static void SetUpTestSuite()
     {
         work = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment env = freshEnvironment();
+        env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QString::number(sourceDateEpoch));
         const ProgramRun pack = runProgram(QStringLiteral(KIV_CPACK),
                                            {"-G", "DEB", "--config", KIV_BUILD_DIR "/CPackConfig.cmake", "-B",
                                             work->filePath("out")},
-                                           freshEnvironment());
+                                           env);
         const QStringList debs = QDir(work->filePath("out")).entryList({"*.deb"}, QDir::Files);
         if (pack.code != 0 || debs.size() != 3) {
             failure = "cpack made no three packages:\n" + pack.describe();
@@ -120,6 +123,8 @@ protected:
     /// Each package's file by package name.
     static QString deb(const char *package) { return debsByName.value(QString::fromLatin1(package)); }
 
+    /// The time every file of the packages carries: 2026-12-19 06:00 UTC.
+    static constexpr qint64 sourceDateEpoch = 1797660000;
     static inline std::unique_ptr<QTemporaryDir> work;
     static inline QMap<QString, QString> debsByName;
     static inline std::string failure;
@@ -180,6 +185,40 @@ TEST_F(Package, SplitAsALibraryWithTheRuntimeAndDriversItNeeds)
         EXPECT_FALSE(QFileInfo::exists(control.filePath(QString::fromLatin1(script)))) << script;
 }
 
+// Repeatable and as Debian ships binaries: every file at SOURCE_DATE_EPOCH's time, the binaries
+// stripped, and their debug information in a -dbgsym package of each, found by build id.
+TEST_F(Package, TimesFromSourceDateEpochAndDebugInformationApart)
+{
+    const QString dateTime = QDateTime::fromSecsSinceEpoch(sourceDateEpoch, Qt::UTC).toString("yyyy-MM-dd HH:mm");
+    for (const char *package : {"kiv", "libpkg-ovt05200-0", "libpkg-ovt05200-dev"}) {
+        SCOPED_TRACE(package);
+        const ProgramRun contents = runProgram("dpkg-deb", {"-c", deb(package)}, freshEnvironment());
+        ASSERT_EQ(contents.code, 0) << contents.describe();
+        for (const QString &line : contents.out.split('\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.contains(dateTime)) << line.toStdString();
+    }
+
+    const QStringList ddebs = QDir(work->filePath("out")).entryList({"*-dbgsym_*.ddeb"}, QDir::Files);
+    EXPECT_EQ(ddebs.size(), 2) << ddebs.join(' ').toStdString();
+    QStringList debugFiles;
+    for (const QString &name : ddebs) {
+        const ProgramRun contents = runProgram("dpkg-deb", {"-c", work->filePath("out/" + name)}, freshEnvironment());
+        for (const QString &line : contents.out.split('\n', Qt::SkipEmptyParts))
+            if (line.contains(QStringLiteral("./usr/lib/debug/.build-id/")) && line.endsWith(QStringLiteral(".debug")))
+                debugFiles << line.section(' ', -1);
+    }
+    // one for each binary: the module, kiv-host, kiv-admin, kiv-painel
+    const QStringList binaries = {installed("bin/kiv-host"), installed("bin/kiv-admin"), installed("bin/kiv-painel"),
+                                  libraryFolder() + "/libPkg_Ovt05200.so." KIV_VERSION};
+    EXPECT_EQ(debugFiles.size(), binaries.size()) << debugFiles.join('\n').toStdString();
+    for (const QString &binary : binaries) {
+        const ProgramRun sections = runProgram("readelf", {"-S", "--wide", binary}, freshEnvironment());
+        EXPECT_FALSE(sections.out.contains(QStringLiteral(".debug_info"))) << binary.toStdString() << " is not stripped";
+        const ProgramRun notes = runProgram("readelf", {"-n", binary}, freshEnvironment());
+        EXPECT_TRUE(notes.out.contains(QStringLiteral("Build ID"))) << binary.toStdString();
+    }
+}
+
 // lintian, installed by ./kiv package (and ./kiv test), at its default level: no error, no warning.
 TEST_F(Package, LintianFindsNoErrorNorWarning)
 {
@@ -234,6 +273,8 @@ TEST_F(Package, PutsEveryFileInItsPlace)
         {installed("share/doc/kiv/docs/painel.png"), File},
         {installed("share/man/man1/kiv-quadro.1.gz"), File},
         {installed("lib/systemd/user/kiv-quadro.service"), File},
+        {installed("lib/systemd/user/kiv-copia.service"), File},
+        {installed("lib/systemd/user/kiv-copia.timer"), SameAsSource, "packaging/kiv-copia.timer"},
         {installed("share/xsessions/kiv-quadro.desktop"), File},
         {installed("share/kiv/kiv-quadro.desktop"), File},
     };
@@ -412,6 +453,84 @@ TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
               4200);
 }
 
+// The manual pages in UTF-8 with Portuguese headings; kiv-admin's documents each subcommand
+// with its options, and both the environment, the files and the exit codes.
+TEST_F(Package, ManualPagesAreWholeAndReadable)
+{
+    struct Case { const char *page; QStringList holds; };
+    const Case cases[] = {
+        {"kiv-admin.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", ".SH \"VEJA TAMBÉM\"",
+                            ".SH COMANDOS", ".SS getPedido", ".SS relatorio", ".SS copia", "\\-\\-filial <F>", "\\-\\-csv <FORMA>",
+                            "KIV_CONEXAO", "KIV_HOST_DIR", "KIVCONEXAO.TXT", "KIVLOG.INI", "KIVSOM.INI", "kiv.db", "Comandos do usuário"}},
+        {"kiv-host.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", "\\-\\-ajustar\\-tela",
+                           "KIV_HOST_DIR", "KIVCONEXAO.TXT", "módulo", "versão"}},
+        {"kiv-painel.1.gz", {".SH NOME", ".SH AMBIENTE", ".SH ARQUIVOS", ".SH \"STATUS DE SAÍDA\"", "KIVPAINEL.INI",
+                             "\\-\\-endereco"}},
+        {"kiv-quadro.1.gz", {".SH NOME", "DESCRIÇÃO"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const ProgramRun unzip = runProgram("gzip", {"-dc", installed("share/man/man1/") + QString::fromLatin1(c.page)}, freshEnvironment());
+        ASSERT_EQ(unzip.code, 0) << unzip.describe();
+        const QString &page = unzip.out;
+        EXPECT_FALSE(page.contains(QStringLiteral("??"))) << "an accent lost:\n" << page.toStdString();
+        EXPECT_FALSE(page.contains(QChar::ReplacementCharacter)) << page.toStdString();
+        for (const QString &text : c.holds)
+            EXPECT_TRUE(page.contains(text)) << text.toStdString();
+    }
+    // one section for each of kiv-admin's commands
+    const ProgramRun help = runProgram(installed("bin/kiv-admin"), {"--help"}, freshEnvironment());
+    const ProgramRun admin = runProgram("gzip", {"-dc", installed("share/man/man1/kiv-admin.1.gz")}, freshEnvironment());
+    int commands = 0;
+    for (const QString &line : help.out.section(QStringLiteral("Comandos:\n"), 1).section(QStringLiteral("\n\n"), 0, 0).split('\n')) {
+        const QString name = line.simplified().section(' ', 0, 0);
+        if (name.isEmpty())
+            continue;
+        ++commands;
+        EXPECT_TRUE(admin.out.contains(QStringLiteral("\n.SS ") + name + '\n')) << name.toStdString();
+    }
+    EXPECT_GT(commands, 10) << help.describe();
+}
+
+// Without the user's systemd (no runtime folder, no bus), kiv-quadro runs the board itself with
+// the unit's policy: again after a failure, not after the operator left, except in the session;
+// never after a bad command line or a stop. The board is a stand-in that ends with the codes given.
+TEST_F(Package, KioskScriptRunsTheBoardItselfWithoutSystemd)
+{
+    struct Case { const char *name; QStringList args; QString codes; int exit; int runs; };
+    const Case cases[] = {
+        {"FailedThenLeft", {}, "1 0", 0, 2},
+        {"SessionOpensItAgain", {"--sessao"}, "0 0 2", 2, 3},
+        {"Stopped", {"--sessao"}, "143", 143, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir bin;
+        QFile board(bin.filePath("kiv-host"));
+        ASSERT_TRUE(board.open(QIODevice::WriteOnly));
+        board.write("#!/bin/sh\n"
+                    "echo \"$KIV_HOST_DIR $*\" >> \"$RUNS\"\n"
+                    "n=$(wc -l < \"$RUNS\")\n"
+                    "exit $(echo $CODES | cut -d' ' -f$n)\n");
+        board.close();
+        board.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = freshEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("PATH"), bin.path() + ":/usr/bin:/bin");
+        env.insert(QStringLiteral("HOME"), bin.path());
+        env.insert(QStringLiteral("RUNS"), bin.filePath("runs"));
+        env.insert(QStringLiteral("CODES"), c.codes);
+        const ProgramRun run = runProgram(installed("bin/kiv-quadro"), c.args, env);
+        EXPECT_EQ(run.code, c.exit) << run.describe();
+        const QStringList runs = readText(bin.filePath("runs")).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(runs.size(), c.runs) << run.describe();
+        for (const QString &line : runs)
+            EXPECT_EQ(line, bin.path() + "/kiv --ajustar-tela");
+        EXPECT_TRUE(run.err.contains(QStringLiteral("sem o systemd do usuário"))) << run.describe();
+    }
+}
+
 TEST_F(Package, PickupScreenUnitIsValid)
 {
     const QString unit = readText(installed("lib/systemd/user/kiv-painel.service"));
@@ -440,26 +559,38 @@ TEST_F(Package, KioskUnitAndSessionEntriesAreValid)
     // The setup is checked before each start: what is wrong goes to the journal in its words.
     for (const char *line : {"\nExecStartPre=-/usr/bin/kiv-admin verificar\n",
                              "\nExecStart=/usr/bin/kiv-host --ajustar-tela\n", "\nRestart=on-failure\n",
-                             "\nRestartPreventExitStatus=2\n"})
+                             "\nRestartPreventExitStatus=2\n",
+                             // how the board ended, kept for kiv-quadro after the unit is gone
+                             "\nExecStopPost=/bin/sh -c 'echo \"$$EXIT_CODE $$EXIT_STATUS\" > \"%t/kiv-quadro.fim\"'\n"})
         EXPECT_TRUE(unit.contains(QString::fromLatin1(line))) << line << "\n" << unit.toStdString();
 
-    // systemd reads every key and finds the program, once the root stands in for /.
+    // systemd reads every key and finds the program, once the root stands in for /: the board's
+    // unit, and the daily copy's unit with its timer.
     QTemporaryDir scratch;
-    const QString copy = scratch.filePath("kiv-quadro.service");
-    QFile out(copy);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QString(unit).replace(QStringLiteral("=/usr/"), "=" + installed("")).toUtf8());
-    out.close();
-    const ProgramRun verify = runProgram("systemd-analyze", {"verify", copy}, freshEnvironment());
+    QStringList units;
+    for (const char *name : {"kiv-quadro.service", "kiv-copia.service", "kiv-copia.timer"}) {
+        const QString copy = scratch.filePath(QString::fromLatin1(name));
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(readText(installed("lib/systemd/user/") + QString::fromLatin1(name)).replace(QStringLiteral("=/usr/"), "=" + installed("")).toUtf8());
+        units << copy;
+    }
+    const ProgramRun verify = runProgram("systemd-analyze", QStringList{"verify"} + units, freshEnvironment());
     EXPECT_EQ(verify.code, 0) << verify.describe();
     EXPECT_TRUE(verify.err.trimmed().isEmpty()) << verify.describe();
+    EXPECT_TRUE(readText(units[1]).contains(QStringLiteral(" copia --manter 7\n"))) << readText(units[1]).toStdString();
 
-    for (const QString &entry : {installed("share/xsessions/kiv-quadro.desktop"), installed("share/kiv/kiv-quadro.desktop")}) {
+    // The X session opens the board again after the operator leaves; a desktop's autostart does not.
+    const struct { QString entry; const char *exec; } entries[] = {
+        {installed("share/xsessions/kiv-quadro.desktop"), "\nExec=/usr/bin/kiv-quadro --sessao\n"},
+        {installed("share/kiv/kiv-quadro.desktop"), "\nExec=/usr/bin/kiv-quadro\n"},
+    };
+    for (const auto &[entry, exec] : entries) {
         SCOPED_TRACE(entry.toStdString());
         const ProgramRun validate = runProgram("desktop-file-validate", {entry}, freshEnvironment());
         EXPECT_EQ(validate.code, 0) << validate.describe();
         EXPECT_TRUE(validate.out.trimmed().isEmpty()) << validate.describe();
-        EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=/usr/bin/kiv-quadro\n")));
+        EXPECT_TRUE(readText(entry).contains(QString::fromLatin1(exec))) << readText(entry).toStdString();
     }
     const ProgramRun syntax = runProgram("sh", {"-n", installed("bin/kiv-quadro")}, freshEnvironment());
     EXPECT_EQ(syntax.code, 0) << syntax.describe();

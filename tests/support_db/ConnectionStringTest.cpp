@@ -86,7 +86,49 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Provider=PostgreSQL;Passwrd=hunter2", "hunter2"},
         BadCase{"Provider=PostgreSQL;Password=a;PWD=hunter2", "hunter2"},
         BadCase{"Provider=SQLite", "SQLite;"},
+        // one port for all the hosts or one for each; the session attributes libpq knows, and
+        // nothing that could carry another option into the driver's
+        BadCase{"Provider=PostgreSQL;Server=a,b,c;Port=5432,5433;Password=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Server=a,b;Port=5432,x;Password=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;Server=a,b;target_session_attrs=read-write sslmode=disable;Password=hunter2", "hunter2"},
+        BadCase{"Provider=PostgreSQL;target_session_attrs=primario;Password=hunter2", "hunter2"},
         BadCase{"Driver={FreeTDS};Provider=ODBC;PWD=hunter2", "hunter2"}));
+
+// Several servers for a failover: the ports travel to the driver one per host, and the board
+// asks for the one that takes writes unless the string says otherwise.
+TEST(FailoverString, PortsPerHostAndTheSessionWanted)
+{
+    struct Case
+    {
+        const char *text;
+        int port;            // the one port of every host, -1 when given per host
+        const char *options; // what must stand among the driver's options, empty for nothing
+        const char *absent;  // what must not
+        bool writable;
+    };
+    const Case cases[] = {
+        {"Provider=PostgreSQL;Server=db1,db2;Port=5432,5433;Database=kiv", -1,
+         "port=5432,5433;target_session_attrs=read-write", "", true},
+        {"Provider=PostgreSQL;Server=db1,db2;Port=5432", 5432, "target_session_attrs=read-write", "port=", true},
+        {"Provider=PostgreSQL;Server=db1, db2;Port=5432, 5433", -1, "port=5432,5433;", "", true},
+        {"Provider=PostgreSQL;Server=db1,db2;target_session_attrs=primary", -1, "target_session_attrs=primary",
+         "read-write", true},
+        {"Provider=PostgreSQL;Server=db1,db2;Target_Session_Attrs=Prefer-Standby", -1,
+         "target_session_attrs=prefer-standby", "read-write", false},
+        {"Provider=PostgreSQL;Server=db1;Port=5432", 5432, "", "target_session_attrs", true},
+        {"Provider=PostgreSQL;Server=db1;target_session_attrs=read-only", -1, "target_session_attrs=read-only", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Connection::Settings s = Support::parseConnectionString(QString::fromUtf8(c.text));
+        EXPECT_EQ(s.port, c.port);
+        if (*c.options)
+            EXPECT_TRUE(s.options.contains(QString::fromUtf8(c.options))) << s.options.toStdString();
+        if (*c.absent)
+            EXPECT_FALSE(s.options.contains(QString::fromUtf8(c.absent))) << s.options.toStdString();
+        EXPECT_EQ(s.writable, c.writable);
+    }
+}
 
 class ConexaoFileTest : public ::testing::Test
 {

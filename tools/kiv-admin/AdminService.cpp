@@ -121,15 +121,7 @@ const AdminCommand getPedidoCommand(
         const QDate data = args.date(QStringLiteral("data"), Support::Clock::now().date());
         return guarded([&] {
             QString stCdSetor;
-            ServiceResult result;
-            try {
-                result = Srv_Ovt05200::getPedido(stCdSetor, filial, caixa, data);
-            } catch (...) {
-                adminErr() << "stCdSetor=" << stCdSetor << Qt::endl;
-                throw;
-            }
-            adminErr() << "stCdSetor=" << stCdSetor << Qt::endl;
-            return report(result);
+            return report(Srv_Ovt05200::getPedido(stCdSetor, filial, caixa, data));
         });
     });
 

@@ -3,16 +3,17 @@
 #include "platform/Failure.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
 namespace {
 
-QString quoted(const QString &text)
+QString quoted(const QString &text, QChar separator = QLatin1Char(','))
 {
-    static const QString special = QStringLiteral(",\"\r\n");
+    static const QString special = QStringLiteral("\"\r\n");
     for (const QChar c : text) {
-        if (special.contains(c)) {
+        if (c == separator || special.contains(c)) {
             QString doubled = text;
             doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
             return QLatin1Char('"') + doubled + QLatin1Char('"');
@@ -21,7 +22,7 @@ QString quoted(const QString &text)
     return text;
 }
 
-QString plain(const QVariant &value)
+QString plain(const QVariant &value, QChar decimal = QLatin1Char('.'))
 {
     if (value.isNull())
         return {};
@@ -33,7 +34,7 @@ QString plain(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float:
         // The C locale writes a point; the shortest form that reads back to the same number.
-        return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), decimal);
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default:
@@ -57,21 +58,38 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
 }
 
-QString csv(const Platform::DataPacket &packet, bool forSpreadsheet)
+/// The column names, a name met before with "_2", "_3" after it: a spreadsheet or a program
+/// that reads the header takes each column by its name.
+QStringList headerNames(const Platform::DataPacket &packet)
 {
+    QStringList names;
+    QHash<QString, int> seen;
+    for (const auto &column : packet.columns) {
+        const int n = ++seen[column.name];
+        names << (n == 1 ? column.name : QStringLiteral("%1_%2").arg(column.name).arg(n));
+    }
+    return names;
+}
+
+QString csv(const Platform::DataPacket &packet, bool forSpreadsheet, PacketCsv::Form form = PacketCsv::Form::Standard)
+{
+    const bool br = form == PacketCsv::Form::Brazilian;
+    const QChar separator = br ? QLatin1Char(';') : QLatin1Char(',');
+    const QChar decimal = br ? QLatin1Char(',') : QLatin1Char('.');
     const auto cellOf = [&](const QVariant &value) {
-        return forSpreadsheet && isText(value) ? quoted(inert(value.toString())) : PacketCsv::field(value);
+        return forSpreadsheet && isText(value) ? quoted(inert(value.toString()), separator) : quoted(plain(value, decimal), separator);
     };
-    QString out;
+    // The byte order mark tells a spreadsheet that the file is UTF-8.
+    QString out = br ? QString(QChar(0xFEFF)) : QString();
     QStringList line;
-    for (const auto &column : packet.columns)
-        line << (forSpreadsheet ? quoted(inert(column.name)) : quoted(column.name));
-    out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const QString &name : headerNames(packet))
+        line << (forSpreadsheet ? quoted(inert(name), separator) : quoted(name, separator));
+    out += line.join(separator) + QLatin1Char('\n');
     for (const auto &row : packet.rows) {
         line.clear();
         for (int i = 0; i < packet.columns.size(); ++i)
             line << cellOf(i < row.size() ? row[i] : QVariant());
-        out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+        out += line.join(separator) + QLatin1Char('\n');
     }
     return out;
 }
@@ -88,9 +106,14 @@ QString PacketCsv::write(const Platform::DataPacket &packet)
     return csv(packet, false);
 }
 
-QString PacketCsv::writeForSpreadsheet(const Platform::DataPacket &packet)
+QString PacketCsv::writeForSpreadsheet(const Platform::DataPacket &packet, Form form)
 {
-    return csv(packet, true);
+    return csv(packet, true, form);
+}
+
+PacketCsv::Form PacketCsv::localForm()
+{
+    return QLocale::system().name() == QLatin1String("pt_BR") ? Form::Brazilian : Form::Standard;
 }
 
 QList<QStringList> PacketCsv::read(const QString &text)

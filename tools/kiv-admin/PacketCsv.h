@@ -12,12 +12,19 @@
 class PacketCsv
 {
 public:
-    /// A header row of the column names in packet order (duplicates kept), then one line per row.
+    /// The two forms of a CSV file: RFC 4180 (comma, decimal point), and what a spreadsheet set
+    /// to Brazilian Portuguese reads (semicolon, decimal comma, a byte order mark before UTF-8).
+    enum class Form { Standard, Brazilian };
+
+    /// A header row of the column names in packet order (a name that repeats gets "_2", "_3"
+    /// after it), then one line per row.
     static QString write(const Platform::DataPacket &packet);
     /// As write(), for a file a spreadsheet opens: a text that the spreadsheet would take for a
     /// formula (one that starts with "=", "+", "-", "@", a tab or a carriage return and is not a
     /// number) is written with an apostrophe before it; NUL characters are left out.
-    static QString writeForSpreadsheet(const Platform::DataPacket &packet);
+    static QString writeForSpreadsheet(const Platform::DataPacket &packet, Form form = Form::Standard);
+    /// Brazilian where the locale (LC_ALL, LC_NUMERIC, LANG) is pt_BR, else standard.
+    static Form localForm();
     /// One value as a CSV field: a null is empty, date-times "YYYY-MM-DD HH:MM:SS", numbers with
     /// a point and never an exponent; quoted when it holds a comma, a quote, CR or LF.
     static QString field(const QVariant &value);

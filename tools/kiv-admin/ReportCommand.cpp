@@ -37,6 +37,15 @@ int onDatabase(const std::function<int(Platform::Connection &)> &work)
     return 1;
 }
 
+/// --csv br or padrao; without it, the locale's.
+PacketCsv::Form csvForm(const AdminArgs &args)
+{
+    const QString form = args.value(QStringLiteral("csv"));
+    if (form.isEmpty())
+        return PacketCsv::localForm();
+    return form == QLatin1String("br") ? PacketCsv::Form::Brazilian : PacketCsv::Form::Standard;
+}
+
 int relatorio(const AdminArgs &args)
 {
     SpeedReport::Period period;
@@ -50,7 +59,7 @@ int relatorio(const AdminArgs &args)
     return onDatabase([&](Platform::Connection &connection) {
         const SpeedReport::Source source = SpeedReport::read(connection, period);
         const SpeedReport::Result result = SpeedReport::build(period, source, Support::Clock::now());
-        const QStringList paths = SpeedReportFiles::write(result, folder);
+        const QStringList paths = SpeedReportFiles::write(result, folder, csvForm(args));
         QTextStream out(stdout);
         out << SpeedReportFiles::summary(result) << "\n"
             << SpeedReportFiles::historyText(result) << "\n"
@@ -94,13 +103,18 @@ const AdminCommand relatorioCommand(
                  {"setor", "o setor; sem ele, todos", Command::Text, "S"},
                  {"de", "o primeiro dia; sem ele, seis dias antes de --ate", Command::Date, "AAAA-MM-DD"},
                  {"ate", "o último dia; sem ele, hoje", Command::Date, "AAAA-MM-DD"},
-                 {"saida", "a pasta dos arquivos; sem ela, a pasta atual", Command::Text, "PASTA"}},
+                 {"saida", "a pasta dos arquivos; sem ela, a pasta atual", Command::Text, "PASTA"},
+                 {"csv", "br (ponto e vírgula, vírgula decimal, BOM) ou padrao (vírgula, ponto decimal); sem ela, br onde a língua é pt_BR",
+                  Command::Text, "FORMA"}},
      .draws = true,
      .check =
          [](const AdminArgs &args) {
              const QDate ate = args.date(QStringLiteral("ate"), Support::Clock::now().date());
              if (args.date(QStringLiteral("de"), ate.addDays(-6)) > ate)
                  args.usageError(QStringLiteral("a data de --de é posterior à de --ate"));
+             const QString csv = args.value(QStringLiteral("csv"));
+             if (!csv.isEmpty() && csv != QLatin1String("br") && csv != QLatin1String("padrao"))
+                 args.usageError(QStringLiteral("--csv é br ou padrao, não %1").arg(csv));
          }},
     relatorio);
 

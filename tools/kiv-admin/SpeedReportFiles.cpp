@@ -265,7 +265,7 @@ QString figure(const QString &label, const QString &value)
 
 } // namespace
 
-QString SpeedReportFiles::hoursCsv(const Result &result)
+QString SpeedReportFiles::hoursCsv(const Result &result, PacketCsv::Form form)
 {
     Platform::DataPacket packet = table({"Data", "Hora", "Pedidos", "Finalizados", "Mediana (min)", "P90 (min)",
                                          "Atrasados", "Finalizados com atraso (%)", "Abertos no fim da hora",
@@ -276,16 +276,16 @@ QString SpeedReportFiles::hoursCsv(const Result &result)
         line << timeCells(row.times) << row.openAtEnd << orNull(row.longestOpen >= 0, row.longestOpen);
         packet.rows << line;
     }
-    return PacketCsv::writeForSpreadsheet(packet);
+    return PacketCsv::writeForSpreadsheet(packet, form);
 }
 
-QString SpeedReportFiles::productsCsv(const Result &result)
+QString SpeedReportFiles::productsCsv(const Result &result, PacketCsv::Form form)
 {
     Platform::DataPacket packet = table({"Produto", "Nome", "Pedidos", "Quantidade", "Mediana (min)", "P90 (min)",
                                          "Atrasados", "Finalizados com atraso (%)"});
     for (const SpeedReport::ProductRow &row : result.products)
         packet.rows << (QVariantList{row.product, row.name, row.orders, row.quantity} + timeCells(row.times));
-    return PacketCsv::writeForSpreadsheet(packet);
+    return PacketCsv::writeForSpreadsheet(packet, form);
 }
 
 QImage SpeedReportFiles::timeChart(const Result &result)
@@ -401,16 +401,19 @@ QString SpeedReportFiles::page(const Result &result, const QImage &timeChart, co
 
 QString SpeedReportFiles::summary(const Result &result)
 {
-    QString text = QStringLiteral("Filial %1, %2, %3: %4 pedidos, %5 finalizados")
-                       .arg(result.period.filial, sectorText(result.period), periodText(result.period))
-                       .arg(result.orders)
-                       .arg(result.finished);
+    // "1 pedido", "2 pedidos"
+    const auto count = [](qint64 n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+    };
+    QString text = QStringLiteral("Filial %1, %2, %3: %4, %5")
+                       .arg(result.period.filial, sectorText(result.period), periodText(result.period),
+                            count(result.orders, "pedido", "pedidos"), count(result.finished, "finalizado", "finalizados"));
     if (result.times.count > 0)
         text += QStringLiteral(", mediana %1 min, 90% até %2 min, %3 % com atraso")
                     .arg(brazilian(tenth(result.times.median)), brazilian(tenth(result.times.p90)),
                          brazilian(tenth(result.times.lateShare())));
     if (result.cleared > 0)
-        text += QStringLiteral(", %1 retirados do quadro sem finalizar").arg(result.cleared);
+        text += QStringLiteral(", %1 do quadro sem finalizar").arg(count(result.cleared, "retirado", "retirados"));
     if (result.delivered.count > 0)
         text += QStringLiteral(", do pronto à entrega no balcão mediana %1 min e 90% até %2 min (%3 entregas)")
                     .arg(brazilian(tenth(result.delivered.median)), brazilian(tenth(result.delivered.p90)))
@@ -444,7 +447,7 @@ QString SpeedReportFiles::historyText(const Result &result)
     return text;
 }
 
-QStringList SpeedReportFiles::write(const Result &result, const QString &folder)
+QStringList SpeedReportFiles::write(const Result &result, const QString &folder, PacketCsv::Form form)
 {
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
@@ -452,8 +455,8 @@ QStringList SpeedReportFiles::write(const Result &result, const QString &folder)
     const QImage time = timeChart(result);
     const QImage late = lateChart(result);
     const QList<std::pair<const char *, QByteArray>> files = {
-        {HoursCsv, hoursCsv(result).toUtf8()},
-        {ProductsCsv, productsCsv(result).toUtf8()},
+        {HoursCsv, hoursCsv(result, form).toUtf8()},
+        {ProductsCsv, productsCsv(result, form).toUtf8()},
         {TimeChart, png(time)},
         {LateChart, png(late)},
         {Page, page(result, time, late).toUtf8()},

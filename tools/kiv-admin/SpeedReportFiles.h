@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PacketCsv.h"
 #include "SpeedReport.h"
 
 #include <QImage>
@@ -7,7 +8,7 @@
 #include <QStringList>
 
 /// The files of the speed-of-service report: two CSV tables (RFC 4180 like every CSV of
-/// kiv-admin: comma, decimal point, UTF-8), two charts as PNG, and one HTML page that carries
+/// kiv-admin, or the Brazilian form of PacketCsv), two charts as PNG, and one HTML page that carries
 /// everything it shows (the charts as data: addresses, no script, nothing fetched).
 /// Drawing text needs a QGuiApplication (offscreen is enough).
 class SpeedReportFiles
@@ -21,9 +22,9 @@ public:
 
     /// One row per hour of the report's hours: orders, median and 90th percentile, late share,
     /// open orders at the end of the hour.
-    static QString hoursCsv(const SpeedReport::Result &result);
+    static QString hoursCsv(const SpeedReport::Result &result, PacketCsv::Form form = PacketCsv::Form::Standard);
     /// One row per product, the longest median first.
-    static QString productsCsv(const SpeedReport::Result &result);
+    static QString productsCsv(const SpeedReport::Result &result, PacketCsv::Form form = PacketCsv::Form::Standard);
     /// Median and 90th percentile by hour of the day, with the store's maximum.
     static QImage timeChart(const SpeedReport::Result &result);
     /// Share of finished orders that were late, by day.
@@ -37,5 +38,6 @@ public:
 
     /// Writes the five files into folder, made when missing; the names above, replaced when
     /// present. Returns their paths. Raises Platform::Failure when one cannot be written.
-    static QStringList write(const SpeedReport::Result &result, const QString &folder);
+    static QStringList write(const SpeedReport::Result &result, const QString &folder,
+                             PacketCsv::Form form = PacketCsv::Form::Standard);
 };

@@ -275,8 +275,9 @@ int main(int argc, char **argv)
     const bool draws = entry && entry->definition.draws;
     if (draws)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // before the application object, whose own notices go through it too
+    Platform::useProgramLog();
     const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
-    Platform::useTimestampedLog();
 
     QCommandLineParser parser;
     parser.addOptions({CommandLine::helpOption(), CommandLine::versionOption()});

@@ -1,12 +1,14 @@
 #include "Connection.h"
 #include "ConnectionSecrets.h"
 #include "Query.h"
+#include "SessionWatch.h"
 
 #include "platform/Failure.h"
 #include "platform/Log.h"
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,6 +17,7 @@
 #include <QTimeZone>
 
 #include <dlfcn.h>
+#include <memory>
 
 namespace Platform {
 
@@ -74,7 +77,9 @@ struct LibPqNotifications
     PgNotify *(*notifies)(void *) = nullptr;
     void (*freemem)(void *) = nullptr;
     int (*backendPid)(const void *) = nullptr;
-    bool usable() const { return consumeInput && notifies && freemem && backendPid; }
+    char *(*errorMessage)(const void *) = nullptr;
+    const char *(*parameterStatus)(const void *, const char *) = nullptr;
+    bool usable() const { return consumeInput && notifies && freemem && backendPid && errorMessage; }
 };
 
 const LibPqNotifications &libPqNotifications()
@@ -86,6 +91,8 @@ const LibPqNotifications &libPqNotifications()
             f.notifies = reinterpret_cast<PgNotify *(*)(void *)>(dlsym(lib, "PQnotifies"));
             f.freemem = reinterpret_cast<void (*)(void *)>(dlsym(lib, "PQfreemem"));
             f.backendPid = reinterpret_cast<int (*)(const void *)>(dlsym(lib, "PQbackendPID"));
+            f.errorMessage = reinterpret_cast<char *(*)(const void *)>(dlsym(lib, "PQerrorMessage"));
+            f.parameterStatus = reinterpret_cast<const char *(*)(const void *, const char *)>(dlsym(lib, "PQparameterStatus"));
         }
         return f;
     }();
@@ -98,6 +105,24 @@ void *postgresHandle(const QSqlDatabase &db)
     if (!isPostgresHandle(handle))
         return nullptr;
     return *static_cast<void *const *>(handle.data());
+}
+
+// The server's notices and its last word on a session it ends ("FATAL: terminating
+// connection ..."), which libpq writes on standard error by default, go to the support log.
+void logServerNotice(void *, const char *message)
+{
+    qCInfo(lcKiv).noquote() << "aviso do servidor:" << QString::fromUtf8(message).simplified();
+}
+
+void routeServerNotices(const QSqlDatabase &db)
+{
+    using Processor = void (*)(void *, const char *);
+    static const auto setNoticeProcessor = []() -> Processor (*)(void *, Processor, void *) {
+        void *lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<Processor (*)(void *, Processor, void *)>(dlsym(lib, "PQsetNoticeProcessor")) : nullptr;
+    }();
+    if (void *pgconn = postgresHandle(db); pgconn && setNoticeProcessor)
+        setNoticeProcessor(pgconn, logServerNotice, nullptr);
 }
 
 // The ODBC driver manager's functions; the QODBC plugin has already loaded the library.
@@ -171,8 +196,13 @@ QString destination(const Connection::Settings &s)
     if (s.driver == QLatin1String("QODBC"))
         return QStringLiteral("QODBC");
     QString text = s.driver + QLatin1Char(' ') + s.databaseName;
-    if (!s.host.isEmpty())
-        text += QStringLiteral(" em %1:%2").arg(s.host).arg(s.port > 0 ? QString::number(s.port) : QStringLiteral("-"));
+    if (!s.host.isEmpty()) {
+        // a port per host travels among the options (numbers only)
+        static const QRegularExpression ports(QStringLiteral("(?:^|;)port=([0-9,]+)"));
+        const QRegularExpressionMatch perHost = ports.match(s.options);
+        const QString port = s.port > 0 ? QString::number(s.port) : perHost.hasMatch() ? perHost.captured(1) : QStringLiteral("-");
+        text += QStringLiteral(" em %1:%2").arg(s.host, port);
+    }
     if (!s.user.isEmpty())
         text += QStringLiteral(" como ") + s.user;
     return text;
@@ -196,6 +226,7 @@ struct Connection::Private
     bool lost = false; ///< the last session was lost: the next connection is a reconnection
     quint64 generation = 0;
     DbKind openKind = DbKind::Unknown; ///< of the open session: asked for at every bound value
+    std::unique_ptr<SessionWatch> watch; ///< PostgreSQL: the open session's statements under watch
 };
 
 Connection::Connection(QObject *parent)
@@ -248,7 +279,7 @@ void Connection::open()
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(d->name);
-            qCWarning(lcKiv).noquote() << "falha ao conectar após" << attempt.elapsed() << "ms:"
+            qCInfo(lcKiv).noquote() << "falha ao conectar após" << attempt.elapsed() << "ms:"
                                        << withoutSecrets(errorText(error), s);
             throw DatabaseFailure(withoutSecrets(errorText(error), s), true);
         }
@@ -258,10 +289,39 @@ void Connection::open()
     d->lost = false;
     ++d->generation;
     d->openKind = kindOf(database());
-    if (kind() == DbKind::PostgreSQL)
+    if (kind() == DbKind::PostgreSQL) {
+        routeServerNotices(database());
+        if (void *pgconn = postgresHandle(database()))
+            d->watch = std::make_unique<SessionWatch>(pgconn);
+        if (s.writable && readOnlySession()) {
+            close();
+            d->lost = true;
+            qCInfo(lcKiv).noquote() << "o servidor aceita só leitura:" << destination(s);
+            throw DatabaseFailure(QStringLiteral("O servidor de banco de dados aceita só leitura (um servidor em espera, "
+                                                 "ou default_transaction_read_only ligado); o quadro precisa do servidor "
+                                                 "principal."), true);
+        }
         alignSessionTimeZone();
+    }
     if (afterConnect)
         afterConnect(*this);
+}
+
+bool Connection::readOnlySession()
+{
+    // what the server reports at every connection (version 14 on), else one question
+    const LibPqNotifications &pq = libPqNotifications();
+    if (void *pgconn = postgresHandle(database()); pgconn && pq.parameterStatus) {
+        const char *standby = pq.parameterStatus(pgconn, "in_hot_standby");
+        const char *readOnly = pq.parameterStatus(pgconn, "default_transaction_read_only");
+        if (standby && readOnly)
+            return qstrcmp(standby, "on") == 0 || qstrcmp(readOnly, "on") == 0;
+    }
+    QSqlQuery q(database());
+    Waiting waiting(*this);
+    if (!q.exec(QStringLiteral("SELECT current_setting('transaction_read_only')")) || !q.next())
+        raise(q.lastError());
+    return q.value(0).toString() == QLatin1String("on");
 }
 
 void Connection::alignSessionTimeZone()
@@ -271,6 +331,7 @@ void Connection::alignSessionTimeZone()
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
     q.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    Waiting waiting(*this);
     if (q.exec())
         return;
     // zone unknown to the server: the present offset, a number of our own
@@ -290,6 +351,7 @@ void Connection::close()
         return;
     }
     emit aboutToClose();
+    d->watch.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
         if (db.isOpen()) {
@@ -334,6 +396,7 @@ void Connection::execute(const QString &sql)
     open();
     QSqlQuery q(database());
     Query::noteStatement(sql);
+    Waiting waiting(*this);
     if (!q.exec(sql))
         raise(q.lastError());
 }
@@ -365,6 +428,7 @@ void Connection::beginTransaction()
             qCInfo(lcKiv) << "trava de escrita do SQLite obtida em" << wait.elapsed() << "ms";
     } else {
         Query::noteStatement(QStringLiteral("BEGIN"));
+        Waiting waiting(*this);
         if (!db.transaction())
             raise(db.lastError());
     }
@@ -377,7 +441,11 @@ void Connection::commit()
         throw DatabaseFailure(QStringLiteral("Não há transação aberta nesta conexão."), false);
     QSqlDatabase db = database();
     Query::noteStatement(QStringLiteral("COMMIT"));
-    const bool ok = db.commit();
+    bool ok = false;
+    {
+        Waiting waiting(*this);
+        ok = db.commit();
+    }
     d->inTransaction = false;
     if (!ok)
         raise(db.lastError());
@@ -389,7 +457,11 @@ void Connection::rollback()
         throw DatabaseFailure(QStringLiteral("Não há transação aberta nesta conexão."), false);
     QSqlDatabase db = database();
     Query::noteStatement(QStringLiteral("ROLLBACK"));
-    const bool ok = db.rollback();
+    bool ok = false;
+    {
+        Waiting waiting(*this);
+        ok = db.rollback();
+    }
     d->inTransaction = false;
     if (!ok)
         raise(db.lastError());
@@ -443,6 +515,10 @@ bool Connection::showsLostConnection(const QSqlError &error, const QString &stat
     if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01")
         || sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
         return true;
+    // 25006, a write refused in a read-only transaction: the session is on a standby or on a
+    // server set to read-only (a failover left it there); the next connection goes elsewhere
+    if (sqlState == QLatin1String("25006"))
+        return true;
     if (nativeCodeShowsLostConnection(kind(), error.nativeErrorCode()))
         return true;
     if (messageShowsLostConnection(error.databaseText()) || messageShowsLostConnection(error.driverText()))
@@ -477,18 +553,54 @@ bool Connection::showsConflict(DbKind kind, const QString &sqlState, const QStri
     return false;
 }
 
+namespace {
+const QString kSemResposta = QStringLiteral("O banco de dados não respondeu em %1 s: %2");
+}
+
+bool Connection::showsNoAnswer(const QString &failureText)
+{
+    static const QString marker = QStringLiteral("O banco de dados não respondeu em");
+    return failureText.contains(marker);
+}
+
 void Connection::raise(const QSqlError &error, const QString &sqlState)
 {
+    if (d->watch && d->watch->outcome() != SessionWatch::Outcome::Answered) {
+        const bool dropped = d->watch->outcome() == SessionWatch::Outcome::Dropped || showsLostConnection(error, sqlState);
+        const QString seconds = QString::number(d->watch->waitedMs() / 1000.0, 'f', 1);
+        const QString text = kSemResposta.arg(seconds, dropped ? QStringLiteral("a sessão foi encerrada e será aberta de novo.")
+                                                              : QStringLiteral("o comando foi cancelado."));
+        d->watch->clearOutcome();
+        qCWarning(lcKiv).noquote() << text << "(" << withoutSecrets(errorText(error), d->settings) << ")";
+        if (dropped) {
+            d->inTransaction = false;
+            d->open = false;
+            d->lost = true;
+        }
+        throw DatabaseFailure(text, dropped);
+    }
     const bool lost = showsLostConnection(error, sqlState);
     if (lost) {
         // the session is gone with whatever it held; the next open() connects anew
         d->inTransaction = false;
         d->open = false;
         d->lost = true;
-        qCWarning(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
+        qCInfo(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
     }
     const QString state = sqlState.isEmpty() ? this->sqlState(error) : sqlState;
     throw DatabaseFailure(errorText(error), lost, !lost && showsConflict(kind(), state, error.nativeErrorCode()));
+}
+
+Connection::Waiting::Waiting(Connection &connection) : m_connection(connection)
+{
+    if (m_connection.d->watch)
+        m_connection.d->watch->sent();
+}
+
+Connection::Waiting::~Waiting()
+{
+    if (m_connection.d->watch)
+        m_connection.d->watch->done();
 }
 
 bool Connection::listen(const QString &channel)
@@ -509,8 +621,30 @@ QStringList Connection::takeNotifications(const QString &channel)
     void *pgconn = postgresHandle(database());
     if (!pq.usable() || !pgconn)
         return payloads;
-    // what arrived while no statement ran; what arrived during one libpq has kept already
-    pq.consumeInput(pgconn);
+    // what arrived while no statement ran; what arrived during one libpq has kept already. A
+    // session the server ended has sent its last words and closed: reading finds it gone.
+    if (!pq.consumeInput(pgconn) || postgresSessionBad(database())) {
+        const QString text = QString::fromUtf8(pq.errorMessage(pgconn)).trimmed();
+        d->inTransaction = false;
+        d->open = false;
+        d->lost = true;
+        qCInfo(lcKiv).noquote() << "conexão perdida:" << text;
+        throw DatabaseFailure(text.isEmpty() ? QStringLiteral("A conexão com o servidor foi perdida.") : text, true);
+    }
+    // A server turned read-only under the session (a failover, default_transaction_read_only
+    // set and reloaded) tells the session so: it is the wrong server from now on.
+    if (d->settings.writable && pq.parameterStatus) {
+        const char *standby = pq.parameterStatus(pgconn, "in_hot_standby");
+        const char *readOnly = pq.parameterStatus(pgconn, "default_transaction_read_only");
+        if ((standby && qstrcmp(standby, "on") == 0) || (readOnly && qstrcmp(readOnly, "on") == 0)) {
+            d->inTransaction = false;
+            d->open = false;
+            d->lost = true;
+            qCInfo(lcKiv).noquote() << "o servidor passou a aceitar só leitura:" << destination(d->settings);
+            throw DatabaseFailure(QStringLiteral("O servidor de banco de dados passou a aceitar só leitura; "
+                                                 "conectando ao principal."), true);
+        }
+    }
     const int ownPid = pq.backendPid(pgconn);
     const QByteArray wanted = channel.toUtf8();
     while (PgNotify *notify = pq.notifies(pgconn)) {

@@ -29,6 +29,10 @@ public:
         QString user;
         QString password;
         QString options;       ///< QSqlDatabase::setConnectOptions
+        /// PostgreSQL: a session on a server that takes only reads (a standby, or one whose
+        /// default_transaction_read_only is on) is the wrong server: the board writes at every
+        /// refresh. Such a connection fails, as a lost one, and the next attempt goes on.
+        bool writable = false;
     };
 
     explicit Connection(QObject *parent = nullptr);
@@ -79,11 +83,31 @@ public:
     /// Raises DatabaseFailure for the error; a lost connection is forgotten so open() reconnects.
     [[noreturn]] void raise(const QSqlError &error, const QString &sqlState = {});
 
+    /// Marks one statement as out on the server for as long as it lives: a PostgreSQL statement
+    /// without an answer past the thread's StatementBounds is cancelled, then its session cut,
+    /// and it fails with a text of ours (raise tells it).
+    class Waiting
+    {
+    public:
+        explicit Waiting(Connection &connection);
+        ~Waiting();
+        Waiting(const Waiting &) = delete;
+        Waiting &operator=(const Waiting &) = delete;
+
+    private:
+        Connection &m_connection;
+    };
+
+    /// True for the failure text of a statement the client gave up waiting for.
+    static bool showsNoAnswer(const QString &failureText);
+
     /// PostgreSQL: this session listens on channel (a fixed identifier, never outside input)
     /// until it closes. Raises DatabaseFailure; false on the other databases.
     bool listen(const QString &channel);
     /// PostgreSQL: the payloads of the notifications on channel that other sessions sent since
     /// the last call, read from what the server already sent (no round trip). Empty elsewhere.
+    /// A session the server has ended (a restart, pg_terminate_backend) is found here: it raises
+    /// DatabaseFailure as a lost connection.
     QStringList takeNotifications(const QString &channel);
 
 signals:
@@ -92,6 +116,8 @@ signals:
 
 private:
     void alignSessionTimeZone();
+    /// PostgreSQL: the open session takes only reads (a standby, or default_transaction_read_only).
+    bool readOnlySession();
 
     struct Private;
     Private *d;

@@ -331,7 +331,12 @@ void Query::prepare()
     auto query = std::make_unique<QSqlQuery>(d->connection.database());
     query->setForwardOnly(true);
     query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!query->prepare(parsed.sql))
+    bool prepared = false;
+    {
+        Connection::Waiting waiting(d->connection);
+        prepared = query->prepare(parsed.sql);
+    }
+    if (!prepared)
         d->fail(query->lastError());
     d->query = std::move(query);
     d->names = parsed.names;
@@ -366,7 +371,12 @@ void Query::run()
     ++g_statements;
     if (g_trace)
         g_trace(d->query->lastQuery(), d->query->boundValues());
-    if (!d->query->exec())
+    bool ran = false;
+    {
+        Connection::Waiting waiting(d->connection);
+        ran = d->query->exec();
+    }
+    if (!ran)
         d->fail(d->query->lastError());
 }
 
@@ -381,8 +391,11 @@ void Query::open()
 
 void Query::close()
 {
-    if (d->query)
+    if (d->query && d->query->isActive()) {
+        // the rows not read yet are read and dropped
+        Connection::Waiting waiting(d->connection);
         d->query->finish();
+    }
     d->active = false;
     d->eof = true;
     d->row = -1;
@@ -404,7 +417,13 @@ void Query::next()
 {
     if (!d->active || (d->eof && d->row >= 0))
         return;
-    if (d->query->next()) {
+    bool more = false;
+    {
+        // rows come one by one as the server sends them
+        Connection::Waiting waiting(d->connection);
+        more = d->query->next();
+    }
+    if (more) {
         ++d->row;
         d->eof = false;
         return;

@@ -8,6 +8,18 @@ namespace Platform {
 
 namespace {
 QAtomicInteger<quint64> g_retries;
+QAtomicInteger<quint64> g_lostSessionRetries;
+}
+
+quint64 lostSessionRetries()
+{
+    return g_lostSessionRetries.loadRelaxed();
+}
+
+void noteLostSessionRetry(const DatabaseFailure &failure)
+{
+    g_lostSessionRetries.fetchAndAddRelaxed(1);
+    qCInfo(lcKiv).noquote() << "sessão perdida enquanto ociosa; conectando de novo e repetindo:" << failure.message();
 }
 
 quint64 conflictRetries()

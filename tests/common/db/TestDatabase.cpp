@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -145,6 +147,39 @@ QVariant TestDatabase::scalar(const QString &sql, const QVariantMap &params)
     if (packet.rows.isEmpty() || packet.columns.isEmpty())
         return {};
     return packet.rows.first().first();
+}
+
+QString TestDatabase::plan(const QString &sql, const QVariantMap &values)
+{
+    QString plan;
+    if (m_kind == Platform::DbKind::SQLite) {
+        Platform::Query explain(*m_connection);
+        explain.setSql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            explain.setParam(it.key(), it.value());
+        for (const QVariantList &row : explain.packet().rows)
+            plan += row.last().toString() + QLatin1Char('\n');
+        return plan;
+    }
+    // EXPLAIN cannot be prepared, as the driver does with every statement that has parameters:
+    // prepare the statement by hand and explain its execution with the values written out.
+    const Platform::Query::Placeholders p = Platform::Query::parsePlaceholders(sql);
+    QString numbered = p.sql;
+    QStringList arguments;
+    for (int i = 0; i < p.names.size(); ++i) {
+        numbered.replace(numbered.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(i + 1));
+        const QVariant value = values.value(p.names[i]);
+        arguments << QLatin1Char('\'') + (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODate)
+                                                                                 : value.toString()) + QLatin1Char('\'');
+    }
+    exec(QStringLiteral("PREPARE kiv_plano AS ") + numbered);
+    QSqlQuery explain(m_connection->database());
+    if (!explain.exec(QStringLiteral("EXPLAIN EXECUTE kiv_plano(%1)").arg(arguments.join(QLatin1Char(',')))))
+        plan = explain.lastError().text();
+    while (explain.next())
+        plan += explain.value(0).toString() + QLatin1Char('\n');
+    exec(QStringLiteral("DEALLOCATE kiv_plano"));
+    return plan;
 }
 
 void TestDatabase::useForModule()

@@ -42,6 +42,9 @@ public:
     void exec(const QString &sql, const QVariantMap &params = {});
     /// The first column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    /// The plan the database makes for sql with those values of its :NAME parameters, one line
+    /// per step (a failure to explain is the plan's text).
+    QString plan(const QString &sql, const QVariantMap &values);
 
     void useForModule();
 
