@@ -112,32 +112,30 @@ QRect onBoard(QWidget &board, QWidget *widget)
     return QRect(widget->mapTo(&board, QPoint(0, 0)), widget->size());
 }
 
-/// What row r of grid shows after lead (the row's blanks and whole part), one of ½, ¼ and ¾, a
-/// digit, a comma or nothing: the painted ink against each one drawn as the grid draws its rows.
-QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QString &lead, const QColor &background)
+/// Which of candidates row r of grid shows after lead (the row's leading text): the painted ink
+/// against each one drawn as the grid draws its rows, over the span of the widest.
+QString paintedBest(const QImage &painted, TMyDBGrid *grid, int r, const QString &lead, const QStringList &candidates,
+                    const QColor &background)
 {
     const QFont font = grid->font();
     const QFontMetrics metrics(font);
     const int top = grid->rowViewportPosition(r);
     const int from = TMyDBGrid::TextLeft + metrics.horizontalAdvance(lead);
-    QString best;
-    int bestOff = std::numeric_limits<int>::max();
-    static const QStringList glyphs = QStringList{QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾"),
-                                                  QStringLiteral(","), QString()}
-                                    + QStringLiteral("0 1 2 3 4 5 6 7 8 9").split(QLatin1Char(' '));
     int widest = 0;
-    for (const QString &glyph : glyphs)
-        widest = std::max(widest, metrics.horizontalAdvance(glyph));
+    for (const QString &candidate : candidates)
+        widest = std::max(widest, metrics.horizontalAdvance(candidate));
     // every one over the same span, so a narrow one does not win by covering less
     const int to = from + widest;
-    for (const QString &glyph : glyphs) {
+    QString best;
+    int bestOff = std::numeric_limits<int>::max();
+    for (const QString &candidate : candidates) {
         QImage drawn(painted.width(), grid->rowHeight(r), QImage::Format_RGB32);
         drawn.fill(Qt::white);
         {
             QPainter painter(&drawn);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(QPoint(TMyDBGrid::TextLeft, TMyDBGrid::TextTop + metrics.ascent()), lead + glyph);
+            painter.drawText(QPoint(TMyDBGrid::TextLeft, TMyDBGrid::TextTop + metrics.ascent()), lead + candidate);
         }
         int off = 0;
         for (int y = 0; y < drawn.height() && top + y < painted.height(); ++y)
@@ -145,10 +143,35 @@ QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QSt
                 off += isInk(drawn.pixel(x, y), Qt::white) != isInk(painted.pixel(x, top + y), background) ? 1 : 0;
         if (off < bestOff) {
             bestOff = off;
-            best = glyph;
+            best = candidate;
         }
     }
     return best;
+}
+
+/// What row r of grid shows after lead (the row's blanks and whole part): one of ½, ¼ and ¾, a
+/// digit, a comma or nothing.
+QString paintedFraction(const QImage &painted, TMyDBGrid *grid, int r, const QString &lead, const QColor &background)
+{
+    static const QStringList glyphs = QStringList{QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾"),
+                                                  QStringLiteral(","), QString()}
+                                    + QStringLiteral("0 1 2 3 4 5 6 7 8 9").split(QLatin1Char(' '));
+    return paintedBest(painted, grid, r, lead, glyphs, background);
+}
+
+/// The quantity row r shows, when OCR read token and the database says expected: expected, or
+/// what OCR's whole part makes with any fraction, drawn after the row's blanks.
+QString paintedQuantity(const QImage &painted, TMyDBGrid *grid, int r, const QString &blanks, const QString &expected,
+                        const QString &token, const QColor &background)
+{
+    const QString whole = token.left(int(std::find_if(token.cbegin(), token.cend(), [](QChar c) { return !c.isDigit(); })
+                                         - token.cbegin()));
+    QStringList candidates = {expected};
+    if (!whole.isEmpty())
+        candidates << whole << whole + QStringLiteral("½") << whole + QStringLiteral("¼") << whole + QStringLiteral("¾");
+    if (!token.isEmpty() && !candidates.contains(token))
+        candidates << token;
+    return paintedBest(painted, grid, r, blanks, candidates, background);
 }
 
 /// One row the database says a slot must show: its quantity in the kitchen's form (empty:
@@ -500,7 +523,8 @@ OcrRushBench::Result OcrRushBench::run()
             for (int n = 1; n <= 8; ++n)
                 shown += board->dbgPedido[n]->isVisible() && !slotOrder(*board, n).isEmpty() ? 1 : 0;
             const int expected = qBound(0, open - 8 * (board->paginas->pagina() - 1), 8);
-            if (shown != expected) {
+            // more may be in use: an order whose lines were all taken off stays a while, cancelled
+            if (shown < expected) {
                 ++result.slotsMissing;
                 note(QStringLiteral("  leitura %1, página %2 de %3: %4 quadros em uso com %5 pedidos abertos")
                          .arg(result.checks).arg(board->paginas->pagina()).arg(board->paginas->paginas()).arg(shown).arg(open));
@@ -577,10 +601,25 @@ OcrRushBench::Result OcrRushBench::run()
                     if (r < rows->recordCount())
                         gridRow = r;
                     const bool fraction = item.quantity.contains(QRegularExpression(QStringLiteral("[½¼¾]")));
+                    // OCR misreads a digit now and then: the drawing tells whether the slot shows
+                    // what the database holds or what OCR read
+                    const auto misread = [&] {
+                        if (r >= rows->recordCount())
+                            return false;
+                        const QString text = rows->textAt(r, dados);
+                        const QString blanks = text.left(text.indexOf(QRegularExpression(QStringLiteral("\\S"))));
+                        if (paintedQuantity(painted, grid, r, blanks, item.quantity, token, background) != item.quantity)
+                            return false;
+                        ++result.misread;
+                        note(QStringLiteral("  leitura %1, quadro %2, pedido %3: %4 \"%5\" lido \"%6\" pelo OCR, o desenho "
+                                            "confere com o banco")
+                                 .arg(result.checks).arg(n).arg(nr, item.name, item.quantity, token));
+                        return true;
+                    };
                     if (!fraction) {
                         if (token == item.quantity) {
                             ++result.matched;
-                        } else {
+                        } else if (!misread()) {
                             ++result.mismatches;
                             keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" na linha \"%4\"")
                                      .arg(item.name, item.quantity, token, read[k]));
@@ -602,7 +641,7 @@ OcrRushBench::Result OcrRushBench::run()
                         ++result.fractions;
                         ++fractionReadings[item.quantity.right(1) + QStringLiteral(" como \"")
                                            + token.mid(whole.size()) + QLatin1Char('"')];
-                    } else {
+                    } else if (!misread()) {
                         ++result.mismatches;
                         keep(QStringLiteral("%1: esperado \"%2\", lido \"%3\" com a fração desenhada \"%4\" na linha \"%5\"")
                                  .arg(item.name, item.quantity, token, glyph, read[k]));
@@ -622,11 +661,11 @@ OcrRushBench::Result OcrRushBench::run()
         checkTotals(*board);
         result.dialogs = int(dialogs.shown.size());
         note(QStringLiteral("leitura %1: %2 quadros, %3 linhas procuradas, %4 conferidas (%5 frações pelo desenho), "
-                            "%6 divergentes, %7 não lidas, %8 fora de vista; painel do dia %9 de %10 conferidos, %11 mal lidos pelo OCR, "
-                            "%12 divergentes")
+                            "%6 divergentes, %7 não lidas, %8 fora de vista, %13 mal lidas pelo OCR com o desenho certo; painel do dia "
+                            "%9 de %10 conferidos, %11 mal lidos pelo OCR, %12 divergentes")
                  .arg(result.checks).arg(result.slotsRead).arg(result.rows).arg(result.matched).arg(result.fractions)
                  .arg(result.mismatches).arg(result.unread).arg(result.outOfView).arg(result.totalsMatched).arg(result.totals)
-                 .arg(result.totalsMisread).arg(result.totalsWrong));
+                 .arg(result.totalsMisread).arg(result.totalsWrong).arg(result.misread));
     };
 
     note(QStringLiteral("rush lido por OCR: %1 s, %2 vendas a cada %3 s, leitura a cada %4 s; carga: %5")
@@ -656,8 +695,10 @@ OcrRushBench::Result OcrRushBench::run()
         readings << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
     note(QStringLiteral("o OCR leu as frações dos quadros: %1").arg(readings.join(QStringLiteral(", "))));
     note(QStringLiteral("fim: %1 rodadas, %2 leituras, %3 quadros; %4 linhas procuradas, %5 conferidas (%6 frações "
-                        "pelo desenho), %7 divergentes, %8 não lidas, %9 fora de vista; %10 pedidos finalizados; "
-                        "%11 mensagens; %17 leituras com quadros vazios e pedidos fora deles; painel do dia: %12 de %13 conferidos, %14 mal lidos pelo OCR, %15 divergentes; carga: %16")
+                        "pelo desenho), %7 divergentes, %8 não lidas, %9 fora de vista, %18 mal lidas pelo OCR com o "
+                        "desenho certo; %10 pedidos finalizados; %11 mensagens; %17 páginas com quadros vazios e pedidos "
+                        "fora deles; painel do dia: %12 de %13 conferidos, %14 mal lidos pelo OCR, %15 divergentes; "
+                        "carga: %16")
              .arg(result.rounds).arg(result.checks).arg(result.slotsRead).arg(result.rows).arg(result.matched)
              .arg(result.fractions).arg(result.mismatches).arg(result.unread).arg(result.outOfView)
              .arg(result.finished).arg(result.dialogs).arg(result.totalsMatched).arg(result.totals)
@@ -666,6 +707,6 @@ OcrRushBench::Result OcrRushBench::run()
                  QFile load(QStringLiteral("/proc/loadavg"));
                  return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
              }()))
-             .arg(result.slotsMissing));
+             .arg(result.slotsMissing).arg(result.misread));
     return result;
 }

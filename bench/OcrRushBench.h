@@ -34,14 +34,15 @@ public:
         int rows = 0;        ///< product and component rows looked for on the screen
         int matched = 0;     ///< read with the database's quantity
         int fractions = 0;   ///< of the matched, those whose glyph was told by its drawing
-        int mismatches = 0;  ///< read with another quantity
+        int mismatches = 0;  ///< read with another quantity, and drawn with it
+        int misread = 0;     ///< read with another quantity by OCR, drawn with the database's
         int unread = 0;      ///< the name not found by OCR in a slot that shows all its rows
         int outOfView = 0;   ///< not found in a slot with more rows than it shows
         int totals = 0, totalsMatched = 0;  ///< the all-day panel's products
         int totalsMisread = 0;  ///< the panel's own text right, OCR read another number
         int totalsWrong = 0;    ///< the panel's text another quantity, or the product missing
         int behind = 0;        ///< readings where the board had not read the database's lines in 90 s
-        int slotsMissing = 0;  ///< readings with fewer slots in use than open orders (up to 8)
+        int slotsMissing = 0;  ///< pages with fewer slots in use than open orders left for them
         int dialogs = 0;
         bool passed() const
         {
