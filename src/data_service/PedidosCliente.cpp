@@ -38,7 +38,8 @@ QDateTime dataHora(const QVariant &value)
 QString falha(TrdmControlePedido &rdm, const std::exception &failure)
 {
     const QString message = Support::ADOExceptionMessage(failure, rdm.adcControlePedido, QString());
-    qCWarning(lcKiv).noquote() << "falha:" << message;
+    // info, as the other service calls: the pickup server tells a run of failures once
+    qCInfo(lcKiv).noquote() << "falha:" << message;
     for (Query *query : rdm.statements())
         query->close();
     const auto *database = dynamic_cast<const Platform::DatabaseFailure *>(&failure);
