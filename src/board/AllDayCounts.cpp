@@ -73,7 +73,7 @@ template <typename T> void porQuantidade(QList<T> &itens)
 AllDayCounts AllDayCounts::of(const Platform::DataPacket &pedidos, const Platform::DataPacket &promCombinada,
                               const Platform::DataPacket &prodCombinado)
 {
-    // The components of each tab line, by tab and combination number, with the quantity stored
+    // The components of each tab line, by sale, tab and combination number, with the quantity stored
     // for the whole line; those of a counter sale, which name no line of it, by the sale.
     struct Componente
     {
@@ -84,7 +84,7 @@ AllDayCounts AllDayCounts::of(const Platform::DataPacket &pedidos, const Platfor
     QHash<QString, QStringList> componentesDaVenda;
     const Linhas prom(promCombinada);
     for (int r = 0; r < prom.size(); ++r)
-        promocoes[chave({prom.texto(r, "NRCOMANDA"), prom.texto(r, "NRPRODCOMVEN")})].append(
+        promocoes[chave({prom.texto(r, "NRVENDAREST"), prom.texto(r, "NRCOMANDA"), prom.texto(r, "NRPRODCOMVEN")})].append(
             {prom.texto(r, "NMPRODUTO"), prom.valor(r, "QTPROCOMEST")});
     const Linhas prod(prodCombinado);
     for (int r = 0; r < prod.size(); ++r) {
@@ -157,7 +157,7 @@ AllDayCounts AllDayCounts::of(const Platform::DataPacket &pedidos, const Platfor
         conta(soma, nrPedido, quando);
 
         for (const Componente &componente :
-             promocoes.value(chave({linhas.texto(r, "NRCOMANDA"), linhas.texto(r, "NRPRODCOMVEN")})))
+             promocoes.value(chave({linhas.texto(r, "NRVENDAREST"), linhas.texto(r, "NRCOMANDA"), linhas.texto(r, "NRPRODCOMVEN")})))
             if (componente.nome != nome) // the product itself is no component of it
                 somaComponente(soma, componente.nome, componente.quantidade);
 

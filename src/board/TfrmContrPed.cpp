@@ -627,6 +627,8 @@ void TfrmContrPed::declareTables()
         {"NMCONSUMIDOR", FieldType::String, 50},
         // the line's number: a cook's finish or hold concerns the lines the board showed
         {"NRITPEDIDOKIV", FieldType::String, 10},
+        // the tab line's sale: tab and line numbers repeat across a branch's open sales
+        {"NRVENDAREST", FieldType::String, 10},
     };
     for (const auto &f : finalFields)
         cdsMenu_Final->addFieldDef(QString::fromLatin1(f.name), f.type, f.size);

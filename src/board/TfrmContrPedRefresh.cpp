@@ -582,6 +582,7 @@ void TfrmContrPed::MontaMenu()
         copia("CDSENHAPED", "CDSENHAPED");
         copia("NMCONSUMIDOR", "NMCONSUMIDOR");
         copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
+        copia("NRVENDAREST", "NRVENDAREST");
         cdsMenu_Final->post();
     }
 
@@ -683,13 +684,16 @@ void TfrmContrPed::MontaMenu()
         if (!observacao.isEmpty())
             insere(QStringLiteral("    obs: ") + observacao);
 
+        const QString nrVendaRest = fieldText(cdsMenu_Final, "NRVENDAREST");
         const QString nrComandaLinha = fieldText(cdsMenu_Final, "NRCOMANDA");
         const QString nrProdComVen = fieldText(cdsMenu_Final, "NRPRODCOMVEN");
         const QString nrSeqVenda = fieldText(cdsMenu_Final, "NRSEQVENDA");
         const QString nrSeqUitVend = fieldText(cdsMenu_Final, "NRSEQUITVEND");
         if (cdsPromCombinada->active() && cdsPromCombinada->fieldCount() > 0) {
             cdsPromCombinada->setFiltered(false);
-            cdsPromCombinada->setFilterEquals({{QStringLiteral("NRCOMANDA"), nrComandaLinha},
+            // by the sale too: two open sales may share a tab number and a line number
+            cdsPromCombinada->setFilterEquals({{QStringLiteral("NRVENDAREST"), nrVendaRest},
+                                               {QStringLiteral("NRCOMANDA"), nrComandaLinha},
                                                {QStringLiteral("NRPRODCOMVEN"), nrProdComVen}});
             cdsPromCombinada->setFiltered(true);
             if (!cdsPromCombinada->isEmpty()) {

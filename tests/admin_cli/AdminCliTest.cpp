@@ -391,7 +391,7 @@ TEST_F(AdminCliService, ComponentListsArePrintedAsCsv)
 {
     struct Case { QStringList args; QStringList header; };
     const Case cases[] = {
-        {{"getPromCombinada", "--filial", "0001"}, {"CDPRODUTO", "NMPRODUTO", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}},
+        {{"getPromCombinada", "--filial", "0001"}, {"CDPRODUTO", "NMPRODUTO", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}},
         {{"getProdCombinado", "--filial", "0001"},
          {"CDPRODUTO", "NMPRODUTO", "NRSEQVENDA", "NRSEQUITVEND", "CDFILIAL", "CDCAIXA"}},
     };

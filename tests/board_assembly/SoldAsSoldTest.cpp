@@ -65,6 +65,33 @@ TEST_P(SoldAsSold, TabComponentsStartWithTheirStoredQuantity)
     EXPECT_EQ(f.slotRows(2), QStringList({QString::fromUtf8("½  PORCAO MISTA"), QString::fromUtf8("    ¼  CALABRESA"), ""}));
 }
 
+// Tab and line numbers repeat across a branch's open sales ("COMANDA 7" and "RES MESA 7" both
+// tab 7, line 1): a line lists the components of its own sale only, in the slot and the counts.
+TEST_P(SoldAsSold, TabComponentsBelongToTheirOwnSale)
+{
+    BoardFixture f(options());
+    BoardFixture::TabLine primeira = tabLine(QStringLiteral("X-BURGUER"), 1);
+    primeira.dsComanda = QStringLiteral("COMANDA 7");
+    primeira.nrComanda = QStringLiteral("7");
+    primeira.time = f.minutesAgo(5);
+    const auto semComponentes = f.addTabLine(primeira);
+    BoardFixture::TabLine segunda = tabLine(QStringLiteral("COMBO"), 1);
+    segunda.dsComanda = QStringLiteral("RES MESA 7");
+    segunda.nrComanda = QStringLiteral("7");
+    segunda.time = f.minutesAgo(2);
+    const auto combo = f.addTabLine(segunda);
+    ASSERT_EQ(semComponentes.nrProdComVen, combo.nrProdComVen);
+    ASSERT_NE(semComponentes.nrVendaRest, combo.nrVendaRest);
+    f.addTabComponent(combo, QStringLiteral("BATATA FRITA"), {}, 2.0);
+    f.start();
+
+    EXPECT_EQ(f.slotRows(1), QStringList({"1  X-BURGUER"}));
+    EXPECT_EQ(f.slotRows(2), QStringList({"1  COMBO", "    2  BATATA FRITA", ""}));
+    auto &w = f.window();
+    w.AlternaTotal();
+    EXPECT_EQ(w.panTotal->linhas(), QStringList({"COMBO|1|1|00h:02min", "  BATATA FRITA|2", "X-BURGUER|1|1|00h:05min"}));
+}
+
 // The sale's component table names no line of the sale: its components are listed once, after
 // the order's live lines and before its cancelled ones, not under every line.
 TEST_P(SoldAsSold, CounterSaleComponentsOnceAfterTheLiveLines)

@@ -672,11 +672,11 @@ TEST_P(Updates, PromCombinadaListsTheComponentsOfTheTabLinesOnUnfinishedOrders)
     QStringList names;
     for (const auto &column : p.columns)
         names << column.name.toUpper();
-    EXPECT_EQ(names, QStringList({"CDPRODUTO", "NMPRODUTO", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}));
+    EXPECT_EQ(names, QStringList({"CDPRODUTO", "NMPRODUTO", "NRVENDAREST", "NRCOMANDA", "NRPRODCOMVEN", "QTPROCOMEST", "TXPRODCOMVENEST"}));
     QStringList rows;
     for (int i = 0; i < p.rows.size(); ++i)
         rows << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(cell(p, i, "CDPRODUTO"), cell(p, i, "NMPRODUTO"), cell(p, i, "NRCOMANDA"),
-                                                      cell(p, i, "NRPRODCOMVEN"), QString::number(p.rows[i][4].toDouble()),
+                                                      cell(p, i, "NRPRODCOMVEN"), QString::number(p.rows[i][p.columnIndex(QStringLiteral("QTPROCOMEST"))].toDouble()),
                                                       cell(p, i, "TXPRODCOMVENEST"));
     rows.sort();
     // the finished sale's component (1004, tab 5, line 3) would show on today's tab 5 line 3

@@ -358,12 +358,15 @@ class PainelPicture(unittest.TestCase):
         self.assertTrue({int(t[1:-4]) for t in estimates} <= shown)
         # a call, spoken in pt-BR
         driver.execute_script("window.kivFalas = []; speechSynthesis.speak = u => kivFalas.push([u.lang, u.text]);")
+        # the page's first state may have come before the reader saw the third finish, which is
+        # then called: count the calls from here
+        before = len(driver.execute_script("return window.kivPainel.chamadas"))
         store.finish(open_orders[3][0])
         spoken = wait_for(lambda: driver.execute_script("return window.kivFalas.length ? window.kivFalas : null"), 15,
                           what="the call spoken")
         called = driver.execute_script("return window.kivPainel.chamadas")
-        self.assertEqual(len(called), 1)
-        self.assertEqual(spoken, [["pt-BR", "Pedido " + " ".join(called[0]) + ", pronto"]])
+        self.assertEqual(len(called), before + 1)
+        self.assertEqual(spoken, [["pt-BR", "Pedido " + " ".join(called[-1]) + ", pronto"]])
         wait_for(lambda: driver.execute_script("return document.getElementById('chamada').hidden"), 30,
                  what="the calls end")
         driver.save_screenshot(os.path.join(BUILD, "painel-1920x1080.png"))
