@@ -45,14 +45,6 @@ BoardFixture::TabLine venda(int n)
     return line;
 }
 
-qint64 backendOf(Platform::Connection &connection)
-{
-    Platform::Query q(connection);
-    q.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-    q.open();
-    return q.value(QStringLiteral("PID")).toLongLong();
-}
-
 int g_sale = 0;
 
 /// Seconds from the event's end to the sale on a slot (-1: not within 60 s).

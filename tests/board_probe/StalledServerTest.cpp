@@ -22,15 +22,6 @@ using Platform::DbKind;
 
 namespace {
 
-/// The server process of a connection's session.
-qint64 backendOf(Platform::Connection &connection)
-{
-    Platform::Query q(connection);
-    q.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-    q.open();
-    return q.value(QStringLiteral("PID")).toLongLong();
-}
-
 /// Stops a server process, and lets it go on whatever happens to the test.
 class Stopped
 {

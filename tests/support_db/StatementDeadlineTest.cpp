@@ -17,14 +17,6 @@ using Platform::DbKind;
 
 namespace {
 
-qint64 backendOf(Platform::Connection &connection)
-{
-    Platform::Query q(connection);
-    q.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
-    q.open();
-    return q.value(QStringLiteral("PID")).toLongLong();
-}
-
 TEST(StatementDeadline, ANoAnswerIsToldThenCancelledThenCut)
 {
     auto db = TestDatabase::create(DbKind::PostgreSQL);

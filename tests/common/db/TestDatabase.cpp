@@ -187,3 +187,11 @@ void TestDatabase::useForModule()
     qputenv("KIV_CONEXAO", m_connectionString.toUtf8());
     m_setEnvironment = true;
 }
+
+qint64 backendOf(Platform::Connection &connection)
+{
+    Platform::Query q(connection);
+    q.setSql(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+    q.open();
+    return q.value(QStringLiteral("PID")).toLongLong();
+}

@@ -61,6 +61,10 @@ private:
     bool m_setEnvironment = false;
 };
 
+/// The PostgreSQL server process of a connection's session (to stop or end it from a test).
+qint64 backendOf(Platform::Connection &connection);
+
+
 /// For TEST_P over both databases: INSTANTIATE_TEST_SUITE_P(Db, MyTest, kBothDatabases, dbKindName);
 inline const auto kBothDatabases = ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL);
 
