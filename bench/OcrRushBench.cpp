@@ -5,6 +5,7 @@
 #include "board/AllDayPanel.h"
 #include "board/BoardPages.h"
 #include "board/TMyDBGrid.h"
+#include "board/SlotWidget.h"
 #include "board/TfrmContrPed.h"
 #include "board/VigiaPedidos.h"
 #include "platform/Failure.h"
@@ -521,7 +522,7 @@ OcrRushBench::Result OcrRushBench::run()
             const QImage picture = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
             int shown = 0;
             for (int n = 1; n <= 8; ++n)
-                shown += board->dbgPedido[n]->isVisible() && !slotOrder(*board, n).isEmpty() ? 1 : 0;
+                shown += board->slot(n).dbgPedido()->isVisible() && !slotOrder(*board, n).isEmpty() ? 1 : 0;
             const int expected = qBound(0, open - 8 * (board->paginas->pagina() - 1), 8);
             // more may be in use: an order whose lines were all taken off stays a while, cancelled
             if (shown < expected) {
@@ -533,7 +534,7 @@ OcrRushBench::Result OcrRushBench::run()
                                                                  .arg(board->paginas->pagina())));
             }
             for (int n = 1; n <= 8; ++n) {
-                TMyDBGrid *grid = board->dbgPedido[n];
+                TMyDBGrid *grid = board->slot(n).dbgPedido();
                 if (!grid->isVisible())
                     continue;
                 const QString nr = slotOrder(*board, n);
@@ -542,10 +543,10 @@ OcrRushBench::Result OcrRushBench::run()
                 ++result.slotsRead;
                 const QList<Item> items = orderItems(*connection, nr);
                 const QColor background = grid->palette().color(QPalette::Base);
-                const QRect area = onBoard(*board, board->scbCol[n]).intersected(onBoard(*board, grid));
+                const QRect area = onBoard(*board, board->slot(n).scbCol()).intersected(onBoard(*board, grid));
                 const QStringList read = readText(picture, area, background, scratch.filePath(QStringLiteral("slot.png")));
                 const QImage painted = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                Platform::ClientDataSet *rows = board->cdsPedidosGrid[n];
+                Platform::ClientDataSet *rows = board->slot(n).cdsPedidosGrid();
                 const int dados = rows->findField(QStringLiteral("DADOS"));
                 const bool allInView = rows->recordCount() <= grid->VisibleRowCount();
                 bool saved = false;

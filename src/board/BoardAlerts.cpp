@@ -2,6 +2,9 @@
 
 #include "board/AlertPlayer.h"
 #include "board/ColorRef.h"
+#include "board/ControlColours.h"
+#include "board/SlotWidget.h"
+#include "board/TMyDBGrid.h"
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/EventGuard.h"
@@ -190,7 +193,7 @@ void BoardAlerts::desmarca(int slot)
     if (slot >= 1 && slot <= TfrmContrPed::SlotCount) {
         m_grade[slot].clear();
         paraDePiscar(slot);
-        m_board.dbgPedido[slot]->viewport()->update();
+        m_board.slot(slot).dbgPedido()->viewport()->update();
     }
     if (m_marcas.isEmpty())
         m_timerMarcas->stop();
@@ -213,7 +216,7 @@ void BoardAlerts::pisca(int slot, const QColor &cor, bool semFim)
     if (slot < 1 || slot > TfrmContrPed::SlotCount)
         return;
     if (!m_flash[slot]->isActive())
-        m_colour[slot] = m_board.memCabecalho[slot]->palette().color(QPalette::Base);
+        m_colour[slot] = m_board.slot(slot).memCabecalho()->palette().color(QPalette::Base);
     m_corPisca[slot] = cor;
     m_semFim[slot] = semFim;
     m_turns[slot] = 0;
@@ -228,7 +231,7 @@ void BoardAlerts::viraCor(int slot)
         paraDePiscar(slot);
         return;
     }
-    TfrmContrPed::setControlColor(m_board.memCabecalho[slot],
+    setControlColor(m_board.slot(slot).memCabecalho(),
                                   m_turns[slot] % 2 == 1 ? m_corPisca[slot] : m_colour[slot]);
 }
 
@@ -237,7 +240,7 @@ void BoardAlerts::paraDePiscar(int slot)
     if (!m_flash[slot]->isActive())
         return;
     m_flash[slot]->stop();
-    TfrmContrPed::setControlColor(m_board.memCabecalho[slot], m_colour[slot]);
+    setControlColor(m_board.slot(slot).memCabecalho(), m_colour[slot]);
 }
 
 } // namespace Cli_Ovt05200

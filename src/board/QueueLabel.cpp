@@ -1,7 +1,7 @@
 #include "board/QueueLabel.h"
 
 #include "board/ColorRef.h"
-#include "board/TfrmContrPed.h"
+#include "board/StatusLook.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
 

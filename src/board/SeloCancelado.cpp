@@ -1,5 +1,8 @@
 #include "board/SeloCancelado.h"
 
+#include "board/ControlColours.h"
+#include "board/SlotWidget.h"
+#include "board/TMyDBGrid.h"
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
@@ -24,7 +27,7 @@ SeloCancelado::SeloCancelado(TfrmContrPed &board) : QObject(&board), m_board(boa
                                            "border: 3px solid #c00000; border-radius: 6px; }"));
         // the lines stay readable around it, and clicks reach the slot
         selo->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QRect area = board.scbCol[n]->geometry();
+        const QRect area = board.slot(n).scbCol()->geometry();
         const QSize tamanho(212, 48);
         selo->setGeometry(QRect(area.center() - QPoint(tamanho.width() / 2, tamanho.height() / 2 - 30), tamanho));
         selo->hide();
@@ -55,7 +58,7 @@ void SeloCancelado::depoisDaMontagem(const Platform::ClientDataSet &quadro, cons
             m_desde.insert(it.key(), agora);
     }
     for (int n = 1; n <= TfrmContrPed::SlotCount; ++n) {
-        const bool mostra = todasCanceladas.value(pedidoDoSlot.value(n), false) && !m_board.dbgPedido[n]->isHidden();
+        const bool mostra = todasCanceladas.value(pedidoDoSlot.value(n), false) && !m_board.slot(n).dbgPedido()->isHidden();
         m_selos[n]->setVisible(mostra);
         if (mostra)
             m_selos[n]->raise();

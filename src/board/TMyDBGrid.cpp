@@ -6,49 +6,42 @@
 
 namespace Cli_Ovt05200 {
 
-namespace {
+TMyDBGrid::CellDelegate::CellDelegate(TMyDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-/// Hands every cell of the grid to the grid's drawing: default drawing first, then the handler.
-class CellDelegate : public QStyledItemDelegate
+void TMyDBGrid::CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
 {
-public:
-    explicit CellDelegate(TMyDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        painter->save();
-        painter->setFont(m_grid->font());
-        // The current cell is highlighted only while the grid holds the focus, as the toolkit's
-        // grid does without its always-show-selection option.
-        QStyle::State state = option.state;
-        if (!m_grid->hasFocus())
-            state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        // As the toolkit's canvas: the grid's colours, the highlight ones for a selected cell.
-        const bool selected = state & QStyle::State_Selected;
-        painter->setPen(m_grid->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setBrush(m_grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
-        // A row that the grid's bottom edge cuts through its text shows no text: half a line
-        // reads as a line that is not there.
-        // So does one that its top edge cuts (the sliver above the last rows at the grid's end).
-        if (option.rect.top() < 0
-            || option.rect.top() + TMyDBGrid::TextTop + QFontMetrics(m_grid->font()).height()
-                   > m_grid->viewport()->height()) {
-            painter->fillRect(option.rect, painter->brush());
-            painter->restore();
-            return;
-        }
-        if (m_grid->DefaultDrawing() || !m_grid->OnDrawColumnCell)
-            m_grid->DefaultDrawColumnCell(painter, option.rect, index, state);
-        if (m_grid->OnDrawColumnCell)
-            m_grid->OnDrawColumnCell(m_grid, option.rect, index.column(), index, state, painter);
+    painter->save();
+    painter->setFont(m_grid->font());
+    // The current cell is highlighted only while the grid holds the focus, as the toolkit's
+    // grid does without its always-show-selection option.
+    QStyle::State state = option.state;
+    if (!m_grid->hasFocus())
+        state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    // As the toolkit's canvas: the grid's colours, the highlight ones for a selected cell.
+    const bool selected = state & QStyle::State_Selected;
+    painter->setPen(m_grid->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setBrush(m_grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
+    // A row that the grid's bottom edge cuts through its text shows no text: half a line
+    // reads as a line that is not there.
+    // So does one that its top edge cuts (the sliver above the last rows at the grid's end).
+    if (option.rect.top() < 0
+        || option.rect.top() + TMyDBGrid::TextTop + QFontMetrics(m_grid->font()).height()
+               > m_grid->viewport()->height()) {
+        painter->fillRect(option.rect, painter->brush());
         painter->restore();
+        return;
     }
+    drawCell(painter, option.rect, index, state);
+    painter->restore();
+}
 
-private:
-    TMyDBGrid *m_grid;
-};
+void TMyDBGrid::CellDelegate::drawCell(QPainter *painter, const QRect &rect, const QModelIndex &index,
+                                       QStyle::State state) const
+{
+    m_grid->DefaultDrawColumnCell(painter, rect, index, state);
+}
 
-} // namespace
 
 TMyDBGrid::TMyDBGrid(QWidget *parent) : QTableView(parent)
 {

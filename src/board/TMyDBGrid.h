@@ -1,17 +1,37 @@
 #pragma once
 
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
-#include <functional>
 
 namespace Cli_Ovt05200 {
 
 /// A data grid that lets its owner set the default row height of its rows, and draws its cells
-/// through a cell-drawing handler as the toolkit's data grid does.
+/// through its item delegate as the toolkit's data grid does.
 class TMyDBGrid : public QTableView
 {
     Q_OBJECT
 public:
+    /// Draws the grid's cells as the toolkit's data grid does: the painter set to the grid's
+    /// font and colours (the highlight ones for a selected cell while the grid holds the focus),
+    /// no text on a row that an edge of the grid cuts, and the rest to drawCell.
+    class CellDelegate : public QStyledItemDelegate
+    {
+    public:
+        explicit CellDelegate(TMyDBGrid *grid);
+        void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const final;
+
+    protected:
+        /// One cell of a row shown whole, with the painter at the grid's font, pen and brush.
+        /// By default the grid's own drawing.
+        virtual void drawCell(QPainter *painter, const QRect &rect, const QModelIndex &index,
+                              QStyle::State state) const;
+        TMyDBGrid *grid() const { return m_grid; }
+
+    private:
+        TMyDBGrid *m_grid;
+    };
+
     explicit TMyDBGrid(QWidget *parent = nullptr);
 
     /// How far below a row's top the cell drawing writes the row's text.
@@ -37,18 +57,13 @@ public:
     /// less the text's margins.
     int textWidth() const;
 
-    /// With default drawing on, a cell is drawn by the grid before the handler runs.
+    /// With default drawing on, a delegate of its own draws a cell the grid's way first.
     bool DefaultDrawing() const { return m_defaultDrawing; }
     void setDefaultDrawing(bool on) { m_defaultDrawing = on; viewport()->update(); }
 
-    /// Cell-drawing handler: grid, cell rectangle, column number, the cell's index, draw state, painter.
-    using DrawColumnCell =
-        std::function<void(TMyDBGrid *, const QRect &, int, const QModelIndex &, QStyle::State, QPainter *)>;
-    DrawColumnCell OnDrawColumnCell;
-
     /// Draws the cell the grid's way with the painter's current font, pen and brush: the
-    /// background in the brush and the cell's text in the pen. The grid sets them to its own
-    /// colours (the highlight ones for a selected cell) before the handler runs.
+    /// background in the brush and the cell's text in the pen. The delegate sets them to the
+    /// grid's colours (the highlight ones for a selected cell) before it draws.
     void DefaultDrawColumnCell(QPainter *painter, const QRect &rect, const QModelIndex &index, QStyle::State state);
 
     /// The toolkit's grid has no type-ahead search: a typed character moves no row.

@@ -8,12 +8,15 @@
 #include "board/BoardPictures.h"
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
+#include "board/ControlColours.h"
 #include "board/FinalizaDireta.h"
 #include "board/LinhasRemovidas.h"
 #include "board/MarcaTecla.h"
 #include "board/QueueLabel.h"
 #include "board/SeloCancelado.h"
-#include "board/SelectionBorder.h"
+#include "board/SlotWidget.h"
+#include "board/StatusLook.h"
+#include "board/TMyDBGrid.h"
 #include "board/VigiaPedidos.h"
 #include "board/BatimentoQuadro.h"
 #include "data_service/TrdmControlePedido.h"
@@ -24,7 +27,6 @@
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DateTimeText.h"
 #include "platform/db/SessionWatch.h"
-#include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/HeldKeys.h"
 #include "platform/ui/ToolkitKeys.h"
@@ -89,24 +91,6 @@ QFont makeFont(const char *family, int pixels, bool bold = false)
         f.setLetterSpacing(QFont::PercentageSpacing, 96);
     return f;
 }
-
-/// Slot geometry: Left, Top of each family, by slot 1..8 (the selection border goes round the
-/// picture).
-struct SlotPositions
-{
-    QPoint img, timer, caption, acima, abaixo, scb;
-};
-const SlotPositions kSlot[TfrmContrPed::SlotCount + 1] = {
-    {},
-    {{6, 43}, {74, 48}, {33, 351}, {223, 93}, {223, 311}, {8, 78}},
-    {{257, 43}, {335, 48}, {298, 351}, {475, 93}, {475, 311}, {259, 78}},
-    {{509, 43}, {580, 47}, {545, 351}, {730, 93}, {729, 319}, {516, 78}},
-    {{758, 43}, {830, 47}, {795, 351}, {977, 93}, {977, 319}, {763, 78}},
-    {{5, 379}, {79, 383}, {33, 686}, {224, 431}, {224, 652}, {8, 415}},
-    {{257, 379}, {335, 383}, {298, 688}, {477, 431}, {477, 652}, {263, 415}},
-    {{509, 379}, {580, 383}, {545, 688}, {725, 431}, {725, 647}, {511, 415}},
-    {{758, 379}, {830, 382}, {795, 688}, {979, 428}, {979, 647}, {767, 415}},
-};
 
 const QStringList kMensagens = {
     QStringLiteral("Filial|Filial"),
@@ -180,18 +164,13 @@ W *make(QWidget *parent, const QString &name, const QRect &geometry)
     return w;
 }
 
-QString slotName(const char *stem, int n)
-{
-    return QString::fromLatin1(stem) + QString::number(n);
-}
-
 TClickLabel *label(QWidget *parent, const QString &name, const QRect &geometry, const QString &caption,
                    const QFont &f, quint32 colour)
 {
     auto *l = make<TClickLabel>(parent, name, geometry);
     l->setCaption(caption);
     l->setFont(f);
-    TfrmContrPed::setFontColor(l, colorRef(colour));
+    setFontColor(l, colorRef(colour));
     return l;
 }
 
@@ -300,9 +279,11 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
             return;
         }
         const int n = stBordaVisivel.toInt();
-        marcaTecla->mostra(n >= 1 && n <= SlotCount ? imgCol[n]->geometry() : QRect());
+        marcaTecla->mostra(n >= 1 && n <= SlotCount ? m_slots[n]->imgCol()->geometry() : QRect());
     };
     alertas = new BoardAlerts(*this, *somAlerta);
+    for (int n = 1; n <= SlotCount; ++n)
+        m_slots[n]->setMarca([this, n](int inIndice) { return alertas->marcaDaGrade(n, inIndice); });
     vigia = new VigiaPedidos(*this, *thrBanco);
     // told on the watch's thread: the bar hears of it on the window's
     Platform::setStallObserver([bar = barConexao](const QDateTime &since) {
@@ -322,11 +303,11 @@ void TfrmContrPed::createComponents()
 {
     createFixedElements();
     for (int n = 1; n <= SlotCount; ++n)
-        createSlot(n);
+        m_slots[n] = new SlotWidget(this, n);
 
     // The option buttons lie above the status captions.
     blbEspera = make<Support::TBlendedButton>(this, QStringLiteral("blbEspera"), QRect(783, 347, 76, 23));
-    styleButton(blbEspera, 0xFFDC46, QStringLiteral("Fim Espera"), makeFont("Arial", 13, true), clWindowText,
+    styleButton(blbEspera, StatusColour::EmAndamento, QStringLiteral("Fim Espera"), makeFont("Arial", 13, true), clWindowText,
                 clWindowText, clWindowText, clGray, clSilver);
     blbEspera->hide();
     blbFinaliza = make<Support::TBlendedButton>(this, QStringLiteral("blbFinaliza"), QRect(889, 347, 80, 23));
@@ -389,17 +370,16 @@ void TfrmContrPed::createFixedElements()
         QStringLiteral("conexão com o banco restabelecida: o quadro atualiza de novo, após %1 s sem atualizar (falhas: %2)"));
 
     // Status pictures, parked beyond the visible area.
-    const struct { TClickLabel **member; const char *name; quint32 colour; } pictures[] = {
-        {&imgAzul, "imgAzul", 0xFFDC46},       {&imgVerde, "imgVerde", 0x34FF34},
-        {&imgAmarelo, "imgAmarelo", 0x0080FF}, {&imgVermelho, "imgVermelho", 0x0000FE},
-        {&imgAtencao, "imgAtencao", 0x00FFFF},
-    };
+    TClickLabel **const pictures[] = {&imgAzul, &imgVerde, &imgAmarelo, &imgVermelho, &imgAtencao};
+    static_assert(std::size(pictures) == std::tuple_size_v<std::decay_t<decltype(statusLooks())>>);
     int left = 1030;
-    for (const auto &p : pictures) {
-        *p.member = make<TClickLabel>(this, QString::fromLatin1(p.name),
-                                      QRect(left, 43, BoardPictures::StatusWidth, BoardPictures::StatusHeight));
-        (*p.member)->setPicture(BoardPictures::statusPicture(colorRef(p.colour)));
-        (*p.member)->hide();
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        const StatusLook &look = statusLooks()[i];
+        TClickLabel *&picture = *pictures[i];
+        picture = make<TClickLabel>(this, QString::fromLatin1(look.pictureName),
+                                    QRect(left, 43, BoardPictures::StatusWidth, BoardPictures::StatusHeight));
+        picture->setPicture(BoardPictures::statusPicture(colorRef(look.colorRef)));
+        picture->hide();
         left += 10;
     }
 
@@ -432,93 +412,6 @@ void TfrmContrPed::createFixedElements()
     tmrPedidos->setObjectName(QStringLiteral("tmrPedidos"));
     tmrPedidos->setInterval(15000);
     tmrPedidos->start();
-}
-
-void TfrmContrPed::createSlot(int n)
-{
-    const SlotPositions &at = kSlot[n];
-    const QFont slotFont = makeFont("Arial", 16, true);
-
-    imgCol[n] = make<TClickLabel>(this, slotName("imgCol", n), QRect(at.img, QSize(241, 327)));
-    imgCol[n]->hide();
-
-    // Over the picture's edge, under everything else of the slot.
-    blsBordaCol[n] =
-        make<SelectionBorder>(this, slotName("blsBordaCol", n), SelectionBorder::around(imgCol[n]->geometry()));
-    blsBordaCol[n]->setBrushColor(colorRef(clBlack));
-    blsBordaCol[n]->hide();
-
-    lblTimerCol[n] = label(this, slotName("lblTimerCol", n), QRect(at.timer, QSize(59, 27)), QStringLiteral("00:00"),
-                           makeFont("Arial", 24), clWindow);
-    lblTimerCol[n]->setAutoFillBackground(true);
-    QPalette timerPalette = lblTimerCol[n]->palette();
-    timerPalette.setColor(QPalette::Window, colorRef(clWindowText));
-    lblTimerCol[n]->setPalette(timerPalette);
-    lblTimerCol[n]->setAutoSize(true);
-    lblTimerCol[n]->hide();
-
-    lblCol[n] = label(this, slotName("lblCol", n), QRect(at.caption, QSize(153, 19)), QStringLiteral("Em Andamento"),
-                      slotFont, clWhite);
-    lblCol[n]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-
-    const auto arrowImage = [&](const char *stem, const QPoint &pos, const QSize &size, const QPixmap &picture) {
-        auto *img = make<TClickLabel>(this, slotName(stem, n), QRect(pos, size));
-        img->setPicture(picture);
-        img->setCenter(true);
-        img->setStretch(true);
-        img->hide();
-        return img;
-    };
-    bbbProdAcimaCol[n] =
-        arrowImage("bbbProdAcimaCol", at.acima, n == 4 ? QSize(20, 21) : QSize(21, 21), BoardPictures::arrowUp());
-    bbbProdAbaixoCol[n] = arrowImage("bbbProdAbaixoCol", at.abaixo, QSize(21, 21), BoardPictures::arrowDown());
-
-    const QSize scbSize = n == 1 ? QSize(214, 265) : n >= 5 ? QSize(212, 267) : QSize(212, 265);
-    scbCol[n] = make<QFrame>(this, slotName("scbCol", n), QRect(at.scb, scbSize));
-    scbCol[n]->setFrameStyle(QFrame::NoFrame);
-    // Disabled: the scroll box takes no input, so clicks reach the slot picture underneath.
-    scbCol[n]->setEnabled(false);
-    scbCol[n]->setAttribute(Qt::WA_TransparentForMouseEvents);
-    scbCol[n]->hide();
-
-    memCabecalho[n] =
-        make<QPlainTextEdit>(scbCol[n], slotName("memCabecalho", n), QRect(0, 1, n == 1 ? 233 : 238, 84));
-    memCabecalho[n]->setReadOnly(true);
-    memCabecalho[n]->setFocusPolicy(Qt::NoFocus);
-    memCabecalho[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memCabecalho[n]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memCabecalho[n]->setFrameStyle(QFrame::Box | QFrame::Plain);
-    memCabecalho[n]->setFont(slotFont);
-    memCabecalho[n]->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setControlColor(memCabecalho[n], colorRef(0xFFDC46));
-    setFontColor(memCabecalho[n], colorRef(n == 6 ? clBtnText : clWindowText));
-    memCabecalho[n]->hide();
-
-    dbgPedido[n] = make<TMyDBGrid>(scbCol[n], slotName("dbgPedido", n), QRect(0, 84, 239, n >= 5 ? 183 : 181));
-    TMyDBGrid *grid = dbgPedido[n];
-    grid->setFrameStyle(QFrame::NoFrame);
-    grid->setFont(slotFont);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setShowGrid(false);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    grid->setWordWrap(false);
-    // Seven whole lines of an order show at once, so the arrow that pages by seven skips none.
-    grid->setDefaultRowHeight(grid->rowHeightShowing(7));
-    grid->setAttribute(Qt::WA_TransparentForMouseEvents);
-    grid->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setControlColor(grid, colorRef(0xFFDC46));
-    setFontColor(grid, colorRef(clWindowText));
-    grid->hide();
-
-    timCol[n] = new QTimer(this);
-    timCol[n]->setObjectName(slotName("timCol", n));
-    timCol[n]->setInterval(1000);
 }
 
 void TfrmContrPed::createTimerPanel()
@@ -638,23 +531,6 @@ void TfrmContrPed::declareTables()
     cdsTimerPedido->addFieldDef(QStringLiteral("NRPEDIDOKIV"), FieldType::String, 50);
     cdsTimerPedido->addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), FieldType::String, 10);
 
-    for (int n = 1; n <= SlotCount; ++n) {
-        auto *cds = new Platform::ClientDataSet(this);
-        cds->setObjectName(slotName("cdsPedidosGrid", n));
-        cds->addFieldDef(QStringLiteral("INDICE"), FieldType::Integer);
-        cds->addFieldDef(QStringLiteral("DADOS"), FieldType::String, 300);
-        cds->addFieldDef(QStringLiteral("IDSTATUS"), FieldType::String, 1);
-        cdsPedidosGrid[n] = cds;
-
-        auto *dts = new Platform::DataSetModel(cds, this);
-        dts->setObjectName(slotName("dtsPedidosGrid", n));
-        dts->setColumns({{QStringLiteral("DADOS"), QString(), false}, {QStringLiteral("IDSTATUS"), QString(), true}});
-        dtsPedidosGrid[n] = dts;
-        Platform::bindView(dbgPedido[n], dts);
-        dbgPedido[n]->horizontalHeader()->setStretchLastSection(false);
-        dbgPedido[n]->setColumnWidth(0, dbgPedido[n]->width());
-    }
-
     cdsPromCombinada = table("cdsPromCombinada");
     cdsProdCombinado = table("cdsProdCombinado");
     cdsRecMenu = table("cdsRecMenu");
@@ -704,15 +580,10 @@ void TfrmContrPed::bindEvents()
     dbgProd->installEventFilter(this);
 
     for (int n = 1; n <= SlotCount; ++n) {
-        bind(this, imgCol[n], &TClickLabel::clicked, &TfrmContrPed::imgCol1Click);
-        bind(this, imgCol[n], &TClickLabel::doubleClicked, &TfrmContrPed::imgColNDblClick);
-        bind(this, bbbProdAcimaCol[n], &TClickLabel::clicked, &TfrmContrPed::bbbProdAcimaCol1Click);
-        bind(this, bbbProdAbaixoCol[n], &TClickLabel::clicked, &TfrmContrPed::bbbProdAbaixoCol1Click);
-        bind(this, timCol[n], &QTimer::timeout, &TfrmContrPed::timColNTimer);
-        dbgPedido[n]->OnDrawColumnCell = [this](TMyDBGrid *grid, const QRect &rect, int dataCol,
-                                                const QModelIndex &column, QStyle::State state, QPainter *painter) {
-            Platform::guarded([&] { dbgPedidoNDrawColumnCell(grid, rect, dataCol, column, state, painter); });
-        };
+        SlotWidget *s = m_slots[n];
+        QObject::connect(s, &SlotWidget::clicado, this, &TfrmContrPed::imgCol1Click);
+        QObject::connect(s, &SlotWidget::duploClique, this, &TfrmContrPed::imgColNDblClick);
+        QObject::connect(s, &SlotWidget::relogioTicou, this, &TfrmContrPed::timColNTimer);
     }
 }
 
@@ -770,35 +641,12 @@ QPoint TfrmContrPed::boardOrigin(const QRect &screen, const QSize &window)
     return origin;
 }
 
-int TfrmContrPed::slotOf(const QObject *component)
+const TClickLabel *TfrmContrPed::figuraDoStatus(const StatusLook &look) const
 {
-    if (!component)
-        return 0;
-    static const QRegularExpression trailing(QStringLiteral("([1-8])$"));
-    const auto match = trailing.match(component->objectName());
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-void TfrmContrPed::setControlColor(QWidget *control, const QColor &color)
-{
-    QPalette pal = control->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, color);
-        pal.setColor(group, QPalette::Window, color);
-    }
-    control->setPalette(pal);
-    if (auto *view = qobject_cast<QAbstractScrollArea *>(control))
-        view->viewport()->setPalette(pal);
-}
-
-void TfrmContrPed::setFontColor(QWidget *control, const QColor &color)
-{
-    QPalette pal = control->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Text, color);
-        pal.setColor(group, QPalette::WindowText, color);
-    }
-    control->setPalette(pal);
+    for (const TClickLabel *picture : {imgAzul, imgVerde, imgAmarelo, imgVermelho, imgAtencao})
+        if (picture->objectName() == QLatin1String(look.pictureName))
+            return picture;
+    return nullptr;
 }
 
 // --- entry and setup
@@ -813,9 +661,6 @@ void TfrmContrPed::InicializaForm()
 {
     // The visible area stays the rounded laid-out size, also after the resize below.
     Platform::setRoundedRegion(this, width(), height(), 40, 40);
-
-    for (int n = 1; n <= SlotCount; ++n)
-        dbgPedido[n]->setDefaultDrawing(true);
 
     // The data module is made once and kept for the module's life. A server that gives no session
     // now (down, restarting, every connection slot taken) leaves the board on screen with the red
@@ -871,11 +716,8 @@ void TfrmContrPed::InicializaForm()
 
     cdsMenu_Final->createDataSet();
     cdsTimerPedido->createDataSet();
-    for (int n = 1; n <= SlotCount; ++n) {
-        cdsPedidosGrid[n]->createDataSet();
-        cdsPedidosGrid[n]->addIndex(QStringLiteral("INDICE"), QStringLiteral("INDICE"));
-        cdsPedidosGrid[n]->setIndexName(QStringLiteral("INDICE"));
-    }
+    for (int n = 1; n <= SlotCount; ++n)
+        m_slots[n]->prepara();
 
     blbFinaliza->setCaption(msgPadrao.Msg(QStringLiteral("FINALIZA")));
 

@@ -54,40 +54,11 @@ class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
 class BatimentoQuadro;
+class SlotWidget;
+struct StatusLook;
 
-/// How a board status looks on its slot: caption key of msgPadrao, status picture, colour.
-struct StatusLook
-{
-    const char *captionKey;   ///< "EM_ANDAMENTO", "EM_ANDAMENTO_PAGO", "EM_ESPERA", "ATRASADO", "ATENCAO"
-    const char *pictureName;  ///< "imgAzul", "imgVerde", "imgAmarelo", "imgVermelho", "imgAtencao"
-    quint32 colorRef;         ///< COLORREF 0x00BBGGRR; convert with colorRef()
-};
-
-/// The look of board status stStatus ("1", "2", "3", "5") with paid flag stPago ("S"/"N");
-/// nullptr for a status the board never shows ("4" or unknown).
-inline const StatusLook *statusLook(const QString &stStatus, const QString &stPago)
-{
-    static const StatusLook emAndamento{"EM_ANDAMENTO", "imgAzul", 0xFFDC46};
-    static const StatusLook emAndamentoPago{"EM_ANDAMENTO_PAGO", "imgVerde", 0x34FF34};
-    static const StatusLook emEspera{"EM_ESPERA", "imgAmarelo", 0x0080FF};
-    static const StatusLook atrasado{"ATRASADO", "imgVermelho", 0x0000FE};
-    static const StatusLook atencao{"ATENCAO", "imgAtencao", 0x00FFFF};
-    if (stStatus == QLatin1String("1"))
-        return stPago == QLatin1String("S") ? &emAndamentoPago : &emAndamento;
-    if (stStatus == QLatin1String("2"))
-        return &emEspera;
-    if (stStatus == QLatin1String("3"))
-        return &atrasado;
-    if (stStatus == QLatin1String("5"))
-        return &atencao;
-    return nullptr;
-}
-
-/// The order board window. One instance per entry call. Components and members are public, as
-/// the form's components are in the toolkit: the operations of the board reach them directly.
-///
-/// Every component has its name as objectName, so findComponent(this, "TimCol" + N) finds them.
-/// Slot families are also kept in arrays indexed 1..8 (index 0 unused) for convenience.
+/// The order board window. One instance per entry call. Every component has its name as
+/// objectName; the eight slots are SlotWidgets, slot(1) to slot(8).
 class TfrmContrPed : public QDialog
 {
     Q_OBJECT
@@ -96,21 +67,9 @@ public:
     ~TfrmContrPed() override;
 
     static constexpr int SlotCount = 8;
-    template <typename T> using Slots = std::array<T *, SlotCount + 1>;
 
-    // --- slot families (index 1..8)
-    Slots<Support::TBlendedShape> blsBordaCol{};
-    Slots<TClickLabel> imgCol{};
-    Slots<TClickLabel> lblTimerCol{};
-    Slots<TClickLabel> lblCol{};
-    Slots<TClickLabel> bbbProdAcimaCol{};
-    Slots<TClickLabel> bbbProdAbaixoCol{};
-    Slots<QFrame> scbCol{};
-    Slots<QPlainTextEdit> memCabecalho{};
-    Slots<TMyDBGrid> dbgPedido{};
-    Slots<QTimer> timCol{};
-    Slots<Platform::ClientDataSet> cdsPedidosGrid{};
-    Slots<Platform::DataSetModel> dtsPedidosGrid{};
+    /// Slot n, 1..8.
+    SlotWidget &slot(int n) const { return *m_slots.at(n); }
 
     // --- fixed elements
     Support::TBlendedShape *blsRodape = nullptr;
@@ -253,12 +212,8 @@ public:
     void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
                               const QString &stPago);
     void FormataCabecalho();
-    /// Draws one cell of dbgPedido1..8. Column is the cell's index in the grid's model (its row is
-    /// the drawn row); DataCol is its column number.
-    void dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect, int DataCol, const QModelIndex &Column,
-                                  QStyle::State State, QPainter *painter);
-    /// Tick of timCol1..8; Sender is the ticking timer (its objectName tells the slot).
-    void timColNTimer(QObject *Sender);
+    /// Tick of slot n's clock (timCol1..8).
+    void timColNTimer(int n);
 
     // --- navigation and commands
     /// Key is the toolkit key code (13 Enter, 37..40 arrows, 96..105 keypad digits; 0 for a key
@@ -267,13 +222,12 @@ public:
     void MoveCursor(const QString &stTecla);
     void SelecionaOpcao();
     void Controle_botao(const QString &stCol);
-    void imgCol1Click(QObject *Sender);
-    /// Double-click of imgCol1..8; Sender is the picture.
-    void imgColNDblClick(QObject *Sender);
+    /// Click of imgCol1..8: slot n is selected.
+    void imgCol1Click(int n);
+    /// Double-click of imgCol1..8: slot n's options open or close.
+    void imgColNDblClick(int n);
     void blbEsperaClick(QObject *Sender);
     void blbFinalizaClick(QObject *Sender);
-    void bbbProdAcimaCol1Click(QObject *Sender);
-    void bbbProdAbaixoCol1Click(QObject *Sender);
     void AlteraStatusPedido(const QString &stTecla);
     /// The same on the order of that number wherever its slot is now: the order selected when the
     /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
@@ -290,9 +244,6 @@ public:
     /// Pages the selected slot's lines down (sentido > 0) or up by the rows it shows, as its
     /// arrows do, when there are lines that way.
     void PaginaLinhas(int sentido);
-    /// Slot n's grid from row topo (from 0) on, as far as its rows go, with its arrows where rows
-    /// are out of view.
-    void MostraLinhasDesde(int n, int topo);
 
     /// Keypad 0 while the banner of a finish on one Enter is up: the order comes back as it
     /// was, selected. False when there is nothing to undo.
@@ -322,12 +273,6 @@ public:
     /// Where the board's top-left corner goes on a screen: centred, and on a screen smaller
     /// than the window overhanging it evenly (negative edges, halves rounded toward zero).
     static QPoint boardOrigin(const QRect &screen, const QSize &window);
-    /// The slot number (1..8) at the end of a component's name, 0 when there is none.
-    static int slotOf(const QObject *component);
-    /// Sets the colour of a memo or grid (its background, in every state), as the toolkit's Color.
-    static void setControlColor(QWidget *control, const QColor &color);
-    /// Sets the font colour of a memo, grid or label, as the toolkit's Font.Color.
-    static void setFontColor(QWidget *control, const QColor &color);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -367,8 +312,12 @@ private:
     /// closes by itself; the failure's text goes to the log. stAcao: "FIN", "STATUS" or "DESFAZ".
     void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha);
 
+    /// The eight slots, by number (index 0 unused).
+    std::array<SlotWidget *, SlotCount + 1> m_slots{};
+    /// The picture of a status look (one of imgAzul .. imgAtencao).
+    const TClickLabel *figuraDoStatus(const StatusLook &look) const;
+
     void createComponents();
-    void createSlot(int n);
     void createFixedElements();
     void createTimerPanel();
     void createRecoveryPanel();

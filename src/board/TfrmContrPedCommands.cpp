@@ -11,6 +11,8 @@
 #include "board/LinhasRemovidas.h"
 #include "board/QuantityText.h"
 #include "board/SeloCancelado.h"
+#include "board/SlotWidget.h"
+#include "board/StatusLook.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
@@ -124,8 +126,8 @@ void TfrmContrPed::FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifi
 void TfrmContrPed::MoveCursor(const QString &stTecla)
 {
     if (stBordaVisivel.isEmpty()) {
-        if (Visible(dbgPedido[1])) {
-            blsBordaCol[1]->show();
+        if (m_slots[1]->ocupado()) {
+            m_slots[1]->setSelecionado(true);
             stBordaVisivel = QStringLiteral("1");
         }
     } else {
@@ -140,11 +142,11 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
         else if (stTecla == QLatin1String("6") && stBordaVisivel != QLatin1String("8"))
             target = s + 1;
 
-        if (slotIndex(QString::number(target)) && slotIndex(stBordaVisivel) && Visible(dbgPedido[target])) {
-            blsBordaCol[s]->hide();
-            lblCol[s]->show();
+        if (slotIndex(QString::number(target)) && slotIndex(stBordaVisivel) && m_slots[target]->ocupado()) {
+            m_slots[s]->setSelecionado(false);
+            m_slots[s]->setLegendaVisivel(true);
             stBordaVisivel = QString::number(target);
-            blsBordaCol[target]->show();
+            m_slots[target]->setSelecionado(true);
         }
     }
     blbEspera->hide();
@@ -155,29 +157,25 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
 
 void TfrmContrPed::SelecionaOpcao()
 {
-    if (stBordaVisivel.isEmpty())
-        return;
-    const QString stNomeComp = imgCol[slotIndex(stBordaVisivel)] ? imgCol[slotIndex(stBordaVisivel)]->objectName()
-                                                                 : QString();
-    const QString stNumCol = stNomeComp.mid(6);
-    const int n = slotIndex(stNumCol);
+    const int n = slotIndex(stBordaVisivel);
     if (!n)
         return;
+    const QString stNumCol = QString::number(n);
 
-    if (Visible(lblCol[n])) {
-        lblCol[n]->hide();
+    if (m_slots[n]->legendaVisivel()) {
+        m_slots[n]->setLegendaVisivel(false);
         // A slot without its row shows no button at all rather than another order's.
         const QString stStatus = cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel)
             ? cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString()
             : QString();
         if (stStatus == QLatin1String("1")) {
             blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ESPERA")));
-            blbEspera->setBrushColor(colorRef(33023));
+            blbEspera->setBrushColor(colorRef(StatusColour::EmEspera));
             blbEspera->show();
             blbFinaliza->show();
         } else if (stStatus == QLatin1String("2")) {
             blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ANDAMENTO")));
-            blbEspera->setBrushColor(colorRef(16768070));
+            blbEspera->setBrushColor(colorRef(StatusColour::EmAndamento));
             blbEspera->show();
             blbFinaliza->show();
         } else if (stStatus == QLatin1String("3") || stStatus == QLatin1String("5")) {
@@ -185,7 +183,7 @@ void TfrmContrPed::SelecionaOpcao()
         }
         Controle_botao(stNumCol);
     } else {
-        lblCol[n]->show();
+        m_slots[n]->setLegendaVisivel(true);
         blbEspera->hide();
         blbFinaliza->hide();
     }
@@ -227,32 +225,31 @@ void TfrmContrPed::SeguePedido(const QString &stNrPedidoKiv, const QString &stSl
         return;
     const QString stSlot = cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString();
     const int n = slotIndex(stSlot);
-    if (!n || !Visible(dbgPedido[n]))
+    if (!n || !m_slots[n]->ocupado())
         return;
     stBordaVisivel = stSlot;
-    blsBordaCol[n]->show();
+    m_slots[n]->setSelecionado(true);
     // options that stood on another order's slot would be wrong where they are
     if (boOpcoesAbertas && stSlot == stSlotAntes)
         SelecionaOpcao();
 }
 
-void TfrmContrPed::imgCol1Click(QObject *Sender)
+void TfrmContrPed::imgCol1Click(int n)
 {
     if (const int s = slotIndex(stBordaVisivel)) {
-        blsBordaCol[s]->hide();
-        lblCol[s]->show();
+        m_slots[s]->setSelecionado(false);
+        m_slots[s]->setLegendaVisivel(true);
         blbEspera->hide();
         blbFinaliza->hide();
     }
-    const QString stNome = Sender ? Sender->objectName() : QString();
-    stBordaVisivel = stNome.length() == 7 ? stNome.mid(6, 1) : stNome.mid(6, 2);
-    if (const int n = slotIndex(stBordaVisivel))
-        blsBordaCol[n]->show();
+    stBordaVisivel = slotIndex(QString::number(n)) ? QString::number(n) : QString();
+    if (slotIndex(stBordaVisivel))
+        m_slots[n]->setSelecionado(true);
     alertas->aoSelecionar(pedidoSelecionado());
     removidas->aoSelecionar(pedidoSelecionado());
 }
 
-void TfrmContrPed::imgColNDblClick(QObject *Sender)
+void TfrmContrPed::imgColNDblClick(int)
 {
     SelecionaOpcao();
 }
@@ -269,47 +266,10 @@ void TfrmContrPed::blbFinalizaClick(QObject *Sender)
 
 // --- line paging
 
-void TfrmContrPed::bbbProdAcimaCol1Click(QObject *Sender)
-{
-    const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 16, 16) : QString());
-    if (!n)
-        return;
-    // A page is the rows the grid shows, counted from the first one in view.
-    MostraLinhasDesde(n, dbgPedido[n]->TopRow() - dbgPedido[n]->VisibleRowCount());
-}
-
-void TfrmContrPed::bbbProdAbaixoCol1Click(QObject *Sender)
-{
-    const int n = slotIndex(Sender ? Support::chars(Sender->objectName(), 17, 17) : QString());
-    if (!n)
-        return;
-    MostraLinhasDesde(n, dbgPedido[n]->TopRow() + dbgPedido[n]->VisibleRowCount());
-}
-
-void TfrmContrPed::MostraLinhasDesde(int n, int topo)
-{
-    Platform::ClientDataSet *cds = cdsPedidosGrid[n];
-    const int porPagina = dbgPedido[n]->VisibleRowCount();
-    // the last page ends with the last row: it shows the rows before it, not an empty tail
-    topo = std::clamp(topo, 0, std::max(0, cds->recordCount() - porPagina));
-    if (cds->recordCount() > 0)
-        cds->setRecNo(topo + 1);
-    dbgPedido[n]->setTopRow(topo);
-    // the arrows show where there are rows out of view
-    bbbProdAcimaCol[n]->setVisible(topo > 0);
-    bbbProdAbaixoCol[n]->setVisible(topo + porPagina < cds->recordCount());
-}
-
 void TfrmContrPed::PaginaLinhas(int sentido)
 {
-    const int n = slotIndex(stBordaVisivel);
-    if (!n || !Visible(dbgPedido[n]))
-        return;
-    // the arrows show where there are lines that way
-    if (sentido > 0 && Visible(bbbProdAbaixoCol[n]))
-        bbbProdAbaixoCol1Click(bbbProdAbaixoCol[n]);
-    else if (sentido < 0 && Visible(bbbProdAcimaCol[n]))
-        bbbProdAcimaCol1Click(bbbProdAcimaCol[n]);
+    if (const int n = slotIndex(stBordaVisivel))
+        m_slots[n]->paginaLinhas(sentido);
 }
 
 // --- status change
@@ -347,7 +307,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
         if (stTecla != QLatin1String("96")) {
             // A refresh may rebuild the board while the question is open: the order, its lines
             // and its time are fixed now, so the answer concerns the order the question named.
-            const QString stLabel = lblTimerCol[n]->caption();
+            const QString stLabel = m_slots[n]->lblTimerCol()->caption();
             const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
             const QString stPergunta =
                 msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
@@ -396,7 +356,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         }
 
-        const QString stTimerPed = timerText(lblTimerCol[n]->caption());
+        const QString stTimerPed = timerText(m_slots[n]->lblTimerCol()->caption());
         const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
         QString stNovo;
         if (stStatus == QLatin1String("2"))
@@ -589,10 +549,10 @@ void TfrmContrPed::SelecionaAposFinalizar(int n)
     if (!stBordaVisivel.isEmpty())
         return; // the refresh kept a selection of its own
     for (const int alvo : {n, n - 1}) {
-        if (alvo >= 1 && alvo <= SlotCount && Visible(dbgPedido[alvo])) {
+        if (alvo >= 1 && alvo <= SlotCount && m_slots[alvo]->ocupado()) {
             stBordaVisivel = QString::number(alvo);
-            blsBordaCol[alvo]->show();
-            lblCol[alvo]->show();
+            m_slots[alvo]->setSelecionado(true);
+            m_slots[alvo]->setLegendaVisivel(true);
             return;
         }
     }

@@ -10,6 +10,8 @@
 #include "board/GridRows.h"
 #include "board/LinhasRemovidas.h"
 #include "board/SeloCancelado.h"
+#include "board/SlotWidget.h"
+#include "board/StatusLook.h"
 #include "board/QuantityText.h"
 #include "board/QueueLabel.h"
 #include "board/TfrmContrPed.h"
@@ -21,7 +23,6 @@
 #include "board/BatimentoQuadro.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
-#include "platform/ui/ComponentFinder.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
 #include "support/Mensagem.h"
@@ -33,10 +34,8 @@
 #include <QFrame>
 #include <QLocale>
 #include <QTextCursor>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -45,7 +44,6 @@
 namespace Cli_Ovt05200 {
 
 using Platform::ClientDataSet;
-using Platform::findComponent;
 using Support::Ajusta;
 using Support::AjustaZero;
 using Support::EmptyString;
@@ -64,6 +62,14 @@ QString fieldText(ClientDataSet *table, const char *field)
 QString nextSlot(const QString &slot)
 {
     return QString::number(slot.toInt() + 1);
+}
+
+/// A slot number "1".."8"; 0 for anything else.
+int slotIndex(const QString &stPosicao)
+{
+    bool ok = false;
+    const int n = stPosicao.toInt(&ok);
+    return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
 }
 
 /// The elapsed time a slot label shows, for storing: hours, minutes, "00". A label of our own
@@ -366,23 +372,12 @@ void TfrmContrPed::CarregaCombinados()
 
 void TfrmContrPed::LimpaMenu()
 {
-    for (int n = 1; n <= SlotCount; ++n) {
-        dbgPedido[n]->hide();
-        memCabecalho[n]->clear();
-        memCabecalho[n]->hide();
-        imgCol[n]->hide();
-        bbbProdAcimaCol[n]->hide();
-        bbbProdAbaixoCol[n]->hide();
-        lblCol[n]->hide();
-        lblTimerCol[n]->hide();
-        timCol[n]->stop();
-        scbCol[n]->hide();
-    }
+    for (int n = 1; n <= SlotCount; ++n)
+        m_slots[n]->limpa();
     blbEspera->hide();
     blbFinaliza->hide();
-    if (auto *borda = findComponent<QWidget>(this, QStringLiteral("blsBordaCol") + stBordaVisivel))
-        if (!borda->isHidden())
-            borda->hide();
+    if (const int n = slotIndex(stBordaVisivel))
+        m_slots[n]->setSelecionado(false);
     stBordaVisivel.clear();
 }
 
@@ -399,8 +394,8 @@ void TfrmContrPed::GravaTimerPedido()
 
     const auto guardaTempo = [&] {
         QString stTimer;
-        if (auto *label = findComponent<TClickLabel>(this, QStringLiteral("lblTimerCol") + stIdPosicao))
-            stTimer = labelElapsed(label->caption());
+        if (const int n = slotIndex(stIdPosicao))
+            stTimer = labelElapsed(m_slots[n]->lblTimerCol()->caption());
         cdsTimerPedido->append();
         cdsTimerPedido->fieldByName(QStringLiteral("CDFILIAL")).setAsString(stCdFilial);
         cdsTimerPedido->fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(stNrPedidoKiv);
@@ -440,12 +435,15 @@ void TfrmContrPed::MontaMenu()
     const FlagScope montando(m_boMontando);
 
     // The slot grids are laid out once, with all their rows, instead of at every row.
-    const ControlesSuspensos gradesAoFim(QList<ClientDataSet *>(cdsPedidosGrid.begin() + 1, cdsPedidosGrid.end()));
+    QList<ClientDataSet *> grades;
+    for (int n = 1; n <= SlotCount; ++n)
+        grades << m_slots[n]->cdsPedidosGrid();
+    const ControlesSuspensos gradesAoFim(grades);
 
     // Reset. A header left half-built by a failed assembly is not carried into this one.
     cdsMenu_Final->emptyDataSet();
-    for (int n = 1; n <= SlotCount; ++n)
-        cdsPedidosGrid[n]->emptyDataSet();
+    for (ClientDataSet *grade : std::as_const(grades))
+        grade->emptyDataSet();
     stlCabecalho.clear();
 
     // The source in the order of the slots (a table never loaded has no rows to order).
@@ -709,7 +707,7 @@ void TfrmContrPed::MontaMenu()
                     // its note under its name, not under the line's
                     const QString obsComponente = fieldText(cdsPromCombinada, "TXPRODCOMVENEST");
                     if (!obsComponente.isEmpty())
-                        insere(gridRowIndent(lead, QFontMetrics(dbgPedido[stFPosicao.toInt()]->font()))
+                        insere(gridRowIndent(lead, QFontMetrics(slot(stFPosicao.toInt()).dbgPedido()->font()))
                                + QStringLiteral("obs: ") + obsComponente);
                 }
                 insere(QString());
@@ -818,25 +816,10 @@ void TfrmContrPed::AlternaTotal()
 
 void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice)
 {
-    auto *grid = findComponent<ClientDataSet>(this, QStringLiteral("cdsPedidosGrid") + stPosicao);
-    if (!grid)
+    const int n = slotIndex(stPosicao);
+    if (!n)
         throw Platform::Failure(QStringLiteral("Componente 'cdsPedidosGrid%1' não encontrado.").arg(stPosicao));
-    const auto *view = findComponent<TMyDBGrid>(this, QStringLiteral("dbgPedido") + stPosicao);
-    if (!view)
-        throw Platform::Failure(QStringLiteral("Componente 'dbgPedido%1' não encontrado.").arg(stPosicao));
-
-    const auto linha = [&](const QString &texto) {
-        grid->append();
-        grid->fieldByName(QStringLiteral("INDICE")).setAsInteger(inIndice);
-        grid->fieldByName(QStringLiteral("DADOS")).setAsString(texto);
-        grid->fieldByName(QStringLiteral("IDSTATUS")).setAsString(stStatus);
-        grid->post();
-    };
-
-    // Cut where the text no longer fits the slot's grid, at a word; an empty text is one blank row.
-    for (const QString &stDadosAux : gridRows(stDados, QFontMetrics(view->font()), view->textWidth()))
-        linha(stDadosAux);
-    grid->first();
+    m_slots[n]->insereLinha(stDados, stStatus, inIndice);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -863,124 +846,22 @@ void TfrmContrPed::FormataCabecalho()
 void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &stPosicao,
                                         const QString &stTempPedKiv, const QString &stPago)
 {
-    auto *grid = findComponent<TMyDBGrid>(this, QStringLiteral("dbgPedido") + stPosicao);
-    auto *memo = findComponent<QPlainTextEdit>(this, QStringLiteral("memCabecalho") + stPosicao);
-    auto *scroll = findComponent<QFrame>(this, QStringLiteral("scbCol") + stPosicao);
-    auto *picture = findComponent<TClickLabel>(this, QStringLiteral("imgCol") + stPosicao);
-    auto *caption = findComponent<TClickLabel>(this, QStringLiteral("lblCol") + stPosicao);
-    auto *up = findComponent<TClickLabel>(this, QStringLiteral("bbbProdAcimaCol") + stPosicao);
-    auto *down = findComponent<TClickLabel>(this, QStringLiteral("bbbProdAbaixoCol") + stPosicao);
-    auto *timerLabelWidget = findComponent<TClickLabel>(this, QStringLiteral("lblTimerCol") + stPosicao);
-    auto *lines = findComponent<ClientDataSet>(this, QStringLiteral("cdsPedidosGrid") + stPosicao);
-    auto *timer = findComponent<QTimer>(this, QStringLiteral("TimCol") + stPosicao);
-    if (!grid || !memo || !scroll || !picture || !caption || !up || !down || !timerLabelWidget || !lines || !timer)
+    const int n = slotIndex(stPosicao);
+    if (!n)
         throw Platform::Failure(QStringLiteral("Posição de pedido '%1' inexistente.").arg(stPosicao));
-
-    // The header lines, then the list is free for the next order.
-    memo->appendPlainText(stlCabecalho.join(QLatin1Char('\n')));
-    memo->moveCursor(QTextCursor::Start);
+    // The header lines go to the slot; the list is free for the next order.
+    const QStringList cabecalho = stlCabecalho;
     stlCabecalho.clear();
-
-    // The look of the status; an unknown code keeps what the slot had.
-    if (const StatusLook *look = statusLook(stStatus, stPago)) {
-        const QColor colour = colorRef(look->colorRef);
-        setControlColor(grid, colour);
-        setControlColor(memo, colour);
-        if (auto *source = findComponent<TClickLabel>(this, QLatin1String(look->pictureName)))
-            picture->setPicture(source->picture()); // shared: nothing draws on it
-        caption->setCaption(msgPadrao.Msg(QLatin1String(look->captionKey)));
-    }
-
-    grid->show();
-    memo->show();
-    scroll->show();
-    picture->show();
-    caption->show();
-    setFontColor(caption, colorRef(clBlack));
-
-    // More rows than the slot shows: the down arrow pages on.
-    up->hide();
-    if (lines->recordCount() > grid->VisibleRowCount())
-        down->show();
-
-    timerLabelWidget->setCaption(elapsedLabel(stTempPedKiv));
-    timerLabelWidget->show();
-
-    // An order on hold does not run its clock.
-    if (stStatus != QLatin1String("2"))
-        timer->start();
-    else
-        timer->stop();
+    const StatusLook *look = statusLook(stStatus, stPago);
+    const TClickLabel *figura = look ? figuraDoStatus(*look) : nullptr;
+    // a picture shared with its source: nothing draws on it
+    m_slots[n]->mostra(cabecalho, look, figura ? figura->picture() : m_slots[n]->imgCol()->picture(),
+                       look ? msgPadrao.Msg(QLatin1String(look->captionKey)) : QString(), elapsedLabel(stTempPedKiv),
+                       stStatus == QLatin1String("2"));
 }
 
-void TfrmContrPed::dbgPedidoNDrawColumnCell(TMyDBGrid *Sender, const QRect &Rect, int, const QModelIndex &Column,
-                                            QStyle::State State, QPainter *painter)
+void TfrmContrPed::timColNTimer(int slot)
 {
-    const int slot = slotOf(Sender);
-    ClientDataSet *lines = (slot >= 1 && slot <= SlotCount) ? cdsPedidosGrid[slot] : nullptr;
-    const auto *model = qobject_cast<const Platform::DataSetModel *>(Column.model());
-    const QString fieldName = (model && Column.column() < model->columns().size())
-                                  ? model->columns().at(Column.column()).field
-                                  : QString();
-    const QString text = Column.data(Qt::DisplayRole).toString();
-
-    // Grid 4 first writes its text wrapped; the one-line drawing below then paints over it.
-    if (slot == 4 && fieldName.compare(QLatin1String("DADOS"), Qt::CaseInsensitive) == 0) {
-        painter->fillRect(Rect, painter->brush());
-        const QRect wrapped = Rect;
-        painter->drawText(wrapped, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
-
-    painter->fillRect(Rect, painter->brush());
-
-    // Cancelled lines in grey, normal ones in black, any other in the grid's colour.
-    QString situacao;
-    if (lines) {
-        const int column = lines->findField(QStringLiteral("IDSTATUS"));
-        if (column >= 0 && Column.row() >= 0 && Column.row() < lines->recordCount())
-            situacao = lines->textAt(Column.row(), column);
-    }
-    if (situacao == QLatin1String("C"))
-        painter->setPen(colorRef(0x969696));
-    else if (situacao == QLatin1String("N"))
-        painter->setPen(colorRef(clBlack));
-
-    // A line that joined the order after it was shown in the change's colour, its quantity with
-    // a leading "+" (in the place of one of its two blanks, so the row keeps its width); one
-    // cancelled since struck out.
-    QString shown = text;
-    if (lines) {
-        const int indice = lines->findField(QStringLiteral("INDICE"));
-        if (indice >= 0 && Column.row() >= 0 && Column.row() < lines->recordCount()) {
-            const BoardAlerts::Marca marca = alertas->marcaDaGrade(slot, lines->valueAt(Column.row(), indice).toInt());
-            if (marca == BoardAlerts::Marca::Nova) {
-                painter->setPen(colorRef(BoardAlerts::CorLinhaNova));
-                static const QRegularExpression produto(QStringLiteral("^(\\S+)  "));
-                shown.replace(produto, QStringLiteral("+\\1 "));
-            } else if (marca == BoardAlerts::Marca::Cancelada) {
-                QFont riscada = painter->font();
-                riscada.setStrikeOut(true);
-                painter->setFont(riscada);
-            }
-        }
-    }
-
-    // One line from the cell's top left corner.
-    const QFontMetrics metrics(painter->font());
-    painter->drawText(QPoint(Rect.left() + TMyDBGrid::TextLeft, Rect.top() + TMyDBGrid::TextTop + metrics.ascent()),
-                      shown);
-
-    if (State & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(Sender);
-        focus.rect = Rect;
-        Sender->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, Sender);
-    }
-}
-
-void TfrmContrPed::timColNTimer(QObject *Sender)
-{
-    const int slot = slotOf(Sender);
     if (slot < 1 || slot > SlotCount)
         return;
     // Read without moving the board table's cursor: a tick may come while a command or an
@@ -995,7 +876,7 @@ void TfrmContrPed::timColNTimer(QObject *Sender)
             continue;
         const QDateTime dataPedido = cdsMenu_Final->valueAt(row, data).toDateTime();
         if (dataPedido.isValid())
-            lblTimerCol[slot]->setCaption(timerLabel(Support::SubtDataHora(dataPedido, Support::Clock::now())));
+            m_slots[slot]->mostraRelogio(timerLabel(Support::SubtDataHora(dataPedido, Support::Clock::now())));
         return;
     }
 }

@@ -4,6 +4,7 @@
 // the board works and every sound is recorded as asked and as finding no output.
 
 #include "common/board/BoardFixture.h"
+#include "board/SlotWidget.h"
 #include "common/db/TestDatabase.h"
 
 #include "board/AlertPlayer.h"
@@ -66,13 +67,13 @@ QList<int> flashing(Cli_Ovt05200::TfrmContrPed &w)
 
 QColor headerColour(Cli_Ovt05200::TfrmContrPed &w, int slot)
 {
-    return w.memCabecalho[slot]->palette().color(QPalette::Base);
+    return w.slot(slot).memCabecalho()->palette().color(QPalette::Base);
 }
 
 /// The colour painted in the header memo's lower right part, clear of its text.
 QColor paintedHeader(Cli_Ovt05200::TfrmContrPed &w, int slot)
 {
-    const QImage picture = w.memCabecalho[slot]->viewport()->grab().toImage();
+    const QImage picture = w.slot(slot).memCabecalho()->viewport()->grab().toImage();
     return picture.pixelColor(picture.width() - 4, picture.height() - 4);
 }
 
@@ -90,7 +91,7 @@ TEST(Alerts, NewOrderFlashesItsHeaderForAFewSecondsAndAsksTheNewOrderSound)
     f.refresh();
 
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    ASSERT_TRUE(w.scbCol[3]->isVisible()) << "the new order is on the board";
+    ASSERT_TRUE(w.slot(3).scbCol()->isVisible()) << "the new order is on the board";
     EXPECT_EQ(flashing(w), QList<int>{3}) << "only the new order's header flashes";
     EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::NewOrder});
 
@@ -107,7 +108,7 @@ TEST(Alerts, NewOrderFlashesItsHeaderForAFewSecondsAndAsksTheNewOrderSound)
                                  kWhite, kInProgress, kWhite, kInProgress, kInProgress};
     EXPECT_EQ(turns, expected);
     EXPECT_EQ(painted, expected);
-    EXPECT_EQ(w.dbgPedido[3]->palette().color(QPalette::Base), kInProgress);
+    EXPECT_EQ(w.slot(3).dbgPedido()->palette().color(QPalette::Base), kInProgress);
     EXPECT_EQ(headerColour(w, 1), kInProgress);
 
     // Without a sound output the sound is asked for and ends there; the board goes on.
@@ -115,7 +116,7 @@ TEST(Alerts, NewOrderFlashesItsHeaderForAFewSecondsAndAsksTheNewOrderSound)
     EXPECT_EQ(w.somAlerta->attempts().at(0).outcome, Outcome::NoDevice);
     f.addTabLine(order(f, 0, 4));
     f.refresh();
-    EXPECT_TRUE(w.scbCol[4]->isVisible());
+    EXPECT_TRUE(w.slot(4).scbCol()->isVisible());
     EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>({Sound::NewOrder, Sound::NewOrder}));
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
@@ -144,12 +145,12 @@ TEST_P(FirstBoard, OfAnOpeningTellsNothing)
     f.start();
     auto &w = f.window();
     if (GetParam().firstRefreshFails) {
-        ASSERT_FALSE(w.scbCol[1]->isVisible());
+        ASSERT_FALSE(w.slot(1).scbCol()->isVisible());
         f.exec(QStringLiteral("ALTER TABLE PEDIDOKIV_FORA RENAME TO PEDIDOKIV"));
         f.refresh();
     }
-    ASSERT_TRUE(w.scbCol[2]->isVisible());
-    EXPECT_TRUE(w.lblCol[1]->caption() == QStringLiteral("Atrasado") || w.lblCol[2]->caption() == QStringLiteral("Atrasado"))
+    ASSERT_TRUE(w.slot(2).scbCol()->isVisible());
+    EXPECT_TRUE(w.slot(1).lblCol()->caption() == QStringLiteral("Atrasado") || w.slot(2).lblCol()->caption() == QStringLiteral("Atrasado"))
         << "turned late by this board's first check";
     EXPECT_TRUE(flashing(w).isEmpty());
     EXPECT_TRUE(w.somAlerta->attempts().isEmpty());
@@ -179,11 +180,11 @@ TEST_P(TurningLate, AsksTheLateSoundOnceWithoutAFlash)
     f.addTabLine(order(f, 5, 2));
     f.start();
     auto &w = f.window();
-    ASSERT_EQ(w.lblCol[1]->caption(), QStringLiteral("Atenção"));
+    ASSERT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Atenção"));
 
     f.setNow(f.now().addSecs(6 * 60));
     f.refresh();
-    ASSERT_EQ(w.lblCol[1]->caption(), QStringLiteral("Atrasado"));
+    ASSERT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Atrasado"));
     EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::Late});
     EXPECT_TRUE(flashing(w).isEmpty()) << "no order is new on the board";
 
@@ -191,7 +192,7 @@ TEST_P(TurningLate, AsksTheLateSoundOnceWithoutAFlash)
     f.addTabLine(order(f, 0, 3));
     f.setNow(f.now().addSecs(26 * 60));
     f.refresh();
-    ASSERT_EQ(w.lblCol[2]->caption(), QStringLiteral("Atrasado"));
+    ASSERT_EQ(w.slot(2).lblCol()->caption(), QStringLiteral("Atrasado"));
     EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>({Sound::Late, Sound::Late, Sound::NewOrder}));
     EXPECT_EQ(flashing(w), QList<int>{3});
 
@@ -239,7 +240,7 @@ TEST(Alerts, RefreshDuringAFlashEndsItOnTheHeadersColour)
     f.refresh();
 
     EXPECT_TRUE(flashing(w).isEmpty());
-    EXPECT_EQ(w.lblCol[2]->caption(), QStringLiteral("Em Espera"));
+    EXPECT_EQ(w.slot(2).lblCol()->caption(), QStringLiteral("Em Espera"));
     EXPECT_EQ(headerColour(w, 2), colorRef(0x0080FF)) << "the header of an order on hold";
     EXPECT_EQ(paintedHeader(w, 2), colorRef(0x0080FF));
 }

@@ -4,6 +4,7 @@
 // minutes. None of it for a change before the order was ever shown.
 
 #include "common/board/BoardFixture.h"
+#include "board/SlotWidget.h"
 #include "common/db/TestDatabase.h"
 
 #include "board/AlertPlayer.h"
@@ -40,7 +41,7 @@ BoardFixture::TabLine linha(BoardFixture &f, const QString &product, int minutes
 QList<Marca> marcas(BoardFixture &f, int slot)
 {
     QList<Marca> found;
-    Platform::ClientDataSet &grid = *f.window().cdsPedidosGrid[slot];
+    Platform::ClientDataSet &grid = *f.window().slot(slot).cdsPedidosGrid();
     const int indice = grid.findField(QStringLiteral("INDICE"));
     for (int row = 0; row < grid.recordCount(); ++row)
         found << f.window().alertas->marcaDaGrade(slot, grid.valueAt(row, indice).toInt());
@@ -65,7 +66,7 @@ struct Tinta
 };
 Tinta tinta(BoardFixture &f, int slot, int row)
 {
-    auto *grid = f.window().dbgPedido[slot];
+    auto *grid = f.window().slot(slot).dbgPedido();
     const QImage picture = grid->viewport()->grab().toImage();
     const QRect cell = grid->visualRect(grid->model()->index(row, 0)).intersected(picture.rect());
     const QColor fundo = picture.pixelColor(cell.right() - 2, cell.center().y());

@@ -2,6 +2,7 @@
 // and how it keeps up with the clock and with a failed refresh.
 
 #include "common/board/BoardFixture.h"
+#include "board/SlotWidget.h"
 #include "common/db/TestDatabase.h"
 
 #include "board/ColorRef.h"
@@ -105,7 +106,7 @@ TEST_P(QueueLabelShows, HowManyWaitTheOldestWaitAndTheirLateness)
     EXPECT_EQ(w.lblFila->brushColor(), c.fill);
     EXPECT_EQ(paintedFill(*w.lblFila), c.fill);
     for (int n = 1; n <= 8; ++n)
-        EXPECT_FALSE(w.lblCol[n]->caption() == QStringLiteral("Atrasado")) << "slot " << n << " is not late";
+        EXPECT_FALSE(w.slot(n).lblCol()->caption() == QStringLiteral("Atrasado")) << "slot " << n << " is not late";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,8 +145,8 @@ TEST(QueueLabel, LiesInTheTopBarBetweenTheClockAndTheBulkFinishAboveTheSlots)
     EXPECT_GT(label.left(), w.lblDataHora->geometry().right());
     EXPECT_LT(label.right(), w.sbtSuprimento->geometry().left());
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_FALSE(label.intersects(w.imgCol[n]->geometry())) << "slot " << n;
-        EXPECT_FALSE(label.intersects(w.blsBordaCol[n]->geometry())) << "slot " << n;
+        EXPECT_FALSE(label.intersects(w.slot(n).imgCol()->geometry())) << "slot " << n;
+        EXPECT_FALSE(label.intersects(w.slot(n).blsBordaCol()->geometry())) << "slot " << n;
     }
     EXPECT_GE(label.top(), 0);
 }

@@ -2,6 +2,7 @@
 // and how each slot looks.
 
 #include "common/board/BoardFixture.h"
+#include "board/SlotWidget.h"
 #include "board/ConnectionBar.h"
 
 #include "board/ColorRef.h"
@@ -52,12 +53,12 @@ TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
     EXPECT_TRUE(w.stlCabecalho.isEmpty());
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_TRUE(w.cdsPedidosGrid[n]->isEmpty());
-        EXPECT_FALSE(w.scbCol[n]->isVisible());
-        EXPECT_FALSE(w.imgCol[n]->isVisible());
-        EXPECT_FALSE(w.lblTimerCol[n]->isVisible());
-        EXPECT_FALSE(w.timCol[n]->isActive());
-        EXPECT_TRUE(w.memCabecalho[n]->toPlainText().isEmpty());
+        EXPECT_TRUE(w.slot(n).cdsPedidosGrid()->isEmpty());
+        EXPECT_FALSE(w.slot(n).scbCol()->isVisible());
+        EXPECT_FALSE(w.slot(n).imgCol()->isVisible());
+        EXPECT_FALSE(w.slot(n).lblTimerCol()->isVisible());
+        EXPECT_FALSE(w.slot(n).timCol()->isActive());
+        EXPECT_TRUE(w.slot(n).memCabecalho()->toPlainText().isEmpty());
     }
 
     // A refresh after an empty board has no shown time to store.
@@ -80,7 +81,7 @@ TEST(BoardAssembly, EightLowestOrdersTakeTheSlotsAndTheNinthMovesInWhenOneIsFini
         SCOPED_TRACE(n);
         EXPECT_EQ(f.slotOrder(n), orders[n - 1]);
         EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + orders[n - 1]);
-        EXPECT_TRUE(w.scbCol[n]->isVisible());
+        EXPECT_TRUE(w.slot(n).scbCol()->isVisible());
     }
     EXPECT_FALSE(w.cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), orders[8]));
 
@@ -140,7 +141,7 @@ TEST_P(LineRows, AreCutAtWordsWhereTheyStopFittingTheSlot)
 
     EXPECT_EQ(f.slotRows(1), c.rows);
     // every row shows whole in the slot
-    auto *grid = f.window().dbgPedido[1];
+    auto *grid = f.window().slot(1).dbgPedido();
     for (const QString &row : f.slotRows(1))
         EXPECT_LE(QFontMetrics(grid->font()).horizontalAdvance(row), grid->textWidth()) << row.toStdString();
 }
@@ -218,7 +219,7 @@ TEST(BoardAssembly, TabComponentsSkipTheLinesOwnNameAndEndWithABlankRow)
     // the component's note starts under the component's name, after its quantity
     const QString nota = rows[3];
     EXPECT_EQ(nota.trimmed(), QString::fromUtf8("obs: sem açúcar"));
-    const QFontMetrics metrics(f.window().dbgPedido[1]->font());
+    const QFontMetrics metrics(f.window().slot(1).dbgPedido()->font());
     EXPECT_NEAR(metrics.horizontalAdvance(nota.left(nota.indexOf(QLatin1Char('o')))),
                 metrics.horizontalAdvance(QStringLiteral("    1  ")), metrics.horizontalAdvance(QLatin1Char(' ')));
     EXPECT_EQ(rows[4], QString());
@@ -383,9 +384,9 @@ TEST(BoardAssembly, OrderTurnedLateInARefreshShowsLate)
     EXPECT_EQ(pedidoStatus(f, orders[0]), "3");
     EXPECT_EQ(pedidoStatus(f, orders[1]), "5");
     EXPECT_EQ(pedidoStatus(f, orders[2]), "1");
-    EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
-    EXPECT_EQ(w.lblCol[2]->caption(), QString::fromUtf8("Atenção"));
-    EXPECT_EQ(w.lblCol[3]->caption(), "Em Andamento");
+    EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
+    EXPECT_EQ(w.slot(2).lblCol()->caption(), QString::fromUtf8("Atenção"));
+    EXPECT_EQ(w.slot(3).lblCol()->caption(), "Em Andamento");
 }
 
 // A maximum that is no number, in one of three orders waiting 40 minutes against 30: the board
@@ -415,14 +416,14 @@ TEST_P(MaximumThatIsNoNumber, LeavesItsOrderUnmarkedAndTheBoardOpens)
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_TRUE(w.scbCol[n]->isVisible());
+        EXPECT_TRUE(w.slot(n).scbCol()->isVisible());
         EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + orders[n - 1]);
     }
     EXPECT_EQ(pedidoStatus(f, orders[0]), "3");
     EXPECT_EQ(pedidoStatus(f, orders[1]), "1");
     EXPECT_EQ(pedidoStatus(f, orders[2]), "3");
-    EXPECT_EQ(w.lblCol[2]->caption(), "Em Andamento");
-    EXPECT_EQ(w.lblCol[3]->caption(), "Atrasado");
+    EXPECT_EQ(w.slot(2).lblCol()->caption(), "Em Andamento");
+    EXPECT_EQ(w.slot(3).lblCol()->caption(), "Atrasado");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaximumThatIsNoNumber, ::testing::Values("abc", "1e400", "NaN", "inf", "30 min"),
@@ -473,16 +474,16 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     ASSERT_EQ(f.dialogs().shown.size(), 1);
     EXPECT_EQ(f.dialogs().shown[0].messageType, 3);
     EXPECT_TRUE(f.dialogTexts()[0].contains(c.message)) << f.dialogTexts()[0].toStdString();
-    EXPECT_TRUE(w.scbCol[1]->isVisible());
+    EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
     EXPECT_EQ(f.slotHeader(1).value(0), "Nr.Pedido: " + orders[0]);
-    EXPECT_FALSE(w.scbCol[2]->isVisible());
-    EXPECT_FALSE(w.scbCol[3]->isVisible());
+    EXPECT_FALSE(w.slot(2).scbCol()->isVisible());
+    EXPECT_FALSE(w.slot(3).scbCol()->isVisible());
     EXPECT_FALSE(w.boAtualizando);
 
     // The next refresh, with the elapsed time written again, shows all three again.
     f.exec("DROP TRIGGER KEEP_ELAPSED");
     f.refresh();
-    EXPECT_TRUE(w.scbCol[3]->isVisible());
+    EXPECT_TRUE(w.slot(3).scbCol()->isVisible());
     EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + orders[1]);
 }
 
@@ -534,8 +535,8 @@ TEST(BoardAssembly, FailedStatusWriteIsReportedAndTheSlotShowsTheNewStatus)
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
     EXPECT_FALSE(w.barConexao->isHidden());
     EXPECT_TRUE(w.stFalhaAtualizacao.contains("setUpdStatusVenda")) << w.stFalhaAtualizacao.toStdString();
-    EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
-    EXPECT_TRUE(w.scbCol[2]->isVisible()) << "the assembly goes on after the report";
+    EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
+    EXPECT_TRUE(w.slot(2).scbCol()->isVisible()) << "the assembly goes on after the report";
 }
 
 // --- paid flag and header ----------------------------------------------------------------------
@@ -568,12 +569,12 @@ TEST(BoardAssembly, CounterSaleIsPaidWithoutAskingTheTabs)
     ASSERT_EQ(Srv_Ovt05200::getIdPago(BoardFixture::Filial, w.cdsMenu_Final->fieldByName("NRCOMANDA").asString(),
                                       w.cdsMenu_Final->fieldByName("DSCOMANDA").asString()),
               "N");
-    EXPECT_EQ(w.lblCol[counter]->caption(), "Em Andamento $");
-    EXPECT_EQ(w.imgCol[counter]->picture().toImage(), w.imgVerde->picture().toImage());
+    EXPECT_EQ(w.slot(counter).lblCol()->caption(), "Em Andamento $");
+    EXPECT_EQ(w.slot(counter).imgCol()->picture().toImage(), w.imgVerde->picture().toImage());
     EXPECT_EQ(f.slotHeader(counter).mid(0, 4),
               QStringList({"Nr.Pedido: " + f.slotOrder(counter), "Caixa-CF: 001-4711", "Senha: A12", ""}));
-    EXPECT_EQ(w.lblCol[unpaid]->caption(), "Em Andamento");
-    EXPECT_EQ(w.lblCol[paidTab]->caption(), "Em Andamento $");
+    EXPECT_EQ(w.slot(unpaid).lblCol()->caption(), "Em Andamento");
+    EXPECT_EQ(w.slot(paidTab).lblCol()->caption(), "Em Andamento $");
 }
 
 enum class Reference { Table, TabNumber, TabDescription };
@@ -648,17 +649,17 @@ TEST_P(SlotLook, FollowsTheStatus)
 
     w.Controle_Componentes(c.status, "1", "001500", c.paid);
 
-    EXPECT_EQ(w.lblCol[1]->caption(), c.caption);
+    EXPECT_EQ(w.slot(1).lblCol()->caption(), c.caption);
     auto *source = Platform::findComponent<Cli_Ovt05200::TClickLabel>(&w, c.picture);
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(w.imgCol[1]->picture().toImage(), source->picture().toImage());
+    EXPECT_EQ(w.slot(1).imgCol()->picture().toImage(), source->picture().toImage());
     const QColor colour = colorRef(c.colour);
-    EXPECT_EQ(w.dbgPedido[1]->palette().color(QPalette::Disabled, QPalette::Base), colour);
-    EXPECT_EQ(w.memCabecalho[1]->palette().color(QPalette::Disabled, QPalette::Base), colour);
-    EXPECT_EQ(w.lblCol[1]->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_EQ(w.timCol[1]->isActive(), c.timerRuns);
-    for (QWidget *shown : std::initializer_list<QWidget *>{w.dbgPedido[1], w.memCabecalho[1], w.scbCol[1],
-                                                           w.imgCol[1], w.lblCol[1], w.lblTimerCol[1]})
+    EXPECT_EQ(w.slot(1).dbgPedido()->palette().color(QPalette::Disabled, QPalette::Base), colour);
+    EXPECT_EQ(w.slot(1).memCabecalho()->palette().color(QPalette::Disabled, QPalette::Base), colour);
+    EXPECT_EQ(w.slot(1).lblCol()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(w.slot(1).timCol()->isActive(), c.timerRuns);
+    for (QWidget *shown : std::initializer_list<QWidget *>{w.slot(1).dbgPedido(), w.slot(1).memCabecalho(), w.slot(1).scbCol(),
+                                                           w.slot(1).imgCol(), w.slot(1).lblCol(), w.slot(1).lblTimerCol()})
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
 }
 
@@ -683,11 +684,11 @@ TEST(SlotPresentation, UnknownStatusKeepsTheLookTheSlotHad)
     for (const QString &unknown : {QStringLiteral("4"), QStringLiteral("9"), QString()}) {
         SCOPED_TRACE(unknown.toStdString());
         w.Controle_Componentes(unknown, "1", "002000", "S");
-        EXPECT_EQ(w.lblCol[1]->caption(), "Atrasado");
-        EXPECT_EQ(w.imgCol[1]->picture().toImage(), w.imgVermelho->picture().toImage());
-        EXPECT_EQ(w.dbgPedido[1]->palette().color(QPalette::Disabled, QPalette::Base), colorRef(0x0000FE));
-        EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:20min");
-        EXPECT_TRUE(w.timCol[1]->isActive());
+        EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
+        EXPECT_EQ(w.slot(1).imgCol()->picture().toImage(), w.imgVermelho->picture().toImage());
+        EXPECT_EQ(w.slot(1).dbgPedido()->palette().color(QPalette::Disabled, QPalette::Base), colorRef(0x0000FE));
+        EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:20min");
+        EXPECT_TRUE(w.slot(1).timCol()->isActive());
     }
 }
 
@@ -704,7 +705,7 @@ TEST(SlotPresentation, TimerLabelShowsTheElapsedTime)
         {"10000000", "999h:59min"}, {"1775923200", "999h:59min"}};
     for (const auto &[elapsed, label] : cases) {
         w.Controle_Componentes("1", "1", elapsed, "N");
-        EXPECT_EQ(w.lblTimerCol[1]->caption(), label) << elapsed.toStdString();
+        EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), label) << elapsed.toStdString();
     }
 }
 
@@ -718,9 +719,9 @@ TEST(SlotPresentation, DownArrowAppearsOnlyPastSevenRows)
         f.start();
         auto &w = f.window();
 
-        EXPECT_EQ(w.cdsPedidosGrid[1]->recordCount(), lines);
-        EXPECT_EQ(w.bbbProdAbaixoCol[1]->isVisible(), lines > 7);
-        EXPECT_FALSE(w.bbbProdAcimaCol[1]->isVisible());
+        EXPECT_EQ(w.slot(1).cdsPedidosGrid()->recordCount(), lines);
+        EXPECT_EQ(w.slot(1).bbbProdAbaixoCol()->isVisible(), lines > 7);
+        EXPECT_FALSE(w.slot(1).bbbProdAcimaCol()->isVisible());
     }
 }
 
@@ -744,7 +745,7 @@ TEST(SlotPresentation, MemoHoldsTheHeaderAndTheListIsEmptied)
 /// The colours of the pixels a cell drawing left on a white image.
 QSet<QRgb> drawnColours(Cli_Ovt05200::TfrmContrPed &w, int slot, int row, const QColor &gridPen)
 {
-    auto *grid = w.dbgPedido[slot];
+    auto *grid = w.slot(slot).dbgPedido();
     auto *model = qobject_cast<Platform::DataSetModel *>(grid->model());
     const QModelIndex index = model->index(row, model->columnOf("DADOS"));
     QImage image(240, 40, QImage::Format_RGB32);
@@ -758,7 +759,7 @@ QSet<QRgb> drawnColours(Cli_Ovt05200::TfrmContrPed &w, int slot, int row, const 
         painter.setFont(font);
         painter.setPen(gridPen);
         painter.setBrush(Qt::white);
-        w.dbgPedidoNDrawColumnCell(grid, QRect(0, 0, 240, 40), 0, index, QStyle::State_Enabled, &painter);
+        w.slot(slot).delegate()->dbgPedidoNDrawColumnCell(&painter, QRect(0, 0, 240, 40), index, QStyle::State_Enabled);
     }
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)

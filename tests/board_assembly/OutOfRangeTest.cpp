@@ -4,6 +4,7 @@
 // an elapsed-time text.
 #include "common/board/BoardFixture.h"
 
+#include "board/SlotWidget.h"
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -53,12 +54,12 @@ TEST_P(OutOfRange, TheSlotShowsWhatItCanHold)
     auto &w = f.window();
 
     EXPECT_EQ(f.dialogTexts(), QStringList());
-    ASSERT_EQ(w.cdsPedidosGrid[1]->recordCount(), 1);
-    w.cdsPedidosGrid[1]->first();
-    EXPECT_EQ(w.cdsPedidosGrid[1]->fieldByName(QStringLiteral("DADOS")).asString(), QString::fromUtf8(c.productRow));
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), QString::fromUtf8(c.label));
-    EXPECT_TRUE(w.imgCol[1]->geometry().contains(w.lblTimerCol[1]->geometry()))
-        << "label " << w.lblTimerCol[1]->geometry().width() << " px wide";
+    ASSERT_EQ(w.slot(1).cdsPedidosGrid()->recordCount(), 1);
+    w.slot(1).cdsPedidosGrid()->first();
+    EXPECT_EQ(w.slot(1).cdsPedidosGrid()->fieldByName(QStringLiteral("DADOS")).asString(), QString::fromUtf8(c.productRow));
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), QString::fromUtf8(c.label));
+    EXPECT_TRUE(w.slot(1).imgCol()->geometry().contains(w.slot(1).lblTimerCol()->geometry()))
+        << "label " << w.slot(1).lblTimerCol()->geometry().width() << " px wide";
     EXPECT_EQ(f.pedido(f.slotOrder(1)).value(QStringLiteral("QTTEMPOPEDKIV")).toString(), QString::fromUtf8(c.stored));
 }
 

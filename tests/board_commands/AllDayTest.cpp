@@ -4,6 +4,7 @@
 // the slots counted; they follow the refreshes; what is painted.
 
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 #include "common/db/TestDatabase.h"
 
 #include "board/AllDayPanel.h"
@@ -215,7 +216,7 @@ TEST(AllDayPainted, CoversTheSlotsInsideTheWindowInLargeType)
     ASSERT_FALSE(painel->isHidden());
     EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(painel->geometry()));
     for (int n = 1; n <= 8; ++n)
-        EXPECT_TRUE(painel->geometry().contains(t.w().scbCol[n]->geometry())) << "slot " << n;
+        EXPECT_TRUE(painel->geometry().contains(t.w().slot(n).scbCol()->geometry())) << "slot " << n;
 
     // more products than fit: the first ones whole, then how many are left
     const QStringList rows = painel->linhas();

@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include "common/db/TestDatabase.h"
 #include "data_service/ServiceFunctions.h"
@@ -51,7 +52,7 @@ TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheBoardAtOnce)
     t->addOrders(2);
     t->start();
     TfrmContrPed &w = t->w();
-    t->click(w.imgCol[2]);
+    t->click(w.slot(2).imgCol());
     t->dialogs().answers = {true};
 
     t->click(w.sbtSuprimento);

@@ -2,6 +2,7 @@
 
 #include "common/board/BoardFixture.h"
 
+#include "board/SlotWidget.h"
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeySender.h"
@@ -91,7 +92,7 @@ public:
     /// The first and last rows (from 0) that slot n's grid shows whole, as its view has them.
     QPair<int, int> rowsInView(int n)
     {
-        auto *grid = w().dbgPedido[n];
+        auto *grid = w().slot(n).dbgPedido();
         const int rowHeight = grid->rowHeight(0);
         int first = grid->rowAt(0);
         if (grid->rowViewportPosition(first) < 0)
@@ -158,7 +159,7 @@ public:
     {
         QList<int> shown;
         for (int n = 1; n <= TfrmContrPed::SlotCount; ++n)
-            if (!w().blsBordaCol[n]->isHidden())
+            if (!w().slot(n).blsBordaCol()->isHidden())
                 shown << n;
         return shown;
     }
@@ -166,7 +167,7 @@ public:
     {
         int shown = 0;
         for (int n = 1; n <= TfrmContrPed::SlotCount; ++n)
-            shown += w().dbgPedido[n]->isHidden() ? 0 : 1;
+            shown += w().slot(n).dbgPedido()->isHidden() ? 0 : 1;
         return shown;
     }
     QString statusOf(const QString &nrPedidoKiv)

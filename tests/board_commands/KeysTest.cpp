@@ -2,6 +2,7 @@
 // with Num Lock off, and where the keyboard's input goes once a dialog or panel is over.
 
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include "support/TBlendedButton.h"
 #include "support/TfrmMensagem.h"
@@ -35,7 +36,7 @@ TEST_P(ForeignKeyOnTheBoard, DoesNothing)
     t.addOrders(6);
     t.start();
     TfrmContrPed &w = t.w();
-    t.click(w.imgCol[c.selected]);
+    t.click(w.slot(c.selected).imgCol());
     ASSERT_EQ(w.stBordaVisivel, QString::number(c.selected));
 
     QTest::keyClick(t.keyboardTarget(), c.key);
@@ -127,7 +128,7 @@ TEST(HeldKeyOnTheBoard, CommandKeysActOnceAndMovingKeysRepeat)
         t.press(Tecla::Kp6);
         t.hold(Tecla::Kp5, 3);
         EXPECT_FALSE(t.w().blbFinaliza->isHidden());
-        EXPECT_TRUE(t.w().lblCol[1]->isHidden());
+        EXPECT_TRUE(t.w().slot(1).lblCol()->isHidden());
     }
     {   // keypad 1 held, answered no: one question, not one per repeat
         CommandsTest t;

@@ -2,6 +2,7 @@
 // slot's arrows bring into view. Every check reads the board's own painting.
 
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -66,9 +67,9 @@ public:
     Shot shoot()
     {
         TfrmContrPed &w = t.w();
-        TMyDBGrid *grid = w.dbgPedido[m_slot];
-        return {grid, w.grab().toImage(), w.scbCol[m_slot]->geometry(),
-                w.scbCol[m_slot]->mapTo(&w, grid->geometry().topLeft())};
+        TMyDBGrid *grid = w.slot(m_slot).dbgPedido();
+        return {grid, w.grab().toImage(), w.slot(m_slot).scbCol()->geometry(),
+                w.slot(m_slot).scbCol()->mapTo(&w, grid->geometry().topLeft())};
     }
 
     /// The lines whose whole text the screen shows in the slot now.
@@ -105,10 +106,10 @@ public:
     }
     QStringList lines(int from, int to) const { return m_lines.mid(from - 1, to - from + 1); }
     const QStringList &lines() const { return m_lines; }
-    bool downArrow() { return !t.w().bbbProdAbaixoCol[m_slot]->isHidden(); }
-    void pageDown() { CommandsTest::click(t.w().bbbProdAbaixoCol[m_slot]); }
-    bool atLastLine() { return t.w().cdsPedidosGrid[m_slot]->recNo() == m_lines.size(); }
-    QString currentLine() { return m_lines.value(t.w().cdsPedidosGrid[m_slot]->recNo() - 1); }
+    bool downArrow() { return !t.w().slot(m_slot).bbbProdAbaixoCol()->isHidden(); }
+    void pageDown() { CommandsTest::click(t.w().slot(m_slot).bbbProdAbaixoCol()); }
+    bool atLastLine() { return t.w().slot(m_slot).cdsPedidosGrid()->recNo() == m_lines.size(); }
+    QString currentLine() { return m_lines.value(t.w().slot(m_slot).cdsPedidosGrid()->recNo() - 1); }
 
     CommandsTest t;
 

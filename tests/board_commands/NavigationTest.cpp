@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include "support/TBlendedButton.h"
 
@@ -50,7 +51,7 @@ TEST_P(MoveTest, KeyMovesSelection)
     t.start();
     ASSERT_EQ(t.slotsShown(), c.orders);
     if (c.from)
-        t.click(t.w().imgCol[c.from]);
+        t.click(t.w().slot(c.from).imgCol());
     ASSERT_EQ(t.w().stBordaVisivel, c.from ? QString::number(c.from) : QString());
 
     t.press(c.key);
@@ -98,10 +99,10 @@ TEST(Options, ButtonsByStatusAndSlot)
     for (const OptionCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " status " << c.status);
         TfrmContrPed &w = t.w();
-        t.click(w.imgCol[c.slot]);
+        t.click(w.slot(c.slot).imgCol());
         t.press(Tecla::Kp5);
 
-        EXPECT_TRUE(w.lblCol[c.slot]->isHidden());
+        EXPECT_TRUE(w.slot(c.slot).lblCol()->isHidden());
         EXPECT_FALSE(w.blbFinaliza->isHidden());
         EXPECT_EQ(w.blbFinaliza->pos(), c.finalizaPos);
         EXPECT_EQ(w.blbEspera->isHidden(), !c.espera);
@@ -112,7 +113,7 @@ TEST(Options, ButtonsByStatusAndSlot)
         }
 
         t.press(Tecla::Kp5);
-        EXPECT_FALSE(w.lblCol[c.slot]->isHidden());
+        EXPECT_FALSE(w.slot(c.slot).lblCol()->isHidden());
         EXPECT_TRUE(w.blbEspera->isHidden());
         EXPECT_TRUE(w.blbFinaliza->isHidden());
         EXPECT_EQ(w.stBordaVisivel, QString::number(c.slot));
@@ -127,7 +128,7 @@ TEST(Options, Keypad5WithNothingSelectedDoesNothing)
     t.press(Tecla::Kp5);
     EXPECT_TRUE(t.w().blbEspera->isHidden());
     EXPECT_TRUE(t.w().blbFinaliza->isHidden());
-    EXPECT_FALSE(t.w().lblCol[1]->isHidden());
+    EXPECT_FALSE(t.w().slot(1).lblCol()->isHidden());
     EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
 }
 
@@ -137,7 +138,7 @@ TEST(Options, KeyThatCannotMoveHidesButtonsAndKeepsCaptionHidden)
     t.addOrders(8);
     t.start();
     TfrmContrPed &w = t.w();
-    t.click(w.imgCol[8]);
+    t.click(w.slot(8).imgCol());
     t.press(Tecla::Kp5);
     ASSERT_FALSE(w.blbFinaliza->isHidden());
 
@@ -145,11 +146,11 @@ TEST(Options, KeyThatCannotMoveHidesButtonsAndKeepsCaptionHidden)
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("8"));
     EXPECT_TRUE(w.blbEspera->isHidden());
     EXPECT_TRUE(w.blbFinaliza->isHidden());
-    EXPECT_TRUE(w.lblCol[8]->isHidden());
+    EXPECT_TRUE(w.slot(8).lblCol()->isHidden());
 
     // keypad 5 now brings the caption back instead of opening the options
     t.press(Tecla::Kp5);
-    EXPECT_FALSE(w.lblCol[8]->isHidden());
+    EXPECT_FALSE(w.slot(8).lblCol()->isHidden());
     EXPECT_TRUE(w.blbFinaliza->isHidden());
 }
 
@@ -159,12 +160,12 @@ TEST(Options, MoveWithOptionsOpenClosesThemAndShowsCaption)
     t.addOrders(3);
     t.start();
     TfrmContrPed &w = t.w();
-    t.click(w.imgCol[1]);
+    t.click(w.slot(1).imgCol());
     t.press(Tecla::Kp5);
     t.press(Tecla::Direita);
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
     EXPECT_EQ(t.borders(), QList<int>{2});
-    EXPECT_FALSE(w.lblCol[1]->isHidden());
+    EXPECT_FALSE(w.slot(1).lblCol()->isHidden());
     EXPECT_TRUE(w.blbEspera->isHidden());
     EXPECT_TRUE(w.blbFinaliza->isHidden());
 }
@@ -176,24 +177,24 @@ TEST(Mouse, ClickSelectsAndDoubleClickOpensOptions)
     t.start();
     TfrmContrPed &w = t.w();
 
-    t.click(w.imgCol[3]);
+    t.click(w.slot(3).imgCol());
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("3"));
     EXPECT_EQ(t.borders(), QList<int>{3});
 
-    t.doubleClick(w.imgCol[2]);
+    t.doubleClick(w.slot(2).imgCol());
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
     EXPECT_EQ(t.borders(), QList<int>{2});
-    EXPECT_FALSE(w.lblCol[3]->isHidden());
-    EXPECT_TRUE(w.lblCol[2]->isHidden());
+    EXPECT_FALSE(w.slot(3).lblCol()->isHidden());
+    EXPECT_TRUE(w.slot(2).lblCol()->isHidden());
     EXPECT_FALSE(w.blbEspera->isHidden());
     EXPECT_EQ(w.blbEspera->pos(), QPoint(276, 347));
     EXPECT_EQ(w.blbFinaliza->pos(), QPoint(382, 347));
 
     // a click on the selected slot closes its options and keeps it selected
-    t.click(w.imgCol[2]);
+    t.click(w.slot(2).imgCol());
     EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
     EXPECT_EQ(t.borders(), QList<int>{2});
-    EXPECT_FALSE(w.lblCol[2]->isHidden());
+    EXPECT_FALSE(w.slot(2).lblCol()->isHidden());
     EXPECT_TRUE(w.blbEspera->isHidden());
     EXPECT_TRUE(w.blbFinaliza->isHidden());
 }
@@ -203,7 +204,7 @@ TEST(Keys, Keypad1AsksToLeaveWhileAnOrderIsSelected)
     CommandsTest t;
     t.addOrders(2);
     t.start();
-    t.click(t.w().imgCol[2]);
+    t.click(t.w().slot(2).imgCol());
     t.dialogs().answers = {false};
 
     t.press(Tecla::Kp1);
@@ -222,12 +223,12 @@ TEST(Paging, ArrowsPageTwentyLinesByWhatTheSlotShows)
     t.addLongOrder(QStringLiteral("RES 1"), 20);
     t.start();
     TfrmContrPed &w = t.w();
-    Platform::ClientDataSet &linhas = *w.cdsPedidosGrid[1];
+    Platform::ClientDataSet &linhas = *w.slot(1).cdsPedidosGrid();
     ASSERT_EQ(linhas.recordCount(), 20);
-    ASSERT_EQ(w.dbgPedido[1]->VisibleRowCount(), 7);
+    ASSERT_EQ(w.slot(1).dbgPedido()->VisibleRowCount(), 7);
     ASSERT_EQ(t.rowsInView(1), qMakePair(0, 6));
-    ASSERT_FALSE(w.bbbProdAbaixoCol[1]->isHidden());
-    ASSERT_TRUE(w.bbbProdAcimaCol[1]->isHidden());
+    ASSERT_FALSE(w.slot(1).bbbProdAbaixoCol()->isHidden());
+    ASSERT_TRUE(w.slot(1).bbbProdAcimaCol()->isHidden());
 
     struct Step
     {
@@ -236,17 +237,17 @@ TEST(Paging, ArrowsPageTwentyLinesByWhatTheSlotShows)
         bool up, down;
     };
     const Step steps[] = {
-        {w.bbbProdAbaixoCol[1], {7, 13}, true, true},
-        {w.bbbProdAbaixoCol[1], {13, 19}, true, false},
-        {w.bbbProdAcimaCol[1], {6, 12}, true, true},
-        {w.bbbProdAcimaCol[1], {0, 6}, false, true},
+        {w.slot(1).bbbProdAbaixoCol(), {7, 13}, true, true},
+        {w.slot(1).bbbProdAbaixoCol(), {13, 19}, true, false},
+        {w.slot(1).bbbProdAcimaCol(), {6, 12}, true, true},
+        {w.slot(1).bbbProdAcimaCol(), {0, 6}, false, true},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.inView.first);
         t.click(step.arrow);
         EXPECT_EQ(t.rowsInView(1), step.inView);
-        EXPECT_EQ(w.bbbProdAcimaCol[1]->isHidden(), !step.up);
-        EXPECT_EQ(w.bbbProdAbaixoCol[1]->isHidden(), !step.down);
+        EXPECT_EQ(w.slot(1).bbbProdAcimaCol()->isHidden(), !step.up);
+        EXPECT_EQ(w.slot(1).bbbProdAbaixoCol()->isHidden(), !step.down);
     }
     EXPECT_TRUE(w.stBordaVisivel.isEmpty());
 }

@@ -3,6 +3,7 @@
 // database does not take.
 
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include "board/BoardKeys.h"
 #include "board/FinalizaDireta.h"
@@ -242,7 +243,7 @@ TEST(KeysDuringARefresh, AreMarkedAtOnceAndAnswerNoQuestionThatCameUpAfterThem)
     EXPECT_TRUE(refreshing) << "the keys came after the refresh";
     EXPECT_FALSE(markedBefore);
     EXPECT_TRUE(markedAtOnce) << "the waiting Enter showed nothing";
-    EXPECT_TRUE(w.imgCol[1]->geometry().contains(markAt)) << "the mark is not on the selected slot";
+    EXPECT_TRUE(w.slot(1).imgCol()->geometry().contains(markAt)) << "the mark is not on the selected slot";
     EXPECT_TRUE(openAfterTurns) << "the impatient Enter answered the question";
     EXPECT_TRUE(queueEmpty);
     EXPECT_TRUE(markGone);

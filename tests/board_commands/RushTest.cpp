@@ -2,6 +2,7 @@
 // commands on orders another board changed meanwhile, the keypad's paging.
 
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include "board/BoardKeys.h"
 #include "board/ConnectionBar.h"
@@ -63,7 +64,7 @@ TEST_P(SelectionAcrossARefresh, FollowsItsOrderAndKeepsItsOptionsOnlyInItsSlot)
     EXPECT_EQ(!w.blbFinaliza->isHidden(), c.optionsAfter);
     EXPECT_EQ(!w.blbEspera->isHidden(), c.optionsAfter);
     if (c.selectedAfter)
-        EXPECT_EQ(w.lblCol[c.selectedAfter]->isHidden(), c.optionsAfter) << "caption and options together";
+        EXPECT_EQ(w.slot(c.selectedAfter).lblCol()->isHidden(), c.optionsAfter) << "caption and options together";
     // keypad 0 acts on the order the border shows
     if (c.selectedAfter) {
         t.press(Tecla::Kp0);
@@ -315,7 +316,7 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
     t.addLongOrder(QStringLiteral("RES 2"), 20);
     t.start();
     TfrmContrPed &w = t.w();
-    Platform::ClientDataSet &linhas = *w.cdsPedidosGrid[2];
+    Platform::ClientDataSet &linhas = *w.slot(2).cdsPedidosGrid();
     ASSERT_EQ(linhas.recordCount(), 20);
     linhas.first();
 
@@ -324,22 +325,22 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
     EXPECT_EQ(linhas.recNo(), 1);
     t.press(Tecla::Kp6);
     t.press(Tecla::KpMais);
-    EXPECT_TRUE(w.bbbProdAcimaCol[1]->isHidden()) << "an order that fits was paged";
+    EXPECT_TRUE(w.slot(1).bbbProdAcimaCol()->isHidden()) << "an order that fits was paged";
 
     // every press pages by the seven rows the slot shows, the first one too
     t.press(Tecla::Kp6);
     for (const QPair<int, int> inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
         t.press(Tecla::KpMais);
         EXPECT_EQ(t.rowsInView(2), inView);
-        EXPECT_FALSE(w.bbbProdAcimaCol[2]->isHidden()) << "the up arrow shows as after its click";
+        EXPECT_FALSE(w.slot(2).bbbProdAcimaCol()->isHidden()) << "the up arrow shows as after its click";
     }
-    EXPECT_TRUE(w.bbbProdAbaixoCol[2]->isHidden()) << "the last row is in view";
+    EXPECT_TRUE(w.slot(2).bbbProdAbaixoCol()->isHidden()) << "the last row is in view";
     for (const QPair<int, int> inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
         t.press(Tecla::KpMenos);
         EXPECT_EQ(t.rowsInView(2), inView);
     }
-    EXPECT_TRUE(w.bbbProdAcimaCol[2]->isHidden());
-    EXPECT_FALSE(w.bbbProdAbaixoCol[2]->isHidden());
+    EXPECT_TRUE(w.slot(2).bbbProdAcimaCol()->isHidden());
+    EXPECT_FALSE(w.slot(2).bbbProdAbaixoCol()->isHidden());
     EXPECT_EQ(t.borders(), QList<int>{2}) << "paging moved the selection";
 }
 

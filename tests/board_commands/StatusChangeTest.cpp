@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "board/SlotWidget.h"
 
 #include "data_service/ServiceFunctions.h"
 #include "support/TBlendedButton.h"
@@ -32,7 +33,7 @@ TEST_P(StatusChange, FinishConfirmedStoresFourWithTheLabelTime)
         TfrmContrPed &w = t.w();
         const QString nr = t.orderIn(1);
         ASSERT_FALSE(nr.isEmpty());
-        const QString label = w.lblTimerCol[1]->caption();
+        const QString label = w.slot(1).lblTimerCol()->caption();
         ASSERT_EQ(label, QStringLiteral("01h:15min"));
         t.dialogs().answers = {true};
 
@@ -74,7 +75,7 @@ TEST_P(StatusChange, ALateOrderOfOverAHundredHoursIsFinishedWithItsWholeHours)
     t.board->exec(QStringLiteral("UPDATE PEDIDOKIV SET DTPEDIDOKIV = :D WHERE NRPEDIDOKIV = :N"),
                   {{"D", t.board->minutesAgo(101 * 60 + 7)}, {"N", nr}});
     t.board->refresh();
-    ASSERT_EQ(t.w().lblTimerCol[1]->caption(), QStringLiteral("101h:07min"));
+    ASSERT_EQ(t.w().slot(1).lblTimerCol()->caption(), QStringLiteral("101h:07min"));
     ASSERT_EQ(t.statusOf(nr), QStringLiteral("3"));
     t.dialogs().answers = {true};
     // what the finish itself wrote, before the refresh stores the board's label times again
@@ -121,8 +122,8 @@ TEST_P(StatusChange, RefreshDuringTheQuestionFinishesTheNamedOrderOnly)
     t.addOrders(3, 10);
     t.start();
     const QString a = t.orderIn(1), b = t.orderIn(2), c = t.orderIn(3);
-    const QString labelB = t.w().lblTimerCol[2]->caption();
-    t.click(t.w().imgCol[2]);
+    const QString labelB = t.w().slot(2).lblTimerCol()->caption();
+    t.click(t.w().slot(2).imgCol());
 
     // while the question is open another board finishes the first order and ours refreshes:
     // the named order moves to slot 1 and another order takes slot 2
@@ -173,12 +174,12 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         EXPECT_EQ(w.blbEspera->isHidden(), via == Via::Enter);
         if (via == Via::Botao)
             EXPECT_EQ(w.blbEspera->caption(), QStringLiteral("Andamento"));
-        EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Espera"));
-        EXPECT_FALSE(w.timCol[1]->isActive());
+        EXPECT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Em Espera"));
+        EXPECT_FALSE(w.slot(1).timCol()->isActive());
 
         change();
         EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
-        EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Andamento"));
+        EXPECT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Em Andamento"));
         EXPECT_TRUE(t.dialogs().shown.isEmpty());
     }
 }

@@ -4,6 +4,7 @@
 // thick and dark against every status colour; and nothing of it cut or overlapping.
 
 #include "common/ProgramRun.h"
+#include "board/SlotWidget.h"
 #include "common/board/BoardFixture.h"
 
 #include "board/ColorRef.h"
@@ -199,8 +200,8 @@ TEST_P(TextsReadWhole, InThePaintedSlotAndEachContinuationStartsUnderItsText)
     const QImage board = shot(w);
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        TMyDBGrid *grid = w.dbgPedido[n];
-        const QRect box = onBoard(w, w.scbCol[n]);
+        TMyDBGrid *grid = w.slot(n).dbgPedido();
+        const QRect box = onBoard(w, w.slot(n).scbCol());
         const QRect lines = box.intersected(onBoard(w, grid));
         const QColor background = grid->palette().color(QPalette::Base);
 
@@ -210,7 +211,7 @@ TEST_P(TextsReadWhole, InThePaintedSlotAndEachContinuationStartsUnderItsText)
 
         // Row by row: nothing reaches the box's edge, and a row that continues a text (the same
         // line number) starts where the continued text starts on the row above.
-        Platform::ClientDataSet *rows = w.cdsPedidosGrid[n];
+        Platform::ClientDataSet *rows = w.slot(n).cdsPedidosGrid();
         const int rowHeight = grid->DefaultRowHeight();
         int continuedAt = -1;
         int previousIndex = -1;
@@ -253,13 +254,13 @@ TEST(ReadFromTheLine, PagedToTheEndEveryRowInViewIsWholeWithItsAccents)
         f.addTabLine(line(QStringLiteral("RES 1"), QString::fromUtf8("FILÉ À PARMEGIANA ÉPICA À MODA %1").arg(i)));
     f.start();
     TfrmContrPed &w = f.window();
-    TMyDBGrid *grid = w.dbgPedido[1];
-    Platform::ClientDataSet *rows = w.cdsPedidosGrid[1];
+    TMyDBGrid *grid = w.slot(1).dbgPedido();
+    Platform::ClientDataSet *rows = w.slot(1).cdsPedidosGrid();
     ASSERT_GT(rows->recordCount(), 2 * grid->VisibleRowCount());
     Platform::sendToolkitKey(&w, 102); // slot 1
     for (int i = 0; i < 4; ++i)
         Platform::sendToolkitKey(&w, 107); // keypad +, to the end and past it
-    ASSERT_TRUE(w.bbbProdAbaixoCol[1]->isHidden()) << "the last row is not in view";
+    ASSERT_TRUE(w.slot(1).bbbProdAbaixoCol()->isHidden()) << "the last row is not in view";
 
     const QImage picture = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor background = grid->palette().color(QPalette::Base);
@@ -308,7 +309,7 @@ TEST(ReadFromTheLine, ClockAndKeyLegendInTypeAtLeastAsLargeAsTheSlots)
     f.start();
     TfrmContrPed &w = f.window();
     const QImage board = shot(w);
-    const int slotType = digitHeight(w.dbgPedido[1]->font());
+    const int slotType = digitHeight(w.slot(1).dbgPedido()->font());
     ASSERT_GE(slotType, 10);
     const QColor white = colorRef(Cli_Ovt05200::clWhite);
 
@@ -377,7 +378,7 @@ TEST(ReadFromTheLine, TopBarAndFooterHoldTheirTextsWithoutOverlapping)
             for (const QString &text : lines)
                 EXPECT_LE(metrics.horizontalAdvance(text), label->width()) << text.toStdString();
         }
-        EXPECT_GE(digitHeight(w.lblLegenda->font()), digitHeight(w.dbgPedido[1]->font()));
+        EXPECT_GE(digitHeight(w.lblLegenda->font()), digitHeight(w.slot(1).dbgPedido()->font()));
     };
     holdsItsTexts();
     EXPECT_EQ(w.lblRodape->caption(),
@@ -405,7 +406,7 @@ TEST(ReadFromTheLine, TopBarAndFooterHoldTheirTextsWithoutOverlapping)
     const QFontMetrics panelLegend(w.Label3->font());
     EXPECT_LE(panelLegend.horizontalAdvance(w.Label3->caption()), w.Label3->width());
     EXPECT_TRUE(w.BlendedShape1->geometry().contains(w.Label3->geometry()));
-    EXPECT_GE(digitHeight(w.Label3->font()), digitHeight(w.dbgPedido[1]->font()));
+    EXPECT_GE(digitHeight(w.Label3->font()), digitHeight(w.slot(1).dbgPedido()->font()));
 }
 
 // --- the selected slot --------------------------------------------------------------------------
@@ -460,15 +461,15 @@ TEST(SelectedSlot, RingIsThickAndDarkAgainstEveryStatusColour)
     QSet<QRgb> statusColours;
     for (int n = 1; n <= minutes.size(); ++n) {
         SCOPED_TRACE(n);
-        const QRect picture = w.imgCol[n]->geometry();
-        const QColor status = w.dbgPedido[n]->palette().color(QPalette::Base);
+        const QRect picture = w.slot(n).imgCol()->geometry();
+        const QColor status = w.slot(n).dbgPedido()->palette().color(QPalette::Base);
         statusColours.insert(status.rgb());
         const QImage before = shot(w);
 
         Platform::sendToolkitKey(&w, 102); // keypad 6: the first slot, then the next
         ASSERT_EQ(w.stBordaVisivel, QString::number(n));
         const QImage after = shot(w);
-        const QRect ring = w.blsBordaCol[n]->geometry();
+        const QRect ring = w.slot(n).blsBordaCol()->geometry();
 
         // Across each side of the picture: left and right at mid-height, the foot in the middle,
         // the top clear of the elapsed-time label.
@@ -491,7 +492,7 @@ TEST(SelectedSlot, RingIsThickAndDarkAgainstEveryStatusColour)
         // On nothing else: no other slot's picture, the top bar or the footer.
         for (int other = 1; other <= TfrmContrPed::SlotCount; ++other)
             if (other != n)
-                EXPECT_FALSE(ring.intersects(w.imgCol[other]->geometry())) << "slot " << other;
+                EXPECT_FALSE(ring.intersects(w.slot(other).imgCol()->geometry())) << "slot " << other;
         for (QWidget *bar : std::initializer_list<QWidget *>{w.lblDataHora, w.lblFila, w.sbtSuprimento,
                                                               w.BlendedBitBtn1, w.Image1, w.blsRodape, w.lblSair})
             EXPECT_FALSE(ring.intersects(bar->geometry())) << bar->objectName().toStdString();
@@ -509,11 +510,11 @@ TEST(SelectedSlot, RingsOfTheBottomRowKeepClearOfTheFooterAndTheTopRow)
     TfrmContrPed form;
     for (int n = 1; n <= TfrmContrPed::SlotCount; ++n) {
         SCOPED_TRACE(n);
-        const QRect ring = form.blsBordaCol[n]->geometry();
-        EXPECT_EQ(ring, Cli_Ovt05200::SelectionBorder::around(form.imgCol[n]->geometry()));
+        const QRect ring = form.slot(n).blsBordaCol()->geometry();
+        EXPECT_EQ(ring, Cli_Ovt05200::SelectionBorder::around(form.slot(n).imgCol()->geometry()));
         for (int other = 1; other <= TfrmContrPed::SlotCount; ++other)
             if (other != n)
-                EXPECT_FALSE(ring.intersects(form.blsBordaCol[other]->geometry())) << "ring of slot " << other;
+                EXPECT_FALSE(ring.intersects(form.slot(other).blsBordaCol()->geometry())) << "ring of slot " << other;
         EXPECT_FALSE(ring.intersects(form.blsRodape->geometry()));
     }
 }
@@ -540,7 +541,7 @@ TEST(SelectedSlot, SnapshotShowsTheSlotTheKeypadSelected)
     ASSERT_FALSE(picture.isNull());
     const TfrmContrPed layout;
     const auto ringAt = [&](int n) {
-        const QRect ring = layout.blsBordaCol[n]->geometry();
+        const QRect ring = layout.slot(n).blsBordaCol()->geometry();
         return QColor::fromRgb(picture.pixel(ring.left() + 1, ring.center().y()));
     };
     EXPECT_EQ(ringAt(2), colorRef(Cli_Ovt05200::clBlack)) << "slot 2 not selected";
@@ -644,7 +645,7 @@ TEST_P(TextsReadWhole, ARushReadBackFromTheScreenShowsTheQuantitiesOfTheDatabase
             Platform::sendToolkitKey(&w, 102);
         const QImage board = shot(w);
         for (int n = 1; n <= 8; ++n) {
-            if (!w.dbgPedido[n]->isVisible())
+            if (!w.slot(n).dbgPedido()->isVisible())
                 continue;
             SCOPED_TRACE(QStringLiteral("minute %1, slot %2").arg(minute).arg(n).toStdString());
             const QString nr = f.slotOrder(n);
@@ -684,12 +685,12 @@ TEST_P(TextsReadWhole, ARushReadBackFromTheScreenShowsTheQuantitiesOfTheDatabase
                     live << Item{QString(), c["N"].toString()};
             const QList<Item> items = live + cancelled;
 
-            TMyDBGrid *grid = w.dbgPedido[n];
+            TMyDBGrid *grid = w.slot(n).dbgPedido();
             const QColor background = grid->palette().color(QPalette::Base);
-            const QRect lines = onBoard(w, w.scbCol[n]).intersected(onBoard(w, grid));
+            const QRect lines = onBoard(w, w.slot(n).scbCol()).intersected(onBoard(w, grid));
             const QStringList read = readText(board, lines, background);
             const QImage painted = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            Platform::ClientDataSet *rows = w.cdsPedidosGrid[n];
+            Platform::ClientDataSet *rows = w.slot(n).cdsPedidosGrid();
             const int dados = rows->findField(QStringLiteral("DADOS"));
             ASSERT_LE(rows->recordCount(), grid->VisibleRowCount()) << "the rush's orders fit their slot";
 

@@ -2,6 +2,7 @@
 // failures, re-entry from timers inside dialogs, and the slot clocks.
 
 #include "common/board/BoardFixture.h"
+#include "board/SlotWidget.h"
 #include "board/BoardPages.h"
 #include "board/ConnectionBar.h"
 #include "board/QueueLabel.h"
@@ -71,16 +72,16 @@ BoardLook lookOf(BoardFixture &f)
     auto &w = f.window();
     BoardLook look;
     for (int n = 1; n <= Cli_Ovt05200::TfrmContrPed::SlotCount; ++n) {
-        if (!w.scbCol[n]->isVisible()) {
+        if (!w.slot(n).scbCol()->isVisible()) {
             look.slotLooks << QStringLiteral("%1: -").arg(n);
             continue;
         }
         look.slotLooks << QStringLiteral("%1: %2 | %3 | %4 | %5 | %6 | %7")
                           .arg(n)
                           .arg(f.slotHeader(n).join(QLatin1Char('/')), f.slotRows(n).join(QLatin1Char('/')),
-                               w.dbgPedido[n]->palette().color(QPalette::Base).name(), w.lblCol[n]->caption(),
-                               w.lblTimerCol[n]->caption(),
-                               w.timCol[n]->isActive() ? QStringLiteral("correndo") : QStringLiteral("parado"));
+                               w.slot(n).dbgPedido()->palette().color(QPalette::Base).name(), w.slot(n).lblCol()->caption(),
+                               w.slot(n).lblTimerCol()->caption(),
+                               w.slot(n).timCol()->isActive() ? QStringLiteral("correndo") : QStringLiteral("parado"));
     }
     look.selection = w.stBordaVisivel;
     return look;
@@ -111,11 +112,11 @@ TEST_P(RefreshOnBothDatabases, OrderOf75MinutesGetsElapsed011500)
     EXPECT_EQ(elapsed.value("MESA"), "011500");
     EXPECT_EQ(elapsed.value("VENDA"), "000700");
 
-    QStringList labels{w.lblTimerCol[1]->caption(), w.lblTimerCol[2]->caption()};
+    QStringList labels{w.slot(1).lblTimerCol()->caption(), w.slot(2).lblTimerCol()->caption()};
     labels.sort();
     EXPECT_EQ(labels, QStringList({"00h:07min", "01h:15min"}));
-    EXPECT_TRUE(w.lblTimerCol[1]->isVisible());
-    EXPECT_TRUE(w.lblTimerCol[2]->isVisible());
+    EXPECT_TRUE(w.slot(1).lblTimerCol()->isVisible());
+    EXPECT_TRUE(w.slot(2).lblTimerCol()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RefreshOnBothDatabases, kBothDatabases, dbKindName);
@@ -142,8 +143,8 @@ TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
     QTimer::singleShot(0, &w, [&] {
         firedInTheRefresh = w.boAtualizando;
         f.setNow(f.now().addSecs(120));
-        BoardFixture::tick(w.timCol[1]);
-        clockInTheRefresh = w.lblTimerCol[1]->caption();
+        BoardFixture::tick(w.slot(1).timCol());
+        clockInTheRefresh = w.slot(1).lblTimerCol()->caption();
         other->rollback();
     });
     f.refresh();
@@ -251,13 +252,13 @@ TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
     auto &w = f.window();
     const QStringList orders = f.orderNumbers();
     ASSERT_EQ(orders.size(), 2);
-    w.lblTimerCol[1]->setCaption(c.label);
+    w.slot(1).lblTimerCol()->setCaption(c.label);
 
     f.refresh();
 
     EXPECT_EQ(storedElapsed(f, orders[0]), c.stored);
     EXPECT_EQ(storedElapsed(f, orders[1]), "000500");
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), "01h:15min") << "the board shows the time of this refresh";
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "01h:15min") << "the board shows the time of this refresh";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownTime,
@@ -281,10 +282,10 @@ TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
     EXPECT_FALSE(w.barConexao->isHidden());
     EXPECT_TRUE(w.stFalhaAtualizacao.contains("getPromCombinada")) << w.stFalhaAtualizacao.toStdString();
-    EXPECT_TRUE(w.scbCol[1]->isVisible());
+    EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
     EXPECT_EQ(f.slotOrder(1), nr);
     EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA"}));
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:12min");
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:12min");
     EXPECT_FALSE(w.boAtualizando);
 }
 
@@ -294,7 +295,7 @@ TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
     f.addTabLine(lineAgo(f, 12));
     f.start();
     auto &w = f.window();
-    ASSERT_TRUE(w.scbCol[1]->isVisible());
+    ASSERT_TRUE(w.slot(1).scbCol()->isVisible());
     const BoardLook before = lookOf(f);
     f.exec("DROP TABLE PEDIDOKIV");
 
@@ -407,7 +408,7 @@ TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
     EXPECT_EQ(w.stCdSetor, "01") << "the sector was read before the failure";
     EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
     for (int n = 1; n <= 8; ++n)
-        EXPECT_FALSE(w.scbCol[n]->isVisible()) << n;
+        EXPECT_FALSE(w.slot(n).scbCol()->isVisible()) << n;
 }
 
 TEST(Refresh, FailingTicksRetryAtTheirIntervalWithNothingWaitingForAKey)
@@ -427,8 +428,8 @@ TEST(Refresh, FailingTicksRetryAtTheirIntervalWithNothingWaitingForAKey)
 
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
     EXPECT_EQ(f.orderNumbers().size(), 2) << "the second tick imported the new sale";
-    EXPECT_TRUE(w.scbCol[1]->isVisible());
-    EXPECT_TRUE(w.scbCol[2]->isVisible());
+    EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
+    EXPECT_TRUE(w.slot(2).scbCol()->isVisible());
     EXPECT_FALSE(w.barConexao->isHidden());
     EXPECT_TRUE(w.tmrPedidos->isActive());
     EXPECT_EQ(w.tmrPedidos->interval(), interval) << "the retry keeps the refresh interval";
@@ -456,7 +457,7 @@ TEST_P(Hiccup, BoardStaysClocksRunAndKeysWorkUnderTheBarThatGoesWhenARetryWorks)
     f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
     f.start();
     auto &w = f.window();
-    ASSERT_TRUE(w.scbCol[2]->isVisible());
+    ASSERT_TRUE(w.slot(2).scbCol()->isVisible());
     ASSERT_TRUE(f.dialogTexts().isEmpty());
     const BoardLook before = lookOf(f);
     f.db().exec(QString::fromLatin1(c.away));
@@ -471,8 +472,8 @@ TEST_P(Hiccup, BoardStaysClocksRunAndKeysWorkUnderTheBarThatGoesWhenARetryWorks)
     EXPECT_TRUE(w.stFalhaAtualizacao.startsWith(QStringLiteral("Falha em %1 (Cli_Ovt05200)").arg(c.failing)))
         << w.stFalhaAtualizacao.toStdString();
     EXPECT_TRUE(lookOf(f) == before) << "slots, headers, lines, colours, captions and clocks as they were";
-    BoardFixture::tick(w.timCol[1]);
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:14min") << "the slot clock kept running";
+    BoardFixture::tick(w.slot(1).timCol());
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:14min") << "the slot clock kept running";
     // the keys work on the board on screen
     Platform::sendToolkitKey(&w, Platform::ToolkitKey::Right);
     EXPECT_EQ(w.stBordaVisivel, "1");
@@ -482,7 +483,7 @@ TEST_P(Hiccup, BoardStaysClocksRunAndKeysWorkUnderTheBarThatGoesWhenARetryWorks)
     f.addTabLine(lineAgo(f, 1, "CAFE", "3"));
     f.refresh();
     EXPECT_TRUE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.scbCol[3]->isVisible()) << "the refresh that worked shows the new sale";
+    EXPECT_TRUE(w.slot(3).scbCol()->isVisible()) << "the refresh that worked shows the new sale";
     EXPECT_EQ(f.slotRows(3), QStringList({"1  CAFE"}));
     EXPECT_EQ(w.stBordaVisivel, "1") << "the selection stays with its order";
     EXPECT_FALSE(w.boAtualizando);
@@ -555,8 +556,8 @@ TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndTheBarGoesWhenTheLockDoes)
     EXPECT_TRUE(kept);
     EXPECT_FALSE(anyNotice) << "a failed refresh opened a dialog";
     EXPECT_TRUE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.scbCol[1]->isVisible());
-    EXPECT_TRUE(w.scbCol[2]->isVisible());
+    EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
+    EXPECT_TRUE(w.slot(2).scbCol()->isVisible());
 }
 
 TEST(Refresh, ClearsWhatThePreviousBoardShowedAndKeepsItsCaptions)
@@ -566,35 +567,35 @@ TEST(Refresh, ClearsWhatThePreviousBoardShowedAndKeepsItsCaptions)
     f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
     f.start();
     auto &w = f.window();
-    ASSERT_TRUE(w.scbCol[2]->isVisible());
+    ASSERT_TRUE(w.slot(2).scbCol()->isVisible());
     // Slot 2 selected with its options open and slot 1 paged down, as the operator leaves them.
     w.stBordaVisivel = QStringLiteral("2");
-    w.blsBordaCol[2]->show();
+    w.slot(2).blsBordaCol()->show();
     w.blbEspera->show();
     w.blbFinaliza->show();
-    w.bbbProdAcimaCol[1]->show();
-    const QString caption = w.lblCol[1]->caption();
-    const QString timer = w.lblTimerCol[1]->caption();
+    w.slot(1).bbbProdAcimaCol()->show();
+    const QString caption = w.slot(1).lblCol()->caption();
+    const QString timer = w.slot(1).lblTimerCol()->caption();
     f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4'");
 
     f.refresh();
 
     EXPECT_TRUE(w.stBordaVisivel.isEmpty());
-    EXPECT_FALSE(w.blsBordaCol[2]->isVisible());
+    EXPECT_FALSE(w.slot(2).blsBordaCol()->isVisible());
     EXPECT_FALSE(w.blbEspera->isVisible());
     EXPECT_FALSE(w.blbFinaliza->isVisible());
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
         for (QWidget *hidden : std::initializer_list<QWidget *>{
-                 w.dbgPedido[n], w.memCabecalho[n], w.imgCol[n], w.bbbProdAcimaCol[n], w.bbbProdAbaixoCol[n],
-                 w.lblCol[n], w.lblTimerCol[n], w.scbCol[n]})
+                 w.slot(n).dbgPedido(), w.slot(n).memCabecalho(), w.slot(n).imgCol(), w.slot(n).bbbProdAcimaCol(), w.slot(n).bbbProdAbaixoCol(),
+                 w.slot(n).lblCol(), w.slot(n).lblTimerCol(), w.slot(n).scbCol()})
             EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
-        EXPECT_TRUE(w.memCabecalho[n]->toPlainText().isEmpty());
-        EXPECT_FALSE(w.timCol[n]->isActive());
-        EXPECT_TRUE(w.cdsPedidosGrid[n]->isEmpty());
+        EXPECT_TRUE(w.slot(n).memCabecalho()->toPlainText().isEmpty());
+        EXPECT_FALSE(w.slot(n).timCol()->isActive());
+        EXPECT_TRUE(w.slot(n).cdsPedidosGrid()->isEmpty());
     }
-    EXPECT_EQ(w.lblCol[1]->caption(), caption);
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), timer);
+    EXPECT_EQ(w.slot(1).lblCol()->caption(), caption);
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), timer);
 }
 
 // --- slot clocks ---------------------------------------------------------------------------------
@@ -620,15 +621,15 @@ TEST_P(SlotClock, AdvancesFromTheOrderTimeMinuteByMinute)
     f.addTabLine(lineAgo(f, 3, "SUCO", "2"));
     f.start();
     auto &w = f.window();
-    ASSERT_TRUE(w.timCol[1]->isActive());
-    ASSERT_EQ(w.lblTimerCol[1]->caption(), "01h:15min");
+    ASSERT_TRUE(w.slot(1).timCol()->isActive());
+    ASSERT_EQ(w.slot(1).lblTimerCol()->caption(), "01h:15min");
     w.cdsMenu_Final->setRecNo(2);
 
     f.setNow(f.now().addSecs(c.seconds));
-    BoardFixture::tick(w.timCol[1]);
+    BoardFixture::tick(w.slot(1).timCol());
 
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), c.label);
-    EXPECT_EQ(w.lblTimerCol[2]->caption(), "00h:03min") << "each clock moves its own label";
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), c.label);
+    EXPECT_EQ(w.slot(2).lblTimerCol()->caption(), "00h:03min") << "each clock moves its own label";
     EXPECT_EQ(w.cdsMenu_Final->recNo(), 2) << "the tick leaves the board table where it was";
 }
 
@@ -649,9 +650,9 @@ TEST(SlotClockOnHold, DoesNotRunAndKeepsTheStoredTime)
 
     f.refresh();
 
-    EXPECT_EQ(w.lblCol[1]->caption(), "Em Espera");
-    EXPECT_FALSE(w.timCol[1]->isActive());
-    EXPECT_EQ(w.lblTimerCol[1]->caption(), "00h:20min");
+    EXPECT_EQ(w.slot(1).lblCol()->caption(), "Em Espera");
+    EXPECT_FALSE(w.slot(1).timCol()->isActive());
+    EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:20min");
 }
 
 TEST(RefreshStart, BoardStaysOpenForARegisterWithASector)

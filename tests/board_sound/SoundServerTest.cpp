@@ -4,6 +4,7 @@
 // board.
 
 #include "common/board/BoardFixture.h"
+#include "board/SlotWidget.h"
 
 #include "board/AlertPlayer.h"
 
@@ -197,7 +198,7 @@ TEST_F(SoundServer, NewAndLateOrdersAreHeardOnTheOutputOneAfterTheOther)
     f.setNow(f.now().addSecs(6 * 60));
     f.addTabLine(order(f, 0, 3));
     f.refresh();
-    ASSERT_EQ(w.lblCol[1]->caption(), QStringLiteral("Atrasado"));
+    ASSERT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Atrasado"));
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.somAlerta); }));
     ASSERT_EQ(w.somAlerta->attempts().size(), 3);
     EXPECT_EQ(w.somAlerta->attempts()[1].sound, Sound::Late);
@@ -252,7 +253,7 @@ TEST_F(SoundServer, ThatStopsAnsweringDoesNotHoldTheBoard)
     server->resume();
 
     EXPECT_FALSE(watchdogResumed) << "the board's thread waited on the stopped server";
-    ASSERT_TRUE(w.scbCol[3]->isVisible()) << "the board went on";
+    ASSERT_TRUE(w.slot(3).scbCol()->isVisible()) << "the board went on";
     ASSERT_EQ(whileStopped.size(), 2);
     for (const auto &attempt : whileStopped)
         EXPECT_EQ(attempt.outcome, Outcome::Pending) << "the refresh did not wait on the sound";
@@ -278,12 +279,12 @@ TEST_F(SoundServer, ThatDiesLeavesTheBoardAsItWas)
     ASSERT_EQ(w.somAlerta->attempts().size(), 1);
     const Outcome outcome = w.somAlerta->attempts()[0].outcome;
     EXPECT_TRUE(outcome == Outcome::Failed || outcome == Outcome::NoDevice) << int(outcome);
-    EXPECT_TRUE(w.scbCol[2]->isVisible());
+    EXPECT_TRUE(w.slot(2).scbCol()->isVisible());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 
     f.addTabLine(order(f, 0, 3));
     f.refresh();
-    EXPECT_TRUE(w.scbCol[3]->isVisible());
+    EXPECT_TRUE(w.slot(3).scbCol()->isVisible());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "BoardEnvironment.h"
 
+#include "board/StatusLook.h"
+#include "board/SlotWidget.h"
 #include "board/TfrmContrPed.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
@@ -145,32 +147,32 @@ TEST_P(SlotLayout, StackedBorderPictureLabelsThenScrollBox)
     const QObjectList &z = form.children(); // creation order is stacking order, bottom first
     const auto at = [&](QObject *o) { return z.indexOf(o); };
     // The selection border lies over the picture's edge, under the rest of the slot.
-    EXPECT_LT(at(form.imgCol[n]), at(form.blsBordaCol[n]));
-    EXPECT_LT(at(form.blsBordaCol[n]), at(form.lblTimerCol[n]));
-    for (QObject *top : {static_cast<QObject *>(form.lblCol[n]), static_cast<QObject *>(form.bbbProdAcimaCol[n]),
-                         static_cast<QObject *>(form.bbbProdAbaixoCol[n])}) {
-        EXPECT_LT(at(form.lblTimerCol[n]), at(top));
-        EXPECT_LT(at(top), at(form.scbCol[n]));
+    EXPECT_LT(at(form.slot(n).imgCol()), at(form.slot(n).blsBordaCol()));
+    EXPECT_LT(at(form.slot(n).blsBordaCol()), at(form.slot(n).lblTimerCol()));
+    for (QObject *top : {static_cast<QObject *>(form.slot(n).lblCol()), static_cast<QObject *>(form.slot(n).bbbProdAcimaCol()),
+                         static_cast<QObject *>(form.slot(n).bbbProdAbaixoCol())}) {
+        EXPECT_LT(at(form.slot(n).lblTimerCol()), at(top));
+        EXPECT_LT(at(top), at(form.slot(n).scbCol()));
         EXPECT_LT(at(top), at(form.blbEspera));
     }
-    EXPECT_LT(at(form.lblCol[n]), at(form.blbFinaliza));
+    EXPECT_LT(at(form.slot(n).lblCol()), at(form.blbFinaliza));
 }
 
 TEST_P(SlotLayout, StartsHiddenDisabledAndStopped)
 {
     TfrmContrPed form;
     const int n = GetParam().n;
-    for (QWidget *w : std::initializer_list<QWidget *>{form.blsBordaCol[n], form.imgCol[n], form.lblTimerCol[n],
-                                                       form.bbbProdAcimaCol[n], form.bbbProdAbaixoCol[n],
-                                                       form.scbCol[n], form.memCabecalho[n], form.dbgPedido[n]})
+    for (QWidget *w : std::initializer_list<QWidget *>{form.slot(n).blsBordaCol(), form.slot(n).imgCol(), form.slot(n).lblTimerCol(),
+                                                       form.slot(n).bbbProdAcimaCol(), form.slot(n).bbbProdAbaixoCol(),
+                                                       form.slot(n).scbCol(), form.slot(n).memCabecalho(), form.slot(n).dbgPedido()})
         EXPECT_TRUE(w->isHidden()) << qPrintable(w->objectName());
-    EXPECT_FALSE(form.scbCol[n]->isEnabled());
-    EXPECT_FALSE(form.timCol[n]->isActive());
-    EXPECT_EQ(form.timCol[n]->interval(), 1000);
-    EXPECT_EQ(form.lblTimerCol[n]->caption(), QStringLiteral("00:00"));
-    EXPECT_EQ(form.lblCol[n]->caption(), QStringLiteral("Em Andamento"));
-    EXPECT_TRUE(form.memCabecalho[n]->isReadOnly());
-    EXPECT_EQ(form.dtsPedidosGrid[n]->dataSet(), form.cdsPedidosGrid[n]);
+    EXPECT_FALSE(form.slot(n).scbCol()->isEnabled());
+    EXPECT_FALSE(form.slot(n).timCol()->isActive());
+    EXPECT_EQ(form.slot(n).timCol()->interval(), 1000);
+    EXPECT_EQ(form.slot(n).lblTimerCol()->caption(), QStringLiteral("00:00"));
+    EXPECT_EQ(form.slot(n).lblCol()->caption(), QStringLiteral("Em Andamento"));
+    EXPECT_TRUE(form.slot(n).memCabecalho()->isReadOnly());
+    EXPECT_EQ(form.slot(n).dtsPedidosGrid()->dataSet(), form.slot(n).cdsPedidosGrid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Board, SlotLayout, ::testing::ValuesIn(kSlots),
@@ -241,8 +243,8 @@ TEST(BoardLayout, StatusPicturesInTheirColours)
 TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.bbbProdAcimaCol[1]->picture().size(), QSize(21, 21));
-    EXPECT_EQ(form.bbbProdAbaixoCol[1]->picture().size(), QSize(21, 21));
+    EXPECT_EQ(form.slot(1).bbbProdAcimaCol()->picture().size(), QSize(21, 21));
+    EXPECT_EQ(form.slot(1).bbbProdAbaixoCol()->picture().size(), QSize(21, 21));
     EXPECT_EQ(form.Image1->picture().size(), QSize(96, 46));
     EXPECT_FALSE(form.sbtSuprimento->glyph().isNull());
     EXPECT_FALSE(form.BlendedBitBtn1->glyph().isNull());
@@ -304,8 +306,8 @@ TEST(BoardSetup, GridFourShowsSevenRowsAsTheOthersDo)
 {
     TfrmContrPed form;
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(form.dbgPedido[n]->VisibleRowCount(), 7) << n;
-        EXPECT_EQ(form.dbgPedido[n]->DefaultRowHeight(), form.dbgPedido[n >= 5 ? 5 : 1]->DefaultRowHeight()) << n;
+        EXPECT_EQ(form.slot(n).dbgPedido()->VisibleRowCount(), 7) << n;
+        EXPECT_EQ(form.slot(n).dbgPedido()->DefaultRowHeight(), form.slot(n >= 5 ? 5 : 1).dbgPedido()->DefaultRowHeight()) << n;
     }
 }
 

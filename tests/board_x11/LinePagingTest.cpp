@@ -5,6 +5,7 @@
 // the X server, where the rows in view are read from the grid and the screen from the server.
 
 #include "board_x11/XServer.h"
+#include "board/SlotWidget.h"
 #include "common/board/BoardFixture.h"
 
 #include "board/TMyDBGrid.h"
@@ -76,8 +77,8 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
     }
     f.start();
     Cli_Ovt05200::TfrmContrPed &w = f.window();
-    auto *grid = w.dbgPedido[1];
-    ASSERT_EQ(w.cdsPedidosGrid[1]->recordCount(), 20) << "each name takes two rows";
+    auto *grid = w.slot(1).dbgPedido();
+    ASSERT_EQ(w.slot(1).cdsPedidosGrid()->recordCount(), 20) << "each name takes two rows";
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return w.isVisible() && grid->isVisible(); }));
     // the keyboard goes where the pointer is when no window manager gives the focus
     const QPoint centre = w.mapToGlobal(w.rect().center());
@@ -88,7 +89,7 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
         return w.stBordaVisivel == QLatin1String("1");
     })) << "keypad 6 did not reach the board";
     ASSERT_EQ(rowsInView(grid), qMakePair(0, 6));
-    const QList<QWidget *> arrows = {w.bbbProdAcimaCol[1], w.bbbProdAbaixoCol[1]};
+    const QList<QWidget *> arrows = {w.slot(1).bbbProdAcimaCol(), w.slot(1).bbbProdAbaixoCol()};
 
     struct Step
     {
@@ -105,8 +106,8 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
         SCOPED_TRACE(step.inView.first);
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::number(step.key)}));
         EXPECT_TRUE(BoardFixture::waitUntil([&] {
-            return rowsInView(grid) == step.inView && w.bbbProdAcimaCol[1]->isVisible() == step.up
-                && w.bbbProdAbaixoCol[1]->isVisible() == step.down;
+            return rowsInView(grid) == step.inView && w.slot(1).bbbProdAcimaCol()->isVisible() == step.up
+                && w.slot(1).bbbProdAbaixoCol()->isVisible() == step.down;
         })) << "in view " << rowsInView(grid).first << " to " << rowsInView(grid).second;
         EXPECT_TRUE(BoardFixture::waitUntil([&] { return staleOnScreen(grid, arrows) == 0; }))
             << staleOnScreen(grid, arrows) << " pixels on the screen are not the rows in view";

@@ -1,5 +1,7 @@
 #include "BoardFixture.h"
 
+#include "board/SlotWidget.h"
+
 #include "common/db/TestDatabase.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -346,25 +348,25 @@ QStringList columnTexts(ClientDataSet *table, const char *field)
 
 QStringList BoardFixture::slotRows(int slot)
 {
-    return columnTexts(window().cdsPedidosGrid.at(slot), "DADOS");
+    return columnTexts(window().slot(slot).cdsPedidosGrid(), "DADOS");
 }
 
 QList<int> BoardFixture::slotIndices(int slot)
 {
     QList<int> indices;
-    for (const QString &value : columnTexts(window().cdsPedidosGrid.at(slot), "INDICE"))
+    for (const QString &value : columnTexts(window().slot(slot).cdsPedidosGrid(), "INDICE"))
         indices << value.toInt();
     return indices;
 }
 
 QStringList BoardFixture::slotStates(int slot)
 {
-    return columnTexts(window().cdsPedidosGrid.at(slot), "IDSTATUS");
+    return columnTexts(window().slot(slot).cdsPedidosGrid(), "IDSTATUS");
 }
 
 QStringList BoardFixture::slotHeader(int slot)
 {
-    return window().memCabecalho.at(slot)->toPlainText().split(QLatin1Char('\n'));
+    return window().slot(slot).memCabecalho()->toPlainText().split(QLatin1Char('\n'));
 }
 
 QString BoardFixture::slotOrder(int slot)
