@@ -436,7 +436,7 @@ OcrRushBench::Result OcrRushBench::run()
             else
                 ++result.totalsWrong;
             QStringList boardRows, dbRows;
-            const Platform::DataPacket &lido = w.pktUltimaLeitura;
+            const Platform::DataPacket &lido = w.ultimaLeitura();
             const int cNome = lido.columnIndex(QStringLiteral("NMPRODUTO")), cNr = lido.columnIndex(QStringLiteral("NRPEDIDOKIV")),
                       cQt = lido.columnIndex(QStringLiteral("QTPRODPEKIV")), cSit = lido.columnIndex(QStringLiteral("IDSITITPEDKIV"));
             for (const QVariantList &row : lido.rows)
@@ -495,9 +495,9 @@ OcrRushBench::Result OcrRushBench::run()
         QMetaObject::invokeMethod(board->tmrPedidos, "timeout", Qt::DirectConnection);
         QElapsedTimer waited;
         waited.start();
-        while (lineSet(board->pktUltimaLeitura) != databaseLines() && waited.elapsed() < 90000)
+        while (lineSet(board->ultimaLeitura()) != databaseLines() && waited.elapsed() < 90000)
             runFor(500);
-        if (lineSet(board->pktUltimaLeitura) != databaseLines()) {
+        if (lineSet(board->ultimaLeitura()) != databaseLines()) {
             ++result.behind;
             note(QStringLiteral("  leitura %1: o quadro não leu em 90 s as linhas do banco").arg(result.checks));
         }

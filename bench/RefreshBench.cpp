@@ -5,6 +5,7 @@
 #include "RefreshLimit.h"
 #include "ScenarioSales.h"
 #include "StatementTrace.h"
+#include "board/AtualizacaoQuadro.h"
 #include "platform/Worker.h"
 
 #include "board/TfrmContrPed.h"
@@ -159,7 +160,7 @@ double RefreshBench::wholeRefresh(double *blocked)
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (tickEnd < 0 && tickStart >= 0 && !m_window->boAtualizando && done)
+        if (tickEnd < 0 && tickStart >= 0 && !m_window->atualizando() && done)
             tickEnd = now;
         if (lastBeat >= 0 && tickStart >= 0 && now > tickStart && (tickEnd < 0 || lastBeat < tickEnd))
             maxGap = std::max(maxGap, now - lastBeat);
@@ -173,7 +174,7 @@ double RefreshBench::wholeRefresh(double *blocked)
         if (!QMetaObject::invokeMethod(m_window->tmrPedidos, "timeout", Qt::DirectConnection))
             throw Platform::Failure(QStringLiteral("o tique do quadro não pôde ser disparado"));
         done = true;
-        if (!m_window->boAtualizando)
+        if (!m_window->atualizando())
             tickEnd = clock.nsecsElapsed();
     });
     beat.start();
@@ -234,7 +235,8 @@ void RefreshBench::waitForFlag(const QString &what, int boards)
     }
 }
 
-// The refresh as BuscaPedido runs it, a step at a time with a clock around each step.
+// The refresh as the board runs it: its job on the worker, which clocks its own steps, then the
+// assembly on the window's thread.
 void RefreshBench::stepRefresh(Result &steps)
 {
     auto &w = *m_window;
@@ -242,45 +244,22 @@ void RefreshBench::stepRefresh(Result &steps)
     QElapsedTimer whole;
     whole.start();
 
-    timer.start();
-    w.LimpaMenu();
-    double assembly = msSince(timer);
+    const Cli_Ovt05200::PedidoDeAtualizacao pedido = w.pedidoDeAtualizacao();
+    const Cli_Ovt05200::BoardRead leitura =
+        w.thrBanco->run([pedido] { return Cli_Ovt05200::atualizaQuadro(pedido); });
+    steps.boardRows = int(leitura.pedidos.rows.size());
+    steps.promRows = int(leitura.promCombinada.rows.size());
+    steps.prodRows = int(leitura.prodCombinado.rows.size());
 
     timer.start();
-    w.LePedidos();
-    double import = msSince(timer);
-
-    timer.start();
-    w.GravaTempoItens();
-    const double status = msSince(timer);
-
-    timer.start();
-    w.LePedidos(true);
-    import += msSince(timer);
-    steps.boardRows = w.cdsMenu->recordCount();
-
-    timer.start();
-    w.GravaTimerPedido();
-    const double labels = msSince(timer);
-
-    timer.start();
-    w.CarregaCombinados();
-    const double lookups = msSince(timer);
-    // the assembly sets its own filters; the count is of every row read
-    w.cdsPromCombinada->setFiltered(false);
-    w.cdsProdCombinado->setFiltered(false);
-    steps.promRows = w.cdsPromCombinada->recordCount();
-    steps.prodRows = w.cdsProdCombinado->recordCount();
-
-    timer.start();
-    w.MontaMenu();
-    assembly += msSince(timer);
+    w.RecebeLeitura(leitura);
+    const double assembly = msSince(timer) + leitura.msPagina;
     const double total = msSince(whole);
 
-    steps.import = import;
-    steps.status = status;
-    steps.labels = labels;
-    steps.lookups = lookups;
+    steps.import = leitura.msLeituras;
+    steps.status = leitura.msStatus;
+    steps.labels = leitura.msTempos;
+    steps.lookups = leitura.msConsultas;
     steps.assembly = assembly;
     steps.stepSum = total;
     checkNoDialogs("atualização passo a passo");

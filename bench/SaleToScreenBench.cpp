@@ -46,7 +46,7 @@ struct Writer
 /// The highest order number the board read at its last refresh.
 QString highestRead(const Cli_Ovt05200::TfrmContrPed &board)
 {
-    return Cli_Ovt05200::VigiaPedidos::resumoDaLeitura(board.pktUltimaLeitura).ultimoPedido;
+    return Cli_Ovt05200::VigiaPedidos::resumoDaLeitura(board.ultimaLeitura()).ultimoPedido;
 }
 
 /// Notes the first paint of the board's window after the board read an order above a number.

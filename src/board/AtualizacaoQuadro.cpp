@@ -73,11 +73,38 @@ QHash<QString, QStringList> comandasSumidas(const DataPacket &anterior, const Da
     return sumidas;
 }
 
+void gravaMarcasDeAtraso(const QString &filial, const DataPacket &fonte, int numeroDaPagina, const QString &stSeguido,
+                         BoardRead &r)
+{
+    // a time or maximum that is no number ends the check, as it ends the assembly, which tells it
+    QList<Srv_Ovt05200::TempoPedido> marcas;
+    try {
+        marcas = marcasDeAtraso(fonte, paginaDaLeitura(fonte, numeroDaPagina, stSeguido));
+    } catch (const Platform::Failure &) {
+    }
+    if (marcas.isEmpty())
+        return;
+    const ServiceResult gravou = Srv_Ovt05200::setUpdStatusVendaConjunto(filial, marcas);
+    if (gravou.isFailure()) {
+        const QString relato = Support::failureReport(QStringLiteral("setUpdStatusVenda"), kUnidade, filial,
+                                                      QStringLiteral("002"), gravou.failureText());
+        // told on the top bar with the refresh's; the board keeps the new statuses
+        qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << relato;
+        if (r.falha.isEmpty())
+            r.falha = relato;
+    }
+}
+
 BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
 {
     BoardRead r;
-    QElapsedTimer duracao;
+    QElapsedTimer duracao, passo;
     duracao.start();
+    const auto mede = [&passo](double &ms) {
+        ms += double(passo.nsecsElapsed()) / 1e6;
+        passo.start();
+    };
+    passo.start();
     const QString &filial = p.stFilial;
     const QDate hoje = p.agora.date();
     QString setor = p.stCdSetor;
@@ -86,6 +113,7 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
                            filial, QString());
         r.stCdSetor = setor;
         r.lido = true;
+        mede(r.msLeituras);
 
         // Every line's write at once, in one transaction that commits once: an order read with
         // several lines is written once, with the values its last line's write would leave.
@@ -104,15 +132,18 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
             if (!escritas.isEmpty())
                 pacote(Srv_Ovt05200::setUpdStatusVendaConjunto(filial, escritas), QStringLiteral("setUpdStatusVenda"),
                        filial, QStringLiteral("002"));
+            mede(r.msStatus);
         }
 
         r.pedidos = pacote(Srv_Ovt05200::getPedidoSegundo(setor, filial, p.stCaixa, hoje), QStringLiteral("getPedido"),
                            filial, QString());
         r.stCdSetor = setor;
+        mede(r.msLeituras);
 
         // the times the board on screen shows, in one statement, from the rows themselves
         if (!p.tempos.rows.isEmpty())
             Srv_Ovt05200::GravaTimerConjunto(p.tempos);
+        mede(r.msTempos);
 
         // the second is not asked for when the first fails
         r.promCombinada = pacote(Srv_Ovt05200::getPromCombinada(filial), QStringLiteral("getPromCombinada"), filial,
@@ -122,11 +153,13 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
         r.prodCombinado = pacote(Srv_Ovt05200::getProdCombinado(stFilial), QStringLiteral("getProdCombinado"), filial,
                                  QString());
         r.prodLido = true;
+        mede(r.msConsultas);
     } catch (const Platform::Failure &failure) {
         r.falha = failure.message();
     } catch (const std::exception &failure) {
         r.falha = QString::fromUtf8(failure.what());
     }
+    r.stCdSetor = setor;
     r.falhaLeitura = r.falha;
     if (!r.lido) {
         r.ms = duracao.elapsed();
@@ -167,18 +200,8 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
             r.falha = stPago;
         r.idPago.insert(c.stNrPedidoKiv, stPago);
     }
-    const QList<Srv_Ovt05200::TempoPedido> marcas = marcasDeAtraso(fonte, pagina);
-    if (!marcas.isEmpty()) {
-        const ServiceResult gravou = Srv_Ovt05200::setUpdStatusVendaConjunto(filial, marcas);
-        if (gravou.isFailure()) {
-            const QString relato = Support::failureReport(QStringLiteral("setUpdStatusVenda"), kUnidade, filial,
-                                                          QStringLiteral("002"), gravou.failureText());
-            // told on the top bar with the refresh's; the board keeps the new statuses
-            qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << relato;
-            if (r.falha.isEmpty())
-                r.falha = relato;
-        }
-    }
+    gravaMarcasDeAtraso(filial, fonte, p.pagina, p.stSeguido, r);
+    mede(r.msPagina);
     r.ms = duracao.elapsed();
     return r;
 }

@@ -41,6 +41,12 @@ struct PedidoDeAtualizacao
 /// the words the top bar shows; a read that came before it is handed on. Never raises.
 BoardRead atualizaQuadro(const PedidoDeAtualizacao &pedido);
 
+/// The lateness marks of a read's page (see marcasDeAtraso) written in one statement; a failed
+/// write is told in leitura.falha (unless it tells another already). A time or maximum that is
+/// no number writes nothing: the assembly tells it.
+void gravaMarcasDeAtraso(const QString &stFilial, const Platform::DataPacket &fonte, int pagina, const QString &stSeguido,
+                         BoardRead &leitura);
+
 /// Of the orders anterior had and lido has not (and that are not in jaRemovidos), the tab lines
 /// ("sale|line") of each; an order with a line that is no tab line is left out.
 QHash<QString, QStringList> comandasSumidas(const Platform::DataPacket &anterior, const Platform::DataPacket &lido,

@@ -12,6 +12,7 @@ class QTimer;
 
 namespace Platform {
 class ClientDataSet;
+struct DataPacket;
 }
 
 namespace Cli_Ovt05200 {
@@ -48,7 +49,7 @@ public:
     /// Before the assembly: the status each order of source (the board query) brought, the
     /// changes to the orders shown before, and the end of any flash, so that the assembly finds
     /// every header in its own colour.
-    void antesDaMontagem(const Platform::ClientDataSet &source);
+    void antesDaMontagem(const Platform::DataPacket &source);
     /// During it: the rows of grid index inIndice of slot's table belong to that line.
     void linhaEscrita(int slot, int inIndice, const QString &stNrPedidoKiv, const QString &stNrItPedidoKiv);
     /// After it: the orders of board (cdsMenu_Final) against those shown before. noticias false

@@ -130,7 +130,7 @@ BoardKeys::BoardKeys(TfrmContrPed &w) : QObject(&w), m_w(w) {}
 bool BoardKeys::deveEsperar(Precisa precisa) const
 {
     // behind a waiting key everything waits: the keys act in the order pressed
-    return aguardando() || (precisa == Precisa::Banco && m_w.boAtualizando);
+    return aguardando() || (precisa == Precisa::Banco && m_w.atualizando());
 }
 
 bool BoardKeys::pressiona(Onde onde, int codigo, bool repeat)
@@ -192,7 +192,7 @@ void BoardKeys::agendaProxima()
 void BoardKeys::proxima()
 {
     // a refresh that began meanwhile takes them again when it is over
-    if (m_fila.isEmpty() || m_w.boAtualizando)
+    if (m_fila.isEmpty() || m_w.atualizando())
         return;
     // A dialog opened by a key before: every key that waited was pressed before the cook could
     // see it, and none may answer it. A notice that closes by itself came up after the key was

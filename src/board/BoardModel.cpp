@@ -4,6 +4,7 @@
 #include "board/GridRows.h"
 #include "board/QuantityText.h"
 #include "board/TimeTexts.h"
+#include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/TextHelpers.h"
 
@@ -231,6 +232,9 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
         m.marcas.append({stNrPedido, stNovo, stTempo});
     };
 
+    // A text that is no number ends the assembly where it stands: the slots finished before it
+    // are shown, and the failure is told.
+    try {
     if (temFonte) {
         fonte.first();
         // On a page past the first the first page's orders are checked for lateness as when
@@ -319,6 +323,7 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
     // The open orders the slots leave out, for the queue label: on a page past the first, the
     // first page's too, so that the oldest wait and a late order there still show.
     m.fila = QueueSummary::ofHidden(fonte, quadro);
+    m.temFila = true;
 
     const auto formataCabecalho = [&] {
         const QString venda = fieldText(quadro, "VENDA");
@@ -527,6 +532,9 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
     if (!quadro.isEmpty()) {
         stIdPago = pago();
         controleComponentes(stIdPosicao);
+    }
+    } catch (const Platform::Failure &failure) {
+        m.falha = failure.message();
     }
     m.quadro = quadro.packet();
     return m;

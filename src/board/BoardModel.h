@@ -66,9 +66,14 @@ struct Montagem
     QList<Srv_Ovt05200::TempoPedido> marcas;
     /// An order off the screen (on the first page, while another is shown) turned late.
     bool atrasouForaDaTela = false;
-    /// The open orders the slots leave out.
+    /// The open orders the slots leave out (temFila false: the assembly failed before it
+    /// counted them).
     QueueSummary fila;
+    bool temFila = false;
     PaginaDaLeitura pagina;
+    /// What ended the assembly before its last slot (a time or maximum that is no number);
+    /// empty when it laid every slot out.
+    QString falha;
 };
 
 /// The board table's fields, in declared order (cdsMenu_Final).

@@ -32,8 +32,11 @@ struct BoardRead
     QString falha;
     /// The failure that ended the refresh's reads, for the log; empty when they all worked.
     QString falhaLeitura;
-    /// How long the job took, in milliseconds.
+    /// How long the job took, in milliseconds, and its steps: both reads, the elapsed-time write,
+    /// the shown times, the lookups, and the checks of the page (removed lines, paid flags,
+    /// lateness marks).
     qint64 ms = 0;
+    double msLeituras = 0, msStatus = 0, msTempos = 0, msConsultas = 0, msPagina = 0;
 };
 
 } // namespace Cli_Ovt05200

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardModel.h"
 #include "board/TClickLabel.h"
 #include "board/TMyDBGrid.h"
 #include "platform/Export.h"
@@ -9,6 +10,7 @@
 #include "support/TMessages.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QModelIndex>
 #include <QPushButton>
@@ -56,6 +58,7 @@ class VigiaPedidos;
 class BatimentoQuadro;
 class SlotWidget;
 struct StatusLook;
+struct PedidoDeAtualizacao;
 
 /// The order board window. One instance per entry call. Every component has its name as
 /// objectName; the eight slots are SlotWidgets, slot(1) to slot(8).
@@ -142,12 +145,9 @@ public:
     /// The top bar's button that opens and closes panTotal.
     Support::TBlendedBitBtn *sbtTotal = nullptr;
 
-    // --- in-memory tables (children of the window)
-    Platform::ClientDataSet *cdsMenu = nullptr;
+    // --- in-memory tables (children of the window); the read itself is the model's
     Platform::ClientDataSet *cdsMenu_Final = nullptr;
     Platform::ClientDataSet *cdsTimerPedido = nullptr;
-    Platform::ClientDataSet *cdsPromCombinada = nullptr;
-    Platform::ClientDataSet *cdsProdCombinado = nullptr;
     Platform::ClientDataSet *cdsRecMenu = nullptr;
     Platform::DataSetModel *dtsRecVenda = nullptr;
     Platform::ClientDataSet *cdsParametrosKiv = nullptr;
@@ -173,16 +173,22 @@ public:
     qint32 inCor2 = 0;
     qint32 inCor3 = 0;
     QStringList stlCabecalho;
-    /// The board query's rows of the last assembly: the bulk finish removes only what it read.
-    Platform::DataPacket pktUltimaLeitura;
 
-    /// True while a refresh runs: no other may start inside it.
-    bool boAtualizando = false;
-    /// The refresh's database work runs here, on a connection of its own, while the window
-    /// goes on painting, running its clocks and answering the keys that need no database.
+    /// The board without widgets: the last read, its paid flags, the page and the selection,
+    /// the time each order's clock shows.
+    const BoardModel &model() const { return m_modelo; }
+    /// The board query's rows of the last read: the bulk finish removes only what it read.
+    const Platform::DataPacket &ultimaLeitura() const { return m_modelo.leitura().pedidos; }
+    /// True while a refresh is on the worker and its read has not reached the window.
+    bool atualizando() const { return m_atualizando; }
+    /// The refreshes posted to the worker and those whose read the window took in.
+    int leiturasPostadas() const { return m_leiturasPostadas; }
+    int leiturasRecebidas() const { return m_leiturasRecebidas; }
+
+    /// The board's one session lives here: the refresh, the change probe, the heartbeat and the
+    /// commands run on it as jobs, while the window goes on painting, running its clocks and
+    /// answering the keys.
     std::unique_ptr<Platform::Worker> thrBanco;
-    /// True while the report of a failure that ended a timer tick's refresh is on screen.
-    bool boFalhaAtualizacaoNaTela = false;
     /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
     /// The run of failed refreshes, logged as a warning when it starts and when it ends.
@@ -198,20 +204,24 @@ public:
     void lblSairClick(QObject *Sender);
 
     // --- refresh, assembly, presentation
-    void BuscaPedido();
+    /// Posts the refresh to the worker, unless one is there already; depois runs once the read
+    /// it brings is on screen.
+    void BuscaPedido(std::function<void()> depois = {});
+    /// What the refresh job needs of the board, taken now.
+    PedidoDeAtualizacao pedidoDeAtualizacao();
+    /// The refresh job's read, on the window's thread: the board is built again from it.
+    void RecebeLeitura(const BoardRead &leitura);
     void LimpaMenu();
-    /// The board query (with the import before it) into cdsMenu; the refresh's second read skips
-    /// an import that could stage nothing new.
-    void LePedidos(bool boSegundaLeitura = false);
-    void GravaTempoItens();
-    void GravaTimerPedido();
-    void CarregaCombinados();
+    /// One row per order of the board on screen with the time its clock shows (cdsTimerPedido),
+    /// for the refresh to store.
+    Platform::DataPacket GravaTimerPedido();
     void tmrPedidosTimer(QObject *Sender);
-    void MontaMenu();
-    void InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice);
+    /// The slots again from the model's last read (MontaMenu of the board model) on the page and
+    /// selection kept; boNoticias false (a page turned): nothing on it is news. Gives what ended
+    /// the assembly early, empty when nothing did.
+    QString MontaMenu(bool boNoticias);
     void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
                               const QString &stPago);
-    void FormataCabecalho();
     /// Tick of slot n's clock (timCol1..8).
     void timColNTimer(int n);
 
@@ -284,22 +294,18 @@ private:
     /// The page of the slots assembled again from the rows the board read last, without the
     /// database: paid flags as last asked, lateness shown and written by the next refresh.
     void MontaPagina();
-    /// True while MontaPagina assembles: the assembly asks and writes nothing.
-    bool m_boSemBanco = false;
-    /// True while an assembly runs: a page is not turned inside it.
-    bool m_boMontando = false;
-    /// The order the next assembly keeps on screen, choosing its page: the one selected.
-    QString m_stPedidoSeguido;
-    /// The paid flag of each tab order as the last assembly that showed it asked.
-    QHash<QString, QString> m_idPago;
-    /// What MontaPagina assembles from; cdsMenu stays the refresh's own.
-    Platform::ClientDataSet *cdsPagina = nullptr;
+    /// Slot n shows its view.
+    void MostraSlot(int n, const SlotView &vista);
+    /// How each slot's grid cuts its rows.
+    SlotLayouts slotLayouts() const;
 
-    /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
-    void AtualizaQuadro();
-    /// After the refresh's reads: which lines and orders were removed since the last, asking the
-    /// database (on the worker) about the orders gone; their rows join cdsMenu, cancelled.
-    void AcrescentaRemovidas();
+    BoardModel m_modelo;
+    /// A refresh is on the worker; what is to follow it.
+    bool m_atualizando = false;
+    QList<std::function<void()>> m_aposLeitura;
+    QElapsedTimer m_duracaoAtualizacao;
+    int m_leiturasPostadas = 0;
+    int m_leiturasRecebidas = 0;
     /// The orders the board holds now, removed ones too.
     QSet<QString> pedidosAbertos() const;
     /// After an assembly: the order that was selected is selected again in its slot, with its

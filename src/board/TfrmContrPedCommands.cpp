@@ -51,18 +51,6 @@ int slotIndex(const QString &stCol)
     return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
 }
 
-/// Elapsed time as the slot's label shows it: hours, minutes and "00". The label's own form is
-/// taken apart at its "h:", so an order waiting 100 hours or more keeps its hours whole, as the
-/// refresh stores them; any other caption by character position.
-QString timerText(const QString &caption)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{2,})h:(\\d{2})min$"));
-    const auto match = form.match(caption);
-    if (match.hasMatch())
-        return match.captured(1) + match.captured(2) + QStringLiteral("00");
-    return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
-}
-
 bool pergunta(const QString &text, int messageType, const QString &schemeId)
 {
     return Support::Mensagem(text, QString(), QStringLiteral("N"), QStringLiteral("S"), messageType, QString(),
@@ -301,13 +289,13 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         // A line that joins the order after this must come back to the board, not be finished
         // or held with it unseen.
-        const QString stNrItPedidoKiv = ultimoItemLido(pktUltimaLeitura, stNrPedidoKiv);
+        const QString stNrItPedidoKiv = ultimoItemLido(ultimaLeitura(), stNrPedidoKiv);
         Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
 
         if (stTecla != QLatin1String("96")) {
             // A refresh may rebuild the board while the question is open: the order, its lines
             // and its time are fixed now, so the answer concerns the order the question named.
-            const QString stLabel = m_slots[n]->lblTimerCol()->caption();
+            const QString stTimerPed = m_modelo.tempoParaGravar(stNrPedidoKiv);
             const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
             const QString stPergunta =
                 msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
@@ -322,7 +310,6 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                 boFeita = true;
             } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
                 tmrPedidos->stop();
-                const QString stTimerPed = timerText(stLabel);
                 ServiceResult resultado;
                 try {
                     resultado = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"),
@@ -348,15 +335,16 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             }
             if (!tmrPedidos->isActive())
                 tmrPedidos->start();
-            BuscaPedido();
             // the next order is Enter, Enter: the one that now stands in the slot, or the one
             // before when the finished order stood last
-            if (boFeita)
-                SelecionaAposFinalizar(n);
+            BuscaPedido([this, boFeita, n] {
+                if (boFeita)
+                    SelecionaAposFinalizar(n);
+            });
             return;
         }
 
-        const QString stTimerPed = timerText(m_slots[n]->lblTimerCol()->caption());
+        const QString stTimerPed = m_modelo.tempoParaGravar(stNrPedidoKiv);
         const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
         QString stNovo;
         if (stStatus == QLatin1String("2"))
@@ -472,7 +460,7 @@ void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
     // What the board read when the cook asked: a refresh while the question is open may read
     // lines that nobody has seen yet, and those must not go with the rest.
-    const Platform::DataPacket lidos = pktUltimaLeitura;
+    const Platform::DataPacket lidos = ultimaLeitura();
     if (!Support::PerguntaPadraoNao(
             msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")).arg(Srv_Ovt05200::pedidosLidos(lidos)), Rev_stIdEsquema))
         return;
@@ -580,10 +568,8 @@ bool TfrmContrPed::DesfazFinalizacao()
     if (!boVoltou)
         avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), d.stNrPedidoKiv),
                    Rev_stIdEsquema);
-    m_stPedidoSeguido = d.stNrPedidoKiv;
-    BuscaPedido();
     // selected again, as it was before Enter
-    SeguePedido(d.stNrPedidoKiv, QString(), false);
+    BuscaPedido([this, nr = d.stNrPedidoKiv] { SeguePedido(nr, QString(), false); });
     return true;
 }
 

@@ -55,11 +55,11 @@ VigiaPedidos::Resumo VigiaPedidos::resumoDaLeitura(const Platform::DataPacket &l
 void VigiaPedidos::sonda()
 {
     // Not beside a refresh, nor while a command holds the refreshes back.
-    if (m_emCurso || m_board.boAtualizando || !m_board.tmrPedidos->isActive())
+    if (m_emCurso || m_board.atualizando() || !m_board.tmrPedidos->isActive())
         return;
     // Nothing read yet to compare with: the refreshes failed since the board opened (no session
     // to be had); one is tried every few seconds, not only at the timer's interval.
-    if (m_board.pktUltimaLeitura.columns.isEmpty()) {
+    if (m_board.ultimaLeitura().columns.isEmpty()) {
         if (!m_board.stFalhaAtualizacao.isEmpty() && ++m_pulos % 5 == 0)
             atualiza();
         return;
@@ -134,7 +134,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
     if (ultimo >= 0 && !achado.rows.isEmpty())
         banco.ultimoPedido = achado.rows.first().at(ultimo).toString();
 
-    Resumo quadro = resumoDaLeitura(m_board.pktUltimaLeitura);
+    Resumo quadro = resumoDaLeitura(m_board.ultimaLeitura());
     // a staged line whose tab line is gone: the refresh's clean-up deletes it and shows it removed
     const bool desatualizado = banco.pendentes > 0 || banco.orfas > 0 || banco.linhas != quadro.linhas
                                || banco.ultimoPedido != quadro.ultimoPedido || banco.espera != quadro.espera
@@ -145,7 +145,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
         return;
     }
     // A refresh began meanwhile, or the refresh timer is paused: the next probe asks again.
-    if (m_board.boAtualizando || !m_board.tmrPedidos->isActive()) {
+    if (m_board.atualizando() || !m_board.tmrPedidos->isActive()) {
         m_forca = true;
         return;
     }

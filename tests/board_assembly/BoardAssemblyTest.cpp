@@ -3,6 +3,7 @@
 
 #include "common/board/BoardFixture.h"
 #include "board/SlotWidget.h"
+#include "board/AtualizacaoQuadro.h"
 #include "board/ConnectionBar.h"
 
 #include "board/ColorRef.h"
@@ -306,17 +307,21 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
     f.exec("CREATE TRIGGER CONTA_ESCRITAS AFTER UPDATE OF DTULTATU ON PEDIDOKIV BEGIN "
            "INSERT INTO ESCRITAS VALUES (NEW.IDSTATUSPEDKIV); END");
 
+    // a read whose lines carry the case's elapsed time, handed to the board as its refresh job
+    // hands it, after the job's lateness write
     QString setor = w.stCdSetor;
-    w.cdsMenu->loadPacket(Support::MensagemMetodo(
+    Platform::DataPacket lidos = Support::MensagemMetodo(
         Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, f.now().date()), true, 0,
-        "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {}));
-    for (w.cdsMenu->first(); !w.cdsMenu->eof(); w.cdsMenu->next()) {
-        w.cdsMenu->edit();
-        w.cdsMenu->fieldByName("QTTEMPOPEDKIV").setAsString(c.elapsed);
-        w.cdsMenu->post();
-    }
-    w.LimpaMenu();
-    w.MontaMenu();
+        "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {});
+    const int tempo = lidos.columnIndex("QTTEMPOPEDKIV");
+    for (QVariantList &row : lidos.rows)
+        row[tempo] = c.elapsed;
+    Cli_Ovt05200::BoardRead leitura;
+    leitura.lido = true;
+    leitura.stCdSetor = setor;
+    leitura.pedidos = lidos;
+    Cli_Ovt05200::gravaMarcasDeAtraso(BoardFixture::Filial, lidos, 1, {}, leitura);
+    w.RecebeLeitura(leitura);
 
     for (w.cdsMenu_Final->first(); !w.cdsMenu_Final->eof(); w.cdsMenu_Final->next())
         EXPECT_EQ(w.cdsMenu_Final->fieldByName("IDSTATUSVENDA").asString(), c.after);
@@ -478,7 +483,7 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     EXPECT_EQ(f.slotHeader(1).value(0), "Nr.Pedido: " + orders[0]);
     EXPECT_FALSE(w.slot(2).scbCol()->isVisible());
     EXPECT_FALSE(w.slot(3).scbCol()->isVisible());
-    EXPECT_FALSE(w.boAtualizando);
+    EXPECT_FALSE(w.atualizando());
 
     // The next refresh, with the elapsed time written again, shows all three again.
     f.exec("DROP TRIGGER KEEP_ELAPSED");
@@ -511,7 +516,7 @@ TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
     f.dialogs().onShow = nullptr;
     f.refresh();
     EXPECT_EQ(f.dialogs().shown.size(), 2);
-    EXPECT_FALSE(w.boFalhaAtualizacaoNaTela);
+    EXPECT_TRUE(w.tmrPedidos->isActive()) << "the refreshes go on once the report is closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,

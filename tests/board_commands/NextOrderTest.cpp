@@ -211,7 +211,7 @@ TEST(KeysDuringARefresh, AreMarkedAtOnceAndAnswerNoQuestionThatCameUpAfterThem)
     bool refreshing = false, markedAtOnce = false, markedBefore = true;
     QRect markAt;
     QTimer::singleShot(200, [&] {
-        refreshing = w.boAtualizando;
+        refreshing = w.atualizando();
         markedBefore = !w.marcaTecla->isHidden();
         t.press(Tecla::Enter);
         markedAtOnce = !w.marcaTecla->isHidden();

@@ -102,7 +102,7 @@ TEST(KeysDuringARefresh, MovesActAtOnceAndCommandsAfterTheRefreshOnTheOrderSelec
     QString afterMoves, heldMeanwhile;
     int dialogsMeanwhile = -1;
     QTimer::singleShot(200, [&] {
-        refreshing = w.boAtualizando;
+        refreshing = w.atualizando();
         t.press(Tecla::Kp6);
         t.press(Tecla::Kp6);
         afterMoves = w.stBordaVisivel;

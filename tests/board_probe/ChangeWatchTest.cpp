@@ -172,7 +172,7 @@ TEST_P(ChangeWatch, ARefreshThatCannotTakeTheChangeInIsNotRepeated)
     ImportCounter imports;
     board.addTabLine({});
     EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.window().vigia->atualizacoes() == 1; }, 10000));
-    EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.window().boAtualizando; }, 10000));
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.window().atualizando(); }, 10000));
     EXPECT_FALSE(board.window().stFalhaAtualizacao.isEmpty());
     const int afterFirst = imports.count();
     EXPECT_GE(afterFirst, 1);

@@ -141,7 +141,7 @@ TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
     bool firedInTheRefresh = false;
     QString clockInTheRefresh;
     QTimer::singleShot(0, &w, [&] {
-        firedInTheRefresh = w.boAtualizando;
+        firedInTheRefresh = w.atualizando();
         f.setNow(f.now().addSecs(120));
         BoardFixture::tick(w.slot(1).timCol());
         clockInTheRefresh = w.slot(1).lblTimerCol()->caption();
@@ -156,7 +156,7 @@ TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
     EXPECT_TRUE(w.stFalhaAtualizacao.isEmpty()) << w.stFalhaAtualizacao.toStdString();
     EXPECT_EQ(f.slotRows(2), QStringList({"1  SUCO"}));
-    EXPECT_FALSE(w.boAtualizando);
+    EXPECT_FALSE(w.atualizando());
 }
 
 
@@ -215,7 +215,8 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
         EXPECT_EQ(storedElapsed(f, nr), "009900") << nr.toStdString() << ": the group is rolled back";
         EXPECT_TRUE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
     }
-    EXPECT_FALSE(Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
+    // the window's thread has no session of its own; one left by another test is not in a group
+    EXPECT_TRUE(!Srv_Ovt05200::rdmControlePedido() || !Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
     EXPECT_FALSE(f.window().thrBanco->run(
         [] { return Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction(); }))
         << "the refresh's own connection was left in the group's transaction";
@@ -232,7 +233,8 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
 struct LabelCase
 {
     const char *name;
-    QString label;
+    int minutesLater; ///< the slot clock ticked so much later than the board was read
+    QString label;    ///< what the clock then shows
     QString stored;
 };
 
@@ -242,6 +244,8 @@ class ShownTime : public ::testing::TestWithParam<LabelCase>
 {
 };
 
+// The time a slot's clock shows is kept as a number, which the next refresh stores (not its
+// caption read back).
 TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
 {
     const LabelCase &c = GetParam();
@@ -252,7 +256,11 @@ TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
     auto &w = f.window();
     const QStringList orders = f.orderNumbers();
     ASSERT_EQ(orders.size(), 2);
-    w.slot(1).lblTimerCol()->setCaption(c.label);
+    const QDateTime read = f.now();
+    f.setNow(read.addSecs(c.minutesLater * 60));
+    BoardFixture::tick(w.slot(1).timCol());
+    ASSERT_EQ(w.slot(1).lblTimerCol()->caption(), c.label);
+    f.setNow(read);
 
     f.refresh();
 
@@ -262,9 +270,8 @@ TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownTime,
-                         ::testing::Values(LabelCase{"TwoHoursFive", "02h:05min", "020500"},
-                                           LabelCase{"HundredHours", "100h:05min", "1000500"},
-                                           LabelCase{"NoElapsedTime", "00:00:00", "000:00"}),
+                         ::testing::Values(LabelCase{"TwoHoursFive", 50, "02h:05min", "020500"},
+                                           LabelCase{"HundredHours", 98 * 60 + 50, "100h:05min", "1000500"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
@@ -286,7 +293,7 @@ TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
     EXPECT_EQ(f.slotOrder(1), nr);
     EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA"}));
     EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:12min");
-    EXPECT_FALSE(w.boAtualizando);
+    EXPECT_FALSE(w.atualizando());
 }
 
 TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
@@ -433,7 +440,7 @@ TEST(Refresh, FailingTicksRetryAtTheirIntervalWithNothingWaitingForAKey)
     EXPECT_FALSE(w.barConexao->isHidden());
     EXPECT_TRUE(w.tmrPedidos->isActive());
     EXPECT_EQ(w.tmrPedidos->interval(), interval) << "the retry keeps the refresh interval";
-    EXPECT_FALSE(w.boAtualizando);
+    EXPECT_FALSE(w.atualizando());
 }
 
 struct HiccupCase
@@ -486,7 +493,7 @@ TEST_P(Hiccup, BoardStaysClocksRunAndKeysWorkUnderTheBarThatGoesWhenARetryWorks)
     EXPECT_TRUE(w.slot(3).scbCol()->isVisible()) << "the refresh that worked shows the new sale";
     EXPECT_EQ(f.slotRows(3), QStringList({"1  CAFE"}));
     EXPECT_EQ(w.stBordaVisivel, "1") << "the selection stays with its order";
-    EXPECT_FALSE(w.boAtualizando);
+    EXPECT_FALSE(w.atualizando());
 }
 
 INSTANTIATE_TEST_SUITE_P(

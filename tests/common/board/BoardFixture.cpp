@@ -4,6 +4,7 @@
 
 #include "common/db/TestDatabase.h"
 #include "data_service/TrdmControlePedido.h"
+#include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/ui/EventGuard.h"
@@ -135,6 +136,9 @@ void BoardFixture::start()
     // modal, as the entry call shows it, without waiting for it to close
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->show();
+    // what the start handed the worker beside its first refresh (the first heartbeat) is done,
+    // and its answer taken
+    m_window->thrBanco->run([] {});
     deliverQueuedCalls();
 }
 
@@ -155,7 +159,17 @@ void BoardFixture::tick(QTimer *timer)
 
 void BoardFixture::refresh()
 {
-    tick(window().tmrPedidos);
+    auto &w = window();
+    const bool emCurso = w.atualizando();
+    const int postadas = w.leiturasPostadas();
+    tick(w.tmrPedidos);
+    // The tick hands the refresh to the worker: it is over once the window took its read in
+    // (or that of the refresh the tick found on the worker).
+    if (emCurso || w.leiturasPostadas() > postadas) {
+        const int esperadas = w.leiturasPostadas();
+        if (!waitUntil([&] { return w.leiturasRecebidas() >= esperadas; }, 120000))
+            ADD_FAILURE() << "the refresh's read did not reach the window";
+    }
     deliverQueuedCalls();
 }
 
