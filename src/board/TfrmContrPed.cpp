@@ -144,8 +144,8 @@ const QStringList kMensagens = {
     QStringLiteral("TOTAL|Total"),
 };
 
-/// How long the board's statements wait for an answer: the notice, the cancel, the cut.
-constexpr Platform::StatementBounds kLimitesNaJanela{3000, 3000, 4500};
+/// How long the board's statements, all on its worker, wait for an answer: the notice, the
+/// cancel, the cut.
 constexpr Platform::StatementBounds kLimitesNoTrabalhador{3000, 10000, 13000};
 
 /// Where the footer's texts start, right of the exit X, and the room between them.
@@ -251,11 +251,9 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     }
 
     msgPadrao.setLines(kMensagens);
-    // The keys that need no database are answered while the refresh waits on it.
-    // A statement that gets no answer is given up on: on the window's thread soon, as the screen
-    // waits for it (until the window loses its statements); on the worker a little later, as the
-    // window goes on meanwhile and the bar says so from the notice.
-    Platform::setThreadStatementBounds(kLimitesNaJanela);
+    // The board's one session is its worker's: the window asks the database nothing and goes on
+    // while a statement waits. One that gets no answer is given up on, the bar saying so from
+    // the notice.
     thrBanco = std::make_unique<Platform::Worker>(
         [] {
             Platform::setThreadStatementBounds(kLimitesNoTrabalhador);
@@ -296,7 +294,6 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
 TfrmContrPed::~TfrmContrPed()
 {
     Platform::setStallObserver({});
-    Platform::setThreadStatementBounds({});
 }
 
 void TfrmContrPed::createComponents()

@@ -316,7 +316,12 @@ private:
     void SelecionaAposFinalizar(int n);
     /// A command the database did not take: one notice naming the order and the cause, which
     /// closes by itself; the failure's text goes to the log. stAcao: "FIN", "STATUS" or "DESFAZ".
-    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha);
+    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha, bool boConectado);
+    /// Runs job on the worker's session, then done with what it gave on the window's thread;
+    /// the keys that need the database wait behind it meanwhile, and the board shows they were
+    /// taken. The window waits for none of it.
+    template <class Job, class Done>
+    void noBanco(Job job, Done done);
 
     /// The eight slots, by number (index 0 unused).
     std::array<SlotWidget *, SlotCount + 1> m_slots{};

@@ -127,6 +127,7 @@ public:
     void hold(int code, int repeats)
     {
         QCoreApplication::processEvents();
+        const bool busyBefore = busy(&w());
         const auto [key, modifiers] = Platform::qtKeyOf(code);
         QTest::keyPress(keyboardTarget(), key, modifiers);
         for (int i = 0; i < repeats; ++i) {
@@ -135,6 +136,7 @@ public:
         }
         QCoreApplication::processEvents();
         QTest::keyRelease(keyboardTarget(), key, modifiers);
+        settle(&w(), busyBefore);
     }
     /// Where the keyboard's input goes: the focused control, else the board.
     QWidget *keyboardTarget()
@@ -154,11 +156,11 @@ public:
     static void doubleClick(QWidget *widget)
     {
         const QPoint at = widget->rect().center();
+        auto *board = qobject_cast<TfrmContrPed *>(widget->window());
+        const bool busyBefore = busy(board);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-        auto *board = qobject_cast<TfrmContrPed *>(widget->window());
-        const bool busyBefore = busy(board);
         QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
         settle(board, busyBefore);

@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 
+#include "board/BoardKeys.h"
 #include "board/SlotWidget.h"
 
 #include "common/db/TestDatabase.h"
@@ -171,6 +172,12 @@ void BoardFixture::refresh()
             ADD_FAILURE() << "the refresh's read did not reach the window";
     }
     deliverQueuedCalls();
+}
+
+bool BoardFixture::settle(int timeoutMs)
+{
+    auto &w = window();
+    return waitUntil([&] { return !w.atualizando() && !w.teclas->aguardando(); }, timeoutMs);
 }
 
 void BoardFixture::deliverQueuedCalls()

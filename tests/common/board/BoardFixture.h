@@ -73,6 +73,9 @@ public:
     /// One tick of the refresh timer; it waits until the refresh job's read is on screen (the
     /// event loop runs meanwhile), and runs what it left for the event loop right after it.
     void refresh();
+    /// Runs the event loop until what the board handed its worker (a refresh, a command) has
+    /// answered and nothing waits behind it; false when it did not within timeoutMs.
+    bool settle(int timeoutMs = 60000);
     /// Runs the calls queued for the event loop, as it runs them once the current event is over.
     static void deliverQueuedCalls();
     /// Runs the event loop until done() holds, for timeoutMs at the most; done() at the end.
