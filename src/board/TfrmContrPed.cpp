@@ -261,7 +261,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
             return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule());
         },
         Platform::Worker::Input::Taken);
-    teclas = new BoardKeys(*this);
+    teclas = new BoardKeys(*this, this);
     createComponents();
     declareTables();
     bindEvents();
@@ -272,7 +272,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     finalizaDireta->setGeometry(262, 705, 500, 34);
     marcaTecla = new MarcaTecla(this);
     removidas = std::make_unique<LinhasRemovidas>();
-    seloCancelado = new SeloCancelado(*this);
+    seloCancelado = new SeloCancelado(*this, m_slots);
     teclas->aoAguardar = [this](bool boAguarda) {
         if (!boAguarda) {
             marcaTecla->esconde();
@@ -281,10 +281,10 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
         const int n = stBordaVisivel.toInt();
         marcaTecla->mostra(n >= 1 && n <= SlotCount ? m_slots[n]->imgCol()->geometry() : QRect());
     };
-    alertas = new BoardAlerts(*this, *somAlerta);
-    for (int n = 1; n <= SlotCount; ++n)
-        m_slots[n]->setMarca([this, n](int inIndice) { return alertas->marcaDaGrade(n, inIndice); });
-    vigia = new VigiaPedidos(*this, *thrBanco);
+    alertas = new BoardAlerts(m_slots, *somAlerta, this);
+    vigia = new VigiaPedidos(*this, *thrBanco, this);
+    // a failed probe puts the red bar up at once, not at the next refresh
+    QObject::connect(vigia, &VigiaPedidos::falhou, barConexao, &ConnectionBar::falhou);
     // told on the watch's thread: the bar hears of it on the window's
     Platform::setStallObserver([bar = barConexao](const QDateTime &since) {
         QMetaObject::invokeMethod(bar, [bar, since] { bar->semResposta(since); }, Qt::QueuedConnection);
@@ -591,13 +591,13 @@ bool TfrmContrPed::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == dbgProd && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        const int code = Platform::toolkitKeyCode(keyEvent);
+        const BoardKeys::Tecla tecla = BoardKeys::tecla(keyEvent);
         bool usada = false;
         Platform::guarded([&] {
-            usada = teclas->pressiona(BoardKeys::Onde::Recuperacao, code, Platform::HeldKeys::isRepeat(keyEvent));
+            usada = teclas->pressiona(BoardKeys::Onde::Recuperacao, tecla, Platform::HeldKeys::isRepeat(keyEvent));
         });
         // The arrows are the grid's own; any other key does nothing here.
-        return usada || !(code >= Platform::ToolkitKey::Left && code <= Platform::ToolkitKey::Down);
+        return usada || !BoardKeys::seta(tecla);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -609,11 +609,11 @@ void TfrmContrPed::keyPressEvent(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus != this && focus->isVisible() && isAncestorOf(focus))
         return;
-    const int code = Platform::toolkitKeyCode(event);
+    const BoardKeys::Tecla tecla = BoardKeys::tecla(event);
     paginas->teclaPressionada();
     // over the board, the all-day counts take the keys
     const BoardKeys::Onde onde = panTotal->isHidden() ? BoardKeys::Onde::Quadro : BoardKeys::Onde::Total;
-    Platform::guarded([&] { teclas->pressiona(onde, code, Platform::HeldKeys::isRepeat(event)); });
+    Platform::guarded([&] { teclas->pressiona(onde, tecla, Platform::HeldKeys::isRepeat(event)); });
 }
 
 void TfrmContrPed::closeEvent(QCloseEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "board/BoardKeys.h"
 #include "board/TClickLabel.h"
+#include "board/VigiaPedidos.h"
 #include "board/TMyDBGrid.h"
 #include "platform/Export.h"
 #include "platform/Log.h"
@@ -59,7 +61,7 @@ struct StatusLook;
 
 /// The order board window. One instance per entry call. Every component has its name as
 /// objectName; the eight slots are SlotWidgets, slot(1) to slot(8).
-class TfrmContrPed : public QDialog
+class TfrmContrPed : public QDialog, private BoardKeys::Comandos, private VigiaPedidos::Quadro
 {
     Q_OBJECT
 public:
@@ -216,9 +218,6 @@ public:
     void timColNTimer(int n);
 
     // --- navigation and commands
-    /// Key is the toolkit key code (13 Enter, 37..40 arrows, 96..105 keypad digits; 0 for a key
-    /// the board does not know).
-    void FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void MoveCursor(const QString &stTecla);
     void SelecionaOpcao();
     void Controle_botao(const QString &stCol);
@@ -233,7 +232,7 @@ public:
     /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
     void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
     /// The order of the selected slot, empty when none is selected.
-    QString pedidoSelecionado();
+    QString pedidoSelecionado() override;
     /// Shows the next eight orders (sentido > 0) or the previous ones, at once, from the rows the
     /// board read last: no database.
     void MudaPagina(int sentido);
@@ -256,7 +255,6 @@ public:
     void bldRolarCimaClick(QObject *Sender);
     void bldRolarBaixoClick(QObject *Sender);
     void bldGravarClick(QObject *Sender);
-    void dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void Label4Click(QObject *Sender);
     /// Gives the keyboard to the board, or to the recovery grid while its panel is open, and
     /// makes the board the active window: after a panel closes, also with no window manager.
@@ -281,6 +279,34 @@ protected:
     void reject() override;
 
 private:
+    // --- what the keys act on
+    bool atualizando() const override { return boAtualizando; }
+    bool recuperacaoAberta() const override;
+    bool totalAberto() const override;
+    void alteraStatus(const QString &stTecla, const QString &stNrPedidoKiv) override;
+    bool desfazFinalizacao() override { return DesfazFinalizacao(); }
+    void sair() override;
+    void abreRecuperacao() override { MontaMenuRecuperacao(); }
+    void moveSelecao(const QString &stTecla) override { MoveCursor(stTecla); }
+    void opcoes() override { SelecionaOpcao(); }
+    void paginaLinhas(int sentido) override { PaginaLinhas(sentido); }
+    void mudaPagina(int sentido) override { MudaPagina(sentido); }
+    void alternaTotal() override { AlternaTotal(); }
+    void paginaTotal(int sentido) override;
+    void finalizaTodos() override;
+    void recupera() override;
+    void fechaRecuperacao() override;
+    void linhaDaRecuperacao(int sentido) override;
+    void colunaDaRecuperacao(int sentido) override;
+
+    // --- what the change watch asks of the board
+    bool aceitaAtualizacao() const override;
+    const Platform::DataPacket &ultimaLeitura() const override { return pktUltimaLeitura; }
+    bool atualizacaoFalhou() const override { return !stFalhaAtualizacao.isEmpty(); }
+    QString filial() const override { return stFilialLogin; }
+    QString setor() const override { return stCdSetor; }
+    void atualizaAgora() override;
+
     /// The page of the slots assembled again from the rows the board read last, without the
     /// database: paid flags as last asked, lateness shown and written by the next refresh.
     void MontaPagina();
