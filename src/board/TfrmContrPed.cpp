@@ -290,7 +290,6 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
         QMetaObject::invokeMethod(bar, [bar, since] { bar->semResposta(since); }, Qt::QueuedConnection);
     });
     batimento = new BatimentoQuadro(*thrBanco, this);
-    FormCreate(this);
 }
 
 TfrmContrPed::~TfrmContrPed()
@@ -650,12 +649,6 @@ const TClickLabel *TfrmContrPed::figuraDoStatus(const StatusLook &look) const
 }
 
 // --- entry and setup
-
-void TfrmContrPed::FormCreate(QObject *)
-{
-    // Grid 4 keeps the rows of the other grids: seven lines of an order at once.
-    Support::Trad(this);
-}
 
 void TfrmContrPed::InicializaForm()
 {

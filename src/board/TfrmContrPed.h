@@ -164,13 +164,17 @@ public:
     QString stFilialLogin;
     QString stLojaAber;
     QString stCaixaAber;
+    /// DSDIRCAD of the parameter file, kept under the board's name for it: nothing reads it.
     QString stDsDirCad;
     QString stNmOperador;
+    /// NMFILIAL of the parameter file, kept under the board's name for it: nothing reads it.
     QString stNmFilial;
+    /// CDOPERADOR of the operator file, kept under the board's name for it: nothing reads it.
     QString stOperadorLogin;
     QString stBordaVisivel;
     QString stDescricao;
     QString stCdSetor;
+    /// INCOR1 to INCOR3 of the parameter file, kept under the board's names: nothing reads them.
     qint32 inCor1 = 0;
     qint32 inCor2 = 0;
     qint32 inCor3 = 0;
@@ -191,7 +195,6 @@ public:
     std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
     // --- entry and setup
-    void FormCreate(QObject *Sender);
     void InicializaForm();
     void timDataHoraTimer(QObject *Sender);
     void PreencheRodape();

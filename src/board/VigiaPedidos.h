@@ -94,8 +94,8 @@ private:
     bool m_forca = false;     ///< the last finding could not be acted on: ask again whatever the database says
     bool m_falhando = false;  ///< the last probe failed (told in the log once)
     QElapsedTimer m_falhaDesde; ///< since the first probe of a run of failures
-    int m_pulos = 0;
-    int m_sondagens = 0;          ///< seconds skipped while the probes fail for long, or nothing was read
+    int m_pulos = 0;              ///< seconds skipped while the probes fail for long, or nothing was read
+    int m_sondagens = 0;          ///< probes so far: every PerguntaACada-th asks the tables
     bool m_temDisparo = false;
     Resumo m_disparo;         ///< the finding the last refresh it started was for
     int m_atualizacoes = 0;
