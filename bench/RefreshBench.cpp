@@ -120,7 +120,7 @@ void RefreshBench::openBoard()
     m_window = new Cli_Ovt05200::TfrmContrPed();
     m_window->InicializaForm();  // reads the host files and runs the first refresh
     // the benchmark gives the ticks itself; the slot clocks keep running as on a real board
-    m_window->tmrPedidos->stop();
+    m_window->refreshTimer()->stop();
     m_window->show();
     QCoreApplication::processEvents();
     if (m_options.paced)
@@ -159,7 +159,7 @@ double RefreshBench::wholeRefresh(double *blocked)
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (tickEnd < 0 && tickStart >= 0 && !m_window->boAtualizando && done)
+        if (tickEnd < 0 && tickStart >= 0 && !m_window->refreshing() && done)
             tickEnd = now;
         if (lastBeat >= 0 && tickStart >= 0 && now > tickStart && (tickEnd < 0 || lastBeat < tickEnd))
             maxGap = std::max(maxGap, now - lastBeat);
@@ -170,10 +170,10 @@ double RefreshBench::wholeRefresh(double *blocked)
     QTimer::singleShot(3, Qt::PreciseTimer, &loop, [&] {
         tickStart = clock.nsecsElapsed();
         // the tick, through the window's own binding of its refresh timer
-        if (!QMetaObject::invokeMethod(m_window->tmrPedidos, "timeout", Qt::DirectConnection))
+        if (!QMetaObject::invokeMethod(m_window->refreshTimer(), "timeout", Qt::DirectConnection))
             throw Platform::Failure(QStringLiteral("o tique do quadro não pôde ser disparado"));
         done = true;
-        if (!m_window->boAtualizando)
+        if (!m_window->refreshing())
             tickEnd = clock.nsecsElapsed();
     });
     beat.start();
@@ -190,12 +190,12 @@ double RefreshBench::wholeRefresh(double *blocked)
 
 bool RefreshBench::refreshFailed()
 {
-    const bool failed = !m_dialogs->shown.isEmpty() || !m_window->stFalhaAtualizacao.isEmpty();
-    if (failed && m_dialogs->shown.size() + int(!m_window->stFalhaAtualizacao.isEmpty()) > 0)
+    const bool failed = !m_dialogs->shown.isEmpty() || !m_window->refreshFailure().isEmpty();
+    if (failed && m_dialogs->shown.size() + int(!m_window->refreshFailure().isEmpty()) > 0)
         progress(QStringLiteral("quadro %1: falha na atualização: %2")
                      .arg(m_options.board)
-                     .arg(m_window->stFalhaAtualizacao.isEmpty() ? m_dialogs->shown.first().text
-                                                                 : m_window->stFalhaAtualizacao));
+                     .arg(m_window->refreshFailure().isEmpty() ? m_dialogs->shown.first().text
+                                                                 : m_window->refreshFailure()));
     m_dialogs->shown.clear();
     return failed;
 }
@@ -257,7 +257,7 @@ void RefreshBench::stepRefresh(Result &steps)
     timer.start();
     w.LePedidos(true);
     import += msSince(timer);
-    steps.boardRows = w.cdsMenu->recordCount();
+    steps.boardRows = w.readTable()->recordCount();
 
     timer.start();
     w.GravaTimerPedido();
@@ -267,10 +267,10 @@ void RefreshBench::stepRefresh(Result &steps)
     w.CarregaCombinados();
     const double lookups = msSince(timer);
     // the assembly sets its own filters; the count is of every row read
-    w.cdsPromCombinada->setFiltered(false);
-    w.cdsProdCombinado->setFiltered(false);
-    steps.promRows = w.cdsPromCombinada->recordCount();
-    steps.prodRows = w.cdsProdCombinado->recordCount();
+    w.promotionComponents()->setFiltered(false);
+    w.saleComponents()->setFiltered(false);
+    steps.promRows = w.promotionComponents()->recordCount();
+    steps.prodRows = w.saleComponents()->recordCount();
 
     timer.start();
     w.MontaMenu();
@@ -296,7 +296,7 @@ void RefreshBench::startFloor()
     rdm->adcControlePedido.close();
     // the refresh's own connection, on the window's worker thread
     const auto conexaoDaAtualizacao = [this](bool abre) {
-        m_window->thrBanco->run([abre] {
+        m_window->worker()->run([abre] {
             Platform::Connection &c = Srv_Ovt05200::ensureDataModule().adcControlePedido;
             abre ? c.open() : c.close();
         });
@@ -433,7 +433,7 @@ RefreshBench::Result RefreshBench::run()
             m_window = new Cli_Ovt05200::TfrmContrPed();
             m_window->InicializaForm();
             openings << msSince(timer);
-            m_window->tmrPedidos->stop();
+            m_window->refreshTimer()->stop();
             m_window->show();
             QCoreApplication::processEvents();
             checkNoDialogs("abertura com pedidos pendentes");

@@ -225,7 +225,7 @@ template <typename Sender, typename Signal>
 void bindBanco(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed::*handler)(QObject *))
 {
     QObject::connect(sender, signal, form, [form, sender, handler] {
-        Platform::guarded([&] { form->teclas->clique([form, sender, handler] { (form->*handler)(sender); }); });
+        Platform::guarded([&] { form->keys()->clique([form, sender, handler] { (form->*handler)(sender); }); });
     });
 }
 
@@ -872,7 +872,7 @@ void ControlePedidos(QString &stRetornoTela_Par)
     frmContrPed = new TfrmContrPed(nullptr);
     frmContrPed->InicializaForm();
     frmContrPed->exec();
-    stRetornoTela_Par = frmContrPed->stRetornoTela_Aux;
+    stRetornoTela_Par = frmContrPed->returnText();
 }
 
 } // namespace Cli_Ovt05200

@@ -12,20 +12,17 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QModelIndex>
 #include <QPushButton>
 #include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QStyle>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
 
 class QFrame;
-class QPainter;
 class QPlainTextEdit;
 class QTableView;
 
@@ -59,8 +56,9 @@ class BatimentoQuadro;
 class SlotWidget;
 struct StatusLook;
 
-/// The order board window. One instance per entry call. Every component has its name as
-/// objectName; the eight slots are SlotWidgets, slot(1) to slot(8).
+/// The order board window. One instance per entry call: it makes the slots and the parts beside
+/// them and wires them. Every component has its name as objectName; the eight slots are
+/// SlotWidgets, slot(1) to slot(8).
 class TfrmContrPed : public QDialog, private BoardKeys::Comandos, private VigiaPedidos::Quadro
 {
     Q_OBJECT
@@ -70,9 +68,97 @@ public:
 
     static constexpr int SlotCount = 8;
 
+    // --- entry and the operations the tests drive directly
+    void InicializaForm();
+    void timDataHoraTimer(QObject *Sender);
+    /// Lays the footer's legend and identification out side by side, each whole.
+    void ajustaRodape();
+    void LimpaMenu();
+    /// The board query (with the import before it) into cdsMenu; the refresh's second read skips
+    /// an import that could stage nothing new.
+    void LePedidos(bool boSegundaLeitura = false);
+    void GravaTempoItens();
+    void GravaTimerPedido();
+    void CarregaCombinados();
+    void MontaMenu();
+    void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
+                              const QString &stPago);
+    /// The same on the order of that number wherever its slot is now: the order selected when the
+    /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
+    void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
+    /// The order of the selected slot, empty when none is selected.
+    QString pedidoSelecionado() override;
+    /// Opens or closes the all-day counts over the board.
+    void AlternaTotal();
+    /// Where the board's top-left corner goes on a screen: centred, and on a screen smaller
+    /// than the window overhanging it evenly (negative edges, halves rounded toward zero).
+    static QPoint boardOrigin(const QRect &screen, const QSize &window);
+
+    // --- what tests and snapshots inspect; the window's other components are found by their
+    // names (objectName), as the toolkit's are
     /// Slot n, 1..8.
     SlotWidget &slot(int n) const { return *m_slots.at(n); }
+    /// The selected slot, "1".."8", empty when none is selected.
+    const QString &selectedSlot() const { return stBordaVisivel; }
+    /// What the last refresh could not do, empty when it did all.
+    const QString &refreshFailure() const { return stFalhaAtualizacao; }
+    /// A refresh runs now.
+    bool refreshing() const { return boAtualizando; }
+    /// The report of a failure that ended a timer tick's refresh is on screen.
+    bool failureOnScreen() const { return boFalhaAtualizacaoNaTela; }
+    /// The board query's rows of the last assembly.
+    const Platform::DataPacket &lastRead() const { return pktUltimaLeitura; }
+    /// The header lines of the order being assembled.
+    const QStringList &headerLines() const { return stlCabecalho; }
+    /// The register's production sector, as the first refresh read it.
+    const QString &sector() const { return stCdSetor; }
+    /// What the entry call returns to the host.
+    const QString &returnText() const { return stRetornoTela_Aux; }
+    /// The window's message table.
+    const Support::TMessages &messages() const { return msgPadrao; }
+    /// What the host files gave: the scheme, the operator's code, the branch's name, the
+    /// registers folder and the three colours.
+    const QString &schemeId() const { return Rev_stIdEsquema; }
+    const QString &operatorLogin() const { return stOperadorLogin; }
+    const QString &branchName() const { return stNmFilial; }
+    const QString &registersFolder() const { return stDsDirCad; }
+    std::array<qint32, 3> colours() const { return {inCor1, inCor2, inCor3}; }
 
+    /// The board query's rows as read (cdsMenu), the slots' rows (cdsMenu_Final), the stored
+    /// times (cdsTimerPedido), the combinations' components (cdsPromCombinada, cdsProdCombinado)
+    /// and the finished orders of the recovery list (cdsRecMenu).
+    Platform::ClientDataSet *readTable() const { return cdsMenu; }
+    Platform::ClientDataSet *boardTable() const { return cdsMenu_Final; }
+    Platform::ClientDataSet *timerTable() const { return cdsTimerPedido; }
+    Platform::ClientDataSet *promotionComponents() const { return cdsPromCombinada; }
+    Platform::ClientDataSet *saleComponents() const { return cdsProdCombinado; }
+    Platform::ClientDataSet *recoveryTable() const { return cdsRecMenu; }
+
+    /// The refresh timer (tmrPedidos) and the top bar's clock (timDataHora).
+    QTimer *refreshTimer() const { return tmrPedidos; }
+    QTimer *clockTimer() const { return timDataHora; }
+    /// The parts beside the window.
+    QueueLabel *queueLabel() const { return lblFila; }
+    ConnectionBar *connectionBar() const { return barConexao; }
+    AllDayPanel *allDayPanel() const { return panTotal; }
+    BoardPages *pages() const { return paginas; }
+    AlertPlayer *alertPlayer() const { return somAlerta; }
+    BoardAlerts *alerts() const { return alertas; }
+    BoardKeys *keys() const { return teclas; }
+    MarcaTecla *keyMark() const { return marcaTecla; }
+    FinalizaDireta *directFinish() const { return finalizaDireta; }
+    SeloCancelado *cancelledSeal() const { return seloCancelado; }
+    VigiaPedidos *changeWatch() const { return vigia; }
+    BatimentoQuadro *heartbeat() const { return batimento; }
+    Platform::Worker *worker() const { return thrBanco.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
     // --- fixed elements
     Support::TBlendedShape *blsRodape = nullptr;
     Support::TBlendedShape *blsFundoRodape = nullptr;
@@ -195,27 +281,13 @@ public:
     std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
     // --- entry and setup
-    void InicializaForm();
-    void timDataHoraTimer(QObject *Sender);
     void PreencheRodape();
-    /// Lays the footer's legend and identification out side by side, each whole.
-    void ajustaRodape();
     void lblSairClick(QObject *Sender);
 
     // --- refresh, assembly, presentation
     void BuscaPedido();
-    void LimpaMenu();
-    /// The board query (with the import before it) into cdsMenu; the refresh's second read skips
-    /// an import that could stage nothing new.
-    void LePedidos(bool boSegundaLeitura = false);
-    void GravaTempoItens();
-    void GravaTimerPedido();
-    void CarregaCombinados();
     void tmrPedidosTimer(QObject *Sender);
-    void MontaMenu();
     void InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice);
-    void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
-                              const QString &stPago);
     void FormataCabecalho();
     /// Tick of slot n's clock (timCol1..8).
     void timColNTimer(int n);
@@ -231,18 +303,11 @@ public:
     void blbEsperaClick(QObject *Sender);
     void blbFinalizaClick(QObject *Sender);
     void AlteraStatusPedido(const QString &stTecla);
-    /// The same on the order of that number wherever its slot is now: the order selected when the
-    /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
-    void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
-    /// The order of the selected slot, empty when none is selected.
-    QString pedidoSelecionado() override;
     /// Shows the next eight orders (sentido > 0) or the previous ones, at once, from the rows the
     /// board read last: no database.
     void MudaPagina(int sentido);
     /// Back to the first page, as after a minute without a key.
     void PrimeiraPagina();
-    /// Opens or closes the all-day counts over the board.
-    void AlternaTotal();
     /// Pages the selected slot's lines down (sentido > 0) or up by the rows it shows, as its
     /// arrows do, when there are lines that way.
     void PaginaLinhas(int sentido);
@@ -271,17 +336,8 @@ public:
     void BlendedBitBtn1Click(QObject *Sender);
     void BlendedBitBtn1DblClick(QObject *Sender);
 
-    /// Where the board's top-left corner goes on a screen: centred, and on a screen smaller
-    /// than the window overhanging it evenly (negative edges, halves rounded toward zero).
-    static QPoint boardOrigin(const QRect &screen, const QSize &window);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
-private:
     // --- what the keys act on
     bool atualizando() const override { return boAtualizando; }
     bool recuperacaoAberta() const override;

@@ -110,7 +110,7 @@ bool linhaCancelada(ClientDataSet *table)
 /// What is still to make across the open orders the board read last.
 AllDayCounts contagemDoDia(const TfrmContrPed &w)
 {
-    return AllDayCounts::of(w.pktUltimaLeitura, w.cdsPromCombinada->packet(), w.cdsProdCombinado->packet());
+    return AllDayCounts::of(w.lastRead(), w.promotionComponents()->packet(), w.saleComponents()->packet());
 }
 
 /// Clears a flag when the scope ends, however it ends.

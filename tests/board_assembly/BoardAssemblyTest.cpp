@@ -2,6 +2,7 @@
 // and how each slot looks.
 
 #include "common/board/BoardFixture.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 #include "board/ConnectionBar.h"
 
@@ -47,10 +48,10 @@ TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
     f.start();
     auto &w = f.window();
 
-    EXPECT_EQ(w.stCdSetor, "01");
+    EXPECT_EQ(w.sector(), "01");
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
-    EXPECT_TRUE(w.stlCabecalho.isEmpty());
+    EXPECT_TRUE(w.boardTable()->isEmpty());
+    EXPECT_TRUE(w.headerLines().isEmpty());
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(w.slot(n).cdsPedidosGrid()->isEmpty());
@@ -63,7 +64,7 @@ TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
 
     // A refresh after an empty board has no shown time to store.
     f.refresh();
-    EXPECT_TRUE(w.cdsTimerPedido->isEmpty());
+    EXPECT_TRUE(w.timerTable()->isEmpty());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -83,7 +84,7 @@ TEST(BoardAssembly, EightLowestOrdersTakeTheSlotsAndTheNinthMovesInWhenOneIsFini
         EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + orders[n - 1]);
         EXPECT_TRUE(w.slot(n).scbCol()->isVisible());
     }
-    EXPECT_FALSE(w.cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), orders[8]));
+    EXPECT_FALSE(w.boardTable()->locate(QStringLiteral("NRPEDIDOKIV"), orders[8]));
 
     f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = :N", {{"N", orders[2]}});
     f.refresh();
@@ -306,20 +307,20 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
     f.exec("CREATE TRIGGER CONTA_ESCRITAS AFTER UPDATE OF DTULTATU ON PEDIDOKIV BEGIN "
            "INSERT INTO ESCRITAS VALUES (NEW.IDSTATUSPEDKIV); END");
 
-    QString setor = w.stCdSetor;
-    w.cdsMenu->loadPacket(Support::MensagemMetodo(
+    QString setor = w.sector();
+    w.readTable()->loadPacket(Support::MensagemMetodo(
         Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, f.now().date()), true, 0,
         "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {}));
-    for (w.cdsMenu->first(); !w.cdsMenu->eof(); w.cdsMenu->next()) {
-        w.cdsMenu->edit();
-        w.cdsMenu->fieldByName("QTTEMPOPEDKIV").setAsString(c.elapsed);
-        w.cdsMenu->post();
+    for (w.readTable()->first(); !w.readTable()->eof(); w.readTable()->next()) {
+        w.readTable()->edit();
+        w.readTable()->fieldByName("QTTEMPOPEDKIV").setAsString(c.elapsed);
+        w.readTable()->post();
     }
     w.LimpaMenu();
     w.MontaMenu();
 
-    for (w.cdsMenu_Final->first(); !w.cdsMenu_Final->eof(); w.cdsMenu_Final->next())
-        EXPECT_EQ(w.cdsMenu_Final->fieldByName("IDSTATUSVENDA").asString(), c.after);
+    for (w.boardTable()->first(); !w.boardTable()->eof(); w.boardTable()->next())
+        EXPECT_EQ(w.boardTable()->fieldByName("IDSTATUSVENDA").asString(), c.after);
     EXPECT_EQ(pedidoStatus(f, nr), c.after);
     EXPECT_EQ(f.pedido(nr).value("QTTEMPOPEDKIV").toString(), c.written ? c.elapsed : QStringLiteral("antes"));
     // The check runs on each of the order's two lines; the order's new status is written once,
@@ -478,7 +479,7 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     EXPECT_EQ(f.slotHeader(1).value(0), "Nr.Pedido: " + orders[0]);
     EXPECT_FALSE(w.slot(2).scbCol()->isVisible());
     EXPECT_FALSE(w.slot(3).scbCol()->isVisible());
-    EXPECT_FALSE(w.boAtualizando);
+    EXPECT_FALSE(w.refreshing());
 
     // The next refresh, with the elapsed time written again, shows all three again.
     f.exec("DROP TRIGGER KEEP_ELAPSED");
@@ -511,7 +512,7 @@ TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
     f.dialogs().onShow = nullptr;
     f.refresh();
     EXPECT_EQ(f.dialogs().shown.size(), 2);
-    EXPECT_FALSE(w.boFalhaAtualizacaoNaTela);
+    EXPECT_FALSE(w.failureOnScreen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,
@@ -533,8 +534,8 @@ TEST(BoardAssembly, FailedStatusWriteIsReportedAndTheSlotShowsTheNewStatus)
 
     // told on the top bar, not in a dialog
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_FALSE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.stFalhaAtualizacao.contains("setUpdStatusVenda")) << w.stFalhaAtualizacao.toStdString();
+    EXPECT_FALSE(w.connectionBar()->isHidden());
+    EXPECT_TRUE(w.refreshFailure().contains("setUpdStatusVenda")) << w.refreshFailure().toStdString();
     EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
     EXPECT_TRUE(w.slot(2).scbCol()->isVisible()) << "the assembly goes on after the report";
 }
@@ -557,20 +558,20 @@ TEST(BoardAssembly, CounterSaleIsPaidWithoutAskingTheTabs)
 
     int counter = 0, unpaid = 0, paidTab = 0;
     for (int n = 1; n <= 3; ++n) {
-        w.cdsMenu_Final->locate("POSICAO", QString::number(n));
-        const QString venda = w.cdsMenu_Final->fieldByName("VENDA").asString();
-        const QString comanda = w.cdsMenu_Final->fieldByName("DSCOMANDA").asString();
+        w.boardTable()->locate("POSICAO", QString::number(n));
+        const QString venda = w.boardTable()->fieldByName("VENDA").asString();
+        const QString comanda = w.boardTable()->fieldByName("DSCOMANDA").asString();
         int &slot = venda == "VENDA" ? counter : (comanda == "JOAO" ? paidTab : unpaid);
         slot = n;
     }
     ASSERT_TRUE(counter && unpaid && paidTab);
     // Asked about its own tab number and description, the counter sale would come out unpaid.
-    w.cdsMenu_Final->locate("POSICAO", QString::number(counter));
-    ASSERT_EQ(Srv_Ovt05200::getIdPago(BoardFixture::Filial, w.cdsMenu_Final->fieldByName("NRCOMANDA").asString(),
-                                      w.cdsMenu_Final->fieldByName("DSCOMANDA").asString()),
+    w.boardTable()->locate("POSICAO", QString::number(counter));
+    ASSERT_EQ(Srv_Ovt05200::getIdPago(BoardFixture::Filial, w.boardTable()->fieldByName("NRCOMANDA").asString(),
+                                      w.boardTable()->fieldByName("DSCOMANDA").asString()),
               "N");
     EXPECT_EQ(w.slot(counter).lblCol()->caption(), "Em Andamento $");
-    EXPECT_EQ(w.slot(counter).imgCol()->picture().toImage(), w.imgVerde->picture().toImage());
+    EXPECT_EQ(w.slot(counter).imgCol()->picture().toImage(), imgVerde(w)->picture().toImage());
     EXPECT_EQ(f.slotHeader(counter).mid(0, 4),
               QStringList({"Nr.Pedido: " + f.slotOrder(counter), "Caixa-CF: 001-4711", "Senha: A12", ""}));
     EXPECT_EQ(w.slot(unpaid).lblCol()->caption(), "Em Andamento");
@@ -685,7 +686,7 @@ TEST(SlotPresentation, UnknownStatusKeepsTheLookTheSlotHad)
         SCOPED_TRACE(unknown.toStdString());
         w.Controle_Componentes(unknown, "1", "002000", "S");
         EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
-        EXPECT_EQ(w.slot(1).imgCol()->picture().toImage(), w.imgVermelho->picture().toImage());
+        EXPECT_EQ(w.slot(1).imgCol()->picture().toImage(), imgVermelho(w)->picture().toImage());
         EXPECT_EQ(w.slot(1).dbgPedido()->palette().color(QPalette::Disabled, QPalette::Base), colorRef(0x0000FE));
         EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:20min");
         EXPECT_TRUE(w.slot(1).timCol()->isActive());
@@ -735,7 +736,7 @@ TEST(SlotPresentation, MemoHoldsTheHeaderAndTheListIsEmptied)
     f.start();
     auto &w = f.window();
 
-    EXPECT_TRUE(w.stlCabecalho.isEmpty());
+    EXPECT_TRUE(w.headerLines().isEmpty());
     EXPECT_EQ(f.slotHeader(1).mid(0, 3), QStringList({"Nr.Pedido: " + f.slotOrder(1), "Mesa: 12", "Senha: 77"}));
     EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + f.slotOrder(2));
 }

@@ -149,7 +149,7 @@ public:
     /// The order number shown in a slot ("" when the slot holds none).
     QString orderIn(int slot)
     {
-        Platform::ClientDataSet &cds = *w().cdsMenu_Final;
+        Platform::ClientDataSet &cds = *w().boardTable();
         if (!cds.locate(QStringLiteral("POSICAO"), QString::number(slot)))
             return {};
         return cds.fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();

@@ -50,11 +50,11 @@ TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
         board.addTabLine({});
         board.start();
         auto &w = board.window();
-        w.tmrPedidos->setInterval(600000);
-        w.tmrPedidos->start();
+        w.refreshTimer()->setInterval(600000);
+        w.refreshTimer()->start();
         ASSERT_FALSE(board.slotOrder(1).isEmpty());
 
-        const qint64 pid = c.worker ? w.thrBanco->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); })
+        const qint64 pid = c.worker ? w.worker()->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); })
                                     : backendOf(Srv_Ovt05200::ensureDataModule().adcControlePedido);
         ASSERT_GT(pid, 0);
 
@@ -83,12 +83,12 @@ TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
         bool told = false;
         const bool staged = BoardFixture::waitUntil(
             [&] {
-                told = told || w.barConexao->text().startsWith(QStringLiteral("Banco não responde desde"));
+                told = told || w.connectionBar()->text().startsWith(QStringLiteral("Banco não responde desde"));
                 return !board.slotOrder(2).isEmpty();
             },
             60000);
         heartbeat.stop();
-        EXPECT_TRUE(told) << "the bar said: " << w.barConexao->text().toStdString();
+        EXPECT_TRUE(told) << "the bar said: " << w.connectionBar()->text().toStdString();
         EXPECT_TRUE(staged) << "the board did not go on without the stopped process";
         // the window thread waited at most the bound of its statements (4.5 s), never for the
         // stopped process; on the worker's stall it did not wait at all
@@ -96,7 +96,7 @@ TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
         EXPECT_GT(beats, 0);
         // the next refresh that works takes the bar away
         board.refresh();
-        EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.barConexao->isHidden(); }, 20000));
+        EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.connectionBar()->isHidden(); }, 20000));
     }
 }
 

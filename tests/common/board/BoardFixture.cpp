@@ -155,7 +155,7 @@ void BoardFixture::tick(QTimer *timer)
 
 void BoardFixture::refresh()
 {
-    tick(window().tmrPedidos);
+    tick(window().refreshTimer());
     deliverQueuedCalls();
 }
 
@@ -371,7 +371,7 @@ QStringList BoardFixture::slotHeader(int slot)
 
 QString BoardFixture::slotOrder(int slot)
 {
-    ClientDataSet *board = window().cdsMenu_Final;
+    ClientDataSet *board = window().boardTable();
     const int posicao = board->findField(QStringLiteral("POSICAO"));
     const int numero = board->findField(QStringLiteral("NRPEDIDOKIV"));
     for (int row = 0; row < board->recordCount(); ++row)
