@@ -387,7 +387,7 @@ void TfrmContrPed::createFixedElements()
     // beside it (PreencheRodape lays them out).
     blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 710, 989, 27));
     blsRodape->setBrushColor(colorRef(0xD6D6D6));
-    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 713, 981, 21));
+    make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 713, 981, 21));
     const QFont footer = makeFont("Tahoma", 11, true);
     lblLegenda = label(this, QStringLiteral("lblLegenda"), QRect(kRodapeTexto, 713, 0, 21), QString(),
                        makeFont("Arial", 18, true), clNavy);
@@ -417,12 +417,12 @@ void TfrmContrPed::createTimerPanel()
 {
     panTimer = panel(this, QStringLiteral("panTimer"), QRect(649, 1, 215, 40), clBtnFace);
     const QFont bold13 = makeFont("Arial", 13, true);
-    Label1 = autoLabel(panTimer, QStringLiteral("Label1"), QPoint(8, 14), QStringLiteral("Timer"), bold13, clWindowText);
+    autoLabel(panTimer, QStringLiteral("Label1"), QPoint(8, 14), QStringLiteral("Timer"), bold13, clWindowText);
     edtTimer = make<Support::TNumberEdit>(panTimer, QStringLiteral("edtTimer"), QRect(46, 13, 57, 21));
     QFont editFont = makeFont("MS Sans Serif", 11, true);
     edtTimer->setFont(editFont);
-    lblSegundos = autoLabel(panTimer, QStringLiteral("lblSegundos"), QPoint(109, 14), QStringLiteral("segundos"),
-                            bold13, clWindowText);
+    autoLabel(panTimer, QStringLiteral("lblSegundos"), QPoint(109, 14), QStringLiteral("segundos"), bold13,
+              clWindowText);
     btnTimer = make<QPushButton>(panTimer, QStringLiteral("btnTimer"), QRect(173, 11, 39, 25));
     btnTimer->setText(QStringLiteral("OK"));
     btnTimer->setFont(editFont);
@@ -478,18 +478,17 @@ void TfrmContrPed::createRecoveryPanel()
     bldRolarBaixo = roundButton("bldRolarBaixo", QRect(927, 308, 69, 59), TBlendedShape::Shape::Circle);
     bldRolarBaixo->setGlyph(BoardPictures::glyphArrow(34, false));
 
-    BlendedShape1 = make<TBlendedShape>(panProd, QStringLiteral("BlendedShape1"), QRect(3, 664, 915, 24));
+    make<TBlendedShape>(panProd, QStringLiteral("BlendedShape1"), QRect(3, 664, 915, 24));
     const QFont footer = makeFont("Tahoma", 11, true);
     Label4 = autoLabel(panProd, QStringLiteral("Label4"), QPoint(11, 662), QStringLiteral("X"),
                        makeFont("Verdana", 24, true), clRed);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->setToolTip(QStringLiteral("Fechar Sistema"));
     // The panel's key legend reads from the line, as the board's does.
-    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 665, 790, 21),
-                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"),
-                   makeFont("Arial", 18, true), clNavy);
-    Label2 = label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer,
-                   clNavy);
+    label(panProd, QStringLiteral("Label3"), QRect(41, 665, 790, 21),
+          QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"),
+          makeFont("Arial", 18, true), clNavy);
+    label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer, clNavy);
     panProd->hide();
 }
 

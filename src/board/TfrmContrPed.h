@@ -161,7 +161,6 @@ protected:
 private:
     // --- fixed elements
     Support::TBlendedShape *blsRodape = nullptr;
-    Support::TBlendedShape *blsFundoRodape = nullptr;
     TClickLabel *lblRodape = nullptr;
     /// The key legend, apart from the identification in lblRodape so that it reads from the line.
     TClickLabel *lblLegenda = nullptr;
@@ -183,9 +182,7 @@ private:
 
     // timer panel
     QFrame *panTimer = nullptr;
-    TClickLabel *Label1 = nullptr;
     Support::TNumberEdit *edtTimer = nullptr;
-    TClickLabel *lblSegundos = nullptr;
     QPushButton *btnTimer = nullptr;
 
     // recovery panel
@@ -195,10 +192,7 @@ private:
     Support::TBlendedBitBtn *bldRolarCima = nullptr;
     Support::TBlendedBitBtn *bldGravar = nullptr;
     Support::TBlendedBitBtn *bldRolarBaixo = nullptr;
-    Support::TBlendedShape *BlendedShape1 = nullptr;
     TClickLabel *Label4 = nullptr;
-    TClickLabel *Label3 = nullptr;
-    TClickLabel *Label2 = nullptr;
 
     // --- the queue behind the slots and the alerts
     /// On the top bar: how many open orders the slots leave out and the oldest one's wait.
