@@ -330,7 +330,9 @@ SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Pe
 
 SpeedReport::Result SpeedReport::build(const Period &period, const QList<Order> &orders, const QDateTime &now)
 {
-    return build(period, Source{orders}, now);
+    Source source;
+    source.orders = orders;
+    return build(period, source, now);
 }
 
 SpeedReport::Result SpeedReport::build(const Period &period, const Source &source, const QDateTime &now)
