@@ -173,8 +173,9 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         EXPECT_EQ(w.selectedSlot(), QStringLiteral("1")) << "the selection stays with its order";
         // options open before the refresh stay open on the order that kept its slot
         EXPECT_EQ(blbEspera(w)->isHidden(), via == Via::Enter);
-        if (via == Via::Botao)
+        if (via == Via::Botao) {
             EXPECT_EQ(blbEspera(w)->caption(), QStringLiteral("Andamento"));
+        }
         EXPECT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Em Espera"));
         EXPECT_FALSE(w.slot(1).timCol()->isActive());
 
