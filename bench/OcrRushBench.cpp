@@ -251,7 +251,7 @@ QList<Item> orderItems(Platform::Connection &connection, const QString &nr)
 
 QString slotOrder(TfrmContrPed &board, int slot)
 {
-    Platform::ClientDataSet *menu = board.cdsMenu_Final;
+    Platform::ClientDataSet *menu = board.boardTable();
     const int posicao = menu->findField(QStringLiteral("POSICAO"));
     const int numero = menu->findField(QStringLiteral("NRPEDIDOKIV"));
     for (int row = 0; row < menu->recordCount(); ++row)
@@ -380,7 +380,7 @@ OcrRushBench::Result OcrRushBench::run()
         }
         pressKeypad(w, Qt::Key_Asterisk, QStringLiteral("*"));
         runFor(800);
-        QWidget *panel = w.panTotal;
+        QWidget *panel = w.allDayPanel();
         if (!panel->isVisible()) {
             note(QStringLiteral("  leitura %1: o painel do dia não abriu com *").arg(result.checks));
             return;
@@ -392,7 +392,7 @@ OcrRushBench::Result OcrRushBench::run()
             picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
             read += readText(picture, picture.rect().adjusted(8, 8, -8, -8), Qt::white,
                              scratch.filePath(QStringLiteral("painel.png")));
-            const QStringList rows = w.panTotal->linhas();
+            const QStringList rows = w.allDayPanel()->linhas();
             panelRows += rows;
             if (rows.isEmpty() || !rows.constLast().startsWith(QLatin1Char('+')))
                 break;
@@ -436,7 +436,7 @@ OcrRushBench::Result OcrRushBench::run()
             else
                 ++result.totalsWrong;
             QStringList boardRows, dbRows;
-            const Platform::DataPacket &lido = w.ultimaLeitura();
+            const Platform::DataPacket &lido = w.lastRead();
             const int cNome = lido.columnIndex(QStringLiteral("NMPRODUTO")), cNr = lido.columnIndex(QStringLiteral("NRPEDIDOKIV")),
                       cQt = lido.columnIndex(QStringLiteral("QTPRODPEKIV")), cSit = lido.columnIndex(QStringLiteral("IDSITITPEDKIV"));
             for (const QVariantList &row : lido.rows)
@@ -492,12 +492,12 @@ OcrRushBench::Result OcrRushBench::run()
         // the board catches up with the last round: the watcher's probe, then a tick of its own,
         // until what it read is what the database holds
         runFor(2000);
-        QMetaObject::invokeMethod(board->tmrPedidos, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(board->refreshTimer(), "timeout", Qt::DirectConnection);
         QElapsedTimer waited;
         waited.start();
-        while (lineSet(board->ultimaLeitura()) != databaseLines() && waited.elapsed() < 90000)
+        while (lineSet(board->lastRead()) != databaseLines() && waited.elapsed() < 90000)
             runFor(500);
-        if (lineSet(board->ultimaLeitura()) != databaseLines()) {
+        if (lineSet(board->lastRead()) != databaseLines()) {
             ++result.behind;
             note(QStringLiteral("  leitura %1: o quadro não leu em 90 s as linhas do banco").arg(result.checks));
         }
@@ -508,7 +508,7 @@ OcrRushBench::Result OcrRushBench::run()
         for (const QString &line : databaseLines())
             orders.insert(line.section(QLatin1Char('|'), 0, 0));
         const int open = int(orders.size());
-        for (int i = 0; i < 20 && board->paginas->pagina() > 1; ++i) {
+        for (int i = 0; i < 20 && board->pages()->pagina() > 1; ++i) {
             pressKeypad(*board, Qt::Key_7);
             runFor(300);
         }
@@ -523,15 +523,15 @@ OcrRushBench::Result OcrRushBench::run()
             int shown = 0;
             for (int n = 1; n <= 8; ++n)
                 shown += board->slot(n).dbgPedido()->isVisible() && !slotOrder(*board, n).isEmpty() ? 1 : 0;
-            const int expected = qBound(0, open - 8 * (board->paginas->pagina() - 1), 8);
+            const int expected = qBound(0, open - 8 * (board->pages()->pagina() - 1), 8);
             // more may be in use: an order whose lines were all taken off stays a while, cancelled
             if (shown < expected) {
                 ++result.slotsMissing;
                 note(QStringLiteral("  leitura %1, página %2 de %3: %4 quadros em uso com %5 pedidos abertos")
-                         .arg(result.checks).arg(board->paginas->pagina()).arg(board->paginas->paginas()).arg(shown).arg(open));
+                         .arg(result.checks).arg(board->pages()->pagina()).arg(board->pages()->paginas()).arg(shown).arg(open));
                 picture.save(QDir(m_options.outDir).filePath(QStringLiteral("leitura%1-pagina%2.png")
                                                                  .arg(result.checks, 3, 10, QLatin1Char('0'))
-                                                                 .arg(board->paginas->pagina())));
+                                                                 .arg(board->pages()->pagina())));
             }
             for (int n = 1; n <= 8; ++n) {
                 TMyDBGrid *grid = board->slot(n).dbgPedido();
@@ -553,7 +553,7 @@ OcrRushBench::Result OcrRushBench::run()
                 const auto keep = [&](const QString &why) {
                     const QString base = QStringLiteral("leitura%1-pagina%2-quadro%3-pedido%4")
                                              .arg(result.checks, 3, 10, QLatin1Char('0'))
-                                             .arg(board->paginas->pagina()).arg(n).arg(nr);
+                                             .arg(board->pages()->pagina()).arg(n).arg(nr);
                     QStringList expected, shown;
                     for (const Item &item : items)
                         expected << (item.quantity.isEmpty() ? item.name : item.quantity + QLatin1Char(' ') + item.name);
@@ -649,12 +649,12 @@ OcrRushBench::Result OcrRushBench::run()
                     }
                 }
             }
-            if (board->paginas->pagina() >= board->paginas->paginas())
+            if (board->pages()->pagina() >= board->pages()->paginas())
                 break;
-            const int before = board->paginas->pagina();
+            const int before = board->pages()->pagina();
             pressKeypad(*board, Qt::Key_3);
             runFor(500);
-            if (board->paginas->pagina() == before) {
+            if (board->pages()->pagina() == before) {
                 note(QStringLiteral("  leitura %1: a tecla 3 não passou da página %2").arg(result.checks).arg(before));
                 break;
             }

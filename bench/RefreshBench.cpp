@@ -121,7 +121,7 @@ void RefreshBench::openBoard()
     m_window = new Cli_Ovt05200::TfrmContrPed();
     m_window->InicializaForm();  // reads the host files and runs the first refresh
     // the benchmark gives the ticks itself; the slot clocks keep running as on a real board
-    m_window->tmrPedidos->stop();
+    m_window->refreshTimer()->stop();
     m_window->show();
     QCoreApplication::processEvents();
     if (m_options.paced)
@@ -160,7 +160,7 @@ double RefreshBench::wholeRefresh(double *blocked)
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (tickEnd < 0 && tickStart >= 0 && !m_window->atualizando() && done)
+        if (tickEnd < 0 && tickStart >= 0 && !m_window->refreshing() && done)
             tickEnd = now;
         if (lastBeat >= 0 && tickStart >= 0 && now > tickStart && (tickEnd < 0 || lastBeat < tickEnd))
             maxGap = std::max(maxGap, now - lastBeat);
@@ -171,10 +171,10 @@ double RefreshBench::wholeRefresh(double *blocked)
     QTimer::singleShot(3, Qt::PreciseTimer, &loop, [&] {
         tickStart = clock.nsecsElapsed();
         // the tick, through the window's own binding of its refresh timer
-        if (!QMetaObject::invokeMethod(m_window->tmrPedidos, "timeout", Qt::DirectConnection))
+        if (!QMetaObject::invokeMethod(m_window->refreshTimer(), "timeout", Qt::DirectConnection))
             throw Platform::Failure(QStringLiteral("o tique do quadro não pôde ser disparado"));
         done = true;
-        if (!m_window->atualizando())
+        if (!m_window->refreshing())
             tickEnd = clock.nsecsElapsed();
     });
     beat.start();
@@ -191,12 +191,12 @@ double RefreshBench::wholeRefresh(double *blocked)
 
 bool RefreshBench::refreshFailed()
 {
-    const bool failed = !m_dialogs->shown.isEmpty() || !m_window->stFalhaAtualizacao.isEmpty();
-    if (failed && m_dialogs->shown.size() + int(!m_window->stFalhaAtualizacao.isEmpty()) > 0)
+    const bool failed = !m_dialogs->shown.isEmpty() || !m_window->refreshFailure().isEmpty();
+    if (failed && m_dialogs->shown.size() + int(!m_window->refreshFailure().isEmpty()) > 0)
         progress(QStringLiteral("quadro %1: falha na atualização: %2")
                      .arg(m_options.board)
-                     .arg(m_window->stFalhaAtualizacao.isEmpty() ? m_dialogs->shown.first().text
-                                                                 : m_window->stFalhaAtualizacao));
+                     .arg(m_window->refreshFailure().isEmpty() ? m_dialogs->shown.first().text
+                                                                 : m_window->refreshFailure()));
     m_dialogs->shown.clear();
     return failed;
 }
@@ -246,7 +246,7 @@ void RefreshBench::stepRefresh(Result &steps)
 
     const Cli_Ovt05200::PedidoDeAtualizacao pedido = w.pedidoDeAtualizacao();
     const Cli_Ovt05200::BoardRead leitura =
-        w.thrBanco->run([pedido] { return Cli_Ovt05200::atualizaQuadro(pedido); });
+        w.worker()->run([pedido] { return Cli_Ovt05200::atualizaQuadro(pedido); });
     steps.boardRows = int(leitura.pedidos.rows.size());
     steps.promRows = int(leitura.promCombinada.rows.size());
     steps.prodRows = int(leitura.prodCombinado.rows.size());
@@ -275,7 +275,7 @@ void RefreshBench::startFloor()
     rdm->adcControlePedido.close();
     // the refresh's own connection, on the window's worker thread
     const auto conexaoDaAtualizacao = [this](bool abre) {
-        m_window->thrBanco->run([abre] {
+        m_window->worker()->run([abre] {
             Platform::Connection &c = Srv_Ovt05200::ensureDataModule().adcControlePedido;
             abre ? c.open() : c.close();
         });
@@ -412,7 +412,7 @@ RefreshBench::Result RefreshBench::run()
             m_window = new Cli_Ovt05200::TfrmContrPed();
             m_window->InicializaForm();
             openings << msSince(timer);
-            m_window->tmrPedidos->stop();
+            m_window->refreshTimer()->stop();
             m_window->show();
             QCoreApplication::processEvents();
             checkNoDialogs("abertura com pedidos pendentes");

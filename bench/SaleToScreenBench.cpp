@@ -46,7 +46,7 @@ struct Writer
 /// The highest order number the board read at its last refresh.
 QString highestRead(const Cli_Ovt05200::TfrmContrPed &board)
 {
-    return Cli_Ovt05200::VigiaPedidos::resumoDaLeitura(board.ultimaLeitura()).ultimoPedido;
+    return Cli_Ovt05200::VigiaPedidos::resumoDaLeitura(board.lastRead()).ultimoPedido;
 }
 
 /// Notes the first paint of the board's window after the board read an order above a number.
@@ -123,7 +123,7 @@ SaleToScreenBench::Result SaleToScreenBench::run()
     auto board = std::make_unique<Cli_Ovt05200::TfrmContrPed>();
     board->InicializaForm();
     if (!m_options.watcher)
-        board->vigia->timer()->stop();
+        board->changeWatch()->timer()->stop();
     board->show();
     QElapsedTimer clock;
     clock.start();
@@ -132,7 +132,7 @@ SaleToScreenBench::Result SaleToScreenBench::run()
     QList<double> probes, reads;
     qint64 probeNs = 0;
     bool counting = false;
-    QObject::connect(board->vigia, &Cli_Ovt05200::VigiaPedidos::sondou, [&](qint64 ns, bool consultou) {
+    QObject::connect(board->changeWatch(), &Cli_Ovt05200::VigiaPedidos::sondou, [&](qint64 ns, bool consultou) {
         if (!counting)
             return;
         probes << double(ns) / 1e6;
@@ -148,7 +148,7 @@ SaleToScreenBench::Result SaleToScreenBench::run()
     };
     runFor(5000);  // the board settles: its first probes, statements prepared
 
-    const int refreshesBefore = board->vigia->atualizacoes();
+    const int refreshesBefore = board->changeWatch()->atualizacoes();
     const qint64 begin = clock.nsecsElapsed();
     counting = true;
     struct Commit
@@ -185,7 +185,7 @@ SaleToScreenBench::Result SaleToScreenBench::run()
     }
     const double span = double(clock.nsecsElapsed() - begin);
     counting = false;
-    result.refreshes = board->vigia->atualizacoes() - refreshesBefore;
+    result.refreshes = board->changeWatch()->atualizacoes() - refreshesBefore;
     board.reset();
     Support::DialogService::install(nullptr);
 

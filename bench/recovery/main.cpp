@@ -68,11 +68,11 @@ double oneTry(BoardFixture &board, OwnServer &server, const QString &event)
     }
     board.db().connection().close();
     const int n = ++g_sale;
-    const qsizetype before = board.window().ultimaLeitura().rows.size();
+    const qsizetype before = board.window().lastRead().rows.size();
     board.addTabLine(venda(n));
     // the board's read holds every open order, on the slots or behind them
     const bool staged = BoardFixture::waitUntil(
-        [&] { return board.window().ultimaLeitura().rows.size() > before; }, 60000);
+        [&] { return board.window().lastRead().rows.size() > before; }, 60000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::fprintf(stderr, "try %s %d: %.2f s\n", qPrintable(event), n, staged ? seconds : -1.0);
     // steady again before the next try
@@ -128,7 +128,7 @@ void stalls()
         board.addTabLine(venda(++g_sale));
         board.start();
         auto &w = board.window();
-        const qint64 pid = worker ? w.thrBanco->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); })
+        const qint64 pid = worker ? w.worker()->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); })
                                   : backendOf(Srv_Ovt05200::ensureDataModule().adcControlePedido);
         QElapsedTimer beat, total;
         qint64 longest = 0;
@@ -138,7 +138,7 @@ void stalls()
         // runs in every event loop of the window's thread, the refresh's own too
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             longest = qMax(longest, beat.restart());
-            if (barAt < 0 && !w.barConexao->isHidden())
+            if (barAt < 0 && !w.connectionBar()->isHidden())
                 barAt = total.elapsed();
         });
         ::kill(pid_t(pid), SIGSTOP);
@@ -156,11 +156,11 @@ void stalls()
         beat.start();
         total.start();
         heartbeat.start();
-        const qsizetype before = w.ultimaLeitura().rows.size();
+        const qsizetype before = w.lastRead().rows.size();
         board.addTabLine(venda(++g_sale));
         // the refresh of the timer, as in a kitchen
-        BoardFixture::tick(w.tmrPedidos);
-        BoardFixture::waitUntil([&] { return w.ultimaLeitura().rows.size() > before; }, 40000);
+        BoardFixture::tick(w.refreshTimer());
+        BoardFixture::waitUntil([&] { return w.lastRead().rows.size() > before; }, 40000);
         const double staged = total.elapsed() / 1000.0;
         // the first heartbeat after a wait of the window's thread tells how long it was
         BoardFixture::waitUntil([] { return false; }, 300);

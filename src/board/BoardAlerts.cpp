@@ -3,9 +3,7 @@
 #include "board/AlertPlayer.h"
 #include "board/ColorRef.h"
 #include "board/ControlColours.h"
-#include "board/SlotWidget.h"
 #include "board/TMyDBGrid.h"
-#include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
@@ -38,9 +36,11 @@ bool cancelada(const QString &situacao)
 
 } // namespace
 
-BoardAlerts::BoardAlerts(TfrmContrPed &board, AlertPlayer &player) : QObject(&board), m_board(board), m_player(player)
+BoardAlerts::BoardAlerts(const SlotWidgets &slotWidgets, AlertPlayer &player, QObject *parent)
+    : QObject(parent), m_slots(slotWidgets), m_player(player)
 {
-    for (int n = 1; n <= TfrmContrPed::SlotCount; ++n) {
+    for (int n = 1; n <= SlotWidget::Count; ++n) {
+        m_slots[n]->setMarca([this, n](int inIndice) { return marcaDaGrade(n, inIndice); });
         m_flash[n] = new QTimer(this);
         m_flash[n]->setObjectName(QStringLiteral("timPisca%1").arg(n));
         m_flash[n]->setInterval(FlashMs);
@@ -54,7 +54,7 @@ BoardAlerts::BoardAlerts(TfrmContrPed &board, AlertPlayer &player) : QObject(&bo
 
 void BoardAlerts::antesDaMontagem(const Platform::DataPacket &source)
 {
-    for (int n = 1; n <= TfrmContrPed::SlotCount; ++n) {
+    for (int n = 1; n <= SlotWidget::Count; ++n) {
         paraDePiscar(n);
         m_grade[n].clear();
     }
@@ -103,7 +103,7 @@ void BoardAlerts::antesDaMontagem(const Platform::DataPacket &source)
 void BoardAlerts::linhaEscrita(int slot, int inIndice, const QString &stNrPedidoKiv, const QString &stNrItPedidoKiv)
 {
     const auto alteracao = m_marcas.constFind(stNrPedidoKiv);
-    if (alteracao == m_marcas.constEnd() || slot < 1 || slot > TfrmContrPed::SlotCount)
+    if (alteracao == m_marcas.constEnd() || slot < 1 || slot > SlotWidget::Count)
         return;
     const Marca marca = alteracao->linhas.value(stNrItPedidoKiv, Marca::Nenhuma);
     if (marca != Marca::Nenhuma)
@@ -117,6 +117,7 @@ void BoardAlerts::depoisDaMontagem(const Platform::ClientDataSet &board, bool no
     const int status = board.findField(QStringLiteral("IDSTATUSVENDA"));
     QSet<QString> quadro;
     QList<int> novos, alterados;
+    m_slotDoPedido.clear();
     bool atrasou = noticias && m_atrasouFora;
     m_atrasouFora = false;
     for (int row = 0; numero >= 0 && posicao >= 0 && status >= 0 && row < board.recordCount(); ++row) {
@@ -128,6 +129,7 @@ void BoardAlerts::depoisDaMontagem(const Platform::ClientDataSet &board, bool no
             continue;
         quadro.insert(nr);
         const int slot = board.textAt(row, posicao).toInt();
+        m_slotDoPedido.insert(nr, slot);
         if (!m_vistos.contains(nr))
             novos << slot;
         else if (m_marcas.contains(nr))
@@ -169,7 +171,7 @@ void BoardAlerts::aoSelecionar(const QString &stNrPedidoKiv)
 
 BoardAlerts::Marca BoardAlerts::marcaDaGrade(int slot, int inIndice) const
 {
-    if (slot < 1 || slot > TfrmContrPed::SlotCount)
+    if (slot < 1 || slot > SlotWidget::Count)
         return Marca::Nenhuma;
     return m_grade[slot].value(inIndice, Marca::Nenhuma);
 }
@@ -190,10 +192,10 @@ void BoardAlerts::venceMarcas()
 
 void BoardAlerts::desmarca(int slot)
 {
-    if (slot >= 1 && slot <= TfrmContrPed::SlotCount) {
+    if (slot >= 1 && slot <= SlotWidget::Count) {
         m_grade[slot].clear();
         paraDePiscar(slot);
-        m_board.slot(slot).dbgPedido()->viewport()->update();
+        m_slots[slot]->dbgPedido()->viewport()->update();
     }
     if (m_marcas.isEmpty())
         m_timerMarcas->stop();
@@ -201,22 +203,15 @@ void BoardAlerts::desmarca(int slot)
 
 int BoardAlerts::slotDe(const QString &stNrPedidoKiv) const
 {
-    // read without moving the board table's cursor
-    const Platform::ClientDataSet &board = *m_board.cdsMenu_Final;
-    const int numero = board.findField(QStringLiteral("NRPEDIDOKIV"));
-    const int posicao = board.findField(QStringLiteral("POSICAO"));
-    for (int row = 0; numero >= 0 && posicao >= 0 && row < board.recordCount(); ++row)
-        if (board.textAt(row, numero) == stNrPedidoKiv)
-            return board.textAt(row, posicao).toInt();
-    return 0;
+    return m_slotDoPedido.value(stNrPedidoKiv, 0);
 }
 
 void BoardAlerts::pisca(int slot, const QColor &cor, bool semFim)
 {
-    if (slot < 1 || slot > TfrmContrPed::SlotCount)
+    if (slot < 1 || slot > SlotWidget::Count)
         return;
     if (!m_flash[slot]->isActive())
-        m_colour[slot] = m_board.slot(slot).memCabecalho()->palette().color(QPalette::Base);
+        m_colour[slot] = m_slots[slot]->memCabecalho()->palette().color(QPalette::Base);
     m_corPisca[slot] = cor;
     m_semFim[slot] = semFim;
     m_turns[slot] = 0;
@@ -231,7 +226,7 @@ void BoardAlerts::viraCor(int slot)
         paraDePiscar(slot);
         return;
     }
-    setControlColor(m_board.slot(slot).memCabecalho(),
+    setControlColor(m_slots[slot]->memCabecalho(),
                                   m_turns[slot] % 2 == 1 ? m_corPisca[slot] : m_colour[slot]);
 }
 
@@ -240,7 +235,7 @@ void BoardAlerts::paraDePiscar(int slot)
     if (!m_flash[slot]->isActive())
         return;
     m_flash[slot]->stop();
-    setControlColor(m_board.slot(slot).memCabecalho(), m_colour[slot]);
+    setControlColor(m_slots[slot]->memCabecalho(), m_colour[slot]);
 }
 
 } // namespace Cli_Ovt05200

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include "board/MarcaDeLinha.h"
+#include "board/SlotWidget.h"
+
 #include <array>
 
 class QTimer;
@@ -18,7 +21,6 @@ struct DataPacket;
 namespace Cli_Ovt05200 {
 
 class AlertPlayer;
-class TfrmContrPed;
 
 /// What a refresh tells the cook beyond the board itself: an order that came onto the board
 /// flashes its header for a few seconds and plays the new-order sound; an order that the
@@ -39,12 +41,14 @@ public:
     static constexpr int FlashTurns = 10; ///< turns of one flash; it ends on the header's colour
     static constexpr int MarcaMs = 120000; ///< how long a change stays flagged unless selected
     static constexpr quint32 CorAlteracao = 0xFF00FF; ///< magenta: no status and no new order's
-    static constexpr quint32 CorLinhaNova = 0x800080; ///< purple: the type of a line added
+    static constexpr quint32 CorLinhaNova = Cli_Ovt05200::CorLinhaNova; ///< purple: the type of a line added
 
     /// How a line of an order that changed is marked.
-    enum class Marca { Nenhuma, Nova, Cancelada };
+    using Marca = MarcaDeLinha;
 
-    BoardAlerts(TfrmContrPed &board, AlertPlayer &player);
+    /// The alerts of slotWidgets, sounded on player; a child of parent. The slots' grids take their
+    /// change marks from here.
+    BoardAlerts(const SlotWidgets &slotWidgets, AlertPlayer &player, QObject *parent);
 
     /// Before the assembly: the status each order of source (the board query) brought, the
     /// changes to the orders shown before, and the end of any flash, so that the assembly finds
@@ -86,7 +90,7 @@ private:
     /// Slot n (0: none) shows its order's change no more: unmarked, not flashing, drawn again.
     void desmarca(int slot);
 
-    TfrmContrPed &m_board;
+    SlotWidgets m_slots;
     AlertPlayer &m_player;
     bool m_temQuadro = false;             ///< a board has been assembled since the window opened
     /// Open orders shown since the window opened, each with its lines' situations as last read.
@@ -94,6 +98,7 @@ private:
     QHash<QString, QString> m_statusLido; ///< order -> IDSTATUSPEDKIV the board query brought
     QHash<QString, Alteracao> m_marcas;   ///< order -> its flagged change
     QSet<QString> m_alteradosAgora;       ///< orders that changed in this refresh
+    QHash<QString, int> m_slotDoPedido;   ///< order -> its slot, of the last assembly
     bool m_atrasouFora = false;           ///< an order off the screen turned late in this one
     std::array<QHash<int, Marca>, 9> m_grade; ///< slot -> grid index -> mark, of this assembly
     std::array<QTimer *, 9> m_flash{};

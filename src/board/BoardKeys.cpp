@@ -1,17 +1,12 @@
 #include "board/BoardKeys.h"
 
-#include "board/AllDayPanel.h"
-#include "board/TfrmContrPed.h"
-#include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "support/DialogService.h"
-#include "support/TBlendedBitBtn.h"
 #include "support/TfrmMensagem.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QTableView>
 
 namespace Cli_Ovt05200 {
 
@@ -19,113 +14,123 @@ namespace {
 
 using Onde = BoardKeys::Onde;
 using Precisa = BoardKeys::Precisa;
-namespace Key = Platform::ToolkitKey;
+using Tecla = BoardKeys::Tecla;
+using Comandos = BoardKeys::Comandos;
 
 BoardKeys::Acao move(const char *direcao)
 {
-    return [direcao](TfrmContrPed &w, const QString &) { w.MoveCursor(QString::fromLatin1(direcao)); };
+    return [direcao](Comandos &w, const QString &) { w.moveSelecao(QString::fromLatin1(direcao)); };
 }
 
 /// Opens or closes the all-day counts.
 BoardKeys::Acao total()
 {
-    return [](TfrmContrPed &w, const QString &) { w.AlternaTotal(); };
+    return [](Comandos &w, const QString &) { w.alternaTotal(); };
 }
 
 /// Closes them; a key that waited and finds them closed does nothing.
 BoardKeys::Acao fechaTotal()
 {
-    return [](TfrmContrPed &w, const QString &) {
-        if (!w.panTotal->isHidden())
-            w.AlternaTotal();
-    };
-}
-
-/// The recovery grid's own arrow: keypad 4 and 6 move between its columns.
-BoardKeys::Acao setaDaGrade(Qt::Key seta)
-{
-    return [seta](TfrmContrPed &w, const QString &) {
-        QKeyEvent e(QEvent::KeyPress, seta, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.dbgProd, &e);
+    return [](Comandos &w, const QString &) {
+        if (w.totalAberto())
+            w.alternaTotal();
     };
 }
 
 } // namespace
 
-const QList<BoardKeys::Tecla> &BoardKeys::tabela()
+BoardKeys::Tecla BoardKeys::tecla(const QKeyEvent *event)
 {
-    static const QList<Tecla> teclas = {
+    namespace Key = Platform::ToolkitKey;
+    const int codigo = Platform::toolkitKeyCode(event);
+    if (codigo >= Key::Numpad0 && codigo <= Key::Numpad0 + 9)
+        return Tecla(int(Tecla::Kp0) + codigo - Key::Numpad0);
+    switch (codigo) {
+    case Key::Enter: return Tecla::Enter;
+    case Key::Add: return Tecla::Mais;
+    case Key::Subtract: return Tecla::Menos;
+    case Key::Multiply: return Tecla::Vezes;
+    case Key::Divide: return Tecla::Barra;
+    case Key::Decimal: return Tecla::Decimal;
+    case Key::Left: return Tecla::Esquerda;
+    case Key::Up: return Tecla::Acima;
+    case Key::Right: return Tecla::Direita;
+    case Key::Down: return Tecla::Abaixo;
+    default: return Tecla::Nenhuma;
+    }
+}
+
+bool BoardKeys::seta(Tecla tecla)
+{
+    return tecla == Tecla::Esquerda || tecla == Tecla::Acima || tecla == Tecla::Direita || tecla == Tecla::Abaixo;
+}
+
+const QList<BoardKeys::Entrada> &BoardKeys::tabela()
+{
+    static const QList<Entrada> teclas = {
         // --- the board
-        {Onde::Quadro, Key::Enter, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &nr) { w.AlteraStatusPedido(QStringLiteral("13"), nr); }},
+        {Onde::Quadro, Tecla::Enter, Precisa::Banco, false,
+         [](Comandos &w, const QString &nr) { w.alteraStatus(QStringLiteral("13"), nr); }},
         // keypad 0 undoes a finish on one Enter while its banner is up; else it holds
-        {Onde::Quadro, Key::Numpad0, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &nr) {
-             if (!w.DesfazFinalizacao())
-                 w.AlteraStatusPedido(QStringLiteral("96"), nr);
+        {Onde::Quadro, Tecla::Kp0, Precisa::Banco, false,
+         [](Comandos &w, const QString &nr) {
+             if (!w.desfazFinalizacao())
+                 w.alteraStatus(QStringLiteral("96"), nr);
          }},
-        {Onde::Quadro, Key::Numpad0 + 1, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &) { w.lblSairClick(w.lblSair); }},
-        {Onde::Quadro, Key::Numpad0 + 9, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &) { w.MontaMenuRecuperacao(); }},
-        {Onde::Quadro, Key::Numpad0 + 2, Precisa::Nada, true, move("2")},
-        {Onde::Quadro, Key::Down, Precisa::Nada, true, move("2")},
-        {Onde::Quadro, Key::Numpad0 + 4, Precisa::Nada, true, move("4")},
-        {Onde::Quadro, Key::Left, Precisa::Nada, true, move("4")},
-        {Onde::Quadro, Key::Numpad0 + 6, Precisa::Nada, true, move("6")},
-        {Onde::Quadro, Key::Right, Precisa::Nada, true, move("6")},
-        {Onde::Quadro, Key::Numpad0 + 8, Precisa::Nada, true, move("8")},
-        {Onde::Quadro, Key::Up, Precisa::Nada, true, move("8")},
-        {Onde::Quadro, Key::Numpad0 + 5, Precisa::Nada, false,
-         [](TfrmContrPed &w, const QString &) { w.SelecionaOpcao(); }},
-        {Onde::Quadro, Key::Add, Precisa::Nada, true,
-         [](TfrmContrPed &w, const QString &) { w.PaginaLinhas(+1); }},
-        {Onde::Quadro, Key::Subtract, Precisa::Nada, true,
-         [](TfrmContrPed &w, const QString &) { w.PaginaLinhas(-1); }},
-        {Onde::Quadro, Key::Numpad0 + 3, Precisa::Nada, false,
-         [](TfrmContrPed &w, const QString &) { w.MudaPagina(+1); }},
-        {Onde::Quadro, Key::Numpad0 + 7, Precisa::Nada, false,
-         [](TfrmContrPed &w, const QString &) { w.MudaPagina(-1); }},
-        {Onde::Quadro, Key::Multiply, Precisa::Nada, false, total()},
+        {Onde::Quadro, Tecla::Kp1, Precisa::Banco, false, [](Comandos &w, const QString &) { w.sair(); }},
+        {Onde::Quadro, Tecla::Kp9, Precisa::Banco, false, [](Comandos &w, const QString &) { w.abreRecuperacao(); }},
+        {Onde::Quadro, Tecla::Kp2, Precisa::Nada, true, move("2")},
+        {Onde::Quadro, Tecla::Abaixo, Precisa::Nada, true, move("2")},
+        {Onde::Quadro, Tecla::Kp4, Precisa::Nada, true, move("4")},
+        {Onde::Quadro, Tecla::Esquerda, Precisa::Nada, true, move("4")},
+        {Onde::Quadro, Tecla::Kp6, Precisa::Nada, true, move("6")},
+        {Onde::Quadro, Tecla::Direita, Precisa::Nada, true, move("6")},
+        {Onde::Quadro, Tecla::Kp8, Precisa::Nada, true, move("8")},
+        {Onde::Quadro, Tecla::Acima, Precisa::Nada, true, move("8")},
+        {Onde::Quadro, Tecla::Kp5, Precisa::Nada, false, [](Comandos &w, const QString &) { w.opcoes(); }},
+        {Onde::Quadro, Tecla::Mais, Precisa::Nada, true, [](Comandos &w, const QString &) { w.paginaLinhas(+1); }},
+        {Onde::Quadro, Tecla::Menos, Precisa::Nada, true, [](Comandos &w, const QString &) { w.paginaLinhas(-1); }},
+        {Onde::Quadro, Tecla::Kp3, Precisa::Nada, false, [](Comandos &w, const QString &) { w.mudaPagina(+1); }},
+        {Onde::Quadro, Tecla::Kp7, Precisa::Nada, false, [](Comandos &w, const QString &) { w.mudaPagina(-1); }},
+        {Onde::Quadro, Tecla::Vezes, Precisa::Nada, false, total()},
         // the bulk finish: keypad / and then the keypad's decimal key, never one key alone
-        {Onde::Quadro, Key::Divide, Precisa::Nada, false, [](TfrmContrPed &, const QString &) {}},
-        {Onde::Quadro, Key::Decimal, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &) { w.sbtSuprimentoClick(w.sbtSuprimento); }, Key::Divide},
+        {Onde::Quadro, Tecla::Barra, Precisa::Nada, false, [](Comandos &, const QString &) {}},
+        {Onde::Quadro, Tecla::Decimal, Precisa::Banco, false, [](Comandos &w, const QString &) { w.finalizaTodos(); },
+         Tecla::Barra},
 
         // --- the all-day counts over the board: these close them, + and - page them, the
         // others do nothing
-        {Onde::Total, Key::Multiply, Precisa::Nada, false, fechaTotal()},
-        {Onde::Total, Key::Numpad0, Precisa::Nada, false, fechaTotal()},
-        {Onde::Total, Key::Enter, Precisa::Nada, false, fechaTotal()},
-        {Onde::Total, Key::Add, Precisa::Nada, true,
-         [](TfrmContrPed &w, const QString &) { w.panTotal->pagina(+1); }},
-        {Onde::Total, Key::Subtract, Precisa::Nada, true,
-         [](TfrmContrPed &w, const QString &) { w.panTotal->pagina(-1); }},
+        {Onde::Total, Tecla::Vezes, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Tecla::Kp0, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Tecla::Enter, Precisa::Nada, false, fechaTotal()},
+        {Onde::Total, Tecla::Mais, Precisa::Nada, true, [](Comandos &w, const QString &) { w.paginaTotal(+1); }},
+        {Onde::Total, Tecla::Menos, Precisa::Nada, true, [](Comandos &w, const QString &) { w.paginaTotal(-1); }},
 
         // --- the recovery list (the arrows are its grid's own)
-        {Onde::Recuperacao, Key::Enter, Precisa::Banco, false,
-         [](TfrmContrPed &w, const QString &) { w.bldGravarClick(w.dbgProd); }},
-        {Onde::Recuperacao, Key::Numpad0, Precisa::Nada, false,
-         [](TfrmContrPed &w, const QString &) { w.Label4Click(w.dbgProd); }},
-        {Onde::Recuperacao, Key::Numpad0 + 2, Precisa::Nada, true,
-         [](TfrmContrPed &w, const QString &) { w.cdsRecMenu->next(); }},
-        {Onde::Recuperacao, Key::Numpad0 + 8, Precisa::Nada, true,
-         [](TfrmContrPed &w, const QString &) { w.cdsRecMenu->prior(); }},
-        {Onde::Recuperacao, Key::Numpad0 + 6, Precisa::Nada, true, setaDaGrade(Qt::Key_Right)},
-        {Onde::Recuperacao, Key::Numpad0 + 4, Precisa::Nada, true, setaDaGrade(Qt::Key_Left)},
+        {Onde::Recuperacao, Tecla::Enter, Precisa::Banco, false, [](Comandos &w, const QString &) { w.recupera(); }},
+        {Onde::Recuperacao, Tecla::Kp0, Precisa::Nada, false,
+         [](Comandos &w, const QString &) { w.fechaRecuperacao(); }},
+        {Onde::Recuperacao, Tecla::Kp2, Precisa::Nada, true,
+         [](Comandos &w, const QString &) { w.linhaDaRecuperacao(+1); }},
+        {Onde::Recuperacao, Tecla::Kp8, Precisa::Nada, true,
+         [](Comandos &w, const QString &) { w.linhaDaRecuperacao(-1); }},
+        {Onde::Recuperacao, Tecla::Kp6, Precisa::Nada, true,
+         [](Comandos &w, const QString &) { w.colunaDaRecuperacao(+1); }},
+        {Onde::Recuperacao, Tecla::Kp4, Precisa::Nada, true,
+         [](Comandos &w, const QString &) { w.colunaDaRecuperacao(-1); }},
     };
     return teclas;
 }
 
-const BoardKeys::Tecla *BoardKeys::procura(Onde onde, int codigo)
+const BoardKeys::Entrada *BoardKeys::procura(Onde onde, Tecla tecla)
 {
-    for (const Tecla &t : tabela())
-        if (t.onde == onde && t.codigo == codigo)
+    for (const Entrada &t : tabela())
+        if (t.onde == onde && t.tecla == tecla)
             return &t;
     return nullptr;
 }
 
-BoardKeys::BoardKeys(TfrmContrPed &w) : QObject(&w), m_w(w) {}
+BoardKeys::BoardKeys(Comandos &comandos, QObject *parent) : QObject(parent), m_w(comandos) {}
 
 bool BoardKeys::deveEsperar(Precisa precisa) const
 {
@@ -133,17 +138,17 @@ bool BoardKeys::deveEsperar(Precisa precisa) const
     return !m_fila.isEmpty() || (precisa == Precisa::Banco && (m_w.atualizando() || m_comandos > 0));
 }
 
-bool BoardKeys::pressiona(Onde onde, int codigo, bool repeat)
+bool BoardKeys::pressiona(Onde onde, Tecla tecla, bool repeat)
 {
-    const Tecla *t = procura(onde, codigo);
-    const int anterior = m_anterior;
+    const Entrada *t = procura(onde, tecla);
+    const Tecla anterior = m_anterior;
     if (!repeat)
-        m_anterior = codigo;
+        m_anterior = tecla;
     if (!t)
         return false;
     if (repeat && !t->repete)
         return true;
-    if (t->apos && anterior != t->apos)
+    if (t->apos != Tecla::Nenhuma && anterior != t->apos)
         return true;
     if (deveEsperar(t->precisa)) {
         std::optional<QString> stNrPedidoKiv;
@@ -231,7 +236,7 @@ void BoardKeys::proxima()
     Platform::guarded([&] {
         if (p.clique)
             p.clique();
-        else if (p.tecla->onde == Onde::Recuperacao && m_w.panProd->isHidden())
+        else if (p.tecla->onde == Onde::Recuperacao && !m_w.recuperacaoAberta())
             return; // the list it was meant for is closed
         else if (p.stNrPedidoKiv)
             p.tecla->acao(m_w, *p.stNrPedidoKiv);

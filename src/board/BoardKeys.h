@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
-namespace Cli_Ovt05200 {
+class QKeyEvent;
 
-class TfrmContrPed;
+namespace Cli_Ovt05200 {
 
 /// Every key of the board and of the recovery list, in one table: what it does and whether it
 /// needs the database.
@@ -20,7 +20,7 @@ class TfrmContrPed;
 /// opens a dialog, those still waiting are dropped: they were pressed before the cook could read
 /// it, and none may answer it. While keys wait, aoAguardar tells the board to show that they were
 /// taken. A held key's repeats act only for the keys marked so; a key of a sequence acts only
-/// right after its first key. Adding a key is one entry of table().
+/// right after its first key. Adding a key is one entry of tabela().
 class BoardKeys : public QObject
 {
 public:
@@ -28,32 +28,87 @@ public:
     enum class Onde { Quadro, Recuperacao, Total };
     /// What the key needs before it can act.
     enum class Precisa { Nada, Banco };
-    /// The key's command: the window, and the order selected when the key was pressed (empty
-    /// when none was).
-    using Acao = std::function<void(TfrmContrPed &, const QString &stNrPedidoKiv)>;
+    /// The keys of the cook's keypad and the arrows; Nenhuma for any other key.
+    enum class Tecla {
+        Nenhuma,
+        Enter,
+        Kp0, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9,
+        Mais, Menos, Vezes, Barra, Decimal, ///< the keypad's +, -, *, / and decimal key
+        Esquerda, Acima, Direita, Abaixo,
+    };
+    /// The key of a Qt key event: the keypad's digits whatever Num Lock says, its decimal key as
+    /// a point, a comma or Delete.
+    static Tecla tecla(const QKeyEvent *event);
+    /// True for the arrows, which a grid keeps for itself.
+    static bool seta(Tecla tecla);
 
-    struct Tecla
+    /// What the keys act on: the board and the panels over it.
+    class Comandos
+    {
+    public:
+        virtual ~Comandos() = default;
+        /// A refresh runs: the keys that need the database wait for it.
+        virtual bool atualizando() const = 0;
+        /// The order of the selected slot, empty when none is selected.
+        virtual QString pedidoSelecionado() = 0;
+        /// The recovery list is open.
+        virtual bool recuperacaoAberta() const = 0;
+        /// The all-day counts are open over the board.
+        virtual bool totalAberto() const = 0;
+
+        /// Enter (stTecla "13") or keypad 0 ("96") on the order of that number.
+        virtual void alteraStatus(const QString &stTecla, const QString &stNrPedidoKiv) = 0;
+        /// Keypad 0 while a finish on one Enter can be undone; false when there is none.
+        virtual bool desfazFinalizacao() = 0;
+        virtual void sair() = 0;
+        virtual void abreRecuperacao() = 0;
+        /// The selection one slot that way: "2" down, "8" up, "4" left, "6" right.
+        virtual void moveSelecao(const QString &stTecla) = 0;
+        /// The selected slot's options open or close.
+        virtual void opcoes() = 0;
+        virtual void paginaLinhas(int sentido) = 0;
+        virtual void mudaPagina(int sentido) = 0;
+        virtual void alternaTotal() = 0;
+        virtual void paginaTotal(int sentido) = 0;
+        /// Every order of the sector finished, after the question.
+        virtual void finalizaTodos() = 0;
+        /// The recovery list's selected order back on the board, after the question.
+        virtual void recupera() = 0;
+        virtual void fechaRecuperacao() = 0;
+        /// The recovery list's selection one row down (sentido > 0) or up.
+        virtual void linhaDaRecuperacao(int sentido) = 0;
+        /// The recovery list's current column one to the right (sentido > 0) or left.
+        virtual void colunaDaRecuperacao(int sentido) = 0;
+    };
+
+    /// The key's command: what it acts on, and the order selected when the key was pressed
+    /// (empty when none was).
+    using Acao = std::function<void(Comandos &, const QString &stNrPedidoKiv)>;
+
+    struct Entrada
     {
         Onde onde;
-        int codigo;       ///< toolkit key code (platform/ui/ToolkitKeys.h)
+        Tecla tecla;
         Precisa precisa;
         bool repete;      ///< a held key's repeats act too
         Acao acao;
         /// A key that acts only right after this one (a sequence one slip cannot start);
-        /// 0 for a key that acts alone. Pressed after any other key it is used up doing nothing.
-        int apos = 0;
+        /// Nenhuma for a key that acts alone. Pressed after any other key it is used up doing
+        /// nothing.
+        Tecla apos = Tecla::Nenhuma;
     };
 
-    explicit BoardKeys(TfrmContrPed &w);
+    /// The keys of comandos; a child of parent.
+    BoardKeys(Comandos &comandos, QObject *parent);
 
     /// The table of keys.
-    static const QList<Tecla> &tabela();
+    static const QList<Entrada> &tabela();
     /// The entry of a key there, nullptr for a key that does nothing there.
-    static const Tecla *procura(Onde onde, int codigo);
+    static const Entrada *procura(Onde onde, Tecla tecla);
 
     /// A key pressed where onde says; repeat tells a held key's repeat. True when the key is the
     /// table's (it is used up, whether it acted now or waits).
-    bool pressiona(Onde onde, int codigo, bool repeat);
+    bool pressiona(Onde onde, Tecla tecla, bool repeat);
     /// A click that needs the database (a top-bar or option button): at once, or after the
     /// refresh, in order with the keys that wait.
     void clique(std::function<void()> acao);
@@ -72,7 +127,7 @@ public:
 private:
     struct Pendente
     {
-        const Tecla *tecla = nullptr;
+        const Entrada *tecla = nullptr;
         /// The order selected when the key was pressed; a key pressed behind others that wait
         /// takes the selection they leave when it acts.
         std::optional<QString> stNrPedidoKiv;
@@ -86,12 +141,12 @@ private:
     /// Tells aoAguardar when the queue turns empty or not.
     void avisaFila(bool antes);
 
-    TfrmContrPed &m_w;
+    Comandos &m_w;
     QList<Pendente> m_fila;
     bool m_agendada = false;
     int m_comandos = 0;
-    /// The key pressed before this one, where it was pressed (0: none yet).
-    int m_anterior = 0;
+    /// The key pressed before this one, where it was pressed.
+    Tecla m_anterior = Tecla::Nenhuma;
 };
 
 } // namespace Cli_Ovt05200

@@ -1,9 +1,5 @@
 #include "board/SeloCancelado.h"
 
-#include "board/ControlColours.h"
-#include "board/SlotWidget.h"
-#include "board/TMyDBGrid.h"
-#include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
 
@@ -13,12 +9,12 @@
 
 namespace Cli_Ovt05200 {
 
-SeloCancelado::SeloCancelado(TfrmContrPed &board) : QObject(&board), m_board(board)
+SeloCancelado::SeloCancelado(QWidget &board, const SlotWidgets &slotWidgets) : QObject(&board), m_slots(slotWidgets)
 {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(30);
     f.setBold(true);
-    for (int n = 1; n <= TfrmContrPed::SlotCount; ++n) {
+    for (int n = 1; n <= SlotWidget::Count; ++n) {
         auto *selo = new QLabel(QStringLiteral("CANCELADO"), &board);
         selo->setObjectName(QStringLiteral("lblCancelado%1").arg(n));
         selo->setFont(f);
@@ -27,7 +23,7 @@ SeloCancelado::SeloCancelado(TfrmContrPed &board) : QObject(&board), m_board(boa
                                            "border: 3px solid #c00000; border-radius: 6px; }"));
         // the lines stay readable around it, and clicks reach the slot
         selo->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QRect area = board.slot(n).scbCol()->geometry();
+        const QRect area = m_slots[n]->scbCol()->geometry();
         const QSize tamanho(212, 48);
         selo->setGeometry(QRect(area.center() - QPoint(tamanho.width() / 2, tamanho.height() / 2 - 30), tamanho));
         selo->hide();
@@ -57,8 +53,8 @@ void SeloCancelado::depoisDaMontagem(const Platform::ClientDataSet &quadro, cons
         else if (!m_desde.contains(it.key()))
             m_desde.insert(it.key(), agora);
     }
-    for (int n = 1; n <= TfrmContrPed::SlotCount; ++n) {
-        const bool mostra = todasCanceladas.value(pedidoDoSlot.value(n), false) && !m_board.slot(n).dbgPedido()->isHidden();
+    for (int n = 1; n <= SlotWidget::Count; ++n) {
+        const bool mostra = todasCanceladas.value(pedidoDoSlot.value(n), false) && m_slots[n]->ocupado();
         m_selos[n]->setVisible(mostra);
         if (mostra)
             m_selos[n]->raise();

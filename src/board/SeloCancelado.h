@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include "board/SlotWidget.h"
+
 #include <array>
 
 class QLabel;
@@ -12,8 +14,6 @@ class QLabel;
 namespace Platform { class ClientDataSet; }
 
 namespace Cli_Ovt05200 {
-
-class TfrmContrPed;
 
 /// An order whose every line was cancelled or removed at the point of sale is nothing to cook:
 /// its slot says "CANCELADO" over its lines, Enter clears it without a question, and it leaves
@@ -24,7 +24,8 @@ class SeloCancelado : public QObject
 public:
     static constexpr int SaiMs = 120000; ///< how long a cancelled order stays on the board
 
-    explicit SeloCancelado(TfrmContrPed &board);
+    /// The seals of slotWidgets, on board over them.
+    SeloCancelado(QWidget &board, const SlotWidgets &slotWidgets);
 
     /// After an assembly: the seal on the slots whose order has only cancelled lines. abertos:
     /// every order the board holds now, on this page or another; the others are forgotten.
@@ -37,7 +38,7 @@ public:
     QLabel *selo(int slot) const { return m_selos.at(slot); }
 
 private:
-    TfrmContrPed &m_board;
+    SlotWidgets m_slots;
     std::array<QLabel *, 9> m_selos{};
     QHash<QString, QDateTime> m_desde; ///< order -> first shown cancelled
 };

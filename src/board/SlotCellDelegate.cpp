@@ -60,12 +60,12 @@ void SlotCellDelegate::dbgPedidoNDrawColumnCell(QPainter *painter, const QRect &
     QString shown = text;
     const int indice = m_lines.findField(QStringLiteral("INDICE"));
     if (m_marca && indice >= 0 && linha) {
-        const BoardAlerts::Marca marca = m_marca(m_lines.valueAt(Column.row(), indice).toInt());
-        if (marca == BoardAlerts::Marca::Nova) {
-            painter->setPen(colorRef(BoardAlerts::CorLinhaNova));
+        const MarcaDeLinha marca = m_marca(m_lines.valueAt(Column.row(), indice).toInt());
+        if (marca == MarcaDeLinha::Nova) {
+            painter->setPen(colorRef(CorLinhaNova));
             static const QRegularExpression produto(QStringLiteral("^(\\S+)  "));
             shown.replace(produto, QStringLiteral("+\\1 "));
-        } else if (marca == BoardAlerts::Marca::Cancelada) {
+        } else if (marca == MarcaDeLinha::Cancelada) {
             QFont riscada = painter->font();
             riscada.setStrikeOut(true);
             painter->setFont(riscada);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/BoardAlerts.h"
+#include "board/MarcaDeLinha.h"
 #include "board/TMyDBGrid.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ class SlotCellDelegate : public TMyDBGrid::CellDelegate
 {
 public:
     /// The mark of the rows of grid index inIndice of this slot.
-    using Marca = std::function<BoardAlerts::Marca(int inIndice)>;
+    using Marca = std::function<MarcaDeLinha(int inIndice)>;
 
     /// grid is slot n's, showing lines (INDICE, DADOS, IDSTATUS).
     SlotCellDelegate(TMyDBGrid *grid, int n, const Platform::ClientDataSet &lines);

@@ -141,7 +141,8 @@ SlotWidget::SlotWidget(QWidget *board, int n) : QObject(board), m_n(n)
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_grid->setWordWrap(false);
-    // Seven whole lines of an order show at once, so the arrow that pages by seven skips none.
+    // Seven whole lines of an order show at once, so the arrow that pages by seven skips none;
+    // grid 4 keeps the rows of the others.
     m_grid->setDefaultRowHeight(m_grid->rowHeightShowing(7));
     m_grid->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_grid->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);

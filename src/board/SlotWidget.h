@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 class QFrame;
 class QPlainTextEdit;
@@ -124,5 +125,8 @@ private:
     Platform::DataSetModel *m_model = nullptr;
     SlotCellDelegate *m_delegate = nullptr;
 };
+
+/// The board's slots by number, 1..8 (index 0 unused).
+using SlotWidgets = std::array<SlotWidget *, SlotWidget::Count + 1>;
 
 } // namespace Cli_Ovt05200

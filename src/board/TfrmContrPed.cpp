@@ -226,7 +226,7 @@ template <typename Sender, typename Signal>
 void bindBanco(TfrmContrPed *form, Sender *sender, Signal signal, void (TfrmContrPed::*handler)(QObject *))
 {
     QObject::connect(sender, signal, form, [form, sender, handler] {
-        Platform::guarded([&] { form->teclas->clique([form, sender, handler] { (form->*handler)(sender); }); });
+        Platform::guarded([&] { form->keys()->clique([form, sender, handler] { (form->*handler)(sender); }); });
     });
 }
 
@@ -259,7 +259,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
             Platform::setThreadStatementBounds(kLimitesNoTrabalhador);
             return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule());
         });
-    teclas = new BoardKeys(*this);
+    teclas = new BoardKeys(*this, this);
     createComponents();
     declareTables();
     bindEvents();
@@ -270,7 +270,7 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     finalizaDireta->setGeometry(262, 705, 500, 34);
     marcaTecla = new MarcaTecla(this);
     removidas = std::make_unique<LinhasRemovidas>();
-    seloCancelado = new SeloCancelado(*this);
+    seloCancelado = new SeloCancelado(*this, m_slots);
     teclas->aoAguardar = [this](bool boAguarda) {
         if (!boAguarda) {
             marcaTecla->esconde();
@@ -279,16 +279,15 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
         const int n = stBordaVisivel.toInt();
         marcaTecla->mostra(n >= 1 && n <= SlotCount ? m_slots[n]->imgCol()->geometry() : QRect());
     };
-    alertas = new BoardAlerts(*this, *somAlerta);
-    for (int n = 1; n <= SlotCount; ++n)
-        m_slots[n]->setMarca([this, n](int inIndice) { return alertas->marcaDaGrade(n, inIndice); });
-    vigia = new VigiaPedidos(*this, *thrBanco);
+    alertas = new BoardAlerts(m_slots, *somAlerta, this);
+    vigia = new VigiaPedidos(*this, *thrBanco, this);
+    // a failed probe puts the red bar up at once, not at the next refresh
+    QObject::connect(vigia, &VigiaPedidos::falhou, barConexao, &ConnectionBar::falhou);
     // told on the watch's thread: the bar hears of it on the window's
     Platform::setStallObserver([bar = barConexao](const QDateTime &since) {
         QMetaObject::invokeMethod(bar, [bar, since] { bar->semResposta(since); }, Qt::QueuedConnection);
     });
     batimento = new BatimentoQuadro(*thrBanco, this);
-    FormCreate(this);
 }
 
 TfrmContrPed::~TfrmContrPed()
@@ -385,7 +384,7 @@ void TfrmContrPed::createFixedElements()
     // beside it (PreencheRodape lays them out).
     blsRodape = make<TBlendedShape>(this, QStringLiteral("blsRodape"), QRect(12, 710, 989, 27));
     blsRodape->setBrushColor(colorRef(0xD6D6D6));
-    blsFundoRodape = make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 713, 981, 21));
+    make<TBlendedShape>(this, QStringLiteral("blsFundoRodape"), QRect(16, 713, 981, 21));
     const QFont footer = makeFont("Tahoma", 11, true);
     lblLegenda = label(this, QStringLiteral("lblLegenda"), QRect(kRodapeTexto, 713, 0, 21), QString(),
                        makeFont("Arial", 18, true), clNavy);
@@ -415,12 +414,12 @@ void TfrmContrPed::createTimerPanel()
 {
     panTimer = panel(this, QStringLiteral("panTimer"), QRect(649, 1, 215, 40), clBtnFace);
     const QFont bold13 = makeFont("Arial", 13, true);
-    Label1 = autoLabel(panTimer, QStringLiteral("Label1"), QPoint(8, 14), QStringLiteral("Timer"), bold13, clWindowText);
+    autoLabel(panTimer, QStringLiteral("Label1"), QPoint(8, 14), QStringLiteral("Timer"), bold13, clWindowText);
     edtTimer = make<Support::TNumberEdit>(panTimer, QStringLiteral("edtTimer"), QRect(46, 13, 57, 21));
     QFont editFont = makeFont("MS Sans Serif", 11, true);
     edtTimer->setFont(editFont);
-    lblSegundos = autoLabel(panTimer, QStringLiteral("lblSegundos"), QPoint(109, 14), QStringLiteral("segundos"),
-                            bold13, clWindowText);
+    autoLabel(panTimer, QStringLiteral("lblSegundos"), QPoint(109, 14), QStringLiteral("segundos"), bold13,
+              clWindowText);
     btnTimer = make<QPushButton>(panTimer, QStringLiteral("btnTimer"), QRect(173, 11, 39, 25));
     btnTimer->setText(QStringLiteral("OK"));
     btnTimer->setFont(editFont);
@@ -476,18 +475,17 @@ void TfrmContrPed::createRecoveryPanel()
     bldRolarBaixo = roundButton("bldRolarBaixo", QRect(927, 308, 69, 59), TBlendedShape::Shape::Circle);
     bldRolarBaixo->setGlyph(BoardPictures::glyphArrow(34, false));
 
-    BlendedShape1 = make<TBlendedShape>(panProd, QStringLiteral("BlendedShape1"), QRect(3, 664, 915, 24));
+    make<TBlendedShape>(panProd, QStringLiteral("BlendedShape1"), QRect(3, 664, 915, 24));
     const QFont footer = makeFont("Tahoma", 11, true);
     Label4 = autoLabel(panProd, QStringLiteral("Label4"), QPoint(11, 662), QStringLiteral("X"),
                        makeFont("Verdana", 24, true), clRed);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->setToolTip(QStringLiteral("Fechar Sistema"));
     // The panel's key legend reads from the line, as the board's does.
-    Label3 = label(panProd, QStringLiteral("Label3"), QRect(41, 665, 790, 21),
-                   QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"),
-                   makeFont("Arial", 18, true), clNavy);
-    Label2 = label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer,
-                   clNavy);
+    label(panProd, QStringLiteral("Label3"), QRect(41, 665, 790, 21),
+          QStringLiteral("Recuperação de Pedidos Finalizados  -  0 (Sair)  Enter (Recuperar)"),
+          makeFont("Arial", 18, true), clNavy);
+    label(panProd, QStringLiteral("Label2"), QRect(839, 669, 67, 13), QStringLiteral("Ovt05200"), footer, clNavy);
     panProd->hide();
 }
 
@@ -584,13 +582,13 @@ bool TfrmContrPed::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == dbgProd && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        const int code = Platform::toolkitKeyCode(keyEvent);
+        const BoardKeys::Tecla tecla = BoardKeys::tecla(keyEvent);
         bool usada = false;
         Platform::guarded([&] {
-            usada = teclas->pressiona(BoardKeys::Onde::Recuperacao, code, Platform::HeldKeys::isRepeat(keyEvent));
+            usada = teclas->pressiona(BoardKeys::Onde::Recuperacao, tecla, Platform::HeldKeys::isRepeat(keyEvent));
         });
         // The arrows are the grid's own; any other key does nothing here.
-        return usada || !(code >= Platform::ToolkitKey::Left && code <= Platform::ToolkitKey::Down);
+        return usada || !BoardKeys::seta(tecla);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -602,11 +600,11 @@ void TfrmContrPed::keyPressEvent(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus != this && focus->isVisible() && isAncestorOf(focus))
         return;
-    const int code = Platform::toolkitKeyCode(event);
+    const BoardKeys::Tecla tecla = BoardKeys::tecla(event);
     paginas->teclaPressionada();
     // over the board, the all-day counts take the keys
     const BoardKeys::Onde onde = panTotal->isHidden() ? BoardKeys::Onde::Quadro : BoardKeys::Onde::Total;
-    Platform::guarded([&] { teclas->pressiona(onde, code, Platform::HeldKeys::isRepeat(event)); });
+    Platform::guarded([&] { teclas->pressiona(onde, tecla, Platform::HeldKeys::isRepeat(event)); });
 }
 
 void TfrmContrPed::closeEvent(QCloseEvent *event)
@@ -643,12 +641,6 @@ const TClickLabel *TfrmContrPed::figuraDoStatus(const StatusLook &look) const
 }
 
 // --- entry and setup
-
-void TfrmContrPed::FormCreate(QObject *)
-{
-    // Grid 4 keeps the rows of the other grids: seven lines of an order at once.
-    Support::Trad(this);
-}
 
 void TfrmContrPed::InicializaForm()
 {
@@ -872,7 +864,7 @@ void ControlePedidos(QString &stRetornoTela_Par)
     frmContrPed = new TfrmContrPed(nullptr);
     frmContrPed->InicializaForm();
     frmContrPed->exec();
-    stRetornoTela_Par = frmContrPed->stRetornoTela_Aux;
+    stRetornoTela_Par = frmContrPed->returnText();
 }
 
 } // namespace Cli_Ovt05200

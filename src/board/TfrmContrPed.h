@@ -1,7 +1,9 @@
 #pragma once
 
+#include "board/BoardKeys.h"
 #include "board/BoardModel.h"
 #include "board/TClickLabel.h"
+#include "board/VigiaPedidos.h"
 #include "board/TMyDBGrid.h"
 #include "platform/Export.h"
 #include "platform/Log.h"
@@ -12,20 +14,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QModelIndex>
 #include <QPushButton>
 #include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QStyle>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
 
 class QFrame;
-class QPainter;
 class QPlainTextEdit;
 class QTableView;
 
@@ -57,12 +56,13 @@ class QueueLabel;
 class VigiaPedidos;
 class BatimentoQuadro;
 class SlotWidget;
-struct StatusLook;
 struct PedidoDeAtualizacao;
+struct StatusLook;
 
-/// The order board window. One instance per entry call. Every component has its name as
-/// objectName; the eight slots are SlotWidgets, slot(1) to slot(8).
-class TfrmContrPed : public QDialog
+/// The order board window. One instance per entry call: it makes the slots and the parts beside
+/// them and wires them. Every component has its name as objectName; the eight slots are
+/// SlotWidgets, slot(1) to slot(8).
+class TfrmContrPed : public QDialog, private BoardKeys::Comandos, private VigiaPedidos::Quadro
 {
     Q_OBJECT
 public:
@@ -71,12 +71,105 @@ public:
 
     static constexpr int SlotCount = 8;
 
+    // --- entry and the operations the tests drive directly
+    void InicializaForm();
+    void timDataHoraTimer(QObject *Sender);
+    /// Lays the footer's legend and identification out side by side, each whole.
+    void ajustaRodape();
+    void LimpaMenu();
+    /// One row per order of the board on screen with the time its clock shows (cdsTimerPedido),
+    /// for the refresh to store.
+    Platform::DataPacket GravaTimerPedido();
+    /// The slots again from the model's last read (MontaMenu of the board model) on the page and
+    /// selection kept; boNoticias false (a page turned): nothing on it is news. Gives what ended
+    /// the assembly early, empty when nothing did.
+    QString MontaMenu(bool boNoticias);
+    /// What the refresh job needs of the board, taken now.
+    PedidoDeAtualizacao pedidoDeAtualizacao();
+    /// The refresh job's read, on the window's thread: the board is built again from it.
+    void RecebeLeitura(const BoardRead &leitura);
+    void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
+                              const QString &stPago);
+    /// The same on the order of that number wherever its slot is now: the order selected when the
+    /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
+    void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
+    /// The order of the selected slot, empty when none is selected.
+    QString pedidoSelecionado() override;
+    /// Opens or closes the all-day counts over the board.
+    void AlternaTotal();
+    /// Where the board's top-left corner goes on a screen: centred, and on a screen smaller
+    /// than the window overhanging it evenly (negative edges, halves rounded toward zero).
+    static QPoint boardOrigin(const QRect &screen, const QSize &window);
+
+    // --- what tests and snapshots inspect; the window's other components are found by their
+    // names (objectName), as the toolkit's are
     /// Slot n, 1..8.
     SlotWidget &slot(int n) const { return *m_slots.at(n); }
+    /// The selected slot, "1".."8", empty when none is selected.
+    const QString &selectedSlot() const { return stBordaVisivel; }
+    /// What the last refresh could not do, empty when it did all.
+    const QString &refreshFailure() const { return stFalhaAtualizacao; }
+    /// A refresh is on the worker and its read has not reached the window.
+    bool refreshing() const { return m_atualizando; }
+    /// A refresh or a command is on the worker, or a key waits behind one.
+    bool busy() const { return m_atualizando || teclas->aguardando(); }
+    /// The refreshes posted to the worker and those whose read the window took in.
+    int readsPosted() const { return m_leiturasPostadas; }
+    int readsTaken() const { return m_leiturasRecebidas; }
+    /// The board without widgets: the last read, its paid flags, the page and the selection,
+    /// the time each order's clock shows.
+    const BoardModel &model() const { return m_modelo; }
+    /// The board query's rows of the last read.
+    const Platform::DataPacket &lastRead() const { return m_modelo.leitura().pedidos; }
+    /// The header lines of the order being assembled.
+    const QStringList &headerLines() const { return stlCabecalho; }
+    /// The register's production sector, as the first refresh read it.
+    const QString &sector() const { return stCdSetor; }
+    /// What the entry call returns to the host.
+    const QString &returnText() const { return stRetornoTela_Aux; }
+    /// The window's message table.
+    const Support::TMessages &messages() const { return msgPadrao; }
+    /// What the host files gave: the scheme, the operator's code, the branch's name, the
+    /// registers folder and the three colours.
+    const QString &schemeId() const { return Rev_stIdEsquema; }
+    const QString &operatorLogin() const { return stOperadorLogin; }
+    const QString &branchName() const { return stNmFilial; }
+    const QString &registersFolder() const { return stDsDirCad; }
+    std::array<qint32, 3> colours() const { return {inCor1, inCor2, inCor3}; }
 
+    /// The slots' rows (cdsMenu_Final), the stored times (cdsTimerPedido) and the finished orders
+    /// of the recovery list (cdsRecMenu); the read itself is the model's.
+    Platform::ClientDataSet *boardTable() const { return cdsMenu_Final; }
+    Platform::ClientDataSet *timerTable() const { return cdsTimerPedido; }
+    Platform::ClientDataSet *recoveryTable() const { return cdsRecMenu; }
+
+    /// The refresh timer (tmrPedidos) and the top bar's clock (timDataHora).
+    QTimer *refreshTimer() const { return tmrPedidos; }
+    QTimer *clockTimer() const { return timDataHora; }
+    /// The parts beside the window.
+    QueueLabel *queueLabel() const { return lblFila; }
+    ConnectionBar *connectionBar() const { return barConexao; }
+    AllDayPanel *allDayPanel() const { return panTotal; }
+    BoardPages *pages() const { return paginas; }
+    AlertPlayer *alertPlayer() const { return somAlerta; }
+    BoardAlerts *alerts() const { return alertas; }
+    BoardKeys *keys() const { return teclas; }
+    MarcaTecla *keyMark() const { return marcaTecla; }
+    FinalizaDireta *directFinish() const { return finalizaDireta; }
+    SeloCancelado *cancelledSeal() const { return seloCancelado; }
+    VigiaPedidos *changeWatch() const { return vigia; }
+    BatimentoQuadro *heartbeat() const { return batimento; }
+    Platform::Worker *worker() const { return thrBanco.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
     // --- fixed elements
     Support::TBlendedShape *blsRodape = nullptr;
-    Support::TBlendedShape *blsFundoRodape = nullptr;
     TClickLabel *lblRodape = nullptr;
     /// The key legend, apart from the identification in lblRodape so that it reads from the line.
     TClickLabel *lblLegenda = nullptr;
@@ -98,9 +191,7 @@ public:
 
     // timer panel
     QFrame *panTimer = nullptr;
-    TClickLabel *Label1 = nullptr;
     Support::TNumberEdit *edtTimer = nullptr;
-    TClickLabel *lblSegundos = nullptr;
     QPushButton *btnTimer = nullptr;
 
     // recovery panel
@@ -110,10 +201,7 @@ public:
     Support::TBlendedBitBtn *bldRolarCima = nullptr;
     Support::TBlendedBitBtn *bldGravar = nullptr;
     Support::TBlendedBitBtn *bldRolarBaixo = nullptr;
-    Support::TBlendedShape *BlendedShape1 = nullptr;
     TClickLabel *Label4 = nullptr;
-    TClickLabel *Label3 = nullptr;
-    TClickLabel *Label2 = nullptr;
 
     // --- the queue behind the slots and the alerts
     /// On the top bar: how many open orders the slots leave out and the oldest one's wait.
@@ -162,28 +250,21 @@ public:
     QString stFilialLogin;
     QString stLojaAber;
     QString stCaixaAber;
+    /// DSDIRCAD of the parameter file, kept under the board's name for it: nothing reads it.
     QString stDsDirCad;
     QString stNmOperador;
+    /// NMFILIAL of the parameter file, kept under the board's name for it: nothing reads it.
     QString stNmFilial;
+    /// CDOPERADOR of the operator file, kept under the board's name for it: nothing reads it.
     QString stOperadorLogin;
     QString stBordaVisivel;
     QString stDescricao;
     QString stCdSetor;
+    /// INCOR1 to INCOR3 of the parameter file, kept under the board's names: nothing reads them.
     qint32 inCor1 = 0;
     qint32 inCor2 = 0;
     qint32 inCor3 = 0;
     QStringList stlCabecalho;
-
-    /// The board without widgets: the last read, its paid flags, the page and the selection,
-    /// the time each order's clock shows.
-    const BoardModel &model() const { return m_modelo; }
-    /// The board query's rows of the last read: the bulk finish removes only what it read.
-    const Platform::DataPacket &ultimaLeitura() const { return m_modelo.leitura().pedidos; }
-    /// True while a refresh is on the worker and its read has not reached the window.
-    bool atualizando() const { return m_atualizando; }
-    /// The refreshes posted to the worker and those whose read the window took in.
-    int leiturasPostadas() const { return m_leiturasPostadas; }
-    int leiturasRecebidas() const { return m_leiturasRecebidas; }
 
     /// The board's one session lives here: the refresh, the change probe, the heartbeat and the
     /// commands run on it as jobs, while the window goes on painting, running its clocks and
@@ -195,40 +276,18 @@ public:
     std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
     // --- entry and setup
-    void FormCreate(QObject *Sender);
-    void InicializaForm();
-    void timDataHoraTimer(QObject *Sender);
     void PreencheRodape();
-    /// Lays the footer's legend and identification out side by side, each whole.
-    void ajustaRodape();
     void lblSairClick(QObject *Sender);
 
     // --- refresh, assembly, presentation
     /// Posts the refresh to the worker, unless one is there already; depois runs once the read
     /// it brings is on screen.
     void BuscaPedido(std::function<void()> depois = {});
-    /// What the refresh job needs of the board, taken now.
-    PedidoDeAtualizacao pedidoDeAtualizacao();
-    /// The refresh job's read, on the window's thread: the board is built again from it.
-    void RecebeLeitura(const BoardRead &leitura);
-    void LimpaMenu();
-    /// One row per order of the board on screen with the time its clock shows (cdsTimerPedido),
-    /// for the refresh to store.
-    Platform::DataPacket GravaTimerPedido();
     void tmrPedidosTimer(QObject *Sender);
-    /// The slots again from the model's last read (MontaMenu of the board model) on the page and
-    /// selection kept; boNoticias false (a page turned): nothing on it is news. Gives what ended
-    /// the assembly early, empty when nothing did.
-    QString MontaMenu(bool boNoticias);
-    void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
-                              const QString &stPago);
     /// Tick of slot n's clock (timCol1..8).
     void timColNTimer(int n);
 
     // --- navigation and commands
-    /// Key is the toolkit key code (13 Enter, 37..40 arrows, 96..105 keypad digits; 0 for a key
-    /// the board does not know).
-    void FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void MoveCursor(const QString &stTecla);
     void SelecionaOpcao();
     void Controle_botao(const QString &stCol);
@@ -239,18 +298,11 @@ public:
     void blbEsperaClick(QObject *Sender);
     void blbFinalizaClick(QObject *Sender);
     void AlteraStatusPedido(const QString &stTecla);
-    /// The same on the order of that number wherever its slot is now: the order selected when the
-    /// key was pressed. Nothing when the number is empty; an order no longer on the board is told.
-    void AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv);
-    /// The order of the selected slot, empty when none is selected.
-    QString pedidoSelecionado();
     /// Shows the next eight orders (sentido > 0) or the previous ones, at once, from the rows the
     /// board read last: no database.
     void MudaPagina(int sentido);
     /// Back to the first page, as after a minute without a key.
     void PrimeiraPagina();
-    /// Opens or closes the all-day counts over the board.
-    void AlternaTotal();
     /// Pages the selected slot's lines down (sentido > 0) or up by the rows it shows, as its
     /// arrows do, when there are lines that way.
     void PaginaLinhas(int sentido);
@@ -266,7 +318,6 @@ public:
     void bldRolarCimaClick(QObject *Sender);
     void bldRolarBaixoClick(QObject *Sender);
     void bldGravarClick(QObject *Sender);
-    void dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void Label4Click(QObject *Sender);
     /// Gives the keyboard to the board, or to the recovery grid while its panel is open, and
     /// makes the board the active window: after a panel closes, also with no window manager.
@@ -280,17 +331,36 @@ public:
     void BlendedBitBtn1Click(QObject *Sender);
     void BlendedBitBtn1DblClick(QObject *Sender);
 
-    /// Where the board's top-left corner goes on a screen: centred, and on a screen smaller
-    /// than the window overhanging it evenly (negative edges, halves rounded toward zero).
-    static QPoint boardOrigin(const QRect &screen, const QSize &window);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
-private:
+    // --- what the keys act on
+    bool atualizando() const override { return m_atualizando; }
+    bool recuperacaoAberta() const override;
+    bool totalAberto() const override;
+    void alteraStatus(const QString &stTecla, const QString &stNrPedidoKiv) override;
+    bool desfazFinalizacao() override { return DesfazFinalizacao(); }
+    void sair() override;
+    void abreRecuperacao() override { MontaMenuRecuperacao(); }
+    void moveSelecao(const QString &stTecla) override { MoveCursor(stTecla); }
+    void opcoes() override { SelecionaOpcao(); }
+    void paginaLinhas(int sentido) override { PaginaLinhas(sentido); }
+    void mudaPagina(int sentido) override { MudaPagina(sentido); }
+    void alternaTotal() override { AlternaTotal(); }
+    void paginaTotal(int sentido) override;
+    void finalizaTodos() override;
+    void recupera() override;
+    void fechaRecuperacao() override;
+    void linhaDaRecuperacao(int sentido) override;
+    void colunaDaRecuperacao(int sentido) override;
+
+    // --- what the change watch asks of the board
+    bool aceitaAtualizacao() const override;
+    const Platform::DataPacket &ultimaLeitura() const override { return m_modelo.leitura().pedidos; }
+    bool atualizacaoFalhou() const override { return !stFalhaAtualizacao.isEmpty(); }
+    QString filial() const override { return stFilialLogin; }
+    QString setor() const override { return stCdSetor; }
+    void atualizaAgora() override;
+
     /// The page of the slots assembled again from the rows the board read last, without the
     /// database: paid flags as last asked, lateness shown and written by the next refresh.
     void MontaPagina();

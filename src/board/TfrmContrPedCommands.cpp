@@ -4,6 +4,7 @@
 #include "board/BoardAlerts.h"
 #include "board/TfrmContrPed.h"
 
+#include "board/AllDayPanel.h"
 #include "board/BoardKeys.h"
 #include "board/ColorRef.h"
 #include "board/ConnectionBar.h"
@@ -21,12 +22,15 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeys.h"
 #include "support/Mensagem.h"
+#include "support/TBlendedBitBtn.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
 #include "support/TNumberEdit.h"
 #include "support/TextHelpers.h"
 
+#include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
@@ -103,12 +107,76 @@ Platform::DataPacket comQuantidades(Platform::DataPacket packet)
 
 } // namespace
 
-// --- keys
+// --- what the keys act on
 
-void TfrmContrPed::FormKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift)
+bool TfrmContrPed::recuperacaoAberta() const
 {
-    // the keys and what they do are the table's
-    teclas->pressiona(BoardKeys::Onde::Quadro, Key, false);
+    return Visible(panProd);
+}
+
+bool TfrmContrPed::totalAberto() const
+{
+    return Visible(panTotal);
+}
+
+void TfrmContrPed::alteraStatus(const QString &stTecla, const QString &stNrPedidoKiv)
+{
+    AlteraStatusPedido(stTecla, stNrPedidoKiv);
+}
+
+void TfrmContrPed::sair()
+{
+    lblSairClick(lblSair);
+}
+
+void TfrmContrPed::paginaTotal(int sentido)
+{
+    panTotal->pagina(sentido);
+}
+
+void TfrmContrPed::finalizaTodos()
+{
+    sbtSuprimentoClick(sbtSuprimento);
+}
+
+void TfrmContrPed::recupera()
+{
+    bldGravarClick(dbgProd);
+}
+
+void TfrmContrPed::fechaRecuperacao()
+{
+    Label4Click(dbgProd);
+}
+
+void TfrmContrPed::linhaDaRecuperacao(int sentido)
+{
+    if (sentido > 0)
+        cdsRecMenu->next();
+    else
+        cdsRecMenu->prior();
+}
+
+void TfrmContrPed::colunaDaRecuperacao(int sentido)
+{
+    // the grid's own arrow: keypad 4 and 6 move between its columns
+    QKeyEvent e(QEvent::KeyPress, sentido > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(dbgProd, &e);
+}
+
+// --- what the change watch asks of the board
+
+bool TfrmContrPed::aceitaAtualizacao() const
+{
+    // not beside a refresh, nor while a command holds the refreshes back
+    return !m_atualizando && tmrPedidos->isActive();
+}
+
+void TfrmContrPed::atualizaAgora()
+{
+    tmrPedidosTimer(tmrPedidos);
+    if (tmrPedidos->isActive())
+        tmrPedidos->start();
 }
 
 // --- selection
@@ -504,13 +572,6 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
     } catch (const Platform::Failure &e) {
         aviso(e.message(), 3, Rev_stIdEsquema);
     }
-}
-
-void TfrmContrPed::dbgProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift)
-{
-    // A key of the table is used up: the grid would otherwise search its rows for the digit.
-    if (teclas->pressiona(BoardKeys::Onde::Recuperacao, Key, false))
-        Key = 0;
 }
 
 void TfrmContrPed::Label4Click(QObject *Sender)

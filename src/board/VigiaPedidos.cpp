@@ -1,7 +1,5 @@
 #include "board/VigiaPedidos.h"
 
-#include "board/ConnectionBar.h"
-#include "board/TfrmContrPed.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
@@ -23,8 +21,8 @@ qlonglong numero(const Platform::DataPacket &packet, const char *column)
 
 } // namespace
 
-VigiaPedidos::VigiaPedidos(TfrmContrPed &board, Platform::Worker &worker)
-    : QObject(&board), m_board(board), m_worker(worker)
+VigiaPedidos::VigiaPedidos(Quadro &board, Platform::Worker &worker, QObject *parent)
+    : QObject(parent), m_board(board), m_worker(worker)
 {
     setObjectName(QStringLiteral("vigiaPedidos"));
     m_timer = new QTimer(this);
@@ -55,12 +53,12 @@ VigiaPedidos::Resumo VigiaPedidos::resumoDaLeitura(const Platform::DataPacket &l
 void VigiaPedidos::sonda()
 {
     // Not beside a refresh, nor while a command holds the refreshes back.
-    if (m_emCurso || m_board.atualizando() || !m_board.tmrPedidos->isActive())
+    if (m_emCurso || !m_board.aceitaAtualizacao())
         return;
     // Nothing read yet to compare with: the refreshes failed since the board opened (no session
     // to be had); one is tried every few seconds, not only at the timer's interval.
     if (m_board.ultimaLeitura().columns.isEmpty()) {
-        if (!m_board.stFalhaAtualizacao.isEmpty() && ++m_pulos % 5 == 0)
+        if (m_board.atualizacaoFalhou() && ++m_pulos % 5 == 0)
             atualiza();
         return;
     }
@@ -68,8 +66,8 @@ void VigiaPedidos::sonda()
     if (m_falhando && m_falhaDesde.elapsed() > 30000 && ++m_pulos % 5 != 0)
         return;
     m_emCurso = true;
-    const QString filial = m_board.stFilialLogin;
-    const QString setor = m_board.stCdSetor;
+    const QString filial = m_board.filial();
+    const QString setor = m_board.setor();
     const QDate hoje = Support::Clock::now().date();
     // Now and then the probe asks the tables even when the database has told of no change: told
     // by notices, which need no round trip, it would not find a server that stopped answering.
@@ -105,7 +103,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
         }
         m_falhando = true;
         // the cook sees it now, not at the next refresh
-        m_board.barConexao->falhou(resultado.failureText());
+        emit falhou(resultado.failureText());
         return;
     }
     const bool voltou = m_falhando;
@@ -145,7 +143,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
         return;
     }
     // A refresh began meanwhile, or the refresh timer is paused: the next probe asks again.
-    if (m_board.atualizando() || !m_board.tmrPedidos->isActive()) {
+    if (!m_board.aceitaAtualizacao()) {
         m_forca = true;
         return;
     }
@@ -164,9 +162,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
 void VigiaPedidos::atualiza()
 {
     ++m_atualizacoes;
-    m_board.tmrPedidosTimer(m_board.tmrPedidos);
-    if (m_board.tmrPedidos->isActive())
-        m_board.tmrPedidos->start();
+    m_board.atualizaAgora();
 }
 
 } // namespace Cli_Ovt05200

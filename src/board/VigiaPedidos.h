@@ -15,8 +15,6 @@ class Worker;
 
 namespace Cli_Ovt05200 {
 
-class TfrmContrPed;
-
 /// Between the refresh timer's ticks, asks the database about once a second, on the board's
 /// worker, whether what the board would import or show has changed; when it has, it runs the
 /// refresh as the timer's tick does, at once, and the timer counts its interval afresh from
@@ -38,7 +36,27 @@ public:
     /// Every so many probes ask the tables whatever the database told.
     static constexpr int PerguntaACada = 5;
 
-    VigiaPedidos(TfrmContrPed &board, Platform::Worker &worker);
+    /// What the probe needs of the board it watches.
+    class Quadro
+    {
+    public:
+        virtual ~Quadro() = default;
+        /// False while a refresh runs or the refresh timer is paused: nothing is asked then.
+        virtual bool aceitaAtualizacao() const = 0;
+        /// The rows of the board's last read; no columns while it has read nothing.
+        virtual const Platform::DataPacket &ultimaLeitura() const = 0;
+        /// The last refresh failed.
+        virtual bool atualizacaoFalhou() const = 0;
+        /// The branch and sector the board shows.
+        virtual QString filial() const = 0;
+        virtual QString setor() const = 0;
+        /// Runs the refresh now, as the refresh timer's tick does, the timer counting its
+        /// interval afresh from there.
+        virtual void atualizaAgora() = 0;
+    };
+
+    /// Watches board, asking on worker; a child of parent.
+    VigiaPedidos(Quadro &board, Platform::Worker &worker, QObject *parent);
 
     /// What the probe compares: the pending lines the import would stage, and a summary of the
     /// board query's rows.
@@ -60,6 +78,8 @@ signals:
     /// After each probe: how long it took on the worker, and whether it had to read the tables
     /// (the database had told of a change, or cannot tell).
     void sondou(qint64 nanossegundos, bool consultou);
+    /// A probe failed with that text: the board has lost the database.
+    void falhou(const QString &falha);
 
 private:
     void sonda();
@@ -67,15 +87,15 @@ private:
     /// Runs the refresh now, as the timer's tick does, and counts the timer's interval afresh.
     void atualiza();
 
-    TfrmContrPed &m_board;
+    Quadro &m_board;
     Platform::Worker &m_worker;
     QTimer *m_timer = nullptr;
     bool m_emCurso = false;   ///< a probe is on the worker
     bool m_forca = false;     ///< the last finding could not be acted on: ask again whatever the database says
     bool m_falhando = false;  ///< the last probe failed (told in the log once)
     QElapsedTimer m_falhaDesde; ///< since the first probe of a run of failures
-    int m_pulos = 0;
-    int m_sondagens = 0;          ///< seconds skipped while the probes fail for long, or nothing was read
+    int m_pulos = 0;              ///< seconds skipped while the probes fail for long, or nothing was read
+    int m_sondagens = 0;          ///< probes so far: every PerguntaACada-th asks the tables
     bool m_temDisparo = false;
     Resumo m_disparo;         ///< the finding the last refresh it started was for
     int m_atualizacoes = 0;

@@ -112,11 +112,9 @@ public:
         const QPointer<QWidget> focus(QApplication::focusWidget());
 
         TfrmMensagem dialog(request, parent);
-        m_open.insert(&request, &dialog);
         openDialogs().push(&dialog);
         const bool yes = dialog.run() == QDialog::Accepted && dialog.isQuestion();
         openDialogs().remove(&dialog);
-        m_open.remove(&request);
 
         // Without a window manager nobody gives the keyboard back when the dialog goes: the
         // window underneath takes it again, with the control that had it.
@@ -127,12 +125,6 @@ public:
                 focus->setFocus();
         }
         return yes;
-    }
-
-    void close(const DialogRequest &request) override
-    {
-        if (TfrmMensagem *dialog = m_open.value(&request))
-            dialog->reject();
     }
 
     void flash(const DialogRequest &request, int ms) override
@@ -184,7 +176,6 @@ private:
         return true;
     }
 
-    QHash<const DialogRequest *, TfrmMensagem *> m_open;
 };
 
 std::unique_ptr<DialogService> &installed()
@@ -216,20 +207,11 @@ void DialogService::install(std::unique_ptr<DialogService> service)
 bool ScriptedDialogService::show(const DialogRequest &request)
 {
     shown.append(request);
-    m_open.append(&request);
     if (onShow)
         onShow(request);
-    const bool closedMeanwhile = !m_open.contains(&request);
-    m_open.removeOne(&request);
-    if (closedMeanwhile || request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) != 0)
+    if (request.questionFlag.compare(QLatin1String("S"), Qt::CaseInsensitive) != 0)
         return false;
     return answers.isEmpty() ? false : answers.takeFirst();
-}
-
-void ScriptedDialogService::close(const DialogRequest &request)
-{
-    if (m_open.removeOne(&request))
-        closed.append(request);
 }
 
 void ScriptedDialogService::flash(const DialogRequest &request, int)

@@ -31,9 +31,6 @@ public:
     virtual ~DialogService() = default;
     /// Shows the dialog; for a question returns true for yes.
     virtual bool show(const DialogRequest &request) = 0;
-    /// Closes the dialog that show(request) is showing, from a handler that runs while it is
-    /// open, as if it had been answered no; nothing when it is not open.
-    virtual void close(const DialogRequest &request) = 0;
     /// Shows a notice that closes by itself after ms milliseconds, or at the next key press,
     /// which does nothing else. Returns at once; the notice needs no answer.
     virtual void flash(const DialogRequest &request, int ms) = 0;
@@ -49,22 +46,17 @@ public:
 
 /// A dialog service for tests and for snapshots: records every request and answers questions
 /// from a queue (no when the queue is empty). An optional hook runs inside show(), so a test can
-/// fire timers "while the dialog is open"; a dialog closed from there is recorded in closed.
+/// fire timers "while the dialog is open".
 class ScriptedDialogService : public DialogService
 {
 public:
     bool show(const DialogRequest &request) override;
-    void close(const DialogRequest &request) override;
     /// Recorded in shown and in flashed, with onShow run; closed at once.
     void flash(const DialogRequest &request, int ms) override;
     QList<DialogRequest> shown;
-    QList<DialogRequest> closed;
     QList<DialogRequest> flashed;
     QList<bool> answers;
     std::function<void(const DialogRequest &)> onShow;
-
-private:
-    QList<const DialogRequest *> m_open;
 };
 
 } // namespace Support

@@ -47,27 +47,6 @@ void AvisoBreve(const QString &text, const QString &schemeId, int ms)
         makeRequest(text, QString(), QStringLiteral("N"), QStringLiteral("N"), 0, QString(), schemeId, 0), ms);
 }
 
-void ClosableNotice::show(const QString &text, int messageType, const QString &schemeId)
-{
-    if (m_open)
-        return;
-    m_request = makeRequest(text, QString(), QStringLiteral("N"), QStringLiteral("N"), messageType, QString(),
-                            schemeId, 0);
-    m_open = true;
-    struct Closed
-    {
-        bool &open;
-        ~Closed() { open = false; }
-    } closed{m_open};
-    DialogService::current().show(m_request);
-}
-
-void ClosableNotice::close()
-{
-    if (m_open)
-        DialogService::current().close(m_request);
-}
-
 QString failureReport(const QString &service, const QString &unit, const QString &detail,
                       const QString &code, const QString &failureText)
 {

@@ -26,25 +26,6 @@ bool PerguntaPadraoNao(const QString &text, const QString &schemeId, int teclaSi
 /// key, which does nothing else. It needs no answer and waits for nothing: the caller goes on.
 void AvisoBreve(const QString &text, const QString &schemeId, int ms = 1500);
 
-/// A notice shown as Mensagem shows one (question flag "N") that the program may also close:
-/// show() returns when the operator dismisses it or when close() is called meanwhile, from a
-/// handler that runs while it is open. While it is open, show() shows no second one.
-class ClosableNotice
-{
-public:
-    ClosableNotice() = default;
-    ClosableNotice(const ClosableNotice &) = delete;
-    ClosableNotice &operator=(const ClosableNotice &) = delete;
-
-    void show(const QString &text, int messageType, const QString &schemeId);
-    void close();
-    bool isOpen() const { return m_open; }
-
-private:
-    DialogRequest m_request;
-    bool m_open = false;
-};
-
 /// Checks a service result. A packet is returned for loading; the empty value returns an empty
 /// packet. A failure text is shown once, in one error dialog naming the service, unit, detail and
 /// code, and then raises Platform::SilentAbort so the caller's step ends with no second dialog.

@@ -22,9 +22,4 @@ QString TMessages::Msg(const QString &key) const
     return m_texts.value(key, key);
 }
 
-void Trad(QWidget *)
-{
-    // The board's texts are written in Portuguese already; nothing to translate.
-}
-
 } // namespace Support

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 namespace Support {
 
 /// A window's message table: lines "KEY|text"; Msg(key) gives the text.
@@ -23,8 +21,5 @@ private:
     QStringList m_lines;
     QHash<QString, QString> m_texts;
 };
-
-/// The suite's form translation. The board's texts are already Portuguese: changes nothing visible.
-void Trad(QWidget *form);
 
 } // namespace Support

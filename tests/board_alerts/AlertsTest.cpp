@@ -60,7 +60,7 @@ QList<int> flashing(Cli_Ovt05200::TfrmContrPed &w)
 {
     QList<int> slotNumbers;
     for (int n = 1; n <= 8; ++n)
-        if (w.alertas->flashTimer(n)->isActive())
+        if (w.alerts()->flashTimer(n)->isActive())
             slotNumbers << n;
     return slotNumbers;
 }
@@ -84,7 +84,7 @@ TEST(Alerts, NewOrderFlashesItsHeaderForAFewSecondsAndAsksTheNewOrderSound)
     f.addTabLine(order(f, 5, 2));
     f.start();
     auto &w = f.window();
-    ASSERT_TRUE(w.somAlerta->attempts().isEmpty()) << "the first board of an opening tells nothing";
+    ASSERT_TRUE(w.alertPlayer()->attempts().isEmpty()) << "the first board of an opening tells nothing";
     ASSERT_TRUE(flashing(w).isEmpty());
 
     f.addTabLine(order(f, 0, 3));
@@ -93,17 +93,17 @@ TEST(Alerts, NewOrderFlashesItsHeaderForAFewSecondsAndAsksTheNewOrderSound)
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
     ASSERT_TRUE(w.slot(3).scbCol()->isVisible()) << "the new order is on the board";
     EXPECT_EQ(flashing(w), QList<int>{3}) << "only the new order's header flashes";
-    EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::NewOrder});
+    EXPECT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>{Sound::NewOrder});
 
     // Header colour and white take turns, the grid keeps its colour, and the flash ends on the
     // header's own colour.
     QList<QColor> turns{headerColour(w, 3)};
     QList<QColor> painted{paintedHeader(w, 3)};
-    QObject::connect(w.alertas->flashTimer(3), &QTimer::timeout, [&] {
+    QObject::connect(w.alerts()->flashTimer(3), &QTimer::timeout, [&] {
         turns << headerColour(w, 3);
         painted << paintedHeader(w, 3);
     });
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return !w.alertas->flashTimer(3)->isActive(); })) << "the flash ends by itself";
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return !w.alerts()->flashTimer(3)->isActive(); })) << "the flash ends by itself";
     const QList<QColor> expected{kWhite, kInProgress, kWhite, kInProgress, kWhite, kInProgress,
                                  kWhite, kInProgress, kWhite, kInProgress, kInProgress};
     EXPECT_EQ(turns, expected);
@@ -112,12 +112,12 @@ TEST(Alerts, NewOrderFlashesItsHeaderForAFewSecondsAndAsksTheNewOrderSound)
     EXPECT_EQ(headerColour(w, 1), kInProgress);
 
     // Without a sound output the sound is asked for and ends there; the board goes on.
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.somAlerta); }));
-    EXPECT_EQ(w.somAlerta->attempts().at(0).outcome, Outcome::NoDevice);
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.alertPlayer()); }));
+    EXPECT_EQ(w.alertPlayer()->attempts().at(0).outcome, Outcome::NoDevice);
     f.addTabLine(order(f, 0, 4));
     f.refresh();
     EXPECT_TRUE(w.slot(4).scbCol()->isVisible());
-    EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>({Sound::NewOrder, Sound::NewOrder}));
+    EXPECT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>({Sound::NewOrder, Sound::NewOrder}));
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -153,12 +153,12 @@ TEST_P(FirstBoard, OfAnOpeningTellsNothing)
     EXPECT_TRUE(w.slot(1).lblCol()->caption() == QStringLiteral("Atrasado") || w.slot(2).lblCol()->caption() == QStringLiteral("Atrasado"))
         << "turned late by this board's first check";
     EXPECT_TRUE(flashing(w).isEmpty());
-    EXPECT_TRUE(w.somAlerta->attempts().isEmpty());
+    EXPECT_TRUE(w.alertPlayer()->attempts().isEmpty());
 
     f.addTabLine(order(f, 0, 3));
     f.refresh();
     EXPECT_EQ(flashing(w), QList<int>{3});
-    EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::NewOrder});
+    EXPECT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>{Sound::NewOrder});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstBoard,
@@ -185,7 +185,7 @@ TEST_P(TurningLate, AsksTheLateSoundOnceWithoutAFlash)
     f.setNow(f.now().addSecs(6 * 60));
     f.refresh();
     ASSERT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Atrasado"));
-    EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::Late});
+    EXPECT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>{Sound::Late});
     EXPECT_TRUE(flashing(w).isEmpty()) << "no order is new on the board";
 
     // Late it stays; a new order the same refresh as another turns late asks both, late first.
@@ -193,11 +193,11 @@ TEST_P(TurningLate, AsksTheLateSoundOnceWithoutAFlash)
     f.setNow(f.now().addSecs(26 * 60));
     f.refresh();
     ASSERT_EQ(w.slot(2).lblCol()->caption(), QStringLiteral("Atrasado"));
-    EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>({Sound::Late, Sound::Late, Sound::NewOrder}));
+    EXPECT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>({Sound::Late, Sound::Late, Sound::NewOrder}));
     EXPECT_EQ(flashing(w), QList<int>{3});
 
     f.refresh();
-    EXPECT_EQ(w.somAlerta->attempts().size(), 3) << "nothing turned late or came on the board";
+    EXPECT_EQ(w.alertPlayer()->attempts().size(), 3) << "nothing turned late or came on the board";
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -220,7 +220,7 @@ TEST(Alerts, OrderComingFromTheQueueFlashesAndTheOrdersThatMoveDoNot)
     ASSERT_EQ(f.slotOrder(1), QStringLiteral("0000000002"));
     ASSERT_EQ(f.slotOrder(8), QStringLiteral("0000000009"));
     EXPECT_EQ(flashing(w), QList<int>{8});
-    EXPECT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::NewOrder});
+    EXPECT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>{Sound::NewOrder});
 }
 
 // A refresh in the middle of a flash (the cook finishes an order) gives every header back its
@@ -300,8 +300,8 @@ TEST(Alerts, SoundTurnedOffInTheHostFolderIsNeverPlayedAndTheHeaderStillFlashes)
     f.refresh();
 
     EXPECT_EQ(flashing(w), QList<int>{2});
-    ASSERT_EQ(soundsAsked(*w.somAlerta), QList<Sound>{Sound::NewOrder});
-    EXPECT_EQ(w.somAlerta->attempts().at(0).outcome, Outcome::Off) << "ended at once, the sound system untouched";
+    ASSERT_EQ(soundsAsked(*w.alertPlayer()), QList<Sound>{Sound::NewOrder});
+    EXPECT_EQ(w.alertPlayer()->attempts().at(0).outcome, Outcome::Off) << "ended at once, the sound system untouched";
 }
 
 // --- the sounds themselves

@@ -44,14 +44,14 @@ QList<Marca> marcas(BoardFixture &f, int slot)
     Platform::ClientDataSet &grid = *f.window().slot(slot).cdsPedidosGrid();
     const int indice = grid.findField(QStringLiteral("INDICE"));
     for (int row = 0; row < grid.recordCount(); ++row)
-        found << f.window().alertas->marcaDaGrade(slot, grid.valueAt(row, indice).toInt());
+        found << f.window().alerts()->marcaDaGrade(slot, grid.valueAt(row, indice).toInt());
     return found;
 }
 
 QList<AlertPlayer::Sound> sons(BoardFixture &f)
 {
     QList<AlertPlayer::Sound> asked;
-    for (const auto &a : f.window().somAlerta->attempts())
+    for (const auto &a : f.window().alertPlayer()->attempts())
         asked << a.sound;
     return asked;
 }
@@ -114,14 +114,14 @@ TEST_P(ChangedOrder, AnAddOnAndACancelledLineAreFlaggedUntilTheOrderIsSelected)
     f.refresh();
     ASSERT_EQ(f.slotRows(1), QStringList({"1  X-SALADA", "1  SUCO", "1  PUDIM"}));
     EXPECT_EQ(marcas(f, 1), QList<Marca>({Marca::Nenhuma, Marca::Nenhuma, Marca::Nova}));
-    EXPECT_TRUE(w.alertas->flashTimer(1)->isActive());
-    EXPECT_EQ(w.alertas->flashColour(1), Cli_Ovt05200::colorRef(BoardAlerts::CorAlteracao));
+    EXPECT_TRUE(w.alerts()->flashTimer(1)->isActive());
+    EXPECT_EQ(w.alerts()->flashColour(1), Cli_Ovt05200::colorRef(BoardAlerts::CorAlteracao));
     EXPECT_EQ(sons(f), QList<AlertPlayer::Sound>{AlertPlayer::Sound::Changed});
 
     // the next refresh brings nothing new: the flag stays, no sound again
     f.refresh();
     EXPECT_EQ(marcas(f, 1).value(2), Marca::Nova);
-    EXPECT_TRUE(w.alertas->flashTimer(1)->isActive()) << "the change stopped flashing before it was seen";
+    EXPECT_TRUE(w.alerts()->flashTimer(1)->isActive()) << "the change stopped flashing before it was seen";
     EXPECT_EQ(sons(f).size(), 1);
 
     // a line cancelled: struck out, the add-on still bold
@@ -145,10 +145,10 @@ TEST_P(ChangedOrder, AnAddOnAndACancelledLineAreFlaggedUntilTheOrderIsSelected)
 
     // the cook selects the order: seen
     Platform::sendToolkitKey(&w, 102);
-    EXPECT_FALSE(w.alertas->flashTimer(1)->isActive());
+    EXPECT_FALSE(w.alerts()->flashTimer(1)->isActive());
     for (Marca m : marcas(f, 1))
         EXPECT_EQ(m, Marca::Nenhuma);
-    EXPECT_TRUE(w.alertas->alterados().isEmpty());
+    EXPECT_TRUE(w.alerts()->alterados().isEmpty());
     const Tinta canceladaVista = tinta(f, 1, cancelada);
     const Tinta novaVista = tinta(f, 1, nova);
     EXPECT_GT(canceladaMarcada.corrida, 50) << "no line through the cancelled line";
@@ -176,11 +176,11 @@ TEST(ChangedOrderAlone, TheFlagEndsAfterTwoMinutesAndTheSoundObeysTheSetting)
     f.addTabLine(linha(f, QStringLiteral("PUDIM"), 0));
     f.refresh();
     ASSERT_EQ(marcas(f, 1).value(1), Marca::Nova);
-    ASSERT_EQ(w.somAlerta->attempts().size(), 1);
-    EXPECT_EQ(w.somAlerta->attempts()[0].sound, AlertPlayer::Sound::Changed);
-    EXPECT_EQ(w.somAlerta->attempts()[0].outcome, AlertPlayer::Outcome::Off);
+    ASSERT_EQ(w.alertPlayer()->attempts().size(), 1);
+    EXPECT_EQ(w.alertPlayer()->attempts()[0].sound, AlertPlayer::Sound::Changed);
+    EXPECT_EQ(w.alertPlayer()->attempts()[0].outcome, AlertPlayer::Outcome::Off);
 
-    QTimer *marcasTimer = w.alertas->marcaTimer();
+    QTimer *marcasTimer = w.alerts()->marcaTimer();
     ASSERT_TRUE(marcasTimer->isActive());
     f.setNow(f.now().addSecs(119));
     BoardFixture::tick(marcasTimer);
@@ -188,7 +188,7 @@ TEST(ChangedOrderAlone, TheFlagEndsAfterTwoMinutesAndTheSoundObeysTheSetting)
     f.setNow(f.now().addSecs(2));
     BoardFixture::tick(marcasTimer);
     EXPECT_EQ(marcas(f, 1).value(1), Marca::Nenhuma);
-    EXPECT_FALSE(w.alertas->flashTimer(1)->isActive());
+    EXPECT_FALSE(w.alerts()->flashTimer(1)->isActive());
     EXPECT_FALSE(marcasTimer->isActive());
 }
 
@@ -212,8 +212,8 @@ TEST(ChangedOrderAlone, AnOrderNeverShownIsNoChangeAndItsLinesAreNotMarked)
     mais.product = QStringLiteral("PUDIM");
     f.addTabLine(mais);
     f.refresh();
-    EXPECT_TRUE(f.window().alertas->alterados().isEmpty());
-    EXPECT_TRUE(f.window().somAlerta->attempts().isEmpty());
+    EXPECT_TRUE(f.window().alerts()->alterados().isEmpty());
+    EXPECT_TRUE(f.window().alertPlayer()->attempts().isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and how it keeps up with the clock and with a failed refresh.
 
 #include "common/board/BoardFixture.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 #include "common/db/TestDatabase.h"
 
@@ -86,7 +87,7 @@ TEST_P(QueueLabelShows, HowManyWaitTheOldestWaitAndTheirLateness)
     BoardFixture f(options);
     startWithEightOnScreen(f);
     auto &w = f.window();
-    ASSERT_FALSE(w.lblFila->isVisible()) << "eight orders fill the eight slots";
+    ASSERT_FALSE(w.queueLabel()->isVisible()) << "eight orders fill the eight slots";
     addWaiting(f, c.waiting);
     f.refresh();
     if (c.maximum) {
@@ -98,13 +99,13 @@ TEST_P(QueueLabelShows, HowManyWaitTheOldestWaitAndTheirLateness)
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ(f.slotOrder(n), QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'))) << "slot " << n;
-    EXPECT_EQ(w.lblFila->text(), c.text);
-    EXPECT_EQ(w.lblFila->isVisible(), !c.text.isEmpty());
+    EXPECT_EQ(w.queueLabel()->text(), c.text);
+    EXPECT_EQ(w.queueLabel()->isVisible(), !c.text.isEmpty());
     if (c.text.isEmpty())
         return;
-    EXPECT_EQ(w.lblFila->level(), c.level);
-    EXPECT_EQ(w.lblFila->brushColor(), c.fill);
-    EXPECT_EQ(paintedFill(*w.lblFila), c.fill);
+    EXPECT_EQ(w.queueLabel()->level(), c.level);
+    EXPECT_EQ(w.queueLabel()->brushColor(), c.fill);
+    EXPECT_EQ(paintedFill(*w.queueLabel()), c.fill);
     for (int n = 1; n <= 8; ++n)
         EXPECT_FALSE(w.slot(n).lblCol()->caption() == QStringLiteral("Atrasado")) << "slot " << n << " is not late";
 }
@@ -141,9 +142,9 @@ TEST(QueueLabel, LiesInTheTopBarBetweenTheClockAndTheBulkFinishAboveTheSlots)
     BoardFixture f;
     startWithEightOnScreen(f);
     auto &w = f.window();
-    const QRect label = w.lblFila->geometry();
-    EXPECT_GT(label.left(), w.lblDataHora->geometry().right());
-    EXPECT_LT(label.right(), w.sbtSuprimento->geometry().left());
+    const QRect label = w.queueLabel()->geometry();
+    EXPECT_GT(label.left(), lblDataHora(w)->geometry().right());
+    EXPECT_LT(label.right(), sbtSuprimento(w)->geometry().left());
     for (int n = 1; n <= 8; ++n) {
         EXPECT_FALSE(label.intersects(w.slot(n).imgCol()->geometry())) << "slot " << n;
         EXPECT_FALSE(label.intersects(w.slot(n).blsBordaCol()->geometry())) << "slot " << n;
@@ -158,15 +159,15 @@ TEST(QueueLabel, CountsDownAsAnOrderLeavesTheSlotsAndHidesWhenTheQueueIsEmpty)
     auto &w = f.window();
     addWaiting(f, {4});
     f.refresh();
-    ASSERT_EQ(w.lblFila->text(), QStringLiteral("+1 na fila · mais antigo 00h:04min"));
+    ASSERT_EQ(w.queueLabel()->text(), QStringLiteral("+1 na fila · mais antigo 00h:04min"));
 
     f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = '0000000001'"));
     f.refresh();
 
     EXPECT_EQ(f.slotOrder(8), QStringLiteral("0000000009")) << "the order that waited is on screen";
-    EXPECT_TRUE(w.lblFila->text().isEmpty());
-    EXPECT_FALSE(w.lblFila->isVisible());
-    EXPECT_FALSE(w.lblFila->timer()->isActive());
+    EXPECT_TRUE(w.queueLabel()->text().isEmpty());
+    EXPECT_FALSE(w.queueLabel()->isVisible());
+    EXPECT_FALSE(w.queueLabel()->timer()->isActive());
 }
 
 // The wait and the colour keep up with the clock between refreshes, as the slot clocks do, and
@@ -180,14 +181,14 @@ TEST(QueueLabel, KeepsCountingWithTheClockAlsoWhileARefreshFails)
     auto &w = f.window();
     addWaiting(f, {5, 12});
     f.refresh();
-    ASSERT_EQ(w.lblFila->text(), QStringLiteral("+2 na fila · mais antigo 00h:12min"));
-    ASSERT_TRUE(w.lblFila->timer()->isActive());
+    ASSERT_EQ(w.queueLabel()->text(), QStringLiteral("+2 na fila · mais antigo 00h:12min"));
+    ASSERT_TRUE(w.queueLabel()->timer()->isActive());
 
     f.exec(QStringLiteral("ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA"));
     f.refresh();
-    ASSERT_FALSE(w.stFalhaAtualizacao.isEmpty()) << "the refresh failed";
-    EXPECT_TRUE(w.lblFila->isVisible());
-    EXPECT_EQ(w.lblFila->text(), QStringLiteral("+2 na fila · mais antigo 00h:12min"));
+    ASSERT_FALSE(w.refreshFailure().isEmpty()) << "the refresh failed";
+    EXPECT_TRUE(w.queueLabel()->isVisible());
+    EXPECT_EQ(w.queueLabel()->text(), QStringLiteral("+2 na fila · mais antigo 00h:12min"));
 
     struct Step { int seconds; QString text; QColor fill; };
     const Step steps[] = {
@@ -200,15 +201,15 @@ TEST(QueueLabel, KeepsCountingWithTheClockAlsoWhileARefreshFails)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.seconds);
         f.setNow(start.addSecs(step.seconds));
-        BoardFixture::tick(w.lblFila->timer());
-        EXPECT_EQ(w.lblFila->text(), step.text);
-        EXPECT_EQ(paintedFill(*w.lblFila), step.fill);
+        BoardFixture::tick(w.queueLabel()->timer());
+        EXPECT_EQ(w.queueLabel()->text(), step.text);
+        EXPECT_EQ(paintedFill(*w.queueLabel()), step.fill);
     }
 
     f.exec(QStringLiteral("ALTER TABLE PEDIDOKIV_FORA RENAME TO PEDIDOKIV"));
     f.refresh();
-    EXPECT_EQ(w.lblFila->text(), QStringLiteral("+2 na fila · mais antigo 00h:31min"));
-    EXPECT_EQ(w.lblFila->level(), QueueSummary::Level::Late);
+    EXPECT_EQ(w.queueLabel()->text(), QStringLiteral("+2 na fila · mais antigo 00h:31min"));
+    EXPECT_EQ(w.queueLabel()->level(), QueueSummary::Level::Late);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and how each slot looks.
 
 #include "common/board/BoardFixture.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 #include "board/AtualizacaoQuadro.h"
 #include "board/ConnectionBar.h"
@@ -48,10 +49,10 @@ TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
     f.start();
     auto &w = f.window();
 
-    EXPECT_EQ(w.stCdSetor, "01");
+    EXPECT_EQ(w.sector(), "01");
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
-    EXPECT_TRUE(w.stlCabecalho.isEmpty());
+    EXPECT_TRUE(w.boardTable()->isEmpty());
+    EXPECT_TRUE(w.headerLines().isEmpty());
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(w.slot(n).cdsPedidosGrid()->isEmpty());
@@ -64,7 +65,7 @@ TEST(BoardAssembly, NoStagedOrderLeavesEverySlotHiddenAndTheTablesEmpty)
 
     // A refresh after an empty board has no shown time to store.
     f.refresh();
-    EXPECT_TRUE(w.cdsTimerPedido->isEmpty());
+    EXPECT_TRUE(w.timerTable()->isEmpty());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -84,7 +85,7 @@ TEST(BoardAssembly, EightLowestOrdersTakeTheSlotsAndTheNinthMovesInWhenOneIsFini
         EXPECT_EQ(f.slotHeader(n).value(0), "Nr.Pedido: " + orders[n - 1]);
         EXPECT_TRUE(w.slot(n).scbCol()->isVisible());
     }
-    EXPECT_FALSE(w.cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), orders[8]));
+    EXPECT_FALSE(w.boardTable()->locate(QStringLiteral("NRPEDIDOKIV"), orders[8]));
 
     f.exec("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = :N", {{"N", orders[2]}});
     f.refresh();
@@ -309,7 +310,7 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
 
     // a read whose lines carry the case's elapsed time, handed to the board as its refresh job
     // hands it, after the job's lateness write
-    QString setor = w.stCdSetor;
+    QString setor = w.sector();
     Platform::DataPacket lidos = Support::MensagemMetodo(
         Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, f.now().date()), true, 0,
         "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {});
@@ -323,8 +324,8 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
     Cli_Ovt05200::gravaMarcasDeAtraso(BoardFixture::Filial, lidos, 1, {}, leitura);
     w.RecebeLeitura(leitura);
 
-    for (w.cdsMenu_Final->first(); !w.cdsMenu_Final->eof(); w.cdsMenu_Final->next())
-        EXPECT_EQ(w.cdsMenu_Final->fieldByName("IDSTATUSVENDA").asString(), c.after);
+    for (w.boardTable()->first(); !w.boardTable()->eof(); w.boardTable()->next())
+        EXPECT_EQ(w.boardTable()->fieldByName("IDSTATUSVENDA").asString(), c.after);
     EXPECT_EQ(pedidoStatus(f, nr), c.after);
     EXPECT_EQ(f.pedido(nr).value("QTTEMPOPEDKIV").toString(), c.written ? c.elapsed : QStringLiteral("antes"));
     // The check runs on each of the order's two lines; the order's new status is written once,
@@ -483,7 +484,7 @@ TEST_P(AssemblyFailure, FromTheTimerIsShownAndTheSlotsBeforeItStay)
     EXPECT_EQ(f.slotHeader(1).value(0), "Nr.Pedido: " + orders[0]);
     EXPECT_FALSE(w.slot(2).scbCol()->isVisible());
     EXPECT_FALSE(w.slot(3).scbCol()->isVisible());
-    EXPECT_FALSE(w.atualizando());
+    EXPECT_FALSE(w.refreshing());
 
     // The next refresh, with the elapsed time written again, shows all three again.
     f.exec("DROP TRIGGER KEEP_ELAPSED");
@@ -516,7 +517,7 @@ TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
     f.dialogs().onShow = nullptr;
     f.refresh();
     EXPECT_EQ(f.dialogs().shown.size(), 2);
-    EXPECT_TRUE(w.tmrPedidos->isActive()) << "the refreshes go on once the report is closed";
+    EXPECT_TRUE(w.refreshTimer()->isActive()) << "the refreshes go on once the report is closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,
@@ -538,8 +539,8 @@ TEST(BoardAssembly, FailedStatusWriteIsReportedAndTheSlotShowsTheNewStatus)
 
     // told on the top bar, not in a dialog
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_FALSE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.stFalhaAtualizacao.contains("setUpdStatusVenda")) << w.stFalhaAtualizacao.toStdString();
+    EXPECT_FALSE(w.connectionBar()->isHidden());
+    EXPECT_TRUE(w.refreshFailure().contains("setUpdStatusVenda")) << w.refreshFailure().toStdString();
     EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
     EXPECT_TRUE(w.slot(2).scbCol()->isVisible()) << "the assembly goes on after the report";
 }
@@ -562,20 +563,20 @@ TEST(BoardAssembly, CounterSaleIsPaidWithoutAskingTheTabs)
 
     int counter = 0, unpaid = 0, paidTab = 0;
     for (int n = 1; n <= 3; ++n) {
-        w.cdsMenu_Final->locate("POSICAO", QString::number(n));
-        const QString venda = w.cdsMenu_Final->fieldByName("VENDA").asString();
-        const QString comanda = w.cdsMenu_Final->fieldByName("DSCOMANDA").asString();
+        w.boardTable()->locate("POSICAO", QString::number(n));
+        const QString venda = w.boardTable()->fieldByName("VENDA").asString();
+        const QString comanda = w.boardTable()->fieldByName("DSCOMANDA").asString();
         int &slot = venda == "VENDA" ? counter : (comanda == "JOAO" ? paidTab : unpaid);
         slot = n;
     }
     ASSERT_TRUE(counter && unpaid && paidTab);
     // Asked about its own tab number and description, the counter sale would come out unpaid.
-    w.cdsMenu_Final->locate("POSICAO", QString::number(counter));
-    ASSERT_EQ(Srv_Ovt05200::getIdPago(BoardFixture::Filial, w.cdsMenu_Final->fieldByName("NRCOMANDA").asString(),
-                                      w.cdsMenu_Final->fieldByName("DSCOMANDA").asString()),
+    w.boardTable()->locate("POSICAO", QString::number(counter));
+    ASSERT_EQ(Srv_Ovt05200::getIdPago(BoardFixture::Filial, w.boardTable()->fieldByName("NRCOMANDA").asString(),
+                                      w.boardTable()->fieldByName("DSCOMANDA").asString()),
               "N");
     EXPECT_EQ(w.slot(counter).lblCol()->caption(), "Em Andamento $");
-    EXPECT_EQ(w.slot(counter).imgCol()->picture().toImage(), w.imgVerde->picture().toImage());
+    EXPECT_EQ(w.slot(counter).imgCol()->picture().toImage(), imgVerde(w)->picture().toImage());
     EXPECT_EQ(f.slotHeader(counter).mid(0, 4),
               QStringList({"Nr.Pedido: " + f.slotOrder(counter), "Caixa-CF: 001-4711", "Senha: A12", ""}));
     EXPECT_EQ(w.slot(unpaid).lblCol()->caption(), "Em Andamento");
@@ -690,7 +691,7 @@ TEST(SlotPresentation, UnknownStatusKeepsTheLookTheSlotHad)
         SCOPED_TRACE(unknown.toStdString());
         w.Controle_Componentes(unknown, "1", "002000", "S");
         EXPECT_EQ(w.slot(1).lblCol()->caption(), "Atrasado");
-        EXPECT_EQ(w.slot(1).imgCol()->picture().toImage(), w.imgVermelho->picture().toImage());
+        EXPECT_EQ(w.slot(1).imgCol()->picture().toImage(), imgVermelho(w)->picture().toImage());
         EXPECT_EQ(w.slot(1).dbgPedido()->palette().color(QPalette::Disabled, QPalette::Base), colorRef(0x0000FE));
         EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:20min");
         EXPECT_TRUE(w.slot(1).timCol()->isActive());
@@ -740,7 +741,7 @@ TEST(SlotPresentation, MemoHoldsTheHeaderAndTheListIsEmptied)
     f.start();
     auto &w = f.window();
 
-    EXPECT_TRUE(w.stlCabecalho.isEmpty());
+    EXPECT_TRUE(w.headerLines().isEmpty());
     EXPECT_EQ(f.slotHeader(1).mid(0, 3), QStringList({"Nr.Pedido: " + f.slotOrder(1), "Mesa: 12", "Senha: 77"}));
     EXPECT_EQ(f.slotHeader(2).value(0), "Nr.Pedido: " + f.slotOrder(2));
 }

@@ -89,7 +89,7 @@ TEST_P(SoldAsSold, TabComponentsBelongToTheirOwnSale)
     EXPECT_EQ(f.slotRows(2), QStringList({"1  COMBO", "    2  BATATA FRITA", ""}));
     auto &w = f.window();
     w.AlternaTotal();
-    EXPECT_EQ(w.panTotal->linhas(), QStringList({"COMBO|1|1|00h:02min", "  BATATA FRITA|2", "X-BURGUER|1|1|00h:05min"}));
+    EXPECT_EQ(w.allDayPanel()->linhas(), QStringList({"COMBO|1|1|00h:02min", "  BATATA FRITA|2", "X-BURGUER|1|1|00h:05min"}));
 }
 
 // The sale's component table names no line of the sale: its components are listed once, after
@@ -152,22 +152,22 @@ TEST_P(SoldAsSold, SlotsHoldTheOldestOrdersFirst)
         EXPECT_EQ(f.slotOrder(n), nr[expected[n - 1] - 1]) << "slot " << n;
     EXPECT_EQ(f.slotRows(1), QStringList({"1  PASTEL"}));
     // behind them the two youngest, 2 and 1 minutes
-    EXPECT_EQ(w.lblFila->text(), QString::fromUtf8("+2 na fila · mais antigo 00h:02min"));
+    EXPECT_EQ(w.queueLabel()->text(), QString::fromUtf8("+2 na fila · mais antigo 00h:02min"));
 
     // the second page shows them, youngest last; the cook selects the first of them there
     Platform::sendToolkitKey(&w, 99); // keypad 3
     EXPECT_EQ(f.slotOrder(1), nr[4]);
     EXPECT_EQ(f.slotOrder(2), nr[2]);
     Platform::sendToolkitKey(&w, 102);
-    ASSERT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+    ASSERT_EQ(w.selectedSlot(), QStringLiteral("1"));
     // finishing the oldest brings it onto the first page, in its place by age, still selected
     f.exec(QStringLiteral("UPDATE PEDIDOKIV SET IDSTATUSPEDKIV = '4' WHERE NRPEDIDOKIV = :N"), {{"N", nr[9]}});
     f.refresh();
-    EXPECT_EQ(w.paginas->pagina(), 1);
+    EXPECT_EQ(w.pages()->pagina(), 1);
     EXPECT_EQ(f.slotOrder(1), nr[1]);
     EXPECT_EQ(f.slotOrder(8), nr[4]);
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("8")) << "the selection did not follow its order";
-    EXPECT_EQ(w.lblFila->text(), QString::fromUtf8("+1 na fila · mais antigo 00h:01min"));
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("8")) << "the selection did not follow its order";
+    EXPECT_EQ(w.queueLabel()->text(), QString::fromUtf8("+1 na fila · mais antigo 00h:01min"));
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -182,7 +182,7 @@ TEST_P(SoldAsSold, AMissingQuantityShowsAsMissing)
     EXPECT_EQ(f.slotRows(1), QStringList({QString::fromUtf8("—  X-SALADA")}));
     auto &w = f.window();
     w.AlternaTotal();
-    EXPECT_EQ(w.panTotal->linhas().value(0).section(QLatin1Char('|'), 0, 1), QString::fromUtf8("X-SALADA|—"));
+    EXPECT_EQ(w.allDayPanel()->linhas().value(0).section(QLatin1Char('|'), 0, 1), QString::fromUtf8("X-SALADA|—"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SoldAsSold, ::testing::Values(Platform::DbKind::SQLite, Platform::DbKind::PostgreSQL),

@@ -4,6 +4,7 @@
 // the slots counted; they follow the refreshes; what is painted.
 
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 #include "common/db/TestDatabase.h"
 
@@ -59,7 +60,7 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
     ASSERT_EQ(pudim.size(), 1);
     f.cancelStagedLine(nr[2], pudim[0].value(QStringLiteral("NRITPEDIDOKIV")).toString(), f.minutesAgo(1));
     f.refresh();
-    ASSERT_TRUE(t.w().panTotal->isHidden());
+    ASSERT_TRUE(t.w().allDayPanel()->isHidden());
     quint64 antes = Platform::Query::statementCount();
     f.refresh();
     const quint64 fechado = Platform::Query::statementCount() - antes;
@@ -67,11 +68,11 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
     // opening it and a refresh under it ask the database nothing more
     antes = Platform::Query::statementCount();
     t.press(KpVezes);
-    ASSERT_FALSE(t.w().panTotal->isHidden());
+    ASSERT_FALSE(t.w().allDayPanel()->isHidden());
     EXPECT_EQ(Platform::Query::statementCount(), antes);
     f.refresh();
     EXPECT_EQ(Platform::Query::statementCount() - antes, fechado);
-    EXPECT_EQ(t.w().panTotal->linhas(), QStringList({
+    EXPECT_EQ(t.w().allDayPanel()->linhas(), QStringList({
                                             "SUCO|9|9|00h:03min",
                                             "X-SALADA|3|2|00h:40min",
                                             "COMBO KIDS|1|1|00h:40min",
@@ -83,14 +84,14 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
     t.press(Tecla::Kp6);
     EXPECT_TRUE(t.borders().isEmpty());
     t.press(Tecla::Kp0);
-    EXPECT_TRUE(t.w().panTotal->isHidden());
+    EXPECT_TRUE(t.w().allDayPanel()->isHidden());
     EXPECT_EQ(t.statusOf(nr[0]), QStringLiteral("1"));
 
     // Enter closes it and finishes nothing; "Total" opens it too
-    t.click(t.w().sbtTotal);
-    ASSERT_FALSE(t.w().panTotal->isHidden());
+    t.click(sbtTotal(t.w()));
+    ASSERT_FALSE(t.w().allDayPanel()->isHidden());
     t.press(Tecla::Enter);
-    EXPECT_TRUE(t.w().panTotal->isHidden());
+    EXPECT_TRUE(t.w().allDayPanel()->isHidden());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join(" | ").toStdString();
 
     // open, it follows the refreshes: a finished order leaves the counts, a new line joins them
@@ -98,7 +99,7 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
     t.setStatus(nr[1], QStringLiteral("4"));
     f.addTabLine(linha(f, QStringLiteral("RES 20"), QStringLiteral("COMBO KIDS"), 2, 0));
     f.refresh();
-    EXPECT_EQ(t.w().panTotal->linhas(), QStringList({
+    EXPECT_EQ(t.w().allDayPanel()->linhas(), QStringList({
                                             "SUCO|9|9|00h:03min",
                                             "COMBO KIDS|3|2|00h:40min",
                                             "  BATATA P|1",
@@ -107,9 +108,9 @@ TEST_P(AllDay, CountsEveryOpenOrderOfTheSectorFromTheBoardsOwnRead)
                                         }));
     // the waits go on counting with the clock
     f.setNow(f.now().addSecs(60));
-    EXPECT_EQ(t.w().panTotal->linhas().value(0), QStringLiteral("SUCO|9|9|00h:04min"));
+    EXPECT_EQ(t.w().allDayPanel()->linhas().value(0), QStringLiteral("SUCO|9|9|00h:04min"));
     t.press(KpVezes);
-    EXPECT_TRUE(t.w().panTotal->isHidden());
+    EXPECT_TRUE(t.w().allDayPanel()->isHidden());
     t.press(Tecla::Kp6);
     EXPECT_EQ(t.borders(), QList<int>{1}) << "closed, the keys are the board's again";
 }
@@ -144,8 +145,8 @@ TEST_P(AllDay, SumsTheComponentsStoredQuantitiesAndShowsFractionsAsTheSlots)
     t.start();
 
     t.press(KpVezes);
-    ASSERT_FALSE(t.w().panTotal->isHidden());
-    EXPECT_EQ(t.w().panTotal->linhas(), QStringList({
+    ASSERT_FALSE(t.w().allDayPanel()->isHidden());
+    EXPECT_EQ(t.w().allDayPanel()->linhas(), QStringList({
                                             "COMBO|2½|2|00h:10min",
                                             "  BATATA|5",
                                             "  MOLHO|¼",
@@ -175,7 +176,7 @@ TEST(AllDayPainted, ManyComponentsFillThePage)
     }
     t.start();
     t.press(KpVezes);
-    auto *painel = t.w().panTotal;
+    auto *painel = t.w().allDayPanel();
     ASSERT_FALSE(painel->isHidden());
 
     // every page full to its last row, that row counting what follows; together, every row once
@@ -212,7 +213,7 @@ TEST(AllDayPainted, CoversTheSlotsInsideTheWindowInLargeType)
         t.addOrder(QStringLiteral("RES %1").arg(100 + i), 2, QStringLiteral("PRATO %1").arg(i, 2, 10, QChar('0')));
     t.start();
     t.press(KpVezes);
-    auto *painel = t.w().panTotal;
+    auto *painel = t.w().allDayPanel();
     ASSERT_FALSE(painel->isHidden());
     EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(painel->geometry()));
     for (int n = 1; n <= 8; ++n)

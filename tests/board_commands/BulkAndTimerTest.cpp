@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 
 #include "common/db/TestDatabase.h"
@@ -37,7 +38,7 @@ TEST_P(BulkFinish, DeclinedChangesNothing)
     t->start();
     t->dialogs().answers = {false};
 
-    t->click(t->w().sbtSuprimento);
+    t->click(sbtSuprimento(t->w()));
 
     ASSERT_EQ(t->dialogs().shown.size(), 1) << t->board->dialogTexts().join(" | ").toStdString();
     EXPECT_EQ(t->dialogs().shown[0].text,
@@ -55,7 +56,7 @@ TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheBoardAtOnce)
     t->click(w.slot(2).imgCol());
     t->dialogs().answers = {true};
 
-    t->click(w.sbtSuprimento);
+    t->click(sbtSuprimento(w));
 
     ASSERT_EQ(t->dialogs().shown.size(), 2);
     EXPECT_EQ(t->dialogs().shown[1].text, QStringLiteral("Pedidos finalizados com sucesso."));
@@ -64,8 +65,8 @@ TEST_P(BulkFinish, ConfirmedRemovesEveryOrderAndTheBoardAtOnce)
     EXPECT_EQ(staged("ITPEDIDOKIV"), 0);
     // the deleted orders leave the screen now, and their selection with them: no key acts on them
     EXPECT_EQ(t->slotsShown(), 0);
-    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
-    EXPECT_TRUE(w.tmrPedidos->isActive());
+    EXPECT_TRUE(w.selectedSlot().isEmpty());
+    EXPECT_TRUE(w.refreshTimer()->isActive());
     t->press(Tecla::Enter);
     EXPECT_EQ(t->dialogs().shown.size(), 2) << t->board->dialogTexts().join(" | ").toStdString();
 
@@ -88,10 +89,10 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyTheOrdersOfTheBoardsBranchAndSector)
                        {{"F", filial}, {"N", nr}, {"P", t->board->product(QStringLiteral("CHOPE"), QLatin1String(setor))}});
     }
     t->start();
-    ASSERT_EQ(t->w().stCdSetor, QStringLiteral("01"));
+    ASSERT_EQ(t->w().sector(), QStringLiteral("01"));
     t->dialogs().answers = {true};
 
-    t->click(t->w().sbtSuprimento);
+    t->click(sbtSuprimento(t->w()));
 
     QStringList ficam;
     for (const QVariantMap &row : t->board->rows(QStringLiteral(
@@ -124,7 +125,7 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
     const QString novo = t->board->orderNumbers().last();
     t->dialogs().answers = {true};
 
-    t->click(w.sbtSuprimento);
+    t->click(sbtSuprimento(w));
 
     ASSERT_EQ(t->dialogs().shown.size(), 2);
     // the question counts what the board read, not the order staged since, and stands on "Não"
@@ -160,7 +161,7 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
             outroQuadroImporta();
         }
 
-        t->click(w.sbtSuprimento);
+        t->click(sbtSuprimento(w));
         t->dialogs().onShow = nullptr;
 
         ASSERT_EQ(t->dialogs().shown.size(), 2);
@@ -177,7 +178,7 @@ TEST_P(BulkFinish, ConfirmedRemovesOnlyWhatTheBoardRead)
     t->board->refresh();
     t->dialogs().shown.clear();
     t->dialogs().answers = {true};
-    t->click(w.sbtSuprimento);
+    t->click(sbtSuprimento(w));
     EXPECT_EQ(t->dialogs().shown.value(1).text, QStringLiteral("Pedidos finalizados com sucesso."));
     EXPECT_TRUE(t->board->orderNumbers().isEmpty());
 }
@@ -191,7 +192,7 @@ TEST_P(BulkFinish, ConfirmedKeepsWhatItRemovesInTheHistory)
     const QStringList read = t->board->orderNumbers();
     t->dialogs().answers = {true};
 
-    t->click(t->w().sbtSuprimento);
+    t->click(sbtSuprimento(t->w()));
 
     EXPECT_EQ(t->dialogs().shown.value(1).text, QStringLiteral("Pedidos finalizados com sucesso."));
     QStringList kept;
@@ -214,7 +215,7 @@ TEST_P(BulkFinish, ConfirmedKeepsWhatItRemovesInTheHistory)
     t->dialogs().shown.clear();
     t->dialogs().answers = {true};
 
-    t->click(t->w().sbtSuprimento);
+    t->click(sbtSuprimento(t->w()));
 
     EXPECT_EQ(staged("PEDIDOKIV"), 1);
     EXPECT_EQ(t->slotsShown(), 1);
@@ -236,7 +237,7 @@ TEST(BulkFinishDoubleClick, RunsTheSameFinish)
     t.start();
     t.dialogs().answers = {true, true};
 
-    t.doubleClick(t.w().sbtSuprimento);
+    t.doubleClick(sbtSuprimento(t.w()));
 
     EXPECT_TRUE(t.board->dialogTexts().contains(
         QStringLiteral("Finalizar os 1 pedidos deste setor? Eles saem do quadro e não podem ser recuperados.")));
@@ -272,23 +273,23 @@ TEST(TimerPanel, IntervalAcceptedAboveTwoSecondsAndWithinTheTimersCount)
     CommandsTest t;
     t.start();
     TfrmContrPed &w = t.w();
-    ASSERT_EQ(w.tmrPedidos->interval(), 15000);
+    ASSERT_EQ(w.refreshTimer()->interval(), 15000);
 
     for (const Step &s : steps) {
         SCOPED_TRACE(s.typed);
-        t.doubleClick(w.Image1);
-        ASSERT_FALSE(w.panTimer->isHidden());
-        EXPECT_EQ(w.panTimer->pos(), QPoint(649, 1));
-        EXPECT_EQ(w.edtTimer->text(), QString::number(s.shownBefore));
+        t.doubleClick(Image1(w));
+        ASSERT_FALSE(panTimer(w)->isHidden());
+        EXPECT_EQ(panTimer(w)->pos(), QPoint(649, 1));
+        EXPECT_EQ(edtTimer(w)->text(), QString::number(s.shownBefore));
 
-        w.edtTimer->clear();
-        typeOnKeypad(w.edtTimer, QString::fromLatin1(s.typed));
-        EXPECT_EQ(w.edtTimer->text(), QString::fromLatin1(s.typed));
-        t.click(w.btnTimer);
+        edtTimer(w)->clear();
+        typeOnKeypad(edtTimer(w), QString::fromLatin1(s.typed));
+        EXPECT_EQ(edtTimer(w)->text(), QString::fromLatin1(s.typed));
+        t.click(btnTimer(w));
 
-        EXPECT_TRUE(w.panTimer->isHidden());
-        EXPECT_EQ(w.tmrPedidos->interval(), s.intervalMs);
-        EXPECT_TRUE(w.tmrPedidos->isActive());
+        EXPECT_TRUE(panTimer(w)->isHidden());
+        EXPECT_EQ(w.refreshTimer()->interval(), s.intervalMs);
+        EXPECT_TRUE(w.refreshTimer()->isActive());
     }
     EXPECT_TRUE(t.dialogs().shown.isEmpty());
 }
@@ -300,15 +301,15 @@ TEST(TimerPanel, EnterInTheFieldAppliesTheIntervalAndDoesNotReachTheBoard)
     t.start();
     TfrmContrPed &w = t.w();
     t.press(Tecla::Kp6);
-    t.doubleClick(w.Image1);
-    ASSERT_EQ(QApplication::focusWidget(), w.edtTimer);
+    t.doubleClick(Image1(w));
+    ASSERT_EQ(QApplication::focusWidget(), edtTimer(w));
 
-    w.edtTimer->clear();
-    typeOnKeypad(w.edtTimer, QStringLiteral("20"));
+    edtTimer(w)->clear();
+    typeOnKeypad(edtTimer(w), QStringLiteral("20"));
     t.press(Tecla::Enter);
 
-    EXPECT_TRUE(w.panTimer->isHidden());
-    EXPECT_EQ(w.tmrPedidos->interval(), 20000);
+    EXPECT_TRUE(panTimer(w)->isHidden());
+    EXPECT_EQ(w.refreshTimer()->interval(), 20000);
     EXPECT_TRUE(t.dialogs().shown.isEmpty()); // no finish question
     EXPECT_EQ(t.statusOf(t.orderIn(1)), QStringLiteral("1"));
 }
@@ -318,17 +319,17 @@ TEST(TimerPanel, ANewWindowStartsAgainAtFifteenSeconds)
     {
         CommandsTest t;
         t.start();
-        t.doubleClick(t.w().Image1);
-        t.w().edtTimer->clear();
-        typeOnKeypad(t.w().edtTimer, QStringLiteral("30"));
-        t.click(t.w().btnTimer);
-        ASSERT_EQ(t.w().tmrPedidos->interval(), 30000);
+        t.doubleClick(Image1(t.w()));
+        edtTimer(t.w())->clear();
+        typeOnKeypad(edtTimer(t.w()), QStringLiteral("30"));
+        t.click(btnTimer(t.w()));
+        ASSERT_EQ(t.w().refreshTimer()->interval(), 30000);
     }
     CommandsTest again;
     again.start();
-    EXPECT_EQ(again.w().tmrPedidos->interval(), 15000);
-    again.doubleClick(again.w().Image1);
-    EXPECT_EQ(again.w().edtTimer->text(), QStringLiteral("15"));
+    EXPECT_EQ(again.w().refreshTimer()->interval(), 15000);
+    again.doubleClick(Image1(again.w()));
+    EXPECT_EQ(edtTimer(again.w())->text(), QStringLiteral("15"));
 }
 
 } // namespace

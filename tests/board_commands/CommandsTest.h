@@ -108,9 +108,9 @@ public:
     static void settle(TfrmContrPed *board, bool busyBefore)
     {
         if (board && !busyBefore)
-            BoardFixture::waitUntil([board] { return !board->atualizando() && !board->teclas->aguardando(); }, 60000);
+            BoardFixture::waitUntil([board] { return !board->busy(); }, 60000);
     }
-    static bool busy(const TfrmContrPed *board) { return board && (board->atualizando() || board->teclas->aguardando()); }
+    static bool busy(const TfrmContrPed *board) { return board && board->busy(); }
 
     /// Presses a key where the keyboard's input goes: the focused control, else the window.
     void press(int code)
@@ -169,7 +169,7 @@ public:
     /// The order number shown in a slot ("" when the slot holds none).
     QString orderIn(int slot)
     {
-        Platform::ClientDataSet &cds = *w().cdsMenu_Final;
+        Platform::ClientDataSet &cds = *w().boardTable();
         if (!cds.locate(QStringLiteral("POSICAO"), QString::number(slot)))
             return {};
         return cds.fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();

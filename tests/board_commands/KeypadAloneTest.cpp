@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 
 #include "support/TfrmMensagem.h"
 
@@ -88,7 +89,7 @@ TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
     {   // finish: Enter asks, Enter answers yes, the notice closes by itself
         KeypadOperator op({Tecla::Enter});
         t->press(Tecla::Kp6);
-        ASSERT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+        ASSERT_EQ(w.selectedSlot(), QStringLiteral("2"));
         t->press(Tecla::Enter);
         EXPECT_TRUE(op.left().isEmpty());
         EXPECT_EQ(op.dialogs(), 1);
@@ -104,14 +105,14 @@ TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
     {   // recovery: keypad 9, Enter, yes, a notice that closes by itself, keypad 0 back to the board
         KeypadOperator op({Tecla::Enter});
         t->press(Tecla::Kp9);
-        ASSERT_FALSE(w.panProd->isHidden());
+        ASSERT_FALSE(panProd(w)->isHidden());
         t->press(Tecla::Enter);
         EXPECT_TRUE(op.left().isEmpty());
         EXPECT_EQ(t->statusOf(b), QStringLiteral("1"));
-        ASSERT_FALSE(w.panProd->isHidden());
+        ASSERT_FALSE(panProd(w)->isHidden());
         ASSERT_TRUE(BoardFixture::waitUntil([] { return !Support::DialogService::openDialog(); }, 5000));
         t->press(Tecla::Kp0);
-        EXPECT_TRUE(w.panProd->isHidden());
+        EXPECT_TRUE(panProd(w)->isHidden());
         t->board->refresh();
         EXPECT_EQ(t->slotsShown(), 2);
     }
@@ -119,14 +120,14 @@ TEST_F(KeypadAlone, FinishHoldResumeRecoverAndDecline)
         KeypadOperator op({Tecla::Enter});
         t->press(Tecla::Kp1);
         EXPECT_TRUE(op.left().isEmpty());
-        EXPECT_TRUE(w.stRetornoTela_Aux.isEmpty());
+        EXPECT_TRUE(w.returnText().isEmpty());
         EXPECT_TRUE(w.isVisible());
     }
     {   // leave: keypad 1, then keypad 1 again answers yes
         KeypadOperator op({Tecla::Kp1});
         t->press(Tecla::Kp1);
         EXPECT_TRUE(op.left().isEmpty());
-        EXPECT_EQ(w.stRetornoTela_Aux, QStringLiteral("FECHA_SISTEMA"));
+        EXPECT_EQ(w.returnText(), QStringLiteral("FECHA_SISTEMA"));
     }
 }
 

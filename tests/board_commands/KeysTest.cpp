@@ -2,6 +2,7 @@
 // with Num Lock off, and where the keyboard's input goes once a dialog or panel is over.
 
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 
 #include "support/TBlendedButton.h"
@@ -37,15 +38,15 @@ TEST_P(ForeignKeyOnTheBoard, DoesNothing)
     t.start();
     TfrmContrPed &w = t.w();
     t.click(w.slot(c.selected).imgCol());
-    ASSERT_EQ(w.stBordaVisivel, QString::number(c.selected));
+    ASSERT_EQ(w.selectedSlot(), QString::number(c.selected));
 
     QTest::keyClick(t.keyboardTarget(), c.key);
 
-    EXPECT_EQ(w.stBordaVisivel, QString::number(c.selected));
+    EXPECT_EQ(w.selectedSlot(), QString::number(c.selected));
     EXPECT_EQ(t.borders(), QList<int>{c.selected});
     EXPECT_TRUE(t.dialogs().shown.isEmpty()) << t.board->dialogTexts().join(" | ").toStdString();
-    EXPECT_TRUE(w.panProd->isHidden());
-    EXPECT_TRUE(w.blbFinaliza->isHidden());
+    EXPECT_TRUE(panProd(w)->isHidden());
+    EXPECT_TRUE(blbFinaliza(w)->isHidden());
     EXPECT_EQ(t.statusOf(t.orderIn(c.selected)), QStringLiteral("1"));
 }
 
@@ -75,8 +76,8 @@ public:
         t.press(Tecla::Kp9);
         t.press(Tecla::Kp2);
     }
-    int row() { return t.w().cdsRecMenu->recNo(); }
-    int column() { return t.w().dbgProd->currentIndex().column(); }
+    int row() { return t.w().recoveryTable()->recNo(); }
+    int column() { return dbgProd(t.w())->currentIndex().column(); }
 
     CommandsTest t;
 };
@@ -90,7 +91,7 @@ TEST(ForeignKeyInTheRecoveryList, DoesNothing)
     };
     RecoveryList list;
     TfrmContrPed &w = list.t.w();
-    ASSERT_EQ(list.t.w().cdsRecMenu->recordCount(), 3);
+    ASSERT_EQ(list.t.w().recoveryTable()->recordCount(), 3);
     ASSERT_EQ(list.row(), 2);
     const int column = list.column();
     for (const auto &[name, key] : keys) {
@@ -99,8 +100,8 @@ TEST(ForeignKeyInTheRecoveryList, DoesNothing)
         QCoreApplication::processEvents();
         EXPECT_EQ(list.row(), 2);
         EXPECT_EQ(list.column(), column);
-        EXPECT_EQ(QApplication::focusWidget(), w.dbgProd);
-        EXPECT_FALSE(w.panProd->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), dbgProd(w));
+        EXPECT_FALSE(panProd(w)->isHidden());
     }
     // its own keys still work: the arrows and the keypad
     QTest::keyClick(list.t.keyboardTarget(), Qt::Key_Down);
@@ -127,7 +128,7 @@ TEST(HeldKeyOnTheBoard, CommandKeysActOnceAndMovingKeysRepeat)
         t.start();
         t.press(Tecla::Kp6);
         t.hold(Tecla::Kp5, 3);
-        EXPECT_FALSE(t.w().blbFinaliza->isHidden());
+        EXPECT_FALSE(blbFinaliza(t.w())->isHidden());
         EXPECT_TRUE(t.w().slot(1).lblCol()->isHidden());
     }
     {   // keypad 1 held, answered no: one question, not one per repeat
@@ -143,7 +144,7 @@ TEST(HeldKeyOnTheBoard, CommandKeysActOnceAndMovingKeysRepeat)
         t.addOrders(5);
         t.start();
         t.hold(key, 3);
-        EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("4"));
+        EXPECT_EQ(t.w().selectedSlot(), QStringLiteral("4"));
     }
 }
 
@@ -163,10 +164,10 @@ TEST(HeldKeyInTheRecoveryList, EnterAsksOnceAndKeypad0DoesNotReachTheBoard)
         t.setStatus(t.orderIn(2), QStringLiteral("4"));
         t.press(Tecla::Kp6);
         t.press(Tecla::Kp9);
-        ASSERT_FALSE(t.w().panProd->isHidden());
+        ASSERT_FALSE(panProd(t.w())->isHidden());
         const QString selected = t.orderIn(1);
         t.hold(Tecla::Kp0, 3);
-        EXPECT_TRUE(t.w().panProd->isHidden());
+        EXPECT_TRUE(panProd(t.w())->isHidden());
         EXPECT_EQ(t.statusOf(selected), QStringLiteral("1"));
     }
     {   // keypad 2 held walks down the rows
@@ -281,29 +282,29 @@ TEST(IntervalField, TakesTheKeypadDigitsWithNumLockOff)
     CommandsTest t;
     t.start();
     TfrmContrPed &w = t.w();
-    t.doubleClick(w.Image1);
-    ASSERT_EQ(QApplication::focusWidget(), w.edtTimer);
+    t.doubleClick(Image1(w));
+    ASSERT_EQ(QApplication::focusWidget(), edtTimer(w));
 
     // Num Lock off: each keypad key comes with its second meaning
     const Qt::Key secondMeaning[] = {Qt::Key_Insert, Qt::Key_End,   Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Left,
                                      Qt::Key_Clear,  Qt::Key_Right, Qt::Key_Home, Qt::Key_Up,       Qt::Key_PageUp};
-    w.edtTimer->clear();
+    edtTimer(w)->clear();
     for (const int digit : {9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
-        QTest::keyClick(w.edtTimer, secondMeaning[digit], Qt::KeypadModifier);
-    EXPECT_EQ(w.edtTimer->text(), QStringLiteral("9876543210"));
+        QTest::keyClick(edtTimer(w), secondMeaning[digit], Qt::KeypadModifier);
+    EXPECT_EQ(edtTimer(w)->text(), QStringLiteral("9876543210"));
 
-    w.edtTimer->clear();
-    QTest::keyClick(w.edtTimer, Qt::Key_Down, Qt::KeypadModifier);
-    QTest::keyClick(w.edtTimer, Qt::Key_Clear, Qt::KeypadModifier);
+    edtTimer(w)->clear();
+    QTest::keyClick(edtTimer(w), Qt::Key_Down, Qt::KeypadModifier);
+    QTest::keyClick(edtTimer(w), Qt::Key_Clear, Qt::KeypadModifier);
     t.press(Tecla::Enter);
-    EXPECT_TRUE(w.panTimer->isHidden());
-    EXPECT_EQ(w.tmrPedidos->interval(), 25000);
+    EXPECT_TRUE(panTimer(w)->isHidden());
+    EXPECT_EQ(w.refreshTimer()->interval(), 25000);
     // the same keys off the keypad still edit the text
-    t.doubleClick(w.Image1);
-    QTest::keyClick(w.edtTimer, Qt::Key_End);
-    QTest::keyClick(w.edtTimer, Qt::Key_Left);
-    QTest::keyClick(w.edtTimer, Qt::Key_7);
-    EXPECT_EQ(w.edtTimer->text(), QStringLiteral("275"));
+    t.doubleClick(Image1(w));
+    QTest::keyClick(edtTimer(w), Qt::Key_End);
+    QTest::keyClick(edtTimer(w), Qt::Key_Left);
+    QTest::keyClick(edtTimer(w), Qt::Key_7);
+    EXPECT_EQ(edtTimer(w)->text(), QStringLiteral("275"));
 }
 
 // --- where the keys go once a dialog or a panel is over
@@ -345,25 +346,25 @@ TEST(KeyboardAfterADialog, GoesBackToTheBoardOrTheRecoveryList)
         ASSERT_TRUE(BoardFixture::waitUntil([] { return !Support::DialogService::openDialog(); }, 5000));
         t.setStatus(t.orderIn(1), QStringLiteral("4"));
         t.press(Tecla::Kp9);
-        ASSERT_EQ(w.cdsRecMenu->recordCount(), 2);
+        ASSERT_EQ(w.recoveryTable()->recordCount(), 2);
         Finger finger({[](QWidget *d) { answerWith(d, Tecla::Enter); }});
         t.press(Tecla::Enter);
         EXPECT_TRUE(finger.done());
-        EXPECT_TRUE(keysGoTo(w.dbgProd));
-        EXPECT_EQ(w.dbgProd->currentIndex().row(), 0);
+        EXPECT_TRUE(keysGoTo(dbgProd(w)));
+        EXPECT_EQ(dbgProd(w)->currentIndex().row(), 0);
     }
     {   // keypad 0 first closes the notice that is still up, then the list: the board, whose
         // keys act again
         ASSERT_NE(Support::DialogService::openDialog(), nullptr);
         t.press(Tecla::Kp0);
-        EXPECT_FALSE(w.panProd->isHidden()) << "the key that closed the notice closed the list too";
+        EXPECT_FALSE(panProd(w)->isHidden()) << "the key that closed the notice closed the list too";
         t.press(Tecla::Kp0);
-        EXPECT_TRUE(w.panProd->isHidden());
+        EXPECT_TRUE(panProd(w)->isHidden());
         EXPECT_TRUE(keysGoTo(nullptr));
         // the finish left the next order selected in slot 1; keypad 6 moves on from it
-        ASSERT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+        ASSERT_EQ(w.selectedSlot(), QStringLiteral("1"));
         t.press(Tecla::Kp6);
-        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+        EXPECT_EQ(w.selectedSlot(), QStringLiteral("2"));
     }
 }
 

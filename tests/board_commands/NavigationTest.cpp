@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 
 #include "support/TBlendedButton.h"
@@ -52,11 +53,11 @@ TEST_P(MoveTest, KeyMovesSelection)
     ASSERT_EQ(t.slotsShown(), c.orders);
     if (c.from)
         t.click(t.w().slot(c.from).imgCol());
-    ASSERT_EQ(t.w().stBordaVisivel, c.from ? QString::number(c.from) : QString());
+    ASSERT_EQ(t.w().selectedSlot(), c.from ? QString::number(c.from) : QString());
 
     t.press(c.key);
 
-    EXPECT_EQ(t.w().stBordaVisivel, c.expected ? QString::number(c.expected) : QString());
+    EXPECT_EQ(t.w().selectedSlot(), c.expected ? QString::number(c.expected) : QString());
     EXPECT_EQ(t.borders(), c.expected ? QList<int>{c.expected} : QList<int>{});
     EXPECT_TRUE(t.dialogs().shown.isEmpty());
 }
@@ -103,20 +104,20 @@ TEST(Options, ButtonsByStatusAndSlot)
         t.press(Tecla::Kp5);
 
         EXPECT_TRUE(w.slot(c.slot).lblCol()->isHidden());
-        EXPECT_FALSE(w.blbFinaliza->isHidden());
-        EXPECT_EQ(w.blbFinaliza->pos(), c.finalizaPos);
-        EXPECT_EQ(w.blbEspera->isHidden(), !c.espera);
+        EXPECT_FALSE(blbFinaliza(w)->isHidden());
+        EXPECT_EQ(blbFinaliza(w)->pos(), c.finalizaPos);
+        EXPECT_EQ(blbEspera(w)->isHidden(), !c.espera);
         if (c.espera) {
-            EXPECT_EQ(w.blbEspera->pos(), c.esperaPos);
-            EXPECT_EQ(w.blbEspera->caption(), QString::fromUtf8(c.caption));
-            EXPECT_EQ(w.blbEspera->brushColor(), fromColorRef(c.brush));
+            EXPECT_EQ(blbEspera(w)->pos(), c.esperaPos);
+            EXPECT_EQ(blbEspera(w)->caption(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(blbEspera(w)->brushColor(), fromColorRef(c.brush));
         }
 
         t.press(Tecla::Kp5);
         EXPECT_FALSE(w.slot(c.slot).lblCol()->isHidden());
-        EXPECT_TRUE(w.blbEspera->isHidden());
-        EXPECT_TRUE(w.blbFinaliza->isHidden());
-        EXPECT_EQ(w.stBordaVisivel, QString::number(c.slot));
+        EXPECT_TRUE(blbEspera(w)->isHidden());
+        EXPECT_TRUE(blbFinaliza(w)->isHidden());
+        EXPECT_EQ(w.selectedSlot(), QString::number(c.slot));
     }
 }
 
@@ -126,10 +127,10 @@ TEST(Options, Keypad5WithNothingSelectedDoesNothing)
     t.addOrders(2);
     t.start();
     t.press(Tecla::Kp5);
-    EXPECT_TRUE(t.w().blbEspera->isHidden());
-    EXPECT_TRUE(t.w().blbFinaliza->isHidden());
+    EXPECT_TRUE(blbEspera(t.w())->isHidden());
+    EXPECT_TRUE(blbFinaliza(t.w())->isHidden());
     EXPECT_FALSE(t.w().slot(1).lblCol()->isHidden());
-    EXPECT_TRUE(t.w().stBordaVisivel.isEmpty());
+    EXPECT_TRUE(t.w().selectedSlot().isEmpty());
 }
 
 TEST(Options, KeyThatCannotMoveHidesButtonsAndKeepsCaptionHidden)
@@ -140,18 +141,18 @@ TEST(Options, KeyThatCannotMoveHidesButtonsAndKeepsCaptionHidden)
     TfrmContrPed &w = t.w();
     t.click(w.slot(8).imgCol());
     t.press(Tecla::Kp5);
-    ASSERT_FALSE(w.blbFinaliza->isHidden());
+    ASSERT_FALSE(blbFinaliza(w)->isHidden());
 
     t.press(Tecla::Kp6);
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("8"));
-    EXPECT_TRUE(w.blbEspera->isHidden());
-    EXPECT_TRUE(w.blbFinaliza->isHidden());
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("8"));
+    EXPECT_TRUE(blbEspera(w)->isHidden());
+    EXPECT_TRUE(blbFinaliza(w)->isHidden());
     EXPECT_TRUE(w.slot(8).lblCol()->isHidden());
 
     // keypad 5 now brings the caption back instead of opening the options
     t.press(Tecla::Kp5);
     EXPECT_FALSE(w.slot(8).lblCol()->isHidden());
-    EXPECT_TRUE(w.blbFinaliza->isHidden());
+    EXPECT_TRUE(blbFinaliza(w)->isHidden());
 }
 
 TEST(Options, MoveWithOptionsOpenClosesThemAndShowsCaption)
@@ -163,11 +164,11 @@ TEST(Options, MoveWithOptionsOpenClosesThemAndShowsCaption)
     t.click(w.slot(1).imgCol());
     t.press(Tecla::Kp5);
     t.press(Tecla::Direita);
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("2"));
     EXPECT_EQ(t.borders(), QList<int>{2});
     EXPECT_FALSE(w.slot(1).lblCol()->isHidden());
-    EXPECT_TRUE(w.blbEspera->isHidden());
-    EXPECT_TRUE(w.blbFinaliza->isHidden());
+    EXPECT_TRUE(blbEspera(w)->isHidden());
+    EXPECT_TRUE(blbFinaliza(w)->isHidden());
 }
 
 TEST(Mouse, ClickSelectsAndDoubleClickOpensOptions)
@@ -178,25 +179,25 @@ TEST(Mouse, ClickSelectsAndDoubleClickOpensOptions)
     TfrmContrPed &w = t.w();
 
     t.click(w.slot(3).imgCol());
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("3"));
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("3"));
     EXPECT_EQ(t.borders(), QList<int>{3});
 
     t.doubleClick(w.slot(2).imgCol());
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("2"));
     EXPECT_EQ(t.borders(), QList<int>{2});
     EXPECT_FALSE(w.slot(3).lblCol()->isHidden());
     EXPECT_TRUE(w.slot(2).lblCol()->isHidden());
-    EXPECT_FALSE(w.blbEspera->isHidden());
-    EXPECT_EQ(w.blbEspera->pos(), QPoint(276, 347));
-    EXPECT_EQ(w.blbFinaliza->pos(), QPoint(382, 347));
+    EXPECT_FALSE(blbEspera(w)->isHidden());
+    EXPECT_EQ(blbEspera(w)->pos(), QPoint(276, 347));
+    EXPECT_EQ(blbFinaliza(w)->pos(), QPoint(382, 347));
 
     // a click on the selected slot closes its options and keeps it selected
     t.click(w.slot(2).imgCol());
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("2"));
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("2"));
     EXPECT_EQ(t.borders(), QList<int>{2});
     EXPECT_FALSE(w.slot(2).lblCol()->isHidden());
-    EXPECT_TRUE(w.blbEspera->isHidden());
-    EXPECT_TRUE(w.blbFinaliza->isHidden());
+    EXPECT_TRUE(blbEspera(w)->isHidden());
+    EXPECT_TRUE(blbFinaliza(w)->isHidden());
 }
 
 TEST(Keys, Keypad1AsksToLeaveWhileAnOrderIsSelected)
@@ -212,7 +213,7 @@ TEST(Keys, Keypad1AsksToLeaveWhileAnOrderIsSelected)
     ASSERT_EQ(t.dialogs().shown.size(), 1);
     EXPECT_EQ(t.dialogs().shown[0].text, QStringLiteral("Deseja sair do sistema?"));
     EXPECT_EQ(t.dialogs().shown[0].questionFlag, QStringLiteral("S"));
-    EXPECT_TRUE(t.w().stRetornoTela_Aux.isEmpty());
+    EXPECT_TRUE(t.w().returnText().isEmpty());
 }
 
 // A page is what the slot shows: from the rows in view to the seven after them, the last page
@@ -249,7 +250,7 @@ TEST(Paging, ArrowsPageTwentyLinesByWhatTheSlotShows)
         EXPECT_EQ(w.slot(1).bbbProdAcimaCol()->isHidden(), !step.up);
         EXPECT_EQ(w.slot(1).bbbProdAbaixoCol()->isHidden(), !step.down);
     }
-    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+    EXPECT_TRUE(w.selectedSlot().isEmpty());
 }
 
 } // namespace

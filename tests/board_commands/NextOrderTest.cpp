@@ -103,7 +103,7 @@ TEST(BumpMode, EnterFinishesAtOnceAndKeypad0UndoesWhileTheBannerIsUp)
     t.start();
     TfrmContrPed &w = t.w();
     const QString a = t.orderIn(1), b = t.orderIn(2);
-    ASSERT_TRUE(w.finalizaDireta->ligada());
+    ASSERT_TRUE(w.directFinish()->ligada());
 
     for (const bool onHold : {false, true}) {
         SCOPED_TRACE(onHold ? "an order on hold" : "an order in progress");
@@ -119,8 +119,8 @@ TEST(BumpMode, EnterFinishesAtOnceAndKeypad0UndoesWhileTheBannerIsUp)
         t.press(Tecla::Enter);
         EXPECT_EQ(t.statusOf(a), QStringLiteral("4"));
         EXPECT_TRUE(t.dialogs().shown.isEmpty()) << "a question or a notice was shown";
-        ASSERT_FALSE(w.finalizaDireta->isHidden());
-        EXPECT_EQ(w.finalizaDireta->text(), QStringLiteral("Pedido %1 finalizado — 0 desfaz").arg(a));
+        ASSERT_FALSE(w.directFinish()->isHidden());
+        EXPECT_EQ(w.directFinish()->text(), QStringLiteral("Pedido %1 finalizado — 0 desfaz").arg(a));
         EXPECT_EQ(t.orderIn(1), b);
         EXPECT_EQ(w.pedidoSelecionado(), b);
 
@@ -128,7 +128,7 @@ TEST(BumpMode, EnterFinishesAtOnceAndKeypad0UndoesWhileTheBannerIsUp)
         EXPECT_EQ(t.statusOf(a), onHold ? QStringLiteral("2") : QStringLiteral("1"));
         EXPECT_EQ(t.board->pedido(a).value(QStringLiteral("QTTEMPOPEDKIV")).toString(), before);
         EXPECT_EQ(t.statusOf(b), QStringLiteral("1")) << "keypad 0 held the next order too";
-        EXPECT_TRUE(w.finalizaDireta->isHidden());
+        EXPECT_TRUE(w.directFinish()->isHidden());
         EXPECT_EQ(t.orderIn(1), a);
         EXPECT_EQ(w.pedidoSelecionado(), a);
         if (onHold) {
@@ -140,8 +140,8 @@ TEST(BumpMode, EnterFinishesAtOnceAndKeypad0UndoesWhileTheBannerIsUp)
     // once the banner is gone, keypad 0 is the hold again
     t.press(Tecla::Enter);
     ASSERT_EQ(t.statusOf(a), QStringLiteral("4"));
-    w.finalizaDireta->timer()->start(0);
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return w.finalizaDireta->isHidden(); }, 5000));
+    w.directFinish()->timer()->start(0);
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return w.directFinish()->isHidden(); }, 5000));
     t.press(Tecla::Kp0);
     EXPECT_EQ(t.statusOf(a), QStringLiteral("4"));
     EXPECT_EQ(t.statusOf(b), QStringLiteral("2"));
@@ -211,11 +211,11 @@ TEST(KeysDuringARefresh, AreMarkedAtOnceAndAnswerNoQuestionThatCameUpAfterThem)
     bool refreshing = false, markedAtOnce = false, markedBefore = true;
     QRect markAt;
     QTimer::singleShot(200, [&] {
-        refreshing = w.atualizando();
-        markedBefore = !w.marcaTecla->isHidden();
+        refreshing = w.refreshing();
+        markedBefore = !w.keyMark()->isHidden();
         t.press(Tecla::Enter);
-        markedAtOnce = !w.marcaTecla->isHidden();
-        markAt = w.marcaTecla->geometry();
+        markedAtOnce = !w.keyMark()->isHidden();
+        markAt = w.keyMark()->geometry();
         t.press(Tecla::Enter);
         other->rollback();
     });
@@ -231,8 +231,8 @@ TEST(KeysDuringARefresh, AreMarkedAtOnceAndAnswerNoQuestionThatCameUpAfterThem)
             return;
         poll.stop();
         openAfterTurns = d->isVisible();
-        queueEmpty = !w.teclas->aguardando();
-        markGone = w.marcaTecla->isHidden();
+        queueEmpty = !w.keys()->aguardando();
+        markGone = w.keyMark()->isHidden();
         statusMeanwhile = t.statusOf(a);
         Platform::sendToolkitKey(d, Tecla::Kp0);
     });

@@ -4,6 +4,7 @@
 // asks the database nothing.
 
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "common/db/TestDatabase.h"
 
 #include "board/AlertPlayer.h"
@@ -39,7 +40,7 @@ QStringList page(const QStringList &nr, int from)
 
 QString pageCaption(CommandsTest &t)
 {
-    const auto *label = t.w().paginas->label();
+    const auto *label = t.w().pages()->label();
     return label->isHidden() ? QString() : label->caption();
 }
 
@@ -56,7 +57,7 @@ TEST_P(Pages, Keypad3And7TurnPagesAndEveryCommandWorksOnAPage)
     ASSERT_EQ(nr.size(), 20);
     EXPECT_EQ(slots_(t), page(nr, 0));
     EXPECT_EQ(pageCaption(t), QString::fromUtf8("Página 1 de 3"));
-    EXPECT_EQ(t.w().lblFila->text().section(QStringLiteral(" · "), 0, 0), QStringLiteral("+12 na fila"));
+    EXPECT_EQ(t.w().queueLabel()->text().section(QStringLiteral(" · "), 0, 0), QStringLiteral("+12 na fila"));
 
     // keypad 7 on the first page and 3 on the last do nothing
     t.press(Tecla::Kp7);
@@ -70,21 +71,21 @@ TEST_P(Pages, Keypad3And7TurnPagesAndEveryCommandWorksOnAPage)
     t.press(Tecla::Kp3);
     EXPECT_EQ(slots_(t), page(nr, 16));
     // on a page every order not on screen is in the queue, the first page's too
-    EXPECT_EQ(t.w().lblFila->text().section(QStringLiteral(" · "), 0, 0), QStringLiteral("+16 na fila"));
+    EXPECT_EQ(t.w().queueLabel()->text().section(QStringLiteral(" · "), 0, 0), QStringLiteral("+16 na fila"));
     t.press(Tecla::Kp7);
     EXPECT_EQ(slots_(t), page(nr, 8));
 
     // an order coming into view by paging is no news: nothing flashes, nothing sounds
     for (int n = 1; n <= 8; ++n)
-        EXPECT_FALSE(t.w().alertas->flashTimer(n)->isActive()) << "slot " << n;
-    EXPECT_TRUE(t.w().somAlerta->attempts().isEmpty());
+        EXPECT_FALSE(t.w().alerts()->flashTimer(n)->isActive()) << "slot " << n;
+    EXPECT_TRUE(t.w().alertPlayer()->attempts().isEmpty());
 
     // select, options, hold, finish: on the orders of this page
     t.press(Tecla::Kp6);
     t.press(Tecla::Kp6);
     EXPECT_EQ(t.borders(), QList<int>{2});
     t.press(Tecla::Kp5);
-    EXPECT_FALSE(t.w().blbFinaliza->isHidden());
+    EXPECT_FALSE(blbFinaliza(t.w())->isHidden());
     t.press(Tecla::Kp5);
     t.press(Tecla::Kp0);
     EXPECT_EQ(t.statusOf(nr[9]), QStringLiteral("2"));
@@ -144,7 +145,7 @@ TEST(PagesAlone, AMinuteWithoutAKeyGoesBackToTheFirstPageAndAKeyPutsItOff)
     t.addOrders(10);
     t.start();
     const QStringList nr = t.board->orderNumbers();
-    QTimer *volta = t.w().paginas->timer();
+    QTimer *volta = t.w().pages()->timer();
     EXPECT_FALSE(volta->isActive()) << "the first page needs no way back";
     t.press(Tecla::Kp3);
     ASSERT_TRUE(volta->isActive());
@@ -183,9 +184,9 @@ TEST(PagesAlone, OnAnotherPageTheFirstPagesOrdersStillTurnLateAndTheQueueLabelSa
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(t.statusOf(nr[i]), QStringLiteral("3")) << nr[i].toStdString();
     EXPECT_EQ(t.statusOf(nr[8]), QStringLiteral("1"));
-    EXPECT_EQ(t.w().lblFila->level(), Cli_Ovt05200::QueueSummary::Level::Late);
-    ASSERT_FALSE(t.w().somAlerta->attempts().isEmpty());
-    EXPECT_EQ(t.w().somAlerta->attempts().constLast().sound, Cli_Ovt05200::AlertPlayer::Sound::Late);
+    EXPECT_EQ(t.w().queueLabel()->level(), Cli_Ovt05200::QueueSummary::Level::Late);
+    ASSERT_FALSE(t.w().alertPlayer()->attempts().isEmpty());
+    EXPECT_EQ(t.w().alertPlayer()->attempts().constLast().sound, Cli_Ovt05200::AlertPlayer::Sound::Late);
 }
 
 TEST(PagesAlone, TheCaptionOfManyPagesFitsItsPlaceOnTheTopBar)
@@ -195,7 +196,7 @@ TEST(PagesAlone, TheCaptionOfManyPagesFitsItsPlaceOnTheTopBar)
     t.start();
     for (int i = 0; i < 11; ++i)
         t.press(Tecla::Kp3);
-    const auto *label = t.w().paginas->label();
+    const auto *label = t.w().pages()->label();
     ASSERT_EQ(label->caption(), QString::fromUtf8("Página 12 de 13"));
     EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->caption()), label->width());
     EXPECT_GE(label->font().pixelSize(), 16) << "too small to read from the line";

@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 
 #include "platform/dataset/DataSetModel.h"
 #include "support/TBlendedBitBtn.h"
@@ -27,7 +28,7 @@ protected:
     QStringList listed()
     {
         QStringList nrs;
-        Platform::ClientDataSet &cds = *t->w().cdsRecMenu;
+        Platform::ClientDataSet &cds = *t->w().recoveryTable();
         for (int row = 0; row < cds.recordCount(); ++row)
             nrs << cds.textAt(row, cds.findField(QStringLiteral("NRPEDIDOKIV")));
         return nrs;
@@ -71,18 +72,18 @@ TEST_P(Recovery, Keypad9ThenKeypad2TwiceAndEnterRecoversTheThirdRowsWholeOrder)
     TfrmContrPed &w = t->w();
 
     t->press(Tecla::Kp9);
-    ASSERT_FALSE(w.panProd->isHidden());
-    EXPECT_EQ(w.panProd->pos(), QPoint(4, 43));
-    EXPECT_EQ(w.focusWidget(), w.dbgProd);
-    EXPECT_EQ(w.cdsRecMenu->recNo(), 1);
+    ASSERT_FALSE(panProd(w)->isHidden());
+    EXPECT_EQ(panProd(w)->pos(), QPoint(4, 43));
+    EXPECT_EQ(w.focusWidget(), dbgProd(w));
+    EXPECT_EQ(w.recoveryTable()->recNo(), 1);
     ASSERT_EQ(listed(), (QStringList{first, second, third, third}));
 
     t->dialogs().answers = {true};
     t->press(Tecla::Kp2);
     t->press(Tecla::Kp2);
-    EXPECT_EQ(w.cdsRecMenu->recNo(), 3);
-    EXPECT_EQ(w.dbgProd->currentIndex().row(), 2);
-    const QString chave = w.cdsRecMenu->textAt(2, w.cdsRecMenu->findField(QStringLiteral("CHAVE")));
+    EXPECT_EQ(w.recoveryTable()->recNo(), 3);
+    EXPECT_EQ(dbgProd(w)->currentIndex().row(), 2);
+    const QString chave = w.recoveryTable()->textAt(2, w.recoveryTable()->findField(QStringLiteral("CHAVE")));
     EXPECT_FALSE(chave.isEmpty());
     t->press(Tecla::Enter);
 
@@ -96,8 +97,8 @@ TEST_P(Recovery, Keypad9ThenKeypad2TwiceAndEnterRecoversTheThirdRowsWholeOrder)
     EXPECT_EQ(t->statusOf(third), QStringLiteral("1"));
     EXPECT_EQ(t->statusOf(first), QStringLiteral("4"));
     EXPECT_EQ(listed(), (QStringList{first, second}));
-    EXPECT_FALSE(w.panProd->isHidden());
-    EXPECT_EQ(w.focusWidget(), w.dbgProd);
+    EXPECT_FALSE(panProd(w)->isHidden());
+    EXPECT_EQ(w.focusWidget(), dbgProd(w));
 
     // the board shows it again from its next refresh
     EXPECT_EQ(t->slotsShown(), 0);
@@ -122,7 +123,7 @@ TEST_P(Recovery, TheListAndTheRecoveryAreOfTheBoardsBranchOnly)
 
     t->press(Tecla::Kp9);
     ASSERT_EQ(listed(), (QStringList{first, second, third, third}));
-    Platform::ClientDataSet &cds = *t->w().cdsRecMenu;
+    Platform::ClientDataSet &cds = *t->w().recoveryTable();
     EXPECT_NE(cds.textAt(0, cds.findField(QStringLiteral("NMPRODUTO"))), QStringLiteral("CHOPE"));
     t->dialogs().answers = {true};
     t->press(Tecla::Enter);
@@ -146,13 +147,13 @@ TEST_P(Recovery, ButtonOpensThePanelAndReloadsTheListWhenOpen)
 {
     finishedOrders();
     TfrmContrPed &w = t->w();
-    t->click(w.BlendedBitBtn1);
-    ASSERT_FALSE(w.panProd->isHidden());
-    EXPECT_EQ(w.panProd->pos(), QPoint(4, 43));
+    t->click(BlendedBitBtn1(w));
+    ASSERT_FALSE(panProd(w)->isHidden());
+    EXPECT_EQ(panProd(w)->pos(), QPoint(4, 43));
     EXPECT_EQ(listed().size(), 4);
 
     t->setStatus(third, QStringLiteral("1"));
-    t->click(w.BlendedBitBtn1);
+    t->click(BlendedBitBtn1(w));
     EXPECT_EQ(listed(), (QStringList{first, second}));
 }
 
@@ -162,11 +163,11 @@ TEST_P(Recovery, EmptyListAsksNothing)
     t->start();
     TfrmContrPed &w = t->w();
     t->press(Tecla::Kp9);
-    ASSERT_FALSE(w.panProd->isHidden());
-    EXPECT_EQ(w.cdsRecMenu->recordCount(), 0);
+    ASSERT_FALSE(panProd(w)->isHidden());
+    EXPECT_EQ(w.recoveryTable()->recordCount(), 0);
 
     t->press(Tecla::Enter);
-    t->click(w.bldGravar);
+    t->click(bldGravar(w));
     EXPECT_TRUE(t->dialogs().shown.isEmpty());
     EXPECT_EQ(t->statusOf(t->orderIn(1)), QStringLiteral("1"));
 }
@@ -196,29 +197,29 @@ TEST_P(Recovery, TheListHoldsThe20LatestOrdersWithAllTheirLinesShownWhole)
     }
 
     t->press(Tecla::Kp9);
-    ASSERT_FALSE(w.panProd->isHidden());
+    ASSERT_FALSE(panProd(w)->isHidden());
     QStringList pedidos = listed();
     ASSERT_EQ(pedidos.size(), 60);
     pedidos.removeDuplicates();
     EXPECT_EQ(pedidos, esperados) << "not the 20 latest orders, latest first";
-    Platform::ClientDataSet &cds = *w.cdsRecMenu;
+    Platform::ClientDataSet &cds = *w.recoveryTable();
     const int chave = cds.findField(QStringLiteral("CHAVE"));
     EXPECT_EQ(cds.textAt(59, chave), QStringLiteral("CAIXA-CF - ") + longa);
 
     // the last rows, the long description among them, shown whole within the panel
     QCoreApplication::processEvents();
-    const int colunas = w.dbgProd->model()->columnCount();
-    EXPECT_LE(w.dbgProd->columnViewportPosition(colunas - 1) + w.dbgProd->columnWidth(colunas - 1), w.Panel1->width());
-    w.dbgProd->scrollToBottom();
+    const int colunas = dbgProd(w)->model()->columnCount();
+    EXPECT_LE(dbgProd(w)->columnViewportPosition(colunas - 1) + dbgProd(w)->columnWidth(colunas - 1), Panel1(w)->width());
+    dbgProd(w)->scrollToBottom();
     QCoreApplication::processEvents();
-    const QFontMetrics fm(w.dbgProd->font());
+    const QFontMetrics fm(dbgProd(w)->font());
     for (int row = 57; row < 60; ++row)
         for (int c = 0; c < colunas; ++c) {
-            const QString texto = w.dbgProd->model()->index(row, c).data().toString();
-            const QRect precisa = fm.boundingRect(QRect(0, 0, w.dbgProd->columnWidth(c) - 8, 10000),
+            const QString texto = dbgProd(w)->model()->index(row, c).data().toString();
+            const QRect precisa = fm.boundingRect(QRect(0, 0, dbgProd(w)->columnWidth(c) - 8, 10000),
                                                   Qt::TextWordWrap, texto);
-            EXPECT_LE(precisa.height(), w.dbgProd->rowHeight(row)) << row << ' ' << texto.toStdString();
-            EXPECT_LE(precisa.width(), w.dbgProd->columnWidth(c)) << row << ' ' << texto.toStdString();
+            EXPECT_LE(precisa.height(), dbgProd(w)->rowHeight(row)) << row << ' ' << texto.toStdString();
+            EXPECT_LE(precisa.width(), dbgProd(w)->columnWidth(c)) << row << ' ' << texto.toStdString();
         }
 }
 
@@ -239,12 +240,12 @@ TEST_P(Recovery, TheListShowsEachLinesQuantityAsTheSlots)
     finish(nr, 1);
     t->press(Tecla::Kp9);
     TfrmContrPed &w = t->w();
-    ASSERT_FALSE(w.panProd->isHidden());
+    ASSERT_FALSE(panProd(w)->isHidden());
     QStringList mostradas;
     const int coluna = 4; // "Itens do Pedido"
-    ASSERT_EQ(w.dbgProd->model()->headerData(coluna, Qt::Horizontal).toString(), QStringLiteral("Itens do Pedido"));
-    for (int row = 0; row < w.dbgProd->model()->rowCount(); ++row)
-        mostradas << w.dbgProd->model()->index(row, coluna).data().toString();
+    ASSERT_EQ(dbgProd(w)->model()->headerData(coluna, Qt::Horizontal).toString(), QStringLiteral("Itens do Pedido"));
+    for (int row = 0; row < dbgProd(w)->model()->rowCount(); ++row)
+        mostradas << dbgProd(w)->model()->index(row, coluna).data().toString();
     QStringList esperadas;
     for (const auto &l : linhas)
         esperadas << QString::fromUtf8(l.second);
@@ -262,7 +263,7 @@ TEST(RecoveryPanel, GridShowsItsFiveColumnsWithTitles)
     t.addOrders(1);
     t.start();
     t.press(Tecla::Kp9);
-    QAbstractItemModel *model = t.w().dbgProd->model();
+    QAbstractItemModel *model = dbgProd(t.w())->model();
     ASSERT_NE(model, nullptr);
     const QStringList titles{QStringLiteral("Nº do Pedido"), QStringLiteral("Descrição"),
                              QStringLiteral("Data da abertura"), QStringLiteral("Finalizado em"),
@@ -270,10 +271,10 @@ TEST(RecoveryPanel, GridShowsItsFiveColumnsWithTitles)
     QStringList shown;
     QList<int> shownWidths;
     for (int c = 0; c < model->columnCount(); ++c) {
-        if (t.w().dbgProd->isColumnHidden(c))
+        if (dbgProd(t.w())->isColumnHidden(c))
             continue;
         shown << model->headerData(c, Qt::Horizontal).toString();
-        shownWidths << t.w().dbgProd->columnWidth(c);
+        shownWidths << dbgProd(t.w())->columnWidth(c);
     }
     EXPECT_EQ(shown, titles);
     // all five within what the panel shows: none is cut off at its right edge
@@ -282,7 +283,7 @@ TEST(RecoveryPanel, GridShowsItsFiveColumnsWithTitles)
         EXPECT_GT(width, 100);
         total += width;
     }
-    EXPECT_LE(total, t.w().Panel1->width());
+    EXPECT_LE(total, Panel1(t.w())->width());
 }
 
 TEST(RecoveryPanel, Keypad0ClosesAndTheBoardKeysActAgain)
@@ -293,20 +294,20 @@ TEST(RecoveryPanel, Keypad0ClosesAndTheBoardKeysActAgain)
     TfrmContrPed &w = t.w();
     const QString nr = t.orderIn(1);
     t.press(Tecla::Kp9);
-    ASSERT_FALSE(w.panProd->isHidden());
+    ASSERT_FALSE(panProd(w)->isHidden());
 
     // while the grid has the focus the board's keys do not act
     t.press(Tecla::Kp6);
     t.press(Tecla::Kp1);
-    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+    EXPECT_TRUE(w.selectedSlot().isEmpty());
     EXPECT_TRUE(t.dialogs().shown.isEmpty());
 
     t.press(Tecla::Kp0);
-    EXPECT_TRUE(w.panProd->isHidden());
+    EXPECT_TRUE(panProd(w)->isHidden());
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
 
     t.press(Tecla::Kp6);
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1"));
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("1"));
     t.press(Tecla::Kp0);
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("2"));
 }
@@ -320,13 +321,13 @@ TEST(RecoveryPanel, KeypadMovesRowsAndColumnsAndButtonsScroll)
     for (int slot = 1; slot <= 3; ++slot)
         t.setStatus(t.orderIn(slot), QStringLiteral("4"));
     t.press(Tecla::Kp9);
-    Platform::ClientDataSet &cds = *w.cdsRecMenu;
+    Platform::ClientDataSet &cds = *w.recoveryTable();
     ASSERT_EQ(cds.recordCount(), 3);
     // the position of the current column among the shown ones
     auto shownColumn = [&] {
         int shown = 0;
-        for (int c = 0; c < w.dbgProd->currentIndex().column(); ++c)
-            shown += w.dbgProd->isColumnHidden(c) ? 0 : 1;
+        for (int c = 0; c < dbgProd(w)->currentIndex().column(); ++c)
+            shown += dbgProd(w)->isColumnHidden(c) ? 0 : 1;
         return shown;
     };
     const int firstColumn = shownColumn();
@@ -340,17 +341,17 @@ TEST(RecoveryPanel, KeypadMovesRowsAndColumnsAndButtonsScroll)
         SCOPED_TRACE(testing::Message() << "key " << s.key);
         t.press(s.key);
         EXPECT_EQ(cds.recNo(), s.recNo);
-        EXPECT_EQ(w.dbgProd->currentIndex().row(), s.recNo - 1);
+        EXPECT_EQ(dbgProd(w)->currentIndex().row(), s.recNo - 1);
         EXPECT_EQ(shownColumn() - firstColumn, s.columnShift);
-        EXPECT_FALSE(w.panProd->isHidden());
+        EXPECT_FALSE(panProd(w)->isHidden());
     }
 
     for (int expected : {2, 3, 3}) {
-        t.click(w.bldRolarBaixo);
+        t.click(bldRolarBaixo(w));
         EXPECT_EQ(cds.recNo(), expected);
     }
     for (int expected : {2, 1, 1}) {
-        t.click(w.bldRolarCima);
+        t.click(bldRolarCima(w));
         EXPECT_EQ(cds.recNo(), expected);
     }
     EXPECT_TRUE(t.dialogs().shown.isEmpty());

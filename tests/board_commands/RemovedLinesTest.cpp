@@ -60,13 +60,13 @@ protected:
         const QList<int> indices = t.board->slotIndices(slot);
         for (int i = 0; i < rows.size(); ++i)
             if (rows[i].contains(product))
-                return t.w().alertas->marcaDaGrade(slot, indices.value(i)) == BoardAlerts::Marca::Cancelada;
+                return t.w().alerts()->marcaDaGrade(slot, indices.value(i)) == BoardAlerts::Marca::Cancelada;
         return false;
     }
     int changeSounds()
     {
         int n = 0;
-        for (const auto &attempt : t.w().somAlerta->attempts())
+        for (const auto &attempt : t.w().alertPlayer()->attempts())
             n += attempt.sound == AlertPlayer::Sound::Changed ? 1 : 0;
         return n;
     }
@@ -105,7 +105,7 @@ TEST_P(RemovedLines, ARemovedLineIsShownCancelledUntilItsOrderIsSelectedOrForTwo
     EXPECT_TRUE(markedCancelled(slotOf(um), QStringLiteral("SUCO")));
     EXPECT_EQ(statesOf(slotOf(dois), QStringLiteral("PUDIM")).value(0), QStringLiteral("C"));
     EXPECT_EQ(changeSounds(), 1);
-    EXPECT_FALSE(t.w().seloCancelado->selo(slotOf(um))->isVisible()) << "an order with a live line is no cancelled one";
+    EXPECT_FALSE(t.w().cancelledSeal()->selo(slotOf(um))->isVisible()) << "an order with a live line is no cancelled one";
 
     // a refresh later it is still there, no news again
     t.board->refresh();
@@ -155,9 +155,9 @@ TEST_P(RemovedLines, AnOrderWithNothingLeftToCookSaysCanceladoAndGoesOnEnterOrBy
 
     ASSERT_EQ(t.slotsShown(), 4);
     for (const QString &nr : {cancelado, removido, sozinho})
-        EXPECT_TRUE(t.w().seloCancelado->selo(slotOf(nr))->isVisible()) << nr.toStdString();
-    EXPECT_FALSE(t.w().seloCancelado->selo(slotOf(vivo))->isVisible());
-    EXPECT_EQ(t.w().seloCancelado->selo(slotOf(cancelado))->text(), QStringLiteral("CANCELADO"));
+        EXPECT_TRUE(t.w().cancelledSeal()->selo(slotOf(nr))->isVisible()) << nr.toStdString();
+    EXPECT_FALSE(t.w().cancelledSeal()->selo(slotOf(vivo))->isVisible());
+    EXPECT_EQ(t.w().cancelledSeal()->selo(slotOf(cancelado))->text(), QStringLiteral("CANCELADO"));
     EXPECT_EQ(statesOf(slotOf(removido), QStringLiteral("PICANHA")).value(0), QStringLiteral("C"));
     EXPECT_TRUE(t.board->pedido(removido).isEmpty()) << "the clean-up left the removed order";
 

@@ -2,6 +2,7 @@
 // commands on orders another board changed meanwhile, the keypad's paging.
 
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 
 #include "board/BoardKeys.h"
@@ -58,13 +59,15 @@ TEST_P(SelectionAcrossARefresh, FollowsItsOrderAndKeepsItsOptionsOnlyInItsSlot)
     t.board->refresh();
 
     EXPECT_EQ(t.borders(), c.selectedAfter ? QList<int>{c.selectedAfter} : QList<int>{});
-    EXPECT_EQ(w.stBordaVisivel, c.selectedAfter ? QString::number(c.selectedAfter) : QString());
-    if (c.selectedAfter)
+    EXPECT_EQ(w.selectedSlot(), c.selectedAfter ? QString::number(c.selectedAfter) : QString());
+    if (c.selectedAfter) {
         EXPECT_EQ(t.orderIn(c.selectedAfter), selected) << "the border is on another order";
-    EXPECT_EQ(!w.blbFinaliza->isHidden(), c.optionsAfter);
-    EXPECT_EQ(!w.blbEspera->isHidden(), c.optionsAfter);
-    if (c.selectedAfter)
+    }
+    EXPECT_EQ(!blbFinaliza(w)->isHidden(), c.optionsAfter);
+    EXPECT_EQ(!blbEspera(w)->isHidden(), c.optionsAfter);
+    if (c.selectedAfter) {
         EXPECT_EQ(w.slot(c.selectedAfter).lblCol()->isHidden(), c.optionsAfter) << "caption and options together";
+    }
     // keypad 0 acts on the order the border shows
     if (c.selectedAfter) {
         t.press(Tecla::Kp0);
@@ -102,10 +105,10 @@ TEST(KeysDuringARefresh, MovesActAtOnceAndCommandsAfterTheRefreshOnTheOrderSelec
     QString afterMoves, heldMeanwhile;
     int dialogsMeanwhile = -1;
     QTimer::singleShot(200, [&] {
-        refreshing = w.atualizando();
+        refreshing = w.refreshing();
         t.press(Tecla::Kp6);
         t.press(Tecla::Kp6);
-        afterMoves = w.stBordaVisivel;
+        afterMoves = w.selectedSlot();
         t.press(Tecla::Kp0); // for slot 2's order
         t.press(Tecla::Kp6); // behind a waiting key: waits too
         t.press(Tecla::Kp0);
@@ -117,7 +120,7 @@ TEST(KeysDuringARefresh, MovesActAtOnceAndCommandsAfterTheRefreshOnTheOrderSelec
         other->commit();
     });
     t.board->refresh();
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return !w.teclas->aguardando(); }, 10000));
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return !w.keys()->aguardando(); }, 10000));
 
     EXPECT_TRUE(refreshing) << "the keys came after the refresh";
     EXPECT_EQ(afterMoves, QStringLiteral("2")) << "the moves waited for the refresh";
@@ -200,7 +203,7 @@ TEST_P(RecoveryChangedElsewhere, IsToldAndTheListIsReloaded)
     const QString nr = t.orderIn(1);
     t.setStatus(nr, QStringLiteral("4"));
     t.press(Tecla::Kp9);
-    ASSERT_EQ(t.w().cdsRecMenu->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString(), nr);
+    ASSERT_EQ(t.w().recoveryTable()->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString(), nr);
     t.board->exec(QString::fromLatin1(c.elsewhere), {{"N", nr}});
     const QList<QVariantMap> before = t.board->rows(QStringLiteral("SELECT * FROM PEDIDOKIV WHERE NRPEDIDOKIV = :N"), {{"N", nr}});
     t.dialogs().answers = {true};
@@ -212,7 +215,7 @@ TEST_P(RecoveryChangedElsewhere, IsToldAndTheListIsReloaded)
         << t.board->dialogTexts().join(" | ").toStdString();
     EXPECT_FALSE(t.board->dialogTexts().contains(QStringLiteral("Pedido recuperado com sucesso.")));
     EXPECT_EQ(t.board->rows(QStringLiteral("SELECT * FROM PEDIDOKIV WHERE NRPEDIDOKIV = :N"), {{"N", nr}}), before);
-    EXPECT_TRUE(t.w().cdsRecMenu->isEmpty()) << "the list was not reloaded";
+    EXPECT_TRUE(t.w().recoveryTable()->isEmpty()) << "the list was not reloaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,10 +251,10 @@ TEST(CommandWhileTheRefreshesFail, ShowsItsFailureWhereTheRefreshShowedOnlyTheBa
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QStringLiteral("kiv=false"));
     ASSERT_TRUE(t.dialogs().shown.isEmpty());
-    ASSERT_FALSE(w.barConexao->isHidden());
+    ASSERT_FALSE(w.connectionBar()->isHidden());
     // the support log has the failure's whole text
-    ASSERT_FALSE(w.stFalhaAtualizacao.isEmpty());
-    EXPECT_FALSE(kivLog.filter(w.stFalhaAtualizacao).isEmpty()) << kivLog.join('\n').toStdString();
+    ASSERT_FALSE(w.refreshFailure().isEmpty());
+    EXPECT_FALSE(kivLog.filter(w.refreshFailure()).isEmpty()) << kivLog.join('\n').toStdString();
 
     // the keys work on the last good board; the finish needs the database and says, in one
     // notice that closes by itself, which order it did not finish and why; the log has the text
@@ -329,13 +332,13 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
 
     // every press pages by the seven rows the slot shows, the first one too
     t.press(Tecla::Kp6);
-    for (const QPair<int, int> inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
+    for (const QPair<int, int> &inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
         t.press(Tecla::KpMais);
         EXPECT_EQ(t.rowsInView(2), inView);
         EXPECT_FALSE(w.slot(2).bbbProdAcimaCol()->isHidden()) << "the up arrow shows as after its click";
     }
     EXPECT_TRUE(w.slot(2).bbbProdAbaixoCol()->isHidden()) << "the last row is in view";
-    for (const QPair<int, int> inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
+    for (const QPair<int, int> &inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
         t.press(Tecla::KpMenos);
         EXPECT_EQ(t.rowsInView(2), inView);
     }

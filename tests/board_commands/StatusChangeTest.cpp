@@ -1,4 +1,5 @@
 #include "CommandsTest.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 
 #include "data_service/ServiceFunctions.h"
@@ -42,7 +43,7 @@ TEST_P(StatusChange, FinishConfirmedStoresFourWithTheLabelTime)
             t.press(Tecla::Enter);
         } else {
             t.press(Tecla::Kp5);
-            t.click(w.blbFinaliza);
+            t.click(blbFinaliza(w));
         }
 
         ASSERT_EQ(t.dialogs().shown.size(), 2);
@@ -59,9 +60,9 @@ TEST_P(StatusChange, FinishConfirmedStoresFourWithTheLabelTime)
         EXPECT_EQ(row.value(QStringLiteral("QTTEMPOPEDKIV")).toString(), label.mid(0, 2) + label.mid(4, 2) + "00");
         EXPECT_EQ(row.value(QStringLiteral("QTTEMPOPEDKIV")).toString(), QStringLiteral("011500"));
         EXPECT_EQ(t.slotsShown(), 0);
-        EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+        EXPECT_TRUE(w.selectedSlot().isEmpty());
         EXPECT_TRUE(t.borders().isEmpty());
-        EXPECT_TRUE(w.tmrPedidos->isActive());
+        EXPECT_TRUE(w.refreshTimer()->isActive());
     }
 }
 
@@ -112,8 +113,8 @@ TEST_P(StatusChange, FinishDeclinedWritesNothingAndRefreshes)
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
     EXPECT_EQ(t.slotsShown(), 2);
     EXPECT_EQ(t.orderIn(1), nr);
-    EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1")) << "the selection stays with its order";
-    EXPECT_TRUE(t.w().tmrPedidos->isActive());
+    EXPECT_EQ(t.w().selectedSlot(), QStringLiteral("1")) << "the selection stays with its order";
+    EXPECT_TRUE(t.w().refreshTimer()->isActive());
 }
 
 TEST_P(StatusChange, RefreshDuringTheQuestionFinishesTheNamedOrderOnly)
@@ -156,24 +157,25 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         TfrmContrPed &w = t.w();
         const QString nr = t.orderIn(1);
         auto change = [&] {
-            if (w.stBordaVisivel.isEmpty())
+            if (w.selectedSlot().isEmpty())
                 t.press(Tecla::Kp6);
             if (via == Via::Enter) {
                 t.press(Tecla::Kp0);
             } else {
-                if (w.blbEspera->isHidden())
+                if (blbEspera(w)->isHidden())
                     t.press(Tecla::Kp5);
-                t.click(w.blbEspera);
+                t.click(blbEspera(w));
             }
         };
 
         change();
         EXPECT_EQ(t.statusOf(nr), QStringLiteral("2"));
-        EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1")) << "the selection stays with its order";
+        EXPECT_EQ(w.selectedSlot(), QStringLiteral("1")) << "the selection stays with its order";
         // options open before the refresh stay open on the order that kept its slot
-        EXPECT_EQ(w.blbEspera->isHidden(), via == Via::Enter);
-        if (via == Via::Botao)
-            EXPECT_EQ(w.blbEspera->caption(), QStringLiteral("Andamento"));
+        EXPECT_EQ(blbEspera(w)->isHidden(), via == Via::Enter);
+        if (via == Via::Botao) {
+            EXPECT_EQ(blbEspera(w)->caption(), QStringLiteral("Andamento"));
+        }
         EXPECT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Em Espera"));
         EXPECT_FALSE(w.slot(1).timCol()->isActive());
 
@@ -217,7 +219,7 @@ TEST_P(StatusChange, ALineStagedAfterTheBoardsReadKeepsTheOrderInProgress)
         EXPECT_EQ(t.dialogs().shown.size(), finaliza ? 2 : 1);
         EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
         EXPECT_EQ(t.board->slotRows(1), QStringList({QStringLiteral("1  X-SALADA"), QStringLiteral("1  SUCO")}));
-        EXPECT_TRUE(t.w().tmrPedidos->isActive());
+        EXPECT_TRUE(t.w().refreshTimer()->isActive());
 
         // both lines seen now
         t.dialogs().shown.clear();
@@ -245,7 +247,7 @@ TEST_P(StatusChange, Keypad0OnALateOrderWritesNothingAndRefreshes)
 
     EXPECT_EQ(t.statusOf(nr), QStringLiteral("3"));
     EXPECT_EQ(t.slotsShown(), 2);
-    EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1"));
+    EXPECT_EQ(t.w().selectedSlot(), QStringLiteral("1"));
     // the refusal is told, by a notice that closes by itself
     ASSERT_EQ(t.dialogs().shown.size(), 1) << t.board->dialogTexts().join(" | ").toStdString();
     EXPECT_EQ(t.dialogs().flashed.size(), 1);
@@ -297,9 +299,9 @@ TEST(StatusChangeFailure, AFailedFinishShowsTheNoticeRestartsTheTimerAndRefreshe
                                   QStringLiteral("O banco de dados recusou a gravação: o pedido %1 não foi finalizado.")
                                       .arg(nr)}));
     ASSERT_EQ(t.dialogs().flashed.size(), 1);
-    EXPECT_TRUE(t.w().tmrPedidos->isActive());
+    EXPECT_TRUE(t.w().refreshTimer()->isActive());
     EXPECT_EQ(t.slotsShown(), 1);
-    EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1"));
+    EXPECT_EQ(t.w().selectedSlot(), QStringLiteral("1"));
 }
 
 } // namespace

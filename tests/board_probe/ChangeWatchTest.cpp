@@ -47,7 +47,7 @@ protected:
     void start(BoardFixture &board)
     {
         board.start();
-        QObject::connect(board.window().tmrPedidos, &QTimer::timeout, [this] { ++m_timerTicks; });
+        QObject::connect(board.window().refreshTimer(), &QTimer::timeout, [this] { ++m_timerTicks; });
     }
     /// Runs the event loop for ms, as the board runs live.
     static void runFor(int ms)
@@ -63,12 +63,12 @@ TEST_P(ChangeWatch, ASaleOfAnotherConnectionReachesTheSlotsWithoutTheTimer)
     BoardFixture board(options());
     start(board);
     ASSERT_TRUE(board.slotOrder(1).isEmpty());
-    const int before = board.window().vigia->atualizacoes();
+    const int before = board.window().changeWatch()->atualizacoes();
 
     board.addTabLine({});
     EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.slotOrder(1).isEmpty(); }, 10000));
     EXPECT_EQ(m_timerTicks, 0);
-    EXPECT_EQ(board.window().vigia->atualizacoes(), before + 1);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), before + 1);
     EXPECT_TRUE(board.slotRows(1).join(QLatin1Char('|')).contains(QLatin1String("X-SALADA")));
 
     // and the next one, onto the next slot
@@ -106,18 +106,18 @@ TEST_P(ChangeWatch, ALineRemovedAtThePointOfSaleShowsCancelledWithoutTheTimer)
     const BoardFixture::TabLineRef ref = board.addTabLine(suco);
     start(board);
     ASSERT_EQ(board.slotStates(1).size(), 2);
-    const int before = board.window().vigia->atualizacoes();
+    const int before = board.window().changeWatch()->atualizacoes();
 
     board.exec(QStringLiteral("DELETE FROM ITCOMANDAVEN WHERE CDFILIAL = '0001' AND NRVENDAREST = :V AND NRPRODCOMVEN = :L"),
                {{"V", ref.nrVendaRest}, {"L", ref.nrProdComVen}});
     EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.slotStates(1).contains(QStringLiteral("C")); }, 10000))
         << board.slotRows(1).join('|').toStdString();
     EXPECT_EQ(m_timerTicks, 0);
-    EXPECT_EQ(board.window().vigia->atualizacoes(), before + 1);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), before + 1);
     EXPECT_EQ(board.rows(QStringLiteral("SELECT NRITPEDIDOKIV FROM ITPEDIDOKIV")).size(), 1);
     // and nothing more to do: no further refresh while the line shows removed
     runFor(2500);
-    EXPECT_EQ(board.window().vigia->atualizacoes(), before + 1);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), before + 1);
 }
 
 // Lines of another sector and lines older than the import's three days stay pending for good:
@@ -127,7 +127,7 @@ TEST_P(ChangeWatch, LinesTheBoardNeverStagesStartNoRefresh)
     BoardFixture board(options());
     start(board);
     int looked = 0;
-    QObject::connect(board.window().vigia, &Cli_Ovt05200::VigiaPedidos::sondou,
+    QObject::connect(board.window().changeWatch(), &Cli_Ovt05200::VigiaPedidos::sondou,
                      [&](qint64, bool consultou) { looked += consultou ? 1 : 0; });
     ImportCounter imports;
 
@@ -148,7 +148,7 @@ TEST_P(ChangeWatch, LinesTheBoardNeverStagesStartNoRefresh)
     runFor(4000);
     EXPECT_GE(looked, 1);
     EXPECT_EQ(imports.count(), 0);
-    EXPECT_EQ(board.window().vigia->atualizacoes(), 0);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), 0);
     EXPECT_TRUE(board.slotOrder(1).isEmpty());
     // still pending: the tables hold what the probe found
     EXPECT_EQ(board.rows(QStringLiteral("SELECT NRPEDIDOKIV FROM ITCOMANDAVEN WHERE NRPEDIDOKIV IS NULL")).size(), 2);
@@ -171,14 +171,14 @@ TEST_P(ChangeWatch, ARefreshThatCannotTakeTheChangeInIsNotRepeated)
     }
     ImportCounter imports;
     board.addTabLine({});
-    EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.window().vigia->atualizacoes() == 1; }, 10000));
-    EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.window().atualizando(); }, 10000));
-    EXPECT_FALSE(board.window().stFalhaAtualizacao.isEmpty());
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.window().changeWatch()->atualizacoes() == 1; }, 10000));
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.window().refreshing(); }, 10000));
+    EXPECT_FALSE(board.window().refreshFailure().isEmpty());
     const int afterFirst = imports.count();
     EXPECT_GE(afterFirst, 1);
 
     runFor(4000);
-    EXPECT_EQ(board.window().vigia->atualizacoes(), 1);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), 1);
     EXPECT_EQ(imports.count(), afterFirst);
 
     // On SQLite the driver reports every failed statement as a lost connection: the probe, which
@@ -189,7 +189,7 @@ TEST_P(ChangeWatch, ARefreshThatCannotTakeTheChangeInIsNotRepeated)
     next.dsComanda = QStringLiteral("RES 30");
     next.coupon = QStringLiteral("3");
     board.addTabLine(next);
-    EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.window().vigia->atualizacoes() == 2; }, 10000));
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return board.window().changeWatch()->atualizacoes() == 2; }, 10000));
     EXPECT_EQ(m_timerTicks, 0);
 }
 
@@ -205,17 +205,17 @@ TEST(ChangeWatchWithoutTriggers, TheProbeReadsEverySecondAndTheSaleComes)
     board.db().exec(QStringLiteral("DROP FUNCTION KIV_AVISA_PEDIDOS() CASCADE"));
     board.start();
     int probes = 0, looked = 0;
-    QObject::connect(board.window().vigia, &Cli_Ovt05200::VigiaPedidos::sondou, [&](qint64, bool consultou) {
+    QObject::connect(board.window().changeWatch(), &Cli_Ovt05200::VigiaPedidos::sondou, [&](qint64, bool consultou) {
         ++probes;
         looked += consultou ? 1 : 0;
     });
     BoardFixture::waitUntil([&] { return probes >= 3; }, 10000);
     EXPECT_EQ(looked, probes);
-    EXPECT_EQ(board.window().vigia->atualizacoes(), 0);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), 0);
 
     board.addTabLine({});
     EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.slotOrder(1).isEmpty(); }, 10000));
-    EXPECT_EQ(board.window().vigia->atualizacoes(), 1);
+    EXPECT_EQ(board.window().changeWatch()->atualizacoes(), 1);
 }
 
 } // namespace

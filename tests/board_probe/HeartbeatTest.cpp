@@ -36,7 +36,7 @@ TEST_P(Heartbeat, OneRowPerBoardWrittenAfterTheFirstRefreshAndThenByItsClock)
 {
     BoardFixture board(options());
     board.start();
-    Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().batimento;
+    Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().heartbeat();
     // the first write follows the start-up's refresh
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 1; }));
     EXPECT_EQ(batimento.ultimaFalha(), QString());
@@ -76,7 +76,7 @@ TEST_P(Heartbeat, AFailedRefreshIsToldWithTheSectorItHadBefore)
 {
     BoardFixture board(options());
     board.start();
-    Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().batimento;
+    Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().heartbeat();
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 1; }));
     const QVariant lastGood = field(board, "DTULTATUOK");
 
@@ -84,7 +84,7 @@ TEST_P(Heartbeat, AFailedRefreshIsToldWithTheSectorItHadBefore)
     board.db().exec(QStringLiteral("ALTER TABLE CAIXA RENAME TO CAIXA_FORA"));
     board.setNow(board.now().addSecs(30));
     board.refresh();
-    ASSERT_FALSE(board.window().stFalhaAtualizacao.isEmpty());
+    ASSERT_FALSE(board.window().refreshFailure().isEmpty());
     BoardFixture::tick(batimento.timer());
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 2; }));
     EXPECT_EQ(batimento.ultimaFalha(), QString());
@@ -100,7 +100,7 @@ TEST_P(Heartbeat, AHeartbeatThatCannotBeWrittenShowsNothing)
     BoardFixture board(options());
     board.db().exec(QStringLiteral("DROP TABLE KIVQUADRO"));
     board.start();
-    Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().batimento;
+    Cli_Ovt05200::BatimentoQuadro &batimento = *board.window().heartbeat();
     ASSERT_TRUE(BoardFixture::waitUntil([&] { return batimento.escritas() == 1; }));
     board.addTabLine({});
     board.refresh();
@@ -110,8 +110,8 @@ TEST_P(Heartbeat, AHeartbeatThatCannotBeWrittenShowsNothing)
         << batimento.ultimaFalha().toStdString();
     // the board runs on as it did: no dialog, no bar, the order on its slot
     EXPECT_TRUE(board.dialogTexts().isEmpty()) << board.dialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(board.window().barConexao->isHidden());
-    EXPECT_TRUE(board.window().stFalhaAtualizacao.isEmpty());
+    EXPECT_TRUE(board.window().connectionBar()->isHidden());
+    EXPECT_TRUE(board.window().refreshFailure().isEmpty());
     EXPECT_FALSE(board.slotOrder(1).isEmpty());
 }
 

@@ -30,7 +30,7 @@ TEST(OneSession, TheBoardsRefreshProbeHeartbeatAndCommandsShareTheWorkersSession
     board.addTabLine(outra);
     board.start();
     auto &w = board.window();
-    const qint64 pid = w.thrBanco->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); });
+    const qint64 pid = w.worker()->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); });
     ASSERT_GT(pid, 0);
 
     // a refresh, probes, a hold and its end, the finished list: everything the board asks
@@ -41,7 +41,7 @@ TEST(OneSession, TheBoardsRefreshProbeHeartbeatAndCommandsShareTheWorkersSession
     ASSERT_TRUE(board.settle());
     EXPECT_EQ(board.pedido(held).value(QStringLiteral("IDSTATUSPEDKIV")).toString(), QStringLiteral("1"))
         << "the hold and its end did not both run";
-    EXPECT_TRUE(w.panProd->isVisible()) << "the finished list did not open";
+    EXPECT_TRUE(w.findChild<QWidget *>(QStringLiteral("panProd"))->isVisible()) << "the finished list did not open";
     // a few seconds of the probe, which asks every second
     BoardFixture::waitUntil([] { return false; }, 2500);
 

@@ -3,6 +3,7 @@
 // change probe, the first finish after it works, and the next sale reaches the slots without
 // the refresh timer, which here would tick only every ten minutes.
 #include "common/board/BoardFixture.h"
+#include "common/board/BoardParts.h"
 #include "common/db/OwnServer.h"
 #include "common/db/TestDatabase.h"
 
@@ -70,18 +71,18 @@ TEST(SessionRecovery, BackWithoutTheTimerAfterTheServerWentAway)
         board.addTabLine(venda(1));
         board.start();
         auto &w = board.window();
-        w.tmrPedidos->setInterval(600000);
-        w.tmrPedidos->start();
+        w.refreshTimer()->setInterval(600000);
+        w.refreshTimer()->start();
         int ticks = 0;
-        QObject::connect(w.tmrPedidos, &QTimer::timeout, [&] { ++ticks; });
+        QObject::connect(w.refreshTimer(), &QTimer::timeout, [&] { ++ticks; });
         const QString first = board.slotOrder(1);
         ASSERT_FALSE(first.isEmpty());
 
         if (*c.stop) {
             ASSERT_TRUE(server.stop(QString::fromLatin1(c.stop), &log)) << log.toStdString();
             // the probe finds the session gone and says so, with no refresh to wait for
-            EXPECT_TRUE(BoardFixture::waitUntil([&] { return !w.barConexao->isHidden(); }, 10000));
-            EXPECT_TRUE(w.barConexao->text().startsWith(QStringLiteral("Sem conexão com o banco desde"))) << w.barConexao->text().toStdString();
+            EXPECT_TRUE(BoardFixture::waitUntil([&] { return !w.connectionBar()->isHidden(); }, 10000));
+            EXPECT_TRUE(w.connectionBar()->text().startsWith(QStringLiteral("Sem conexão com o banco desde"))) << w.connectionBar()->text().toStdString();
             ASSERT_TRUE(server.startAgain(&log)) << log.toStdString();
         } else {
             board.db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -100,7 +101,7 @@ TEST(SessionRecovery, BackWithoutTheTimerAfterTheServerWentAway)
         // and a sale made now reaches the slots by the probe
         board.addTabLine(venda(2));
         EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.slotOrder(1).isEmpty(); }, 20000));
-        EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.barConexao->isHidden(); }, 10000));
+        EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.connectionBar()->isHidden(); }, 10000));
         EXPECT_EQ(ticks, 0);
     }
 }
@@ -140,10 +141,10 @@ TEST(SessionRecovery, ABoardOpenedWithoutASessionWaitsOnScreen)
 
         board.start();
         auto &w = board.window();
-        w.tmrPedidos->setInterval(600000);
-        w.tmrPedidos->start();
+        w.refreshTimer()->setInterval(600000);
+        w.refreshTimer()->start();
         EXPECT_TRUE(w.isVisible());
-        EXPECT_FALSE(w.barConexao->isHidden());
+        EXPECT_FALSE(w.connectionBar()->isHidden());
         EXPECT_TRUE(board.dialogTexts().isEmpty()) << board.dialogTexts().join(QStringLiteral(" | ")).toStdString();
 
         if (c.full) {
@@ -153,9 +154,9 @@ TEST(SessionRecovery, ABoardOpenedWithoutASessionWaitsOnScreen)
             board.db().connection().close();
         }
         EXPECT_TRUE(BoardFixture::waitUntil([&] { return !board.slotOrder(1).isEmpty(); }, 30000));
-        EXPECT_TRUE(w.barConexao->isHidden());
+        EXPECT_TRUE(w.connectionBar()->isHidden());
         // the footer has the sector the first read brought
-        EXPECT_TRUE(w.lblRodape->caption().contains(QStringLiteral("Setor: 01"))) << w.lblRodape->caption().toStdString();
+        EXPECT_TRUE(lblRodape(w)->caption().contains(QStringLiteral("Setor: 01"))) << lblRodape(w)->caption().toStdString();
         EXPECT_TRUE(w.isVisible());
     }
 }

@@ -47,12 +47,12 @@ TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
     board.addTabLine({});
     board.start();
     auto &w = board.window();
-    w.tmrPedidos->setInterval(600000);
-    w.tmrPedidos->start();
+    w.refreshTimer()->setInterval(600000);
+    w.refreshTimer()->start();
     ASSERT_FALSE(board.slotOrder(1).isEmpty());
 
     // the board's one session, the worker's
-    const qint64 pid = w.thrBanco->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); });
+    const qint64 pid = w.worker()->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); });
     ASSERT_GT(pid, 0);
 
     // the window's thread: the longest it went without its heartbeat
@@ -78,8 +78,8 @@ TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
 
     // While the worker waits on the stopped process, the clock runs and the keys move.
     ASSERT_TRUE(BoardFixture::waitUntil(
-        [&] { return w.barConexao->text().startsWith(QStringLiteral("Banco não responde desde")); }, 30000))
-        << "the bar said: " << w.barConexao->text().toStdString();
+        [&] { return w.connectionBar()->text().startsWith(QStringLiteral("Banco não responde desde")); }, 30000))
+        << "the bar said: " << w.connectionBar()->text().toStdString();
     const QString clockBefore = w.slot(1).lblTimerCol()->caption();
     board.setNow(board.now().addSecs(180));
     BoardFixture::tick(w.slot(1).timCol());
@@ -96,7 +96,7 @@ TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
     EXPECT_GT(beats, 0);
     // the next refresh that works takes the bar away
     board.refresh();
-    EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.barConexao->isHidden(); }, 20000));
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.connectionBar()->isHidden(); }, 20000));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // thick and dark against every status colour; and nothing of it cut or overlapping.
 
 #include "common/ProgramRun.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 #include "common/board/BoardFixture.h"
 
@@ -315,10 +316,10 @@ TEST(ReadFromTheLine, ClockAndKeyLegendInTypeAtLeastAsLargeAsTheSlots)
 
     // The clock: the date over the time, each line as tall as the slots' type, all of it
     // inside its place on the visible board.
-    const QRect clock = onBoard(w, w.lblDataHora);
+    const QRect clock = onBoard(w, lblDataHora(w));
     const QRect clockInk = inkBox(board, clock, white);
     const auto clockLines = inkBands(board, clock, white);
-    ASSERT_EQ(clockLines.size(), 2) << w.lblDataHora->caption().toStdString();
+    ASSERT_EQ(clockLines.size(), 2) << lblDataHora(w)->caption().toStdString();
     for (const auto &[top, bottom] : clockLines)
         EXPECT_GE(bottom - top + 1, slotType);
     EXPECT_TRUE(clock.adjusted(1, 1, -1, -1).contains(clockInk)) << "the clock touches its edges";
@@ -327,9 +328,9 @@ TEST(ReadFromTheLine, ClockAndKeyLegendInTypeAtLeastAsLargeAsTheSlots)
     EXPECT_EQ(readText(board, clock, white), QStringList({"18/12/2026", "21:09:07"}));
 
     // The legend: one line as tall as the slots' type, whole, inside the footer.
-    const QRect footer = onBoard(w, w.blsFundoRodape);
-    const QColor footerColour = w.blsFundoRodape->brushColor();
-    const QRect legend = onBoard(w, w.lblLegenda);
+    const QRect footer = onBoard(w, blsFundoRodape(w));
+    const QColor footerColour = blsFundoRodape(w)->brushColor();
+    const QRect legend = onBoard(w, lblLegenda(w));
     const auto legendLines = inkBands(board, legend, footerColour);
     ASSERT_EQ(legendLines.size(), 1);
     EXPECT_GE(legendLines[0].second - legendLines[0].first + 1, slotType);
@@ -354,59 +355,60 @@ TEST(ReadFromTheLine, TopBarAndFooterHoldTheirTextsWithoutOverlapping)
     TfrmContrPed &w = f.window();
     const QRect visible = w.mask().boundingRect();
 
-    const QList<QWidget *> topBar = {w.lblDataHora, w.lblFila, w.sbtSuprimento, w.BlendedBitBtn1, w.Image1};
-    const QList<QWidget *> footer = {w.lblSair, w.lblLegenda, w.lblRodape, w.lblCodTela};
+    const QList<QWidget *> topBar = {lblDataHora(w), w.queueLabel(), sbtSuprimento(w), BlendedBitBtn1(w), Image1(w)};
+    const QList<QWidget *> footer = {lblSair(w), lblLegenda(w), lblRodape(w), lblCodTela(w)};
     const auto holdsItsTexts = [&] {
         for (const QList<QWidget *> &bar : {topBar, footer}) {
             for (QWidget *a : bar) {
                 EXPECT_TRUE(visible.contains(a->geometry())) << a->objectName().toStdString();
                 for (QWidget *b : bar)
-                    if (a != b)
+                    if (a != b) {
                         EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                             << a->objectName().toStdString() << " " << b->objectName().toStdString();
+                    }
             }
         }
         for (QWidget *part : footer)
-            EXPECT_TRUE(w.blsRodape->geometry().contains(part->geometry())) << part->objectName().toStdString();
+            EXPECT_TRUE(blsRodape(w)->geometry().contains(part->geometry())) << part->objectName().toStdString();
 
         // Every line of the footer's texts fits its label, the identification in two lines; the
         // legend no smaller than the slots' type.
-        for (Cli_Ovt05200::TClickLabel *label : {w.lblLegenda, w.lblRodape, w.lblCodTela}) {
+        for (Cli_Ovt05200::TClickLabel *label : {lblLegenda(w), lblRodape(w), lblCodTela(w)}) {
             const QStringList lines = label->caption().split(QLatin1Char('\n'));
             const QFontMetrics metrics(label->font());
             EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height()) << label->objectName().toStdString();
             for (const QString &text : lines)
                 EXPECT_LE(metrics.horizontalAdvance(text), label->width()) << text.toStdString();
         }
-        EXPECT_GE(digitHeight(w.lblLegenda->font()), digitHeight(w.slot(1).dbgPedido()->font()));
+        EXPECT_GE(digitHeight(lblLegenda(w)->font()), digitHeight(w.slot(1).dbgPedido()->font()));
     };
     holdsItsTexts();
-    EXPECT_EQ(w.lblRodape->caption(),
+    EXPECT_EQ(lblRodape(w)->caption(),
               QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01\nOperador: Maria Cozinha"));
     // A legend that names more keys takes a smaller type, still the slots' at least, and leaves
     // the identification its room...
-    const QString legenda = w.lblLegenda->caption();
-    w.lblLegenda->setCaption(legenda + QStringLiteral("  +/- (Itens)"));
+    const QString legenda = lblLegenda(w)->caption();
+    lblLegenda(w)->setCaption(legenda + QStringLiteral("  +/- (Itens)"));
     w.ajustaRodape();
     holdsItsTexts();
-    EXPECT_TRUE(w.lblRodape->caption().endsWith(QStringLiteral("Operador: Maria Cozinha")));
+    EXPECT_TRUE(lblRodape(w)->caption().endsWith(QStringLiteral("Operador: Maria Cozinha")));
     // ...and one too long for both keeps the legend whole and shortens the identification.
-    w.lblLegenda->setCaption(legenda + QStringLiteral("  + (Desce)  - (Sobe)  7 (Tela)"));
+    lblLegenda(w)->setCaption(legenda + QStringLiteral("  + (Desce)  - (Sobe)  7 (Tela)"));
     w.ajustaRodape();
     holdsItsTexts();
-    EXPECT_TRUE(w.lblRodape->caption().startsWith(QStringLiteral("Filial: 0001"))) << w.lblRodape->caption().toStdString();
-    EXPECT_TRUE(w.lblRodape->toolTip().endsWith(QStringLiteral("Operador: Maria Cozinha")));
+    EXPECT_TRUE(lblRodape(w)->caption().startsWith(QStringLiteral("Filial: 0001"))) << lblRodape(w)->caption().toStdString();
+    EXPECT_TRUE(lblRodape(w)->toolTip().endsWith(QStringLiteral("Operador: Maria Cozinha")));
     // back to the legend it had, the identification is whole again
-    w.lblLegenda->setCaption(legenda);
+    lblLegenda(w)->setCaption(legenda);
     w.ajustaRodape();
-    EXPECT_EQ(w.lblRodape->caption(),
+    EXPECT_EQ(lblRodape(w)->caption(),
               QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01\nOperador: Maria Cozinha"));
 
     // The recovery panel's legend fits its label in the panel's footer too.
-    const QFontMetrics panelLegend(w.Label3->font());
-    EXPECT_LE(panelLegend.horizontalAdvance(w.Label3->caption()), w.Label3->width());
-    EXPECT_TRUE(w.BlendedShape1->geometry().contains(w.Label3->geometry()));
-    EXPECT_GE(digitHeight(w.Label3->font()), digitHeight(w.slot(1).dbgPedido()->font()));
+    const QFontMetrics panelLegend(Label3(w)->font());
+    EXPECT_LE(panelLegend.horizontalAdvance(Label3(w)->caption()), Label3(w)->width());
+    EXPECT_TRUE(BlendedShape1(w)->geometry().contains(Label3(w)->geometry()));
+    EXPECT_GE(digitHeight(Label3(w)->font()), digitHeight(w.slot(1).dbgPedido()->font()));
 }
 
 // --- the selected slot --------------------------------------------------------------------------
@@ -467,7 +469,7 @@ TEST(SelectedSlot, RingIsThickAndDarkAgainstEveryStatusColour)
         const QImage before = shot(w);
 
         Platform::sendToolkitKey(&w, 102); // keypad 6: the first slot, then the next
-        ASSERT_EQ(w.stBordaVisivel, QString::number(n));
+        ASSERT_EQ(w.selectedSlot(), QString::number(n));
         const QImage after = shot(w);
         const QRect ring = w.slot(n).blsBordaCol()->geometry();
 
@@ -491,10 +493,11 @@ TEST(SelectedSlot, RingIsThickAndDarkAgainstEveryStatusColour)
 
         // On nothing else: no other slot's picture, the top bar or the footer.
         for (int other = 1; other <= TfrmContrPed::SlotCount; ++other)
-            if (other != n)
+            if (other != n) {
                 EXPECT_FALSE(ring.intersects(w.slot(other).imgCol()->geometry())) << "slot " << other;
-        for (QWidget *bar : std::initializer_list<QWidget *>{w.lblDataHora, w.lblFila, w.sbtSuprimento,
-                                                              w.BlendedBitBtn1, w.Image1, w.blsRodape, w.lblSair})
+            }
+        for (QWidget *bar : std::initializer_list<QWidget *>{lblDataHora(w), w.queueLabel(), sbtSuprimento(w),
+                                                              BlendedBitBtn1(w), Image1(w), blsRodape(w), lblSair(w)})
             EXPECT_FALSE(ring.intersects(bar->geometry())) << bar->objectName().toStdString();
         EXPECT_TRUE(w.mask().boundingRect().contains(ring));
     }
@@ -513,9 +516,10 @@ TEST(SelectedSlot, RingsOfTheBottomRowKeepClearOfTheFooterAndTheTopRow)
         const QRect ring = form.slot(n).blsBordaCol()->geometry();
         EXPECT_EQ(ring, Cli_Ovt05200::SelectionBorder::around(form.slot(n).imgCol()->geometry()));
         for (int other = 1; other <= TfrmContrPed::SlotCount; ++other)
-            if (other != n)
+            if (other != n) {
                 EXPECT_FALSE(ring.intersects(form.slot(other).blsBordaCol()->geometry())) << "ring of slot " << other;
-        EXPECT_FALSE(ring.intersects(form.blsRodape->geometry()));
+            }
+        EXPECT_FALSE(ring.intersects(blsRodape(form)->geometry()));
     }
 }
 
@@ -569,7 +573,7 @@ QString paintedFraction(const QImage &picture, TMyDBGrid *grid, int r, const QSt
     const int from = TMyDBGrid::TextLeft + metrics.horizontalAdvance(lead);
     QString best;
     int bestOff = std::numeric_limits<int>::max();
-    for (const QString glyph : {QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾")}) {
+    for (const QString &glyph : {QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾")}) {
         const int to = from + metrics.horizontalAdvance(glyph);
         QImage drawn(picture.width(), grid->rowHeight(r), QImage::Format_RGB32);
         drawn.fill(Qt::white);

@@ -2,6 +2,7 @@
 // failures, re-entry from timers inside dialogs, and the slot clocks.
 
 #include "common/board/BoardFixture.h"
+#include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 #include "board/BoardPages.h"
 #include "board/ConnectionBar.h"
@@ -83,7 +84,7 @@ BoardLook lookOf(BoardFixture &f)
                                w.slot(n).lblTimerCol()->caption(),
                                w.slot(n).timCol()->isActive() ? QStringLiteral("correndo") : QStringLiteral("parado"));
     }
-    look.selection = w.stBordaVisivel;
+    look.selection = w.selectedSlot();
     return look;
 }
 
@@ -103,7 +104,7 @@ TEST_P(RefreshOnBothDatabases, OrderOf75MinutesGetsElapsed011500)
     auto &w = f.window();
 
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_EQ(w.stCdSetor, "01");
+    EXPECT_EQ(w.sector(), "01");
     const QStringList orders = f.orderNumbers();
     ASSERT_EQ(orders.size(), 2);
     QHash<QString, QString> elapsed;
@@ -141,7 +142,7 @@ TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
     bool firedInTheRefresh = false;
     QString clockInTheRefresh;
     QTimer::singleShot(0, &w, [&] {
-        firedInTheRefresh = w.atualizando();
+        firedInTheRefresh = w.refreshing();
         f.setNow(f.now().addSecs(120));
         BoardFixture::tick(w.slot(1).timCol());
         clockInTheRefresh = w.slot(1).lblTimerCol()->caption();
@@ -154,9 +155,9 @@ TEST_P(RefreshOnBothDatabases, WindowGoesOnWhileTheRefreshWaitsOnTheDatabase)
     EXPECT_TRUE(firedInTheRefresh) << "the window's timer waited for the refresh";
     EXPECT_EQ(clockInTheRefresh, "00h:14min") << "the slot clock stood still during the refresh";
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(w.stFalhaAtualizacao.isEmpty()) << w.stFalhaAtualizacao.toStdString();
+    EXPECT_TRUE(w.refreshFailure().isEmpty()) << w.refreshFailure().toStdString();
     EXPECT_EQ(f.slotRows(2), QStringList({"1  SUCO"}));
-    EXPECT_FALSE(w.atualizando());
+    EXPECT_FALSE(w.refreshing());
 }
 
 
@@ -207,8 +208,8 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
 
     // no dialog: the top bar tells, the failure's whole text is kept for the log
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_FALSE(f.window().barConexao->isHidden());
-    const QString text = f.window().stFalhaAtualizacao;
+    EXPECT_FALSE(f.window().connectionBar()->isHidden());
+    const QString text = f.window().refreshFailure();
     EXPECT_TRUE(text.startsWith("Falha em setUpdStatusVenda (Cli_Ovt05200)")) << text.toStdString();
     EXPECT_TRUE(text.contains("falha injetada")) << text.toStdString();
     for (const QString &nr : orders) {
@@ -217,7 +218,7 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
     }
     // the window's thread has no session of its own; one left by another test is not in a group
     EXPECT_TRUE(!Srv_Ovt05200::rdmControlePedido() || !Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
-    EXPECT_FALSE(f.window().thrBanco->run(
+    EXPECT_FALSE(f.window().worker()->run(
         [] { return Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction(); }))
         << "the refresh's own connection was left in the group's transaction";
 
@@ -225,7 +226,7 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
     f.exec("DROP TRIGGER FALHA_TEMPO");
     f.refresh();
     EXPECT_TRUE(f.dialogs().shown.isEmpty());
-    EXPECT_TRUE(f.window().barConexao->isHidden()) << "the first good refresh takes the bar away";
+    EXPECT_TRUE(f.window().connectionBar()->isHidden()) << "the first good refresh takes the bar away";
     for (const QString &nr : orders)
         EXPECT_FALSE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
 }
@@ -287,13 +288,13 @@ TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)
     f.refresh();
 
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_FALSE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.stFalhaAtualizacao.contains("getPromCombinada")) << w.stFalhaAtualizacao.toStdString();
+    EXPECT_FALSE(w.connectionBar()->isHidden());
+    EXPECT_TRUE(w.refreshFailure().contains("getPromCombinada")) << w.refreshFailure().toStdString();
     EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
     EXPECT_EQ(f.slotOrder(1), nr);
     EXPECT_EQ(f.slotRows(1), QStringList({"1  X-SALADA"}));
     EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:12min");
-    EXPECT_FALSE(w.atualizando());
+    EXPECT_FALSE(w.refreshing());
 }
 
 TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
@@ -309,16 +310,16 @@ TEST(Refresh, FailingImportShowsTheBarAndKeepsTheLastGoodBoard)
     f.refresh();
 
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_EQ(w.barConexao->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"));
-    EXPECT_TRUE(w.stFalhaAtualizacao.startsWith("Falha em getPedido (Cli_Ovt05200)")) << w.stFalhaAtualizacao.toStdString();
+    EXPECT_EQ(w.connectionBar()->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"));
+    EXPECT_TRUE(w.refreshFailure().startsWith("Falha em getPedido (Cli_Ovt05200)")) << w.refreshFailure().toStdString();
     EXPECT_EQ(lookOf(f), before);
     // "Total", the page caption, the queue, the clock and the logo stay in view beside the
     // bar, which holds its whole text
-    const QList<QWidget *> inView = {w.sbtTotal, w.paginas->label(), w.lblFila, w.lblDataHora, w.Image1};
+    const QList<QWidget *> inView = {sbtTotal(w), w.pages()->label(), w.queueLabel(), lblDataHora(w), Image1(w)};
     for (QWidget *keep : inView)
-        EXPECT_FALSE(w.barConexao->geometry().intersects(keep->geometry())) << keep->objectName().toStdString();
-    EXPECT_LE(w.barConexao->heightForWidth(w.barConexao->width()), w.barConexao->height());
-    EXPECT_EQ(w.cdsMenu_Final->recordCount(), 1);
+        EXPECT_FALSE(w.connectionBar()->geometry().intersects(keep->geometry())) << keep->objectName().toStdString();
+    EXPECT_LE(w.connectionBar()->heightForWidth(w.connectionBar()->width()), w.connectionBar()->height());
+    EXPECT_EQ(w.boardTable()->recordCount(), 1);
 }
 
 /// The support log's lines while a board runs, as "W text" or "I text" (warning or info).
@@ -375,13 +376,13 @@ TEST_P(RefreshLog, FailuresAreWarnedOncePerRun)
     f.exec("ALTER TABLE PEDIDOKIV RENAME TO PEDIDOKIV_FORA");
     for (int i = 0; i < 3; ++i)
         f.refresh();
-    ASSERT_FALSE(f.window().barConexao->isHidden());
+    ASSERT_FALSE(f.window().connectionBar()->isHidden());
     f.exec("ALTER TABLE PEDIDOKIV_FORA RENAME TO PEDIDOKIV");
     f.refresh();
     f.refresh();
     const std::string all = KivLog::lines().join('\n').toStdString();
 
-    EXPECT_TRUE(f.window().barConexao->isHidden());
+    EXPECT_TRUE(f.window().connectionBar()->isHidden());
     EXPECT_EQ(KivLog::count("W sem conexão com o banco, o quadro não atualiza: "), 1) << all;
     EXPECT_EQ(KivLog::count("W conexão com o banco restabelecida: o quadro atualiza de novo, após "), 1) << all;
     EXPECT_TRUE(all.find("(falhas: 3)") != std::string::npos) << all;
@@ -390,9 +391,10 @@ TEST_P(RefreshLog, FailuresAreWarnedOncePerRun)
     EXPECT_EQ(KivLog::count("I atualização em "), c.infoLines ? 3 : 0) << all;
     const QStringList &lines = KivLog::lines();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].startsWith(QLatin1String("I atualização em ")))
+        if (lines[i].startsWith(QLatin1String("I atualização em "))) {
             EXPECT_FALSE(lines[i - 1].contains(QLatin1String("o quadro não atualiza")) || lines[i - 1].startsWith(QLatin1String("I atualização falhou")))
                 << "a failed refresh reads as a good one:\n" << all;
+        }
     }
 }
 
@@ -410,10 +412,10 @@ TEST(Refresh, ImportFailingAtStartLeavesTheBoardOpenAndEmpty)
     auto &w = f.window();
 
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_FALSE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.stFalhaAtualizacao.contains("getPedido")) << w.stFalhaAtualizacao.toStdString();
-    EXPECT_EQ(w.stCdSetor, "01") << "the sector was read before the failure";
-    EXPECT_TRUE(w.cdsMenu_Final->isEmpty());
+    EXPECT_FALSE(w.connectionBar()->isHidden());
+    EXPECT_TRUE(w.refreshFailure().contains("getPedido")) << w.refreshFailure().toStdString();
+    EXPECT_EQ(w.sector(), "01") << "the sector was read before the failure";
+    EXPECT_TRUE(w.boardTable()->isEmpty());
     for (int n = 1; n <= 8; ++n)
         EXPECT_FALSE(w.slot(n).scbCol()->isVisible()) << n;
 }
@@ -425,7 +427,7 @@ TEST(Refresh, FailingTicksRetryAtTheirIntervalWithNothingWaitingForAKey)
     f.start();
     auto &w = f.window();
     ASSERT_EQ(f.orderNumbers().size(), 1);
-    const int interval = w.tmrPedidos->interval();
+    const int interval = w.refreshTimer()->interval();
     f.exec("DROP TABLE ITCOMANDAEST");
 
     // Each tick retries: the orders are read and a new sale shows, the lookup still fails.
@@ -437,10 +439,10 @@ TEST(Refresh, FailingTicksRetryAtTheirIntervalWithNothingWaitingForAKey)
     EXPECT_EQ(f.orderNumbers().size(), 2) << "the second tick imported the new sale";
     EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
     EXPECT_TRUE(w.slot(2).scbCol()->isVisible());
-    EXPECT_FALSE(w.barConexao->isHidden());
-    EXPECT_TRUE(w.tmrPedidos->isActive());
-    EXPECT_EQ(w.tmrPedidos->interval(), interval) << "the retry keeps the refresh interval";
-    EXPECT_FALSE(w.atualizando());
+    EXPECT_FALSE(w.connectionBar()->isHidden());
+    EXPECT_TRUE(w.refreshTimer()->isActive());
+    EXPECT_EQ(w.refreshTimer()->interval(), interval) << "the retry keeps the refresh interval";
+    EXPECT_FALSE(w.refreshing());
 }
 
 struct HiccupCase
@@ -474,26 +476,26 @@ TEST_P(Hiccup, BoardStaysClocksRunAndKeysWorkUnderTheBarThatGoesWhenARetryWorks)
     f.refresh();
 
     EXPECT_TRUE(f.dialogs().shown.isEmpty()) << f.dialogTexts().join('\n').toStdString();
-    EXPECT_EQ(w.barConexao->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"))
+    EXPECT_EQ(w.connectionBar()->text(), QStringLiteral("Sem conexão com o banco desde 12:00:00 — tentando de novo"))
         << "the time of the first failure";
-    EXPECT_TRUE(w.stFalhaAtualizacao.startsWith(QStringLiteral("Falha em %1 (Cli_Ovt05200)").arg(c.failing)))
-        << w.stFalhaAtualizacao.toStdString();
+    EXPECT_TRUE(w.refreshFailure().startsWith(QStringLiteral("Falha em %1 (Cli_Ovt05200)").arg(c.failing)))
+        << w.refreshFailure().toStdString();
     EXPECT_TRUE(lookOf(f) == before) << "slots, headers, lines, colours, captions and clocks as they were";
     BoardFixture::tick(w.slot(1).timCol());
     EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), "00h:14min") << "the slot clock kept running";
     // the keys work on the board on screen
     Platform::sendToolkitKey(&w, Platform::ToolkitKey::Right);
-    EXPECT_EQ(w.stBordaVisivel, "1");
+    EXPECT_EQ(w.selectedSlot(), "1");
 
     // The database is back, with a new sale: the next tick works and the bar goes.
     f.db().exec(QString::fromLatin1(c.back));
     f.addTabLine(lineAgo(f, 1, "CAFE", "3"));
     f.refresh();
-    EXPECT_TRUE(w.barConexao->isHidden());
+    EXPECT_TRUE(w.connectionBar()->isHidden());
     EXPECT_TRUE(w.slot(3).scbCol()->isVisible()) << "the refresh that worked shows the new sale";
     EXPECT_EQ(f.slotRows(3), QStringList({"1  CAFE"}));
-    EXPECT_EQ(w.stBordaVisivel, "1") << "the selection stays with its order";
-    EXPECT_FALSE(w.atualizando());
+    EXPECT_EQ(w.selectedSlot(), "1") << "the selection stays with its order";
+    EXPECT_FALSE(w.refreshing());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -539,22 +541,22 @@ TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndTheBarGoesWhenTheLockDoes)
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         anyNotice = anyNotice || !openNotices().isEmpty();
-        if (released || w.barConexao->isHidden())
+        if (released || w.connectionBar()->isHidden())
             return;
-        text = w.barConexao->text();
+        text = w.connectionBar()->text();
         kept = lookOf(f) == before;
         other->rollback();
         released = true;
     });
     watch.start();
-    w.tmrPedidos->setInterval(50);
+    w.refreshTimer()->setInterval(50);
 
     QElapsedTimer waited;
     waited.start();
-    while (!(released && w.barConexao->isHidden()) && waited.elapsed() < 90000)
+    while (!(released && w.connectionBar()->isHidden()) && waited.elapsed() < 90000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     watch.stop();
-    w.tmrPedidos->stop();
+    w.refreshTimer()->stop();
     if (!released)
         other->rollback();
 
@@ -562,7 +564,7 @@ TEST(RefreshOnScreen, LockedDatabaseKeepsTheBoardAndTheBarGoesWhenTheLockDoes)
     EXPECT_EQ(text, QStringLiteral("Banco ocupado desde 12:00:00 — tentando de novo"));
     EXPECT_TRUE(kept);
     EXPECT_FALSE(anyNotice) << "a failed refresh opened a dialog";
-    EXPECT_TRUE(w.barConexao->isHidden());
+    EXPECT_TRUE(w.connectionBar()->isHidden());
     EXPECT_TRUE(w.slot(1).scbCol()->isVisible());
     EXPECT_TRUE(w.slot(2).scbCol()->isVisible());
 }
@@ -576,10 +578,11 @@ TEST(Refresh, ClearsWhatThePreviousBoardShowedAndKeepsItsCaptions)
     auto &w = f.window();
     ASSERT_TRUE(w.slot(2).scbCol()->isVisible());
     // Slot 2 selected with its options open and slot 1 paged down, as the operator leaves them.
-    w.stBordaVisivel = QStringLiteral("2");
-    w.slot(2).blsBordaCol()->show();
-    w.blbEspera->show();
-    w.blbFinaliza->show();
+    QTest::mouseClick(w.slot(2).imgCol(), Qt::LeftButton);
+    ASSERT_EQ(w.selectedSlot(), QStringLiteral("2"));
+    ASSERT_TRUE(w.slot(2).blsBordaCol()->isVisible());
+    blbEspera(w)->show();
+    blbFinaliza(w)->show();
     w.slot(1).bbbProdAcimaCol()->show();
     const QString caption = w.slot(1).lblCol()->caption();
     const QString timer = w.slot(1).lblTimerCol()->caption();
@@ -587,10 +590,10 @@ TEST(Refresh, ClearsWhatThePreviousBoardShowedAndKeepsItsCaptions)
 
     f.refresh();
 
-    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+    EXPECT_TRUE(w.selectedSlot().isEmpty());
     EXPECT_FALSE(w.slot(2).blsBordaCol()->isVisible());
-    EXPECT_FALSE(w.blbEspera->isVisible());
-    EXPECT_FALSE(w.blbFinaliza->isVisible());
+    EXPECT_FALSE(blbEspera(w)->isVisible());
+    EXPECT_FALSE(blbFinaliza(w)->isVisible());
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
         for (QWidget *hidden : std::initializer_list<QWidget *>{
@@ -630,14 +633,14 @@ TEST_P(SlotClock, AdvancesFromTheOrderTimeMinuteByMinute)
     auto &w = f.window();
     ASSERT_TRUE(w.slot(1).timCol()->isActive());
     ASSERT_EQ(w.slot(1).lblTimerCol()->caption(), "01h:15min");
-    w.cdsMenu_Final->setRecNo(2);
+    w.boardTable()->setRecNo(2);
 
     f.setNow(f.now().addSecs(c.seconds));
     BoardFixture::tick(w.slot(1).timCol());
 
     EXPECT_EQ(w.slot(1).lblTimerCol()->caption(), c.label);
     EXPECT_EQ(w.slot(2).lblTimerCol()->caption(), "00h:03min") << "each clock moves its own label";
-    EXPECT_EQ(w.cdsMenu_Final->recNo(), 2) << "the tick leaves the board table where it was";
+    EXPECT_EQ(w.boardTable()->recNo(), 2) << "the tick leaves the board table where it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SlotClock,
@@ -669,10 +672,10 @@ TEST(RefreshStart, BoardStaysOpenForARegisterWithASector)
     ASSERT_NO_THROW(f.start());
     auto &w = f.window();
 
-    EXPECT_EQ(w.stCdSetor, "01");
-    EXPECT_TRUE(w.lblRodape->caption().contains("Setor: 01")) << w.lblRodape->caption().toStdString();
+    EXPECT_EQ(w.sector(), "01");
+    EXPECT_TRUE(lblRodape(w)->caption().contains("Setor: 01")) << lblRodape(w)->caption().toStdString();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.stBordaVisivel.isEmpty());
+    EXPECT_TRUE(w.selectedSlot().isEmpty());
 }
 
 } // namespace

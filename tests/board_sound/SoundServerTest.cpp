@@ -187,11 +187,11 @@ TEST_F(SoundServer, NewAndLateOrdersAreHeardOnTheOutputOneAfterTheOther)
 
     f.addTabLine(order(f, 0, 2));
     f.refresh();
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.somAlerta); }));
-    ASSERT_EQ(w.somAlerta->attempts().size(), 1);
-    EXPECT_EQ(w.somAlerta->attempts()[0].sound, Sound::NewOrder);
-    EXPECT_EQ(w.somAlerta->attempts()[0].outcome, Outcome::Played);
-    EXPECT_GT(w.somAlerta->attempts()[0].playedUSecs, 0);
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.alertPlayer()); }));
+    ASSERT_EQ(w.alertPlayer()->attempts().size(), 1);
+    EXPECT_EQ(w.alertPlayer()->attempts()[0].sound, Sound::NewOrder);
+    EXPECT_EQ(w.alertPlayer()->attempts()[0].outcome, Outcome::Played);
+    EXPECT_GT(w.alertPlayer()->attempts()[0].playedUSecs, 0);
     EXPECT_GT(recorder.loudest(), 0.3) << "the tones reached the sink";
 
     // One refresh, two sounds: the late one and then the new order's.
@@ -199,12 +199,12 @@ TEST_F(SoundServer, NewAndLateOrdersAreHeardOnTheOutputOneAfterTheOther)
     f.addTabLine(order(f, 0, 3));
     f.refresh();
     ASSERT_EQ(w.slot(1).lblCol()->caption(), QStringLiteral("Atrasado"));
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.somAlerta); }));
-    ASSERT_EQ(w.somAlerta->attempts().size(), 3);
-    EXPECT_EQ(w.somAlerta->attempts()[1].sound, Sound::Late);
-    EXPECT_EQ(w.somAlerta->attempts()[2].sound, Sound::NewOrder);
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.alertPlayer()); }));
+    ASSERT_EQ(w.alertPlayer()->attempts().size(), 3);
+    EXPECT_EQ(w.alertPlayer()->attempts()[1].sound, Sound::Late);
+    EXPECT_EQ(w.alertPlayer()->attempts()[2].sound, Sound::NewOrder);
     for (int i = 1; i < 3; ++i)
-        EXPECT_EQ(w.somAlerta->attempts()[i].outcome, Outcome::Played) << i;
+        EXPECT_EQ(w.alertPlayer()->attempts()[i].outcome, Outcome::Played) << i;
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
 
@@ -243,7 +243,7 @@ TEST_F(SoundServer, ThatStopsAnsweringDoesNotHoldTheBoard)
     f.addTabLine(order(f, 0, 3));
     f.refresh();
     BoardFixture::deliverQueuedCalls();
-    const QList<AlertPlayer::Attempt> whileStopped = w.somAlerta->attempts();
+    const QList<AlertPlayer::Attempt> whileStopped = w.alertPlayer()->attempts();
     {
         std::lock_guard<std::mutex> hold(lock);
         done = true;
@@ -257,8 +257,8 @@ TEST_F(SoundServer, ThatStopsAnsweringDoesNotHoldTheBoard)
     ASSERT_EQ(whileStopped.size(), 2);
     for (const auto &attempt : whileStopped)
         EXPECT_EQ(attempt.outcome, Outcome::Pending) << "the refresh did not wait on the sound";
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.somAlerta); }, 60000));
-    for (const auto &attempt : w.somAlerta->attempts())
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.alertPlayer()); }, 60000));
+    for (const auto &attempt : w.alertPlayer()->attempts())
         EXPECT_TRUE(attempt.outcome == Outcome::Played || attempt.outcome == Outcome::Failed) << int(attempt.outcome);
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();
 }
@@ -275,9 +275,9 @@ TEST_F(SoundServer, ThatDiesLeavesTheBoardAsItWas)
     f.addTabLine(order(f, 0, 2));
     f.refresh();
 
-    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.somAlerta); }));
-    ASSERT_EQ(w.somAlerta->attempts().size(), 1);
-    const Outcome outcome = w.somAlerta->attempts()[0].outcome;
+    ASSERT_TRUE(BoardFixture::waitUntil([&] { return allEnded(*w.alertPlayer()); }));
+    ASSERT_EQ(w.alertPlayer()->attempts().size(), 1);
+    const Outcome outcome = w.alertPlayer()->attempts()[0].outcome;
     EXPECT_TRUE(outcome == Outcome::Failed || outcome == Outcome::NoDevice) << int(outcome);
     EXPECT_TRUE(w.slot(2).scbCol()->isVisible());
     EXPECT_TRUE(f.dialogTexts().isEmpty()) << f.dialogTexts().join('\n').toStdString();

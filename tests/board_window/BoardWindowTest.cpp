@@ -1,4 +1,5 @@
 #include "BoardEnvironment.h"
+#include "common/board/BoardParts.h"
 
 #include "board/StatusLook.h"
 #include "board/SlotWidget.h"
@@ -154,9 +155,9 @@ TEST_P(SlotLayout, StackedBorderPictureLabelsThenScrollBox)
                          static_cast<QObject *>(form.slot(n).bbbProdAbaixoCol())}) {
         EXPECT_LT(at(form.slot(n).lblTimerCol()), at(top));
         EXPECT_LT(at(top), at(form.slot(n).scbCol()));
-        EXPECT_LT(at(top), at(form.blbEspera));
+        EXPECT_LT(at(top), at(blbEspera(form)));
     }
-    EXPECT_LT(at(form.slot(n).lblCol()), at(form.blbFinaliza));
+    EXPECT_LT(at(form.slot(n).lblCol()), at(blbFinaliza(form)));
 }
 
 TEST_P(SlotLayout, StartsHiddenDisabledAndStopped)
@@ -210,11 +211,11 @@ TEST(BoardLayout, FixedElementsAtTheirPlaces)
     }
     for (const char *name : {"Label1", "lblSegundos", "Label4", "Label3", "Label2"})
         EXPECT_NE(widget(form, QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(form.Label1->pos(), QPoint(8, 14));
-    EXPECT_EQ(form.lblSegundos->pos(), QPoint(109, 14));
-    EXPECT_EQ(form.Label4->pos(), QPoint(11, 662));
+    EXPECT_EQ(Label1(form)->pos(), QPoint(8, 14));
+    EXPECT_EQ(lblSegundos(form)->pos(), QPoint(109, 14));
+    EXPECT_EQ(Label4(form)->pos(), QPoint(11, 662));
     // The status pictures lie beyond the visible area, each holding a picture of 241 x 327.
-    for (Cli_Ovt05200::TClickLabel *img : {form.imgAzul, form.imgVerde, form.imgAmarelo, form.imgVermelho, form.imgAtencao}) {
+    for (Cli_Ovt05200::TClickLabel *img : {imgAzul(form), imgVerde(form), imgAmarelo(form), imgVermelho(form), imgAtencao(form)}) {
         EXPECT_GE(img->x(), 1030);
         EXPECT_TRUE(img->isHidden());
         EXPECT_EQ(img->picture().size(), QSize(241, 327));
@@ -222,10 +223,10 @@ TEST(BoardLayout, FixedElementsAtTheirPlaces)
     EXPECT_EQ(form.size(), QSize(1014, 737));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Controle de Pedidos"));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(form.timDataHora->isActive());
-    EXPECT_EQ(form.timDataHora->interval(), 1000);
-    EXPECT_TRUE(form.tmrPedidos->isActive());
-    EXPECT_EQ(form.tmrPedidos->interval(), 15000);
+    EXPECT_TRUE(form.clockTimer()->isActive());
+    EXPECT_EQ(form.clockTimer()->interval(), 1000);
+    EXPECT_TRUE(form.refreshTimer()->isActive());
+    EXPECT_EQ(form.refreshTimer()->interval(), 15000);
 }
 
 TEST(BoardLayout, StatusPicturesInTheirColours)
@@ -233,9 +234,9 @@ TEST(BoardLayout, StatusPicturesInTheirColours)
     TfrmContrPed form;
     // Sampled at the middle of each picture, where the status colour shows unshaded.
     const std::pair<Cli_Ovt05200::TClickLabel *, QColor> pictures[] = {
-        {form.imgAzul, QColor(0x46, 0xDC, 0xFF)},     {form.imgVerde, QColor(0x34, 0xFF, 0x34)},
-        {form.imgAmarelo, QColor(0xFF, 0x80, 0x00)},  {form.imgVermelho, QColor(0xFE, 0x00, 0x00)},
-        {form.imgAtencao, QColor(0xFF, 0xFF, 0x00)},
+        {imgAzul(form), QColor(0x46, 0xDC, 0xFF)},     {imgVerde(form), QColor(0x34, 0xFF, 0x34)},
+        {imgAmarelo(form), QColor(0xFF, 0x80, 0x00)},  {imgVermelho(form), QColor(0xFE, 0x00, 0x00)},
+        {imgAtencao(form), QColor(0xFF, 0xFF, 0x00)},
     };
     for (const auto &[img, colour] : pictures)
         EXPECT_EQ(img->picture().toImage().pixelColor(120, 160), colour) << qPrintable(img->objectName());
@@ -246,10 +247,10 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
     TfrmContrPed form;
     EXPECT_EQ(form.slot(1).bbbProdAcimaCol()->picture().size(), QSize(21, 21));
     EXPECT_EQ(form.slot(1).bbbProdAbaixoCol()->picture().size(), QSize(21, 21));
-    EXPECT_EQ(form.Image1->picture().size(), QSize(96, 46));
-    EXPECT_FALSE(form.sbtSuprimento->glyph().isNull());
-    EXPECT_FALSE(form.BlendedBitBtn1->glyph().isNull());
-    EXPECT_EQ(form.sbtSuprimento->margin(), 6);
+    EXPECT_EQ(Image1(form)->picture().size(), QSize(96, 46));
+    EXPECT_FALSE(sbtSuprimento(form)->glyph().isNull());
+    EXPECT_FALSE(BlendedBitBtn1(form)->glyph().isNull());
+    EXPECT_EQ(sbtSuprimento(form)->margin(), 6);
 }
 
 // --- the message table
@@ -257,7 +258,7 @@ TEST(BoardLayout, ArrowsAndGlyphsAtTheirSizes)
 TEST(BoardMessages, TableHoldsItsRowsAsWritten)
 {
     TfrmContrPed form;
-    EXPECT_EQ(form.msgPadrao.lines().size(), 48);
+    EXPECT_EQ(form.messages().lines().size(), 48);
     const std::pair<const char *, const char *> rows[] = {
         {"Legenda", "Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"},
         {"Conf_Finaliza", "Confirma finalização do pedido %s ?"},
@@ -280,7 +281,7 @@ TEST(BoardMessages, TableHoldsItsRowsAsWritten)
         {"BANCO_NAO_RESPONDE", "Banco não responde desde %s — tentando de novo"},
     };
     for (const auto &[key, text] : rows)
-        EXPECT_EQ(form.msgPadrao.Msg(QString::fromLatin1(key)), QString::fromUtf8(text)) << key;
+        EXPECT_EQ(form.messages().Msg(QString::fromLatin1(key)), QString::fromUtf8(text)) << key;
 }
 
 TEST(BoardMessages, StatusLookOfEveryBoardStatus)
@@ -318,12 +319,12 @@ TEST(BoardSetup, ClockShowsShortDateAndLongTimeExceptAtMidnight)
     // Tests run without a configured locale, which shows the suite's Brazilian forms.
     const QDate day(2026, 3, 14);
     Support::Clock::setNow(QDateTime(day, QTime(9, 5, 7)));
-    form.timDataHoraTimer(form.timDataHora);
-    EXPECT_EQ(form.lblDataHora->caption(), QStringLiteral("14/03/2026 09:05:07"));
+    form.timDataHoraTimer(form.clockTimer());
+    EXPECT_EQ(lblDataHora(form)->caption(), QStringLiteral("14/03/2026 09:05:07"));
 
     Support::Clock::setNow(QDateTime(day, QTime(0, 0, 0)));
-    form.timDataHoraTimer(form.timDataHora);
-    EXPECT_EQ(form.lblDataHora->caption(), QStringLiteral("14/03/2026"));
+    form.timDataHoraTimer(form.clockTimer());
+    EXPECT_EQ(lblDataHora(form)->caption(), QStringLiteral("14/03/2026"));
     Support::Clock::setNow(QDateTime());
 }
 
@@ -356,17 +357,17 @@ TEST_P(BoardEntry, PreparedWindowIsRoundedCentredAndHasItsFooter)
     EXPECT_TRUE(form.mask().contains(QPoint(507, 368)));
     EXPECT_FALSE(form.mask().contains(QPoint(1020, 760)));
 
-    EXPECT_EQ(form.Rev_stIdEsquema, QString::fromLatin1(BoardEnvironment::IdEsquema));
-    EXPECT_EQ(form.stOperadorLogin, QStringLiteral("0042"));
-    EXPECT_EQ(std::tuple(form.inCor1, form.inCor2, form.inCor3), std::tuple(1, 2, 3));
-    EXPECT_EQ(form.stNmFilial, QStringLiteral("Matriz"));
-    EXPECT_EQ(form.stDsDirCad, QStringLiteral("Dados"));
-    EXPECT_EQ(form.stCdSetor, QStringLiteral("01"));
-    EXPECT_EQ(form.blbFinaliza->caption(), QStringLiteral("Finaliza"));
-    EXPECT_EQ(form.lblCodTela->caption(), QStringLiteral("Ovt05200"));
-    EXPECT_EQ(form.lblRodape->caption(),
+    EXPECT_EQ(form.schemeId(), QString::fromLatin1(BoardEnvironment::IdEsquema));
+    EXPECT_EQ(form.operatorLogin(), QStringLiteral("0042"));
+    EXPECT_EQ(form.colours(), (std::array<qint32, 3>{1, 2, 3}));
+    EXPECT_EQ(form.branchName(), QStringLiteral("Matriz"));
+    EXPECT_EQ(form.registersFolder(), QStringLiteral("Dados"));
+    EXPECT_EQ(form.sector(), QStringLiteral("01"));
+    EXPECT_EQ(blbFinaliza(form)->caption(), QStringLiteral("Finaliza"));
+    EXPECT_EQ(lblCodTela(form)->caption(), QStringLiteral("Ovt05200"));
+    EXPECT_EQ(lblRodape(form)->caption(),
               QStringLiteral("Filial: 0001 - Loja: 001 - Caixa: 001 - Setor: 01\nOperador: Maria Cozinha"));
-    EXPECT_EQ(form.lblLegenda->caption(),
+    EXPECT_EQ(lblLegenda(form)->caption(),
               QStringLiteral("Enter (Finaliza)  0 (Altera Status)  5 (Opções) 9 (Recuperação de Pedidos)"));
     EXPECT_TRUE(env.dialogs().shown.isEmpty()) << shownTexts(env);
 }
@@ -422,9 +423,9 @@ TEST_P(BoardEntry, ExitAnsweredNoKeepsTheBoardAndYesReturnsFechaSistema)
     bool openAfterNo = false;
     bool openAfterYes = true;
     auto poll = BoardEnvironment::whenShown([&](TfrmContrPed &form) {
-        QTest::mouseClick(form.lblSair, Qt::LeftButton);
-        openAfterNo = form.isVisible() && form.stRetornoTela_Aux.isEmpty();
-        QTest::mouseClick(form.lblSair, Qt::LeftButton);
+        QTest::mouseClick(lblSair(form), Qt::LeftButton);
+        openAfterNo = form.isVisible() && form.returnText().isEmpty();
+        QTest::mouseClick(lblSair(form), Qt::LeftButton);
         openAfterYes = form.isVisible();
     });
     QString retorno = QStringLiteral("antes");
@@ -475,12 +476,12 @@ TEST_P(BoardEntry, SecondCallHasAFreshWindowWithItsSessionOnItsWorker)
     const void *before = Srv_Ovt05200::rdmControlePedido();
     auto exitWhenShown = [&] {
         return BoardEnvironment::whenShown([&](TfrmContrPed &form) {
-            connectedOnTheWorker << form.thrBanco->run([] {
+            connectedOnTheWorker << form.worker()->run([] {
                 return Srv_Ovt05200::rdmControlePedido() && Srv_Ovt05200::rdmControlePedido()->adcControlePedido.connected();
             });
             windowThreadModules << Srv_Ovt05200::rdmControlePedido();
-            returnedAtStart << form.stRetornoTela_Aux;
-            QTest::mouseClick(form.lblSair, Qt::LeftButton);
+            returnedAtStart << form.returnText();
+            QTest::mouseClick(lblSair(form), Qt::LeftButton);
         });
     };
     for (int call = 0; call < 2; ++call) {

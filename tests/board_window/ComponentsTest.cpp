@@ -1,4 +1,5 @@
 #include "board/TfrmContrPed.h"
+#include "common/board/BoardParts.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeySender.h"
 #include "support/TBlendedBitBtn.h"
@@ -75,7 +76,7 @@ TEST(BlendedButton, PaintsTheColourOfItsState)
 TEST(BlendedBitBtn, CaptionAndGlyphKeepTheMarginFromBothEdges)
 {
     Cli_Ovt05200::TfrmContrPed form;
-    for (Support::TBlendedBitBtn *button : {form.sbtSuprimento, form.BlendedBitBtn1}) {
+    for (Support::TBlendedBitBtn *button : {sbtSuprimento(form), BlendedBitBtn1(form)}) {
         SCOPED_TRACE(button->caption().toStdString());
         ASSERT_EQ(button->margin(), 6);
         const QImage picture = button->grab().toImage();
@@ -124,11 +125,11 @@ TEST(RecoveryGrid, DigitsTheHandlerLeavesMoveNoRow)
                       {QStringLiteral("NMPRODUTO"), Platform::FieldType::String, 50}};
     for (const char *nr : {"0000000001", "3000000002", "7000000003"})
         packet.rows.append({QString::fromLatin1(nr), QStringLiteral("MESA 1"), QStringLiteral("X-BURGUER")});
-    form.cdsRecMenu->loadPacket(packet);
-    form.cdsRecMenu->first();
+    form.recoveryTable()->loadPacket(packet);
+    form.recoveryTable()->first();
     for (int code : {99, 103, 51, 55}) { // keypad 3 and 7, main-keyboard 3 and 7
-        Platform::sendToolkitKey(form.dbgProd, code);
-        EXPECT_EQ(form.cdsRecMenu->recNo(), 1) << code;
+        Platform::sendToolkitKey(dbgProd(form), code);
+        EXPECT_EQ(form.recoveryTable()->recNo(), 1) << code;
     }
 }
 

@@ -85,8 +85,8 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
     ASSERT_TRUE(BoardFixture::waitUntil([&] {
         xdotool({QStringLiteral("key"), QString::number(KeyKp6)});
-        BoardFixture::waitUntil([&] { return !w.stBordaVisivel.isEmpty(); }, 500);
-        return w.stBordaVisivel == QLatin1String("1");
+        BoardFixture::waitUntil([&] { return !w.selectedSlot().isEmpty(); }, 500);
+        return w.selectedSlot() == QLatin1String("1");
     })) << "keypad 6 did not reach the board";
     ASSERT_EQ(rowsInView(grid), qMakePair(0, 6));
     const QList<QWidget *> arrows = {w.slot(1).bbbProdAcimaCol(), w.slot(1).bbbProdAbaixoCol()};
@@ -112,7 +112,7 @@ TEST(LinePagingOnX, DISABLED_OnTheBoardOnTheServer)
         EXPECT_TRUE(BoardFixture::waitUntil([&] { return staleOnScreen(grid, arrows) == 0; }))
             << staleOnScreen(grid, arrows) << " pixels on the screen are not the rows in view";
     }
-    EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1")) << "paging moved the selection";
+    EXPECT_EQ(w.selectedSlot(), QStringLiteral("1")) << "paging moved the selection";
 }
 
 TEST(LinePagingOnX, KeypadPlusAndMinusPageBySlotFromTheXServersKeys)

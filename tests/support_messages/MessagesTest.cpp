@@ -133,36 +133,6 @@ TEST_F(Scripted, MensagemMetodoUnderDeferredReportsRaisesTheReportAndShowsNothin
     EXPECT_EQ(service->shown.size(), 1);
 }
 
-TEST_F(Scripted, ClosableNoticeShowsOneAtATimeAndClosesFromInsideItsLoop)
-{
-    ClosableNotice notice;
-    int nested = 0;
-    service->onShow = [&](const DialogRequest &r) {
-        EXPECT_TRUE(notice.isOpen());
-        EXPECT_EQ(r.text, QStringLiteral("Falha em getPedido"));
-        EXPECT_EQ(r.messageType, 3);
-        EXPECT_EQ(r.questionFlag, QStringLiteral("N"));
-        if (nested++ > 0)
-            return;
-        notice.show(QStringLiteral("outra falha"), 3, QString()); // no second one
-        notice.close();
-        notice.close();
-    };
-    notice.show(QStringLiteral("Falha em getPedido"), 3, QString());
-
-    EXPECT_FALSE(notice.isOpen());
-    ASSERT_EQ(service->shown.size(), 1);
-    ASSERT_EQ(service->closed.size(), 1);
-    EXPECT_EQ(service->closed[0].text, QStringLiteral("Falha em getPedido"));
-    notice.close(); // not open: nothing
-    EXPECT_EQ(service->closed.size(), 1);
-    // a notice the operator dismissed is not recorded as closed
-    service->onShow = nullptr;
-    notice.show(QStringLiteral("Falha em getPedido"), 3, QString());
-    EXPECT_EQ(service->shown.size(), 2);
-    EXPECT_EQ(service->closed.size(), 1);
-}
-
 TEST_F(Scripted, SilentAbortFromMensagemMetodoPassesTheGuardWithoutSecondDialog)
 {
     installFailureReporter();
@@ -403,35 +373,6 @@ QString captureStderr(Fn fn)
     close(saved);
     file.seek(0);
     return QString::fromLocal8Bit(file.readAll());
-}
-
-// Closed by the program, the real window goes and the window underneath takes the keys again.
-TEST(RealService, ClosableNoticeClosedFromATimerGivesTheKeysBack)
-{
-    qunsetenv("KIV_DIALOGS");
-    DialogService::install(nullptr);
-    QWidget board;
-    auto *field = new QLineEdit(&board);
-    board.show();
-    QApplication::setActiveWindow(&board);
-    field->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), field);
-
-    ClosableNotice notice;
-    bool sawIt = false;
-    QTimer::singleShot(0, [&] {
-        sawIt = openMessageWindow() != nullptr && notice.isOpen();
-        notice.close();
-    });
-    notice.show(QStringLiteral("Falha em getPedido"), 3, QString());
-
-    EXPECT_TRUE(sawIt);
-    EXPECT_FALSE(notice.isOpen());
-    EXPECT_EQ(openMessageWindow(), nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &board);
-    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST(RealService, PrintModeWritesOneLineAndAnswersNo)

@@ -139,7 +139,7 @@ void BoardFixture::start()
     m_window->show();
     // what the start handed the worker beside its first refresh (the first heartbeat) is done,
     // and its answer taken
-    m_window->thrBanco->run([] {});
+    m_window->worker()->run([] {});
     deliverQueuedCalls();
 }
 
@@ -161,14 +161,14 @@ void BoardFixture::tick(QTimer *timer)
 void BoardFixture::refresh()
 {
     auto &w = window();
-    const bool emCurso = w.atualizando();
-    const int postadas = w.leiturasPostadas();
-    tick(w.tmrPedidos);
+    const bool emCurso = w.refreshing();
+    const int postadas = w.readsPosted();
+    tick(w.refreshTimer());
     // The tick hands the refresh to the worker: it is over once the window took its read in
     // (or that of the refresh the tick found on the worker).
-    if (emCurso || w.leiturasPostadas() > postadas) {
-        const int esperadas = w.leiturasPostadas();
-        if (!waitUntil([&] { return w.leiturasRecebidas() >= esperadas; }, 120000))
+    if (emCurso || w.readsPosted() > postadas) {
+        const int esperadas = w.readsPosted();
+        if (!waitUntil([&] { return w.readsTaken() >= esperadas; }, 120000))
             ADD_FAILURE() << "the refresh's read did not reach the window";
     }
     deliverQueuedCalls();
@@ -177,7 +177,7 @@ void BoardFixture::refresh()
 bool BoardFixture::settle(int timeoutMs)
 {
     auto &w = window();
-    return waitUntil([&] { return !w.atualizando() && !w.teclas->aguardando(); }, timeoutMs);
+    return waitUntil([&] { return !w.busy(); }, timeoutMs);
 }
 
 void BoardFixture::deliverQueuedCalls()
@@ -392,7 +392,7 @@ QStringList BoardFixture::slotHeader(int slot)
 
 QString BoardFixture::slotOrder(int slot)
 {
-    ClientDataSet *board = window().cdsMenu_Final;
+    ClientDataSet *board = window().boardTable();
     const int posicao = board->findField(QStringLiteral("POSICAO"));
     const int numero = board->findField(QStringLiteral("NRPEDIDOKIV"));
     for (int row = 0; row < board->recordCount(); ++row)
