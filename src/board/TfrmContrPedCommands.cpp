@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeys.h"
+#include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
@@ -23,7 +24,6 @@
 #include "support/TextHelpers.h"
 
 #include <QFrame>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <limits>
@@ -47,18 +47,6 @@ int slotIndex(const QString &stCol)
     bool ok = false;
     const int n = stCol.toInt(&ok);
     return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
-}
-
-/// Elapsed time as the slot's label shows it: hours, minutes and "00". The label's own form is
-/// taken apart at its "h:", so an order waiting 100 hours or more keeps its hours whole, as the
-/// refresh stores them; any other caption by character position.
-QString timerText(const QString &caption)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{2,})h:(\\d{2})min$"));
-    const auto match = form.match(caption);
-    if (match.hasMatch())
-        return match.captured(1) + match.captured(2) + QStringLiteral("00");
-    return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
 }
 
 bool pergunta(const QString &text, int messageType, const QString &schemeId)
@@ -362,7 +350,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                 boFeita = true;
             } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
                 tmrPedidos->stop();
-                const QString stTimerPed = timerText(stLabel);
+                const QString stTimerPed = Support::Elapsed::textOfLabel(stLabel);
                 ServiceResult resultado;
                 try {
                     resultado = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"),
@@ -396,7 +384,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         }
 
-        const QString stTimerPed = timerText(lblTimerCol[n]->caption());
+        const QString stTimerPed = Support::Elapsed::textOfLabel(lblTimerCol[n]->caption());
         const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
         QString stNovo;
         if (stStatus == QLatin1String("2"))

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
+#include "support/Elapsed.h"
 
 #include <QMap>
 #include <QSet>
@@ -61,16 +62,8 @@ QString numeroCurto(const QString &numero)
 /// number when it is none.
 double minutosDoTempo(const QString &tempo)
 {
-    const QString t = tempo.trimmed();
-    if (t.size() < 6)
-        return -1;
-    bool okH = false, okM = false, okS = false;
-    const int horas = t.left(t.size() - 4).toInt(&okH);
-    const int minutos = t.mid(t.size() - 4, 2).toInt(&okM);
-    const int segundos = t.right(2).toInt(&okS);
-    if (!okH || !okM || !okS || horas < 0 || minutos < 0 || minutos > 59 || segundos < 0 || segundos > 59)
-        return -1;
-    return horas * 60.0 + minutos + segundos / 60.0;
+    const std::optional<Support::Elapsed> decorrido = Support::Elapsed::fromText(tempo.trimmed());
+    return decorrido ? double(decorrido->seconds()) / 60.0 : -1;
 }
 
 double mediana(QList<double> valores)

@@ -8,6 +8,7 @@
 #include "platform/db/Retry.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
+#include "support/Elapsed.h"
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
@@ -356,8 +357,6 @@ private:
         m_item = 0;
 
         const QDateTime dataPed = relogioDoPedido(chave);
-        const QString decorrido = Support::SubtDataHoraKiv(dataPed, m_dataAtual);
-        const int colon = decorrido.indexOf(QLatin1Char(':'));
         const QString setor = row.asString(QStringLiteral("CDSETOR"));
         QJsonObject pedido{
             {QStringLiteral("cdfilial"), row.asString(QStringLiteral("CDFILIAL"))},
@@ -370,7 +369,7 @@ private:
             {QStringLiteral("qtmaxpedkiv"), row.asString(QStringLiteral("QTMAXPEDKIV"))},
             {QStringLiteral("cdsetor"), setor == QLatin1String("0000") ? QStringLiteral("") : setor},
             {QStringLiteral("nrpedidokivaux"), m_pedido},
-            {QStringLiteral("qttempopedkiv"), Ajusta(decorrido.left(colon), 2) + decorrido.mid(colon + 1, 2) + QStringLiteral("00")},
+            {QStringLiteral("qttempopedkiv"), Support::Elapsed::between(dataPed, m_dataAtual).text()},
             {QStringLiteral("nrpedidokivmsde"), m_pedido},
         };
         for (const char *column : {"NRMESA", "NRCOMANDA", "DSCOMANDA", "CDLOJA", "CDSENHAPED", "NMCONSUMIDOR"})

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/db/Query.h"
+#include "support/Elapsed.h"
 #include "support/TdtmKivProxCodigo.h"
 #include "support/TextHelpers.h"
 
@@ -53,8 +54,7 @@ QVariant stagedText(const QString &text)
 
 QString SalesSimulator::elapsedText(int minutes)
 {
-    return Support::Ajusta(QString::number(minutes / 60), 2) + Support::Ajusta(QString::number(minutes % 60), 2)
-        + QStringLiteral("00");
+    return Support::Elapsed::fromMinutes(minutes).text();
 }
 
 SalesSimulator::SalesSimulator(Platform::Connection &connection, Options options)

@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/db/InTransaction.h"
 #include "platform/db/Query.h"
+#include "support/Elapsed.h"
 
 #include <QFile>
 #include <QHash>
@@ -227,12 +228,8 @@ QDateTime SpeedReport::Order::finish() const
 
 int SpeedReport::elapsedMinutes(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.size() < 6 || std::any_of(t.begin(), t.end(), [](QChar c) { return !c.isDigit(); }))
-        return -1;
-    const int hours = t.left(t.size() - 4).toInt();
-    const int minutes = t.mid(t.size() - 4, 2).toInt();
-    return minutes < 60 ? hours * 60 + minutes : -1;
+    const std::optional<Support::Elapsed> elapsed = Support::Elapsed::fromText(text.trimmed());
+    return elapsed && elapsed->minutes() <= std::numeric_limits<int>::max() ? int(elapsed->minutes()) : -1;
 }
 
 double SpeedReport::percentile(const QList<int> &sorted, double p)
