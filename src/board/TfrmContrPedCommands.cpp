@@ -359,7 +359,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                     resultado = ServiceResult::failure(QString::fromUtf8(e.what()));
                 }
                 if (resultado.isFailure())
-                    falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, resultado.failureText());
+                    falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, resultado);
                 else if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
                     aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                           0, Rev_stIdEsquema);
@@ -396,7 +396,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             const ServiceResult r = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
                                                                     stNrItPedidoKiv, alteracao);
             if (r.isFailure()) {
-                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r.failureText());
+                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
                 alteracao = Srv_Ovt05200::Alteracao::Feita;
             }
         } else if (!stNovo.isEmpty()) {
@@ -404,7 +404,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             const ServiceResult r =
                 Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, boAlterado);
             if (r.isFailure())
-                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r.failureText());
+                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
             else if (!boAlterado)
                 alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
         } else {
@@ -561,11 +561,11 @@ void TfrmContrPed::RetomaTeclado()
     raise();
 }
 
-void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha)
+void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const ServiceResult &falha)
 {
     // the cook reads what did not happen and why; the technician reads the text in the log
-    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << stFalha;
-    const QString stCausa = ConnectionBar::ehBloqueio(stFalha)      ? QStringLiteral("BANCO_OCUPADO_")
+    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << falha.failureText();
+    const QString stCausa = Platform::isBusy(falha.failureKind()) ? QStringLiteral("BANCO_OCUPADO_")
                             : !Srv_Ovt05200::conexaoAberta() ? QStringLiteral("SEM_CONEXAO_")
                                                              : QStringLiteral("RECUSADO_");
     Support::AvisoBreve(msgPadrao.Msg(stCausa + stAcao).replace(QStringLiteral("%s"), stNrPedidoKiv), Rev_stIdEsquema,
@@ -594,7 +594,7 @@ bool TfrmContrPed::DesfazFinalizacao()
     bool boVoltou = false;
     const ServiceResult r = Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, d.stNrPedidoKiv, boVoltou);
     if (r.isFailure()) {
-        falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, r.failureText());
+        falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, r);
         return true;
     }
     // as it was: an order on hold goes back on hold, with the time it had

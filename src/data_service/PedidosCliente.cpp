@@ -34,6 +34,13 @@ QDateTime dataHora(const QVariant &value)
     return Platform::Query::parseSqliteDateTime(value.toString());
 }
 
+/// What the failure was, as the connection told it.
+Platform::FailureKind tipoDe(const std::exception &failure)
+{
+    const auto *known = dynamic_cast<const Platform::Failure *>(&failure);
+    return known ? known->kind() : Platform::FailureKind::Other;
+}
+
 /// The failure text of a call; a failure that shows the connection is gone closes it, so the
 /// next call connects anew.
 QString falha(TrdmControlePedido &rdm, const std::exception &failure)
@@ -235,7 +242,7 @@ ServiceResult getPedidosCliente(const QString &STCDFILIAL, int inMinutosPronto, 
         estado = std::move(novo);
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(falha(rdm, failure));
+        return ServiceResult::failure(falha(rdm, failure), tipoDe(failure));
     }
 }
 
@@ -266,7 +273,7 @@ ServiceResult getTemposProdutos(const QString &STCDFILIAL, int inDias, TemposPro
         tempos = std::move(novos);
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(falha(rdm, failure));
+        return ServiceResult::failure(falha(rdm, failure), tipoDe(failure));
     }
 }
 
@@ -286,7 +293,7 @@ ServiceResult setEntregaPedido(const QString &STCDFILIAL, const QString &STDSCHA
         boGravou = cmd.execute() > 0;
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(falha(rdm, failure));
+        return ServiceResult::failure(falha(rdm, failure), tipoDe(failure));
     }
 }
 

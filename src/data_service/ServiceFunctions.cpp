@@ -113,6 +113,14 @@ QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure, bool 
     return message;
 }
 
+/// The failure of a call as a service result: its text, and its kind as the connection told it.
+ServiceResult falhaDe(TrdmControlePedido &rdm, const std::exception &failure, bool boRegistra = true)
+{
+    const auto *known = dynamic_cast<const Platform::Failure *>(&failure);
+    const Platform::FailureKind kind = known ? known->kind() : Platform::FailureKind::Other;
+    return ServiceResult::failure(textoFalha(rdm, failure, boRegistra), kind);
+}
+
 /// Rolls back what is still open; a rollback on a broken connection must not hide the first
 /// failure, and the connection is then closed by textoFalha or here.
 void desfaz(TrdmControlePedido &rdm)
@@ -569,7 +577,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         });
     } catch (const std::exception &failure) {
         desfaz(rdm);
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -612,7 +620,7 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
         });
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -675,16 +683,26 @@ ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPE
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA)
 {
+    bool boPago = false;
+    const ServiceResult r = leIdPago(STCDFILIAL, STNRCOMANDA, STDSCOMANDA, boPago);
+    if (r.isFailure())
+        return r.failureText();
+    return boPago ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+ServiceResult leIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA, bool &boPago)
+{
     TrdmControlePedido &rdm = ensureDataModule();
+    boPago = false;
     try {
         conectado();
-        return naSessao(rdm, [&] {
+        boPago = naSessao(rdm, [&] {
             Query &q = rdm.adqIdPago;
             q.close();
             q.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
@@ -694,10 +712,11 @@ QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const Q
             q.open();
             const qlonglong cont = q.eof() ? 0 : q.value(QStringLiteral("CONT")).toLongLong();
             q.close();
-            return cont > 0 ? QStringLiteral("S") : QStringLiteral("N");
+            return cont > 0;
         });
+        return {};
     } catch (const std::exception &failure) {
-        return textoFalha(rdm, failure);
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -740,7 +759,7 @@ GrupoEscritas::GrupoEscritas()
         Platform::retryOnLostSession(rdm.adcControlePedido, [&] { rdm.StartTrans(); });
         m_aberto = true;
     } catch (const std::exception &failure) {
-        m_inicio = ServiceResult::failure(textoFalha(rdm, failure));
+        m_inicio = falhaDe(rdm, failure);
     }
 }
 
@@ -761,7 +780,7 @@ ServiceResult GrupoEscritas::confirma()
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -782,7 +801,7 @@ ServiceResult lista(Query &(*query)(TrdmControlePedido &), const QList<std::pair
             return packet;
         });
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 } // namespace
@@ -823,7 +842,7 @@ ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &S
         });
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 } // namespace
@@ -991,7 +1010,7 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
     } catch (const std::exception &failure) {
         desfaz(rdm);
         ficam.clear();
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 } // namespace
@@ -1142,7 +1161,7 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
     } catch (const std::exception &failure) {
         // the probe is asked again in a second: its failures are not logged one by one
         rdm.sondaMudancas.geracao = 0;
-        return ServiceResult::failure(textoFalha(rdm, failure, false));
+        return falhaDe(rdm, failure, false);
     }
 }
 
@@ -1152,7 +1171,7 @@ ServiceResult gravaBatimento(const Batimento &b)
     try {
         // the refresh reconnects: the heartbeat of a board that lost its database waits for it
         if (!rdm.adcControlePedido.connected())
-            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."));
+            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."), Platform::FailureKind::LostSession);
         Support::applyApplicationName(rdm.adcControlePedido);
         const auto quando = [](const QDateTime &t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType::fromType<QDateTime>()); };
         for (Query *cmd : {&rdm.acmAtualizaQuadro, &rdm.acmInsereQuadro}) {
@@ -1171,7 +1190,7 @@ ServiceResult gravaBatimento(const Batimento &b)
             rdm.acmInsereQuadro.execute();
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure, false));
+        return falhaDe(rdm, failure, false);
     }
 }
 
@@ -1186,7 +1205,7 @@ ServiceResult getQuadros()
         q.close();
         return packet;
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure, true));
+        return falhaDe(rdm, failure, true);
     }
 }
 
@@ -1247,7 +1266,7 @@ ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<T
         cmd.execute();
     } catch (const std::exception &failure) {
         // a group begun by the caller is rolled back by the caller, as after a failed write in it
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
     return grupo.confirma();
 }
@@ -1335,7 +1354,7 @@ ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, co
         DeletaPedidoEst(rdm, stCdFilial);
         return result;
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 

@@ -90,6 +90,10 @@ namespace Srv_Ovt05200 {
 /// lines left was removed at the point of sale (the clean-up deletes an order whose last line went).
 ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas);
 
+/// getIdPago with its failure's kind: the empty value with boPago true when the tab has been
+/// settled by a counter sale, or the failure (boPago false).
+ServiceResult leIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA, bool &boPago);
+
 /// True while this thread's data module holds a connection: after a call that failed, false
 /// tells that the database could not be reached or the connection was lost, not that it refused
 /// the statement.
