@@ -351,10 +351,11 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
                 tmrPedidos->stop();
                 const QString stTimerPed = Support::Elapsed::textOfLabel(stLabel);
-                ServiceResult resultado;
+                Srv_Ovt05200::ResultadoStatus resultado;
                 try {
                     resultado = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"),
-                                                                stTimerPed, stNrItPedidoKiv, alteracao);
+                                                                stTimerPed, stNrItPedidoKiv);
+                    alteracao = resultado.alteracao();
                 } catch (const std::exception &e) {
                     resultado = ServiceResult::failure(QString::fromUtf8(e.what()));
                 }
@@ -393,19 +394,19 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             stNovo = QStringLiteral("2");
         // taking an order off hold shows it as it is now: only the hold concerns the lines seen
         if (stNovo == QLatin1String("2")) {
-            const ServiceResult r = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
-                                                                    stNrItPedidoKiv, alteracao);
+            const Srv_Ovt05200::ResultadoStatus r =
+                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, stNrItPedidoKiv);
+            alteracao = r.alteracao();
             if (r.isFailure()) {
                 falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
                 alteracao = Srv_Ovt05200::Alteracao::Feita;
             }
         } else if (!stNovo.isEmpty()) {
-            bool boAlterado = false;
-            const ServiceResult r =
-                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, boAlterado);
+            const Srv_Ovt05200::ResultadoStatus r =
+                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed);
             if (r.isFailure())
                 falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
-            else if (!boAlterado)
+            else if (!r.alterou())
                 alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
         } else {
             // a late or nearly late order stays as it is: the cook is told why
@@ -599,9 +600,7 @@ bool TfrmContrPed::DesfazFinalizacao()
     }
     // as it was: an order on hold goes back on hold, with the time it had
     if (boVoltou && d.stStatus == QLatin1String("2")) {
-        bool boAlterado = false;
-        const ServiceResult espera =
-            Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, d.stNrPedidoKiv, d.stStatus, d.stTempo, boAlterado);
+        const ServiceResult espera = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, d.stNrPedidoKiv, d.stStatus, d.stTempo);
         if (espera.isFailure())
             qCWarning(lcKiv).noquote() << "pedido" << d.stNrPedidoKiv << "voltou sem a espera:" << espera.failureText();
     }

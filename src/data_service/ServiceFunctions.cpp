@@ -593,96 +593,89 @@ bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV)
     return registros <= 0;
 }
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV)
+namespace {
+
+/// The plain write: the status and time of the order, unless it is finished.
+ResultadoStatus gravaStatus(TrdmControlePedido &rdm, const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                            const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV)
 {
     bool boAlterado = false;
-    return setUpdStatusVenda(STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, boAlterado);
+    // keyed on the order, setting its status and time: a second run sets the same
+    naSessao(rdm, [&] {
+        Query &cmd = rdm.acmUpdPedidoKiv;
+        cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        boAlterado = cmd.execute() > 0;
+    });
+    return ResultadoStatus(boAlterado ? Alteracao::Feita : Alteracao::ForaDoQuadro);
 }
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                bool &boAlterado)
+/// The cook's change: only when no line joined the order after the board read its lines up to
+/// STNRITPEDIDOKIV.
+ResultadoStatus gravaStatusVisto(TrdmControlePedido &rdm, const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                 const QString &STNRITPEDIDOKIV)
 {
-    boAlterado = false;
-    TrdmControlePedido &rdm = ensureDataModule();
-    try {
-        conectado();
-        // keyed on the order, setting its status and time: a second run sets the same
-        naSessao(rdm, [&] {
-            Query &cmd = rdm.acmUpdPedidoKiv;
+    Alteracao alteracao = Alteracao::ForaDoQuadro;
+    // When a lost session ended the first run at its commit, nobody knows whether it
+    // committed: a second run that finds the order already in the status it was to get
+    // counts as done.
+    bool confirmacaoIncerta = false;
+    naSessao(rdm, [&] {
+        const bool incerta = std::exchange(confirmacaoIncerta, false);
+        alteracao = Alteracao::ForaDoQuadro;
+        // The order's row first, in a statement of its own: it waits for an import adding lines
+        // to the order, and the change after it sees them. One statement would not: PostgreSQL
+        // re-checks only the row it waited for, and its look at the lines keeps the old picture.
+        // One order only, so the one lock order of the orders holds.
+        rdm.StartTrans();
+        Query &trava = rdm.adqTravaPedidoKiv;
+        trava.close();
+        trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        trava.open();
+        // another board may have finished it since this board read it: nothing to change then
+        const QString status = trava.eof() ? QString() : trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+        const bool existe = !trava.eof() && status != QLatin1String("4");
+        trava.close();
+        if (incerta && status == text(STIDSTATUSPEDKIV))
+            alteracao = Alteracao::Feita;
+        if (existe) {
+            Query &cmd = rdm.acmUpdPedidoKivVisto;
             cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
             cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
             cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
             cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
             cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-            boAlterado = cmd.execute() > 0;
-        });
-        return {};
-    } catch (const std::exception &failure) {
-        return falhaDe(rdm, failure);
-    }
+            cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
+            alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
+        }
+        confirmacaoIncerta = true;
+        rdm.CommitTrans();
+        confirmacaoIncerta = false;
+    });
+    return ResultadoStatus(alteracao);
 }
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                const QString &STNRITPEDIDOKIV, bool &boNovosItens)
-{
-    Alteracao alteracao = Alteracao::Feita;
-    ServiceResult resultado =
-        setUpdStatusVenda(STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, STNRITPEDIDOKIV, alteracao);
-    boNovosItens = alteracao == Alteracao::NovosItens;
-    return resultado;
-}
+} // namespace
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                const QString &STNRITPEDIDOKIV, Alteracao &alteracao)
+ResultadoStatus setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                  const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                  const std::optional<QString> &STNRITPEDIDOKIV)
 {
-    alteracao = Alteracao::ForaDoQuadro;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        // When a lost session ended the first run at its commit, nobody knows whether it
-        // committed: a second run that finds the order already in the status it was to get
-        // counts as done.
-        bool confirmacaoIncerta = false;
-        naSessao(rdm, [&] {
-            const bool incerta = std::exchange(confirmacaoIncerta, false);
-            alteracao = Alteracao::ForaDoQuadro;
-            // The order's row first, in a statement of its own: it waits for an import adding lines
-            // to the order, and the change after it sees them. One statement would not: PostgreSQL
-            // re-checks only the row it waited for, and its look at the lines keeps the old picture.
-            // One order only, so the one lock order of the orders holds.
-            rdm.StartTrans();
-            Query &trava = rdm.adqTravaPedidoKiv;
-            trava.close();
-            trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-            trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-            trava.open();
-            // another board may have finished it since this board read it: nothing to change then
-            const QString status = trava.eof() ? QString() : trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString();
-            const bool existe = !trava.eof() && status != QLatin1String("4");
-            trava.close();
-            if (incerta && status == text(STIDSTATUSPEDKIV))
-                alteracao = Alteracao::Feita;
-            if (existe) {
-                Query &cmd = rdm.acmUpdPedidoKivVisto;
-                cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
-                cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
-                cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
-                cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-                cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-                cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
-                alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
-            }
-            confirmacaoIncerta = true;
-            rdm.CommitTrans();
-            confirmacaoIncerta = false;
-        });
-        return {};
+        if (!STNRITPEDIDOKIV)
+            return gravaStatus(rdm, STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV);
+        return gravaStatusVisto(rdm, STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, *STNRITPEDIDOKIV);
     } catch (const std::exception &failure) {
-        desfaz(rdm);
+        // a transaction the cook's change left open goes; the plain write opens none
+        if (STNRITPEDIDOKIV)
+            desfaz(rdm);
         return falhaDe(rdm, failure);
     }
 }

@@ -176,17 +176,13 @@ const AdminCommand setUpdStatusVendaCommand(
                                                 "nada foi gravado")
                                      .arg(words[1], words[0]);
         return guarded([&] {
-            if (words.size() < 5) {
-                bool boAlterado = false;
-                const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], boAlterado));
-                return code == 0 && !boAlterado ? fail(notThere) : code;
-            }
-            Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
-            const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], words[4],
-                                                                    alteracao));
-            if (code == 0 && alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+            const std::optional<QString> item = words.size() < 5 ? std::nullopt : std::optional<QString>(words[4]);
+            const Srv_Ovt05200::ResultadoStatus r =
+                Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], item);
+            const int code = report(r);
+            if (code == 0 && r.alteracao() == Srv_Ovt05200::Alteracao::ForaDoQuadro)
                 return fail(notThere);
-            if (code == 0 && alteracao == Srv_Ovt05200::Alteracao::NovosItens)
+            if (code == 0 && r.alteracao() == Srv_Ovt05200::Alteracao::NovosItens)
                 adminOut() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
             return code;
         });
