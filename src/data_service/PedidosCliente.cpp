@@ -6,6 +6,7 @@
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 
 #include <QMap>
 #include <QSet>
@@ -120,7 +121,7 @@ QList<PedidoCliente> agrupaPedidosCliente(const DataPacket &pedidos, bool boNome
         g.pedido.chave = chave;
         const QString numero = texto(row[cNumero]);
         g.numeros.insert(numero);
-        const bool aberto = texto(row[cStatus]) != QLatin1String("4");
+        const bool aberto = !Support::ehStatus(texto(row[cStatus]), Support::StatusPedido::Finalizado);
         g.aberto = g.aberto || aberto;
         const QDateTime dtPedido = dataHora(row[cPedido]);
         if (dtPedido.isValid() && (!g.primeiro.isValid() || dtPedido < g.primeiro))

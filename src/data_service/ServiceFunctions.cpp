@@ -9,6 +9,7 @@
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
 #include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
@@ -357,7 +358,7 @@ private:
             m_pedido = existente->numero;
             m_item = existente->ultimoItem;
             // a finished order comes back in progress so that the new lines reach the board
-            if (existente->status == QLatin1String("4"))
+            if (Support::ehStatus(existente->status, Support::StatusPedido::Finalizado))
                 reabre(row.asString(QStringLiteral("CDFILIAL")));
             return;
         }
@@ -372,7 +373,7 @@ private:
             {QStringLiteral("dspedidokiv"), row.asString(QStringLiteral("NRPEDIDO"))},
             {QStringLiteral("dschavepedkiv"), chave},
             {QStringLiteral("dtpedidokiv"), dataHora(dataPed)},
-            {QStringLiteral("idstatuspedkiv"), QStringLiteral("1")},
+            {QStringLiteral("idstatuspedkiv"), Support::textoDoStatus(Support::StatusPedido::EmAndamento)},
             {QStringLiteral("dstipopedkiv"), row.asString(QStringLiteral("VENDA"))},
             {QStringLiteral("qtmaxpedkiv"), row.asString(QStringLiteral("QTMAXPEDKIV"))},
             {QStringLiteral("cdsetor"), setor == QLatin1String("0000") ? QStringLiteral("") : setor},
@@ -639,7 +640,7 @@ ResultadoStatus gravaStatusVisto(TrdmControlePedido &rdm, const QString &STCDFIL
         trava.open();
         // another board may have finished it since this board read it: nothing to change then
         const QString status = trava.eof() ? QString() : trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString();
-        const bool existe = !trava.eof() && status != QLatin1String("4");
+        const bool existe = !trava.eof() && !Support::ehStatus(status, Support::StatusPedido::Finalizado);
         trava.close();
         if (incerta && status == text(STIDSTATUSPEDKIV))
             alteracao = Alteracao::Feita;

@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
+#include "support/StatusPedido.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -151,7 +152,7 @@ void checkStatusValues(const AdminArgs &args)
     const QStringList &words = args.arguments();
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
     checkOrderNumber(args, words[1]);
-    if (words[2].size() != 1 || !QStringLiteral("12345").contains(words[2]))
+    if (!Support::statusPedido(words[2]))
         args.usageError(QStringLiteral("SITUACAO deve ser 1, 2, 3, 4 ou 5, não \"%1\"").arg(words[2]));
     static const QRegularExpression time(QStringLiteral("^[0-9]{2}[0-5][0-9][0-5][0-9]$"));
     if (!time.match(words[3]).hasMatch())

@@ -5,6 +5,7 @@
 #include "platform/db/InTransaction.h"
 #include "platform/db/Query.h"
 #include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 
 #include <QFile>
 #include <QHash>
@@ -77,7 +78,7 @@ SpeedReport::Order orderOf(const Platform::Query &query, bool inPeriod)
     SpeedReport::Order order;
     order.number = query.value(QStringLiteral("NRPEDIDOKIV")).toString();
     order.placed = query.value(QStringLiteral("DTPEDIDOKIV")).toDateTime();
-    order.finished = query.value(QStringLiteral("IDSTATUSPEDKIV")).toString() == QLatin1String("4");
+    order.finished = Support::ehStatus(query.value(QStringLiteral("IDSTATUSPEDKIV")).toString(), Support::StatusPedido::Finalizado);
     order.maximum = qMax(0, query.value(QStringLiteral("QTMAXPEDKIV")).toString().trimmed().toInt());
     order.inPeriod = inPeriod;
     if (order.finished) {
