@@ -24,6 +24,7 @@
 #include "support/TextHelpers.h"
 
 #include <QFrame>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <limits>
