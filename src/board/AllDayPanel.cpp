@@ -260,7 +260,7 @@ void AllDayPanel::paintEvent(QPaintEvent *event)
 
     painter.setPen(colorRef(clNavy));
     painter.setFont(fonte(18, true));
-    const bool maisDeUma = m_inicio > 0 || linhas.size() > 0 && linhas.constLast().quantidade.isEmpty();
+    const bool maisDeUma = m_inicio > 0 || (linhas.size() > 0 && linhas.constLast().quantidade.isEmpty());
     painter.drawText(QRect(esquerda, height() - kMargem - kRodape, largura, kRodape), Qt::AlignRight | Qt::AlignVCenter,
                      maisDeUma ? QString::fromUtf8("+ e − mais produtos     *, 0 ou Enter fecha")
                                : QStringLiteral("*, 0 ou Enter fecha"));

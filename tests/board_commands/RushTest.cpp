@@ -58,12 +58,14 @@ TEST_P(SelectionAcrossARefresh, FollowsItsOrderAndKeepsItsOptionsOnlyInItsSlot)
 
     EXPECT_EQ(t.borders(), c.selectedAfter ? QList<int>{c.selectedAfter} : QList<int>{});
     EXPECT_EQ(w.stBordaVisivel, c.selectedAfter ? QString::number(c.selectedAfter) : QString());
-    if (c.selectedAfter)
+    if (c.selectedAfter) {
         EXPECT_EQ(t.orderIn(c.selectedAfter), selected) << "the border is on another order";
+    }
     EXPECT_EQ(!w.blbFinaliza->isHidden(), c.optionsAfter);
     EXPECT_EQ(!w.blbEspera->isHidden(), c.optionsAfter);
-    if (c.selectedAfter)
+    if (c.selectedAfter) {
         EXPECT_EQ(w.lblCol[c.selectedAfter]->isHidden(), c.optionsAfter) << "caption and options together";
+    }
     // keypad 0 acts on the order the border shows
     if (c.selectedAfter) {
         t.press(Tecla::Kp0);
@@ -328,13 +330,13 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
 
     // every press pages by the seven rows the slot shows, the first one too
     t.press(Tecla::Kp6);
-    for (const QPair<int, int> inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
+    for (const QPair<int, int> &inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
         t.press(Tecla::KpMais);
         EXPECT_EQ(t.rowsInView(2), inView);
         EXPECT_FALSE(w.bbbProdAcimaCol[2]->isHidden()) << "the up arrow shows as after its click";
     }
     EXPECT_TRUE(w.bbbProdAbaixoCol[2]->isHidden()) << "the last row is in view";
-    for (const QPair<int, int> inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
+    for (const QPair<int, int> &inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
         t.press(Tecla::KpMenos);
         EXPECT_EQ(t.rowsInView(2), inView);
     }

@@ -172,8 +172,9 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1")) << "the selection stays with its order";
         // options open before the refresh stay open on the order that kept its slot
         EXPECT_EQ(w.blbEspera->isHidden(), via == Via::Enter);
-        if (via == Via::Botao)
+        if (via == Via::Botao) {
             EXPECT_EQ(w.blbEspera->caption(), QStringLiteral("Andamento"));
+        }
         EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Espera"));
         EXPECT_FALSE(w.timCol[1]->isActive());
 

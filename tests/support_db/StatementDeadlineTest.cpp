@@ -42,8 +42,9 @@ TEST(StatementDeadline, ANoAnswerIsToldThenCancelledThenCut)
         told = 0;
         auto connection = db->newConnection();
         const qint64 pid = backendOf(*connection);
-        if (c.stopProcess)
+        if (c.stopProcess) {
             ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+        }
         QElapsedTimer waited;
         waited.start();
         try {

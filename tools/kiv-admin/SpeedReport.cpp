@@ -20,6 +20,12 @@
 
 using Platform::DbKind;
 
+// the statements are resources of a static library: register them explicitly
+static void initReportResources()
+{
+    Q_INIT_RESOURCE(report_statements);
+}
+
 namespace {
 
 /// The report's statement of that name in the form of the database the connection reaches.
@@ -27,6 +33,7 @@ QString statement(const QString &name, DbKind kind)
 {
     static QHash<int, QHash<QString, QString>> forms;
     if (!forms.contains(int(kind))) {
+        initReportResources();
         const char *file = kind == DbKind::SQLite ? "sqlite.sql" : kind == DbKind::PostgreSQL ? "postgresql.sql" : nullptr;
         if (!file)
             throw Platform::Failure(QStringLiteral("O relatório só lê bancos SQLite e PostgreSQL."));
@@ -321,7 +328,9 @@ SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Pe
 
 SpeedReport::Result SpeedReport::build(const Period &period, const QList<Order> &orders, const QDateTime &now)
 {
-    return build(period, Source{orders}, now);
+    Source source;
+    source.orders = orders;
+    return build(period, source, now);
 }
 
 SpeedReport::Result SpeedReport::build(const Period &period, const Source &source, const QDateTime &now)
