@@ -2,7 +2,6 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
-#include "support/StatusPedido.h"
 
 namespace Cli_Ovt05200 {
 
@@ -143,7 +142,7 @@ void LinhasRemovidas::acrescenta(Platform::ClientDataSet &fonte) const
             continue;
         for (auto linha = it->cbegin(); linha != it->cend(); ++linha) {
             QVariantList row = linha->linha;
-            row[c.situacao] = QString(Support::codigo(Support::SituacaoLinha::Cancelada));
+            row[c.situacao] = QStringLiteral("C");
             // a line cancelled at the point of sale keeps its own time
             if (row[c.cancelamento].isNull() || row[c.cancelamento].toString().isEmpty())
                 row[c.cancelamento] = linha->desde;
@@ -164,7 +163,7 @@ Platform::DataPacket LinhasRemovidas::semRemovidas(const Platform::DataPacket &l
     p.rows.removeIf([&](const QVariantList &row) {
         const auto it = m_removidas.constFind(row[c.pedido].toString());
         return it != m_removidas.constEnd() && it->contains(row[c.item].toString())
-               && Support::ehSituacao(row[c.situacao].toString(), Support::SituacaoLinha::Cancelada);
+               && row[c.situacao].toString() == QLatin1String("C");
     });
     return p;
 }
