@@ -5,6 +5,7 @@
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
+#include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TextHelpers.h"
 
@@ -27,7 +28,8 @@ DataPacket pacote(const ServiceResult &result, const QString &service, const QSt
     if (result.isPacket())
         return result.packet();
     if (result.isFailure())
-        throw Platform::Failure(Support::failureReport(service, kUnidade, detail, code, result.failureText()));
+        throw Platform::Failure(Support::failureReport(service, kUnidade, detail, code, result.failureText()),
+                                result.failureKind());
     return DataPacket();
 }
 
@@ -90,8 +92,10 @@ void gravaMarcasDeAtraso(const QString &filial, const DataPacket &fonte, int num
                                                       QStringLiteral("002"), gravou.failureText());
         // told on the top bar with the refresh's; the board keeps the new statuses
         qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << relato;
-        if (r.falha.isEmpty())
+        if (r.falha.isEmpty()) {
             r.falha = relato;
+            r.tipoFalha = gravou.failureKind();
+        }
     }
 }
 
@@ -127,7 +131,7 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
                 const QString nr = row.value(numero).toString();
                 // an order shown with every line cancelled for its time leaves the board: finished
                 escritas.append({nr, p.vencidos.contains(nr) ? QStringLiteral("4") : row.value(status).toString(),
-                                 elapsedText(Support::SubtDataHora(row.value(data).toDateTime(), p.agora))});
+                                 Support::Elapsed::between(row.value(data).toDateTime(), p.agora).text()});
             }
             if (!escritas.isEmpty())
                 pacote(Srv_Ovt05200::setUpdStatusVendaConjunto(filial, escritas), QStringLiteral("setUpdStatusVenda"),
@@ -156,6 +160,7 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
         mede(r.msConsultas);
     } catch (const Platform::Failure &failure) {
         r.falha = failure.message();
+        r.tipoFalha = failure.kind();
     } catch (const std::exception &failure) {
         r.falha = QString::fromUtf8(failure.what());
     }
@@ -194,10 +199,14 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
     const DataPacket fonte = comRemovidas(r.pedidos, p.removidas);
     const PaginaDaLeitura pagina = paginaDaLeitura(fonte, p.pagina, p.stSeguido);
     for (const ComandaDaPagina &c : comandasDaPagina(fonte, pagina)) {
-        const QString stPago = Srv_Ovt05200::getIdPago(c.stCdFilial, c.stNrComanda, c.stDsComanda);
+        bool boPago = false;
+        const ServiceResult pago = Srv_Ovt05200::leIdPago(c.stCdFilial, c.stNrComanda, c.stDsComanda, boPago);
+        const QString stPago = pago.isFailure() ? pago.failureText() : boPago ? QStringLiteral("S") : QStringLiteral("N");
         // a failure text counts as unpaid; it goes to the top bar with the refresh's
-        if (stPago != QLatin1String("S") && stPago != QLatin1String("N") && r.falha.isEmpty())
+        if (pago.isFailure() && r.falha.isEmpty()) {
             r.falha = stPago;
+            r.tipoFalha = pago.failureKind();
+        }
         r.idPago.insert(c.stNrPedidoKiv, stPago);
     }
     gravaMarcasDeAtraso(filial, fonte, p.pagina, p.stSeguido, r);

@@ -6,6 +6,7 @@
 #include "board/TimeTexts.h"
 #include "platform/Failure.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "support/Elapsed.h"
 #include "support/TextHelpers.h"
 
 #include <QFontMetrics>
@@ -542,34 +543,13 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
 
 int minutosDoTempo(const QString &stTempoPedKiv)
 {
-    // hours, then two digits of minutes and two of seconds
-    if (stTempoPedKiv.size() < 6)
-        return -1;
-    bool okHoras = false, okMinutos = false;
-    const int horas = stTempoPedKiv.left(stTempoPedKiv.size() - 4).toInt(&okHoras);
-    const int minutos = stTempoPedKiv.mid(stTempoPedKiv.size() - 4, 2).toInt(&okMinutos);
-    if (!okHoras || !okMinutos || horas < 0 || minutos < 0)
-        return -1;
-    return horas * 60 + minutos;
+    const std::optional<Support::Elapsed> tempo = Support::Elapsed::fromText(stTempoPedKiv);
+    return tempo ? int(tempo->minutes()) : -1;
 }
 
 QString tempoDosMinutos(int minutos)
 {
-    if (minutos < 0)
-        return QStringLiteral("000000");
-    return QStringLiteral("%1%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'))
-         + QStringLiteral("00");
-}
-
-int minutosDoIntervalo(const QString &hoursMinutes)
-{
-    const int doisPontos = int(hoursMinutes.indexOf(QLatin1Char(':')));
-    if (doisPontos < 0)
-        return -1;
-    bool okHoras = false, okMinutos = false;
-    const int horas = hoursMinutes.left(doisPontos).toInt(&okHoras);
-    const int minutos = hoursMinutes.mid(doisPontos + 1, 2).toInt(&okMinutos);
-    return okHoras && okMinutos ? horas * 60 + minutos : -1;
+    return (minutos < 0 ? Support::Elapsed() : Support::Elapsed::fromMinutes(minutos)).text();
 }
 
 void BoardModel::recebe(const BoardRead &leitura)

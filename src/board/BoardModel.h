@@ -93,8 +93,6 @@ int minutosDoTempo(const QString &stTempoPedKiv);
 /// The six-digit time text of so many minutes, as the board stores it: 75 gives 011500; hours
 /// take a third digit past 99. -1 gives "000000".
 QString tempoDosMinutos(int minutos);
-/// The minutes of a SubtDataHora text "H:MM".
-int minutosDoIntervalo(const QString &hoursMinutes);
 
 /// The board without widgets: the last read and its lookups, the paid flags, the page and the
 /// selected order by its number, and the elapsed time each order's clock shows, as a number.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/dataset/DataPacket.h"
 
 #include <QHash>
@@ -28,8 +29,10 @@ struct BoardRead
     /// Of the orders the previous read had and this one has not, those whose every tab line is
     /// gone at the point of sale (removed there, not finished).
     QStringList removidos;
-    /// What the refresh could not do, for the top bar; empty when it did all.
+    /// What the refresh could not do, for the top bar; empty when it did all; and its kind, for
+    /// the bar's words.
     QString falha;
+    Platform::FailureKind tipoFalha = Platform::FailureKind::Other;
     /// The failure that ended the refresh's reads, for the log; empty when they all worked.
     QString falhaLeitura;
     /// How long the job took, in milliseconds, and its steps: both reads, the elapsed-time write,

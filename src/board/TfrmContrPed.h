@@ -272,6 +272,8 @@ private:
     std::unique_ptr<Platform::Worker> thrBanco;
     /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
+    /// Its kind, as the connection told it: the top bar's words.
+    Platform::FailureKind m_tipoFalhaAtualizacao = Platform::FailureKind::Other;
     /// The run of failed refreshes, logged as a warning when it starts and when it ends.
     std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
@@ -386,7 +388,7 @@ private:
     void SelecionaAposFinalizar(int n);
     /// A command the database did not take: one notice naming the order and the cause, which
     /// closes by itself; the failure's text goes to the log. stAcao: "FIN", "STATUS" or "DESFAZ".
-    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha, bool boConectado);
+    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const Support::ServiceResult &falha, bool boConectado);
     /// Runs job on the worker's session, then done with what it gave on the window's thread;
     /// the keys that need the database wait behind it meanwhile, and the board shows they were
     /// taken. The window waits for none of it.

@@ -21,6 +21,7 @@
 #include "platform/ui/EventGuard.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeys.h"
+#include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedBitBtn.h"
 #include "support/TBlendedButton.h"
@@ -343,8 +344,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
 /// session was still there after it (a failure then is the database's refusal).
 struct Escrita
 {
-    ServiceResult resultado;
-    Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
+    Srv_Ovt05200::ResultadoStatus resultado;
     bool boAlterado = false;
     bool boConectado = true;
 };
@@ -422,7 +422,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                     Escrita e;
                     try {
                         e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, QStringLiteral("4"),
-                                                                      stTimerPed, stNrItPedidoKiv, e.alteracao);
+                                                                      stTimerPed, stNrItPedidoKiv);
                     } catch (const std::exception &failure) {
                         e.resultado = ServiceResult::failure(QString::fromUtf8(failure.what()));
                     }
@@ -432,11 +432,11 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                 [=, this](const Escrita &e) {
                     bool boFeita = false;
                     if (e.resultado.isFailure())
-                        falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, e.resultado.failureText(), e.boConectado);
-                    else if (e.alteracao == Srv_Ovt05200::Alteracao::NovosItens)
+                        falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, e.resultado, e.boConectado);
+                    else if (e.resultado.alteracao() == Srv_Ovt05200::Alteracao::NovosItens)
                         aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                               0, Rev_stIdEsquema);
-                    else if (e.alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                    else if (e.resultado.alteracao() == Srv_Ovt05200::Alteracao::ForaDoQuadro)
                         foraDoQuadro();
                     else {
                         boFeita = true;
@@ -470,27 +470,27 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                     // lines seen
                     if (stNovo == QLatin1String("2"))
                         e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, stNovo, stTimerPed,
-                                                                      stNrItPedidoKiv, e.alteracao);
+                                                                      stNrItPedidoKiv);
                     else
-                        e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, stNovo, stTimerPed,
-                                                                      e.boAlterado);
+                        e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, stNovo, stTimerPed);
                 } catch (const std::exception &failure) {
                     e.resultado = ServiceResult::failure(QString::fromUtf8(failure.what()));
                 }
                 e.boConectado = !e.resultado.isFailure() || Srv_Ovt05200::conexaoAberta();
                 return e;
             },
-            [=, this](Escrita e) {
+            [=, this](const Escrita &e) {
+                Srv_Ovt05200::Alteracao alteracao = e.resultado.alteracao();
                 if (e.resultado.isFailure()) {
-                    falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, e.resultado.failureText(), e.boConectado);
-                    e.alteracao = Srv_Ovt05200::Alteracao::Feita;
-                } else if (stNovo != QLatin1String("2") && !e.boAlterado) {
-                    e.alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
+                    falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, e.resultado, e.boConectado);
+                    alteracao = Srv_Ovt05200::Alteracao::Feita;
+                } else if (stNovo != QLatin1String("2") && !e.resultado.alterou()) {
+                    alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
                 }
-                if (e.alteracao == Srv_Ovt05200::Alteracao::NovosItens)
+                if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
                     aviso(msgPadrao.Msg(QStringLiteral("ESPERA_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                           0, Rev_stIdEsquema);
-                else if (e.alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
                     foraDoQuadro();
                 BuscaPedido();
             });
@@ -661,13 +661,13 @@ void TfrmContrPed::RetomaTeclado()
     raise();
 }
 
-void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha,
+void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const ServiceResult &falha,
                                bool boConectado)
 {
     // the cook reads what did not happen and why; the technician reads the text in the log
-    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << stFalha;
-    const QString stCausa = ConnectionBar::ehBloqueio(stFalha)      ? QStringLiteral("BANCO_OCUPADO_")
-                            : !boConectado                    ? QStringLiteral("SEM_CONEXAO_")
+    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << falha.failureText();
+    const QString stCausa = Platform::isBusy(falha.failureKind()) ? QStringLiteral("BANCO_OCUPADO_")
+                            : !boConectado                        ? QStringLiteral("SEM_CONEXAO_")
                                                              : QStringLiteral("RECUSADO_");
     Support::AvisoBreve(msgPadrao.Msg(stCausa + stAcao).replace(QStringLiteral("%s"), stNrPedidoKiv), Rev_stIdEsquema,
                         AvisoFalhaMs);
@@ -703,9 +703,7 @@ bool TfrmContrPed::DesfazFinalizacao()
             }
             // as it was: an order on hold goes back on hold, with the time it had
             if (e.boAlterado && d.stStatus == QLatin1String("2")) {
-                bool boEspera = false;
-                const ServiceResult espera =
-                    Srv_Ovt05200::setUpdStatusVenda(stFilial, d.stNrPedidoKiv, d.stStatus, d.stTempo, boEspera);
+                const ServiceResult espera = Srv_Ovt05200::setUpdStatusVenda(stFilial, d.stNrPedidoKiv, d.stStatus, d.stTempo);
                 if (espera.isFailure())
                     qCWarning(lcKiv).noquote() << "pedido" << d.stNrPedidoKiv << "voltou sem a espera:" << espera.failureText();
             }
@@ -713,7 +711,7 @@ bool TfrmContrPed::DesfazFinalizacao()
         },
         [this, d](const Escrita &e) {
             if (e.resultado.isFailure()) {
-                falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, e.resultado.failureText(), e.boConectado);
+                falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, e.resultado, e.boConectado);
                 return;
             }
             if (!e.boAlterado)

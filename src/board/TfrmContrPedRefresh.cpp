@@ -27,6 +27,7 @@
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
+#include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedShape.h"
 #include "support/TBlendedButton.h"
@@ -149,14 +150,15 @@ void TfrmContrPed::RecebeLeitura(const BoardRead &leitura)
     const QList<std::function<void()>> depois = std::exchange(m_aposLeitura, {});
     stCdSetor = leitura.stCdSetor;
     stFalhaAtualizacao = leitura.falhaLeitura;
+    m_tipoFalhaAtualizacao = leitura.tipoFalha;
     const QString &falha = leitura.falhaLeitura;
     if (falha.isEmpty()) {
         falhasAtualizacao->succeeded();
     } else {
         // The report's last paragraph is the database's own text; the log keeps it on one line.
         const QString texto = falha.section(QStringLiteral("\n\n"), -1).simplified();
-        const QString motivo = ConnectionBar::ehBloqueio(falha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
-                                                                : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
+        const QString motivo = Platform::isBusy(leitura.tipoFalha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
+                                                                   : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
         // every failure with its whole text for support; the run's first as a warning
         qCInfo(lcKiv).noquote() << "atualização falhou após" << m_duracaoAtualizacao.elapsed() << "ms:" << falha;
         falhasAtualizacao->failed(motivo + texto);
@@ -192,7 +194,7 @@ void TfrmContrPed::RecebeLeitura(const BoardRead &leitura)
         if (stFalhaAtualizacao.isEmpty())
             barConexao->conectado();
         else
-            barConexao->falhou(stFalhaAtualizacao);
+            barConexao->falhou(m_tipoFalhaAtualizacao);
         batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
         SetorDaPrimeiraLeitura();
     } else {
@@ -387,9 +389,9 @@ void TfrmContrPed::timColNTimer(int slot)
         const QDateTime dataPedido = cdsMenu_Final->valueAt(row, data).toDateTime();
         if (dataPedido.isValid()) {
             // the clock's time is kept as a number: it is what a refresh or a command stores
-            const QString decorrido = Support::SubtDataHora(dataPedido, Support::Clock::now());
-            m_modelo.mostraTempo(cdsMenu_Final->textAt(row, numero), minutosDoIntervalo(decorrido));
-            m_slots[slot]->mostraRelogio(timerLabel(decorrido));
+            const Support::Elapsed decorrido = Support::Elapsed::between(dataPedido, Support::Clock::now());
+            m_modelo.mostraTempo(cdsMenu_Final->textAt(row, numero), int(decorrido.minutes()));
+            m_slots[slot]->mostraRelogio(decorrido.label());
         }
         return;
     }

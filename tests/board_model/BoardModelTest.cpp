@@ -384,8 +384,6 @@ TEST(BoardModel, KeepsTheShownElapsedTimeAsANumberAndStoresItAsTheSixDigitText)
     EXPECT_EQ(tempoDosMinutos(125), QStringLiteral("020500"));
     EXPECT_EQ(tempoDosMinutos(123 * 60 + 5), QStringLiteral("1230500"));
     EXPECT_EQ(tempoDosMinutos(-1), QStringLiteral("000000"));
-    EXPECT_EQ(minutosDoIntervalo(QStringLiteral("2:05")), 125);
-    EXPECT_EQ(minutosDoIntervalo(QStringLiteral("0:07")), 7);
 
     BoardModel model;
     EXPECT_EQ(model.tempoMostrado(numero(1)), -1);
