@@ -6,6 +6,7 @@
 #include "ScenarioSales.h"
 #include "StatementTrace.h"
 #include "board/AtualizacaoQuadro.h"
+#include "board/VigiaPedidos.h"
 #include "platform/Worker.h"
 
 #include "board/TfrmContrPed.h"
@@ -26,6 +27,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <limits>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -116,12 +118,21 @@ void RefreshBench::checkNoDialogs(const char *where)
                                 .arg(QString::fromLatin1(where), texts.join(QStringLiteral(" | "))));
 }
 
+void RefreshBench::holdOwnRefreshes()
+{
+    m_window->refreshTimer()->start(std::numeric_limits<int>::max());
+    m_window->changeWatch()->timer()->stop();
+}
+
 void RefreshBench::openBoard()
 {
     m_window = new Cli_Ovt05200::TfrmContrPed();
     m_window->InicializaForm();  // reads the host files and runs the first refresh
-    // the benchmark gives the ticks itself; the slot clocks keep running as on a real board
-    m_window->refreshTimer()->stop();
+    // the benchmark gives the ticks itself, and nothing else starts a refresh: the timer's own
+    // tick never comes within the run (a stopped timer's tick is dropped, as while a failure's
+    // report is on screen) and the change watch is stopped; the slot clocks keep running as on a
+    // real board
+    holdOwnRefreshes();
     m_window->show();
     QCoreApplication::processEvents();
     if (m_options.paced)
@@ -412,7 +423,7 @@ RefreshBench::Result RefreshBench::run()
             m_window = new Cli_Ovt05200::TfrmContrPed();
             m_window->InicializaForm();
             openings << msSince(timer);
-            m_window->refreshTimer()->stop();
+            holdOwnRefreshes();
             m_window->show();
             QCoreApplication::processEvents();
             checkNoDialogs("abertura com pedidos pendentes");
