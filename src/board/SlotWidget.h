@@ -45,6 +45,8 @@ public:
     SlotWidget(QWidget *board, int n);
 
     int numero() const { return m_n; }
+    /// The slot number of a position text "1".."8"; 0 for anything else.
+    static int numeroDe(const QString &stPosicao);
 
     Support::TBlendedShape *blsBordaCol() const { return m_borda; }
     TClickLabel *imgCol() const { return m_img; }

@@ -47,14 +47,6 @@ bool Visible(const QWidget *w)
     return w && !w->isHidden();
 }
 
-/// A slot number "1".."8" as an index into the slot families; 0 for anything else.
-int slotIndex(const QString &stCol)
-{
-    bool ok = false;
-    const int n = stCol.toInt(&ok);
-    return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
-}
-
 /// Elapsed time as the slot's label shows it: hours, minutes and "00". The label's own form is
 /// taken apart at its "h:", so an order waiting 100 hours or more keeps its hours whole, as the
 /// refresh stores them; any other caption by character position.
@@ -210,7 +202,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
         else if (stTecla == QLatin1String("6") && stBordaVisivel != QLatin1String("8"))
             target = s + 1;
 
-        if (slotIndex(QString::number(target)) && slotIndex(stBordaVisivel) && m_slots[target]->ocupado()) {
+        if (SlotWidget::numeroDe(QString::number(target)) && SlotWidget::numeroDe(stBordaVisivel) && m_slots[target]->ocupado()) {
             m_slots[s]->setSelecionado(false);
             m_slots[s]->setLegendaVisivel(true);
             stBordaVisivel = QString::number(target);
@@ -225,7 +217,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
 
 void TfrmContrPed::SelecionaOpcao()
 {
-    const int n = slotIndex(stBordaVisivel);
+    const int n = SlotWidget::numeroDe(stBordaVisivel);
     if (!n)
         return;
     const QString stNumCol = QString::number(n);
@@ -265,7 +257,7 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
         {347, 20, 126}, {347, 276, 382}, {347, 532, 638}, {347, 783, 889},
         {682, 20, 126}, {682, 276, 382}, {682, 532, 638}, {682, 783, 889},
     };
-    const int n = slotIndex(stCol);
+    const int n = SlotWidget::numeroDe(stCol);
     if (!n)
         return;
     const Lugar &lugar = lugares[n];
@@ -281,7 +273,7 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
 
 QString TfrmContrPed::pedidoSelecionado()
 {
-    if (!slotIndex(stBordaVisivel) || !cdsMenu_Final->active()
+    if (!SlotWidget::numeroDe(stBordaVisivel) || !cdsMenu_Final->active()
         || !cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel))
         return {};
     return cdsMenu_Final->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
@@ -292,7 +284,7 @@ void TfrmContrPed::SeguePedido(const QString &stNrPedidoKiv, const QString &stSl
     if (stNrPedidoKiv.isEmpty() || !cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv))
         return;
     const QString stSlot = cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString();
-    const int n = slotIndex(stSlot);
+    const int n = SlotWidget::numeroDe(stSlot);
     if (!n || !m_slots[n]->ocupado())
         return;
     stBordaVisivel = stSlot;
@@ -304,14 +296,14 @@ void TfrmContrPed::SeguePedido(const QString &stNrPedidoKiv, const QString &stSl
 
 void TfrmContrPed::imgCol1Click(int n)
 {
-    if (const int s = slotIndex(stBordaVisivel)) {
+    if (const int s = SlotWidget::numeroDe(stBordaVisivel)) {
         m_slots[s]->setSelecionado(false);
         m_slots[s]->setLegendaVisivel(true);
         blbEspera->hide();
         blbFinaliza->hide();
     }
-    stBordaVisivel = slotIndex(QString::number(n)) ? QString::number(n) : QString();
-    if (slotIndex(stBordaVisivel))
+    stBordaVisivel = SlotWidget::numeroDe(QString::number(n)) ? QString::number(n) : QString();
+    if (SlotWidget::numeroDe(stBordaVisivel))
         m_slots[n]->setSelecionado(true);
     alertas->aoSelecionar(pedidoSelecionado());
     removidas->aoSelecionar(pedidoSelecionado());
@@ -336,7 +328,7 @@ void TfrmContrPed::blbFinalizaClick(QObject *Sender)
 
 void TfrmContrPed::PaginaLinhas(int sentido)
 {
-    if (const int n = slotIndex(stBordaVisivel))
+    if (const int n = SlotWidget::numeroDe(stBordaVisivel))
         m_slots[n]->paginaLinhas(sentido);
 }
 
@@ -364,7 +356,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             foraDoQuadro();
             return;
         }
-        const int n = slotIndex(cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString());
+        const int n = SlotWidget::numeroDe(cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString());
         if (!n)
             return;
         // A line that joins the order after this must come back to the board, not be finished

@@ -64,14 +64,6 @@ QString nextSlot(const QString &slot)
     return QString::number(slot.toInt() + 1);
 }
 
-/// A slot number "1".."8"; 0 for anything else.
-int slotIndex(const QString &stPosicao)
-{
-    bool ok = false;
-    const int n = stPosicao.toInt(&ok);
-    return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
-}
-
 /// The elapsed time a slot label shows, for storing: hours, minutes, "00". A label of our own
 /// form is taken apart at its "h:" so that three-digit hours survive; any other caption by
 /// character position.
@@ -376,7 +368,7 @@ void TfrmContrPed::LimpaMenu()
         m_slots[n]->limpa();
     blbEspera->hide();
     blbFinaliza->hide();
-    if (const int n = slotIndex(stBordaVisivel))
+    if (const int n = SlotWidget::numeroDe(stBordaVisivel))
         m_slots[n]->setSelecionado(false);
     stBordaVisivel.clear();
 }
@@ -394,7 +386,7 @@ void TfrmContrPed::GravaTimerPedido()
 
     const auto guardaTempo = [&] {
         QString stTimer;
-        if (const int n = slotIndex(stIdPosicao))
+        if (const int n = SlotWidget::numeroDe(stIdPosicao))
             stTimer = labelElapsed(m_slots[n]->lblTimerCol()->caption());
         cdsTimerPedido->append();
         cdsTimerPedido->fieldByName(QStringLiteral("CDFILIAL")).setAsString(stCdFilial);
@@ -816,7 +808,7 @@ void TfrmContrPed::AlternaTotal()
 
 void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice)
 {
-    const int n = slotIndex(stPosicao);
+    const int n = SlotWidget::numeroDe(stPosicao);
     if (!n)
         throw Platform::Failure(QStringLiteral("Componente 'cdsPedidosGrid%1' não encontrado.").arg(stPosicao));
     m_slots[n]->insereLinha(stDados, stStatus, inIndice);
@@ -846,7 +838,7 @@ void TfrmContrPed::FormataCabecalho()
 void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &stPosicao,
                                         const QString &stTempPedKiv, const QString &stPago)
 {
-    const int n = slotIndex(stPosicao);
+    const int n = SlotWidget::numeroDe(stPosicao);
     if (!n)
         throw Platform::Failure(QStringLiteral("Posição de pedido '%1' inexistente.").arg(stPosicao));
     // The header lines go to the slot; the list is free for the next order.
