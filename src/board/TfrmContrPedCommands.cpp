@@ -18,7 +18,6 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/ui/ToolkitKeys.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedBitBtn.h"
 #include "support/TBlendedButton.h"
