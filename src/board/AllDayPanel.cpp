@@ -1,9 +1,9 @@
 #include "board/AllDayPanel.h"
 
 #include "board/ColorRef.h"
-#include "board/TimeTexts.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
+#include "support/Elapsed.h"
 #include "support/QuantityText.h"
 #include "support/TextHelpers.h"
 
@@ -117,7 +117,7 @@ QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *proxima) const
     const auto produto = [&](int p, bool continuacao) {
         const AllDayCounts::Produto &prod = todos.at(p);
         const QString espera =
-            prod.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(prod.maisAntigo, agora)) : QString();
+            prod.maisAntigo.isValid() ? Support::Elapsed::between(prod.maisAntigo, agora).label() : QString();
         return Linha{false, continuacao ? prod.nome + QStringLiteral(" (cont.)") : prod.nome,
                      prod.semQuantidade ? QStringLiteral("—") : Support::quantityText(prod.quantidade),
                      QString::number(prod.pedidos), espera};

@@ -25,6 +25,7 @@
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
+#include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedShape.h"
 #include "support/TBlendedButton.h"
@@ -62,18 +63,6 @@ QString fieldText(ClientDataSet *table, const char *field)
 QString nextSlot(const QString &slot)
 {
     return QString::number(slot.toInt() + 1);
-}
-
-/// The elapsed time a slot label shows, for storing: hours, minutes, "00". A label of our own
-/// form is taken apart at its "h:" so that three-digit hours survive; any other caption by
-/// character position.
-QString labelElapsed(const QString &caption)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{2,})h:(\\d{2})min$"));
-    const auto match = form.match(caption);
-    if (match.hasMatch())
-        return match.captured(1) + match.captured(2) + QStringLiteral("00");
-    return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
 }
 
 /// The status the lateness check gives a line, or empty when the line keeps its own. Maximum
@@ -181,7 +170,7 @@ void TfrmContrPed::BuscaPedido()
     if (stFalhaAtualizacao.isEmpty())
         barConexao->conectado();
     else
-        barConexao->falhou(stFalhaAtualizacao);
+        barConexao->falhou(m_tipoFalhaAtualizacao);
     batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
     SetorDaPrimeiraLeitura();
 }
@@ -196,6 +185,7 @@ void TfrmContrPed::AtualizaQuadro()
     // open while its event loop runs the ticks.
     Support::DeferredReports relatosAdiados;
     stFalhaAtualizacao.clear();
+    m_tipoFalhaAtualizacao = Platform::FailureKind::Other;
     QString falha;
     bool boPedidosLidos = false;
     try {
@@ -214,6 +204,7 @@ void TfrmContrPed::AtualizaQuadro()
         falha = QStringLiteral("falha de serviço, mostrada ao operador");
     } catch (const Platform::Failure &failure) {
         stFalhaAtualizacao = failure.message();
+        m_tipoFalhaAtualizacao = failure.kind();
         falha = stFalhaAtualizacao;
     } catch (const std::exception &failure) {
         stFalhaAtualizacao = QString::fromUtf8(failure.what());
@@ -225,7 +216,7 @@ void TfrmContrPed::AtualizaQuadro()
         // The report's last paragraph is the database's own text; the log keeps it on one line.
         const QString texto = falha.section(QStringLiteral("\n\n"), -1).simplified();
         const QString motivo = stFalhaAtualizacao.isEmpty()        ? QStringLiteral("o quadro não atualiza: ")
-                               : ConnectionBar::ehBloqueio(falha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
+                               : Platform::isBusy(m_tipoFalhaAtualizacao) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
                                                                   : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
         // every failure with its whole text for support; the run's first as a warning
         qCInfo(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << falha;
@@ -387,7 +378,7 @@ void TfrmContrPed::GravaTimerPedido()
     const auto guardaTempo = [&] {
         QString stTimer;
         if (const int n = SlotWidget::numeroDe(stIdPosicao))
-            stTimer = labelElapsed(m_slots[n]->lblTimerCol()->caption());
+            stTimer = Support::Elapsed::textOfLabel(m_slots[n]->lblTimerCol()->caption());
         cdsTimerPedido->append();
         cdsTimerPedido->fieldByName(QStringLiteral("CDFILIAL")).setAsString(stCdFilial);
         cdsTimerPedido->fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(stNrPedidoKiv);
@@ -481,8 +472,10 @@ void TfrmContrPed::MontaMenu()
         } catch (const Platform::Failure &failure) {
             // Told on the top bar with the refresh's; the board keeps the new statuses.
             qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
-            if (stFalhaAtualizacao.isEmpty())
+            if (stFalhaAtualizacao.isEmpty()) {
                 stFalhaAtualizacao = failure.message();
+                m_tipoFalhaAtualizacao = failure.kind();
+            }
         }
     };
 
@@ -596,10 +589,14 @@ void TfrmContrPed::MontaMenu()
         // a page turned asks nothing: the flag as last asked, unpaid until a refresh asks it
         if (m_boSemBanco)
             return m_idPago.value(stNrPedidoKiv, QStringLiteral("N"));
-        const QString stPago = Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
+        bool boPago = false;
+        const ServiceResult r = Srv_Ovt05200::leIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda, boPago);
+        const QString stPago = r.isFailure() ? r.failureText() : boPago ? QStringLiteral("S") : QStringLiteral("N");
         // a failure text counts as unpaid; it goes to the top bar with the refresh's
-        if (stPago != QLatin1String("S") && stPago != QLatin1String("N") && stFalhaAtualizacao.isEmpty())
+        if (r.isFailure() && stFalhaAtualizacao.isEmpty()) {
             stFalhaAtualizacao = stPago;
+            m_tipoFalhaAtualizacao = r.failureKind();
+        }
         m_idPago.insert(stNrPedidoKiv, stPago);
         return stPago;
     };
@@ -848,7 +845,7 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     const TClickLabel *figura = look ? figuraDoStatus(*look) : nullptr;
     // a picture shared with its source: nothing draws on it
     m_slots[n]->mostra(cabecalho, look, figura ? figura->picture() : m_slots[n]->imgCol()->picture(),
-                       look ? msgPadrao.Msg(QLatin1String(look->captionKey)) : QString(), elapsedLabel(stTempPedKiv),
+                       look ? msgPadrao.Msg(QLatin1String(look->captionKey)) : QString(), Support::Elapsed::labelOfText(stTempPedKiv),
                        stStatus == QLatin1String("2"));
 }
 
@@ -868,7 +865,7 @@ void TfrmContrPed::timColNTimer(int slot)
             continue;
         const QDateTime dataPedido = cdsMenu_Final->valueAt(row, data).toDateTime();
         if (dataPedido.isValid())
-            m_slots[slot]->mostraRelogio(timerLabel(Support::SubtDataHora(dataPedido, Support::Clock::now())));
+            m_slots[slot]->mostraRelogio(Support::Elapsed::between(dataPedido, Support::Clock::now()).label());
         return;
     }
 }

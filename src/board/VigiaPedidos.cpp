@@ -103,7 +103,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
         }
         m_falhando = true;
         // the cook sees it now, not at the next refresh
-        emit falhou(resultado.failureText());
+        emit falhou(resultado.failureKind());
         return;
     }
     const bool voltou = m_falhando;

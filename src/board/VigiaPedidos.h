@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/dataset/DataPacket.h"
 #include "support/ServiceResult.h"
 
@@ -78,8 +79,8 @@ signals:
     /// After each probe: how long it took on the worker, and whether it had to read the tables
     /// (the database had told of a change, or cannot tell).
     void sondou(qint64 nanossegundos, bool consultou);
-    /// A probe failed with that text: the board has lost the database.
-    void falhou(const QString &falha);
+    /// A probe failed, of that kind: the board has lost the database.
+    void falhou(Platform::FailureKind tipo);
 
 private:
     void sonda();

@@ -276,38 +276,38 @@ TEST(CommandWhileTheRefreshesFail, ShowsItsFailureWhereTheRefreshShowedOnlyTheBa
     EXPECT_FALSE(kivLog.filter(QStringLiteral("PEDIDOKIV")).filter(nr).isEmpty()) << kivLog.join('\n').toStdString();
 }
 
-TEST(ConnectionBarWords, ALockWaitIsBusyAnythingElseNoConnection)
-{
-    const std::pair<const char *, bool> cases[] = {
-        {"Falha em getPedido (Cli_Ovt05200)\n0001\n\ndatabase is locked Unable to fetch row", true},
-        {"ERROR:  canceling statement due to lock timeout\n(55P03) QPSQL: Unable to create query", true},
-        {"ERROR:  deadlock detected (40P01)", true},
-        {"server closed the connection unexpectedly", false},
-        {"no such table: PEDIDOKIV Unable to execute statement", false},
-        {"could not connect to server: Connection refused", false},
-    };
-    for (const auto &[text, busy] : cases)
-        EXPECT_EQ(Cli_Ovt05200::ConnectionBar::ehBloqueio(QString::fromUtf8(text)), busy) << text;
-}
-
-// The bar's words by the failure's kind: a lock wait, a statement the board gave up waiting
-// for, anything else.
+// The bar's words by the failure's kind, as the connection told it: a lock wait or a conflict,
+// a statement the board gave up waiting for, anything else.
 TEST(ConnectionBarWords, EachFailureInTheWordsOfItsKind)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"ERROR:  canceling statement due to lock timeout\n(55P03)", "ocupado"},
-        {"Erro no banco de dados: O banco de dados não respondeu em 4.5 s: a sessão foi encerrada e será aberta de novo.",
-         "não responde"},
-        {"Erro no banco de dados: O banco de dados não respondeu em 10.0 s: o comando foi cancelado.", "não responde"},
-        {"server closed the connection unexpectedly", "sem conexão"},
-        {"ERROR:  cannot execute SELECT FOR UPDATE in a read-only transaction\n(25006)", "sem conexão"},
+    using Platform::FailureKind;
+    const std::pair<FailureKind, const char *> cases[] = {
+        {FailureKind::LockTimeout, "ocupado"},   {FailureKind::Conflict, "ocupado"},
+        {FailureKind::NoAnswer, "não responde"}, {FailureKind::LostSession, "sem conexão"},
+        {FailureKind::ReadOnly, "sem conexão"},  {FailureKind::Constraint, "sem conexão"},
+        {FailureKind::Other, "sem conexão"},
     };
-    for (const auto &[text, words] : cases) {
+    for (const auto &[kind, words] : cases) {
         Cli_Ovt05200::ConnectionBar bar(QStringLiteral("sem conexão %s"), QStringLiteral("ocupado %s"),
                                         QStringLiteral("não responde %s"));
-        bar.falhou(QString::fromUtf8(text));
-        EXPECT_TRUE(bar.text().startsWith(QString::fromUtf8(words))) << text << " -> " << bar.text().toStdString();
+        bar.falhou(kind);
+        EXPECT_TRUE(bar.text().startsWith(QString::fromUtf8(words))) << int(kind) << " -> " << bar.text().toStdString();
+        EXPECT_FALSE(bar.isHidden());
     }
+}
+
+// A run of failures keeps the time of its first, in the words of its latest.
+TEST(ConnectionBarWords, TheLatestKindInTheFirstFailuresTime)
+{
+    Cli_Ovt05200::ConnectionBar bar(QStringLiteral("sem conexão %s"), QStringLiteral("ocupado %s"),
+                                    QStringLiteral("não responde %s"));
+    bar.falhou(Platform::FailureKind::LockTimeout);
+    const QString desde = bar.desde().toString(QStringLiteral("HH:mm:ss"));
+    bar.falhou(Platform::FailureKind::LostSession);
+    EXPECT_EQ(bar.text(), QStringLiteral("sem conexão ") + desde);
+    bar.conectado();
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_FALSE(bar.desde().isValid());
 }
 
 // --- the keypad pages a long order

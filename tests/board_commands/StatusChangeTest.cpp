@@ -2,6 +2,7 @@
 #include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
 
+#include "common/db/TestDatabase.h"
 #include "data_service/ServiceFunctions.h"
 #include "support/TBlendedButton.h"
 
@@ -302,6 +303,31 @@ TEST(StatusChangeFailure, AFailedFinishShowsTheNoticeRestartsTheTimerAndRefreshe
     EXPECT_TRUE(t.w().refreshTimer()->isActive());
     EXPECT_EQ(t.slotsShown(), 1);
     EXPECT_EQ(t.w().selectedSlot(), QStringLiteral("1"));
+}
+
+// Another session holds the write lock past the lock time-out: the notice says the database is
+// busy, by the failure's kind, and nothing is written.
+TEST(StatusChangeFailure, AFinishALockHoldsBackSaysTheDatabaseIsBusy)
+{
+    BoardFixture::Options o;
+    o.qtMaxPedKiv = 300;
+    CommandsTest t(o);
+    t.addOrder(QStringLiteral("RES 1"), 10);
+    t.start();
+    const QString nr = t.orderIn(1);
+    t.dialogs().answers = {true};
+    auto other = t.board->db().newConnection();
+    other->beginTransaction();
+    other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
+
+    t.press(Tecla::Kp6);
+    t.press(Tecla::Enter);
+    other->rollback();
+
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+    const QStringList texts = t.board->dialogTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Banco ocupado: o pedido %1 não foi finalizado.").arg(nr)))
+        << texts.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

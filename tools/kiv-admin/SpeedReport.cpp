@@ -4,6 +4,8 @@
 #include "platform/Failure.h"
 #include "platform/db/InTransaction.h"
 #include "platform/db/Query.h"
+#include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 
 #include <QFile>
 #include <QHash>
@@ -83,7 +85,7 @@ SpeedReport::Order orderOf(const Platform::Query &query, bool inPeriod)
     SpeedReport::Order order;
     order.number = query.value(QStringLiteral("NRPEDIDOKIV")).toString();
     order.placed = query.value(QStringLiteral("DTPEDIDOKIV")).toDateTime();
-    order.finished = query.value(QStringLiteral("IDSTATUSPEDKIV")).toString() == QLatin1String("4");
+    order.finished = Support::ehStatus(query.value(QStringLiteral("IDSTATUSPEDKIV")).toString(), Support::StatusPedido::Finalizado);
     order.maximum = qMax(0, query.value(QStringLiteral("QTMAXPEDKIV")).toString().trimmed().toInt());
     order.inPeriod = inPeriod;
     if (order.finished) {
@@ -234,12 +236,8 @@ QDateTime SpeedReport::Order::finish() const
 
 int SpeedReport::elapsedMinutes(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.size() < 6 || std::any_of(t.begin(), t.end(), [](QChar c) { return !c.isDigit(); }))
-        return -1;
-    const int hours = t.left(t.size() - 4).toInt();
-    const int minutes = t.mid(t.size() - 4, 2).toInt();
-    return minutes < 60 ? hours * 60 + minutes : -1;
+    const std::optional<Support::Elapsed> elapsed = Support::Elapsed::fromText(text.trimmed());
+    return elapsed && elapsed->minutes() <= std::numeric_limits<int>::max() ? int(elapsed->minutes()) : -1;
 }
 
 double SpeedReport::percentile(const QList<int> &sorted, double p)
