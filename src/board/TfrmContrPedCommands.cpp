@@ -20,6 +20,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Elapsed.h"
 #include "support/Mensagem.h"
+#include "support/StatusPedido.h"
 #include "support/TBlendedBitBtn.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
@@ -216,17 +217,18 @@ void TfrmContrPed::SelecionaOpcao()
         const QString stStatus = cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel)
             ? cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString()
             : QString();
-        if (stStatus == QLatin1String("1")) {
+        if (Support::ehStatus(stStatus, Support::StatusPedido::EmAndamento)) {
             blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ESPERA")));
             blbEspera->setBrushColor(colorRef(StatusColour::EmEspera));
             blbEspera->show();
             blbFinaliza->show();
-        } else if (stStatus == QLatin1String("2")) {
+        } else if (Support::ehStatus(stStatus, Support::StatusPedido::EmEspera)) {
             blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ANDAMENTO")));
             blbEspera->setBrushColor(colorRef(StatusColour::EmAndamento));
             blbEspera->show();
             blbFinaliza->show();
-        } else if (stStatus == QLatin1String("3") || stStatus == QLatin1String("5")) {
+        } else if (Support::ehStatus(stStatus, Support::StatusPedido::Atrasado)
+                   || Support::ehStatus(stStatus, Support::StatusPedido::Atencao)) {
             blbFinaliza->show();
         }
         Controle_botao(stNumCol);
@@ -253,7 +255,8 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
     blbFinaliza->move(lugar.finalizaLeft, lugar.top);
     // A late order has no hold button: its finish button stands alone in the slot's foot.
     if (!cdsMenu_Final->isEmpty()
-        && cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString() == QLatin1String("3"))
+        && Support::ehStatus(cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString(),
+                             Support::StatusPedido::Atrasado))
         blbFinaliza->move(blbFinaliza->x() - 50, blbFinaliza->y());
     blbEspera->raise();
     blbFinaliza->raise();

@@ -27,6 +27,7 @@
 #include "support/Clock.h"
 #include "support/Elapsed.h"
 #include "support/Mensagem.h"
+#include "support/StatusPedido.h"
 #include "support/TBlendedShape.h"
 #include "support/TBlendedButton.h"
 #include "support/TextHelpers.h"
@@ -846,7 +847,7 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     // a picture shared with its source: nothing draws on it
     m_slots[n]->mostra(cabecalho, look, figura ? figura->picture() : m_slots[n]->imgCol()->picture(),
                        look ? msgPadrao.Msg(QLatin1String(look->captionKey)) : QString(), Support::Elapsed::labelOfText(stTempPedKiv),
-                       stStatus == QLatin1String("2"));
+                       Support::ehStatus(stStatus, Support::StatusPedido::EmEspera));
 }
 
 void TfrmContrPed::timColNTimer(int slot)
