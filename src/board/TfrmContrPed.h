@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardKeys.h"
+#include "board/SlotWidget.h"
 #include "board/TClickLabel.h"
 #include "board/VigiaPedidos.h"
 #include "board/TMyDBGrid.h"
@@ -53,7 +54,6 @@ class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
 class BatimentoQuadro;
-class SlotWidget;
 struct StatusLook;
 
 /// The order board window. One instance per entry call: it makes the slots and the parts beside
@@ -66,7 +66,7 @@ public:
     explicit TfrmContrPed(QWidget *parent = nullptr);
     ~TfrmContrPed() override;
 
-    static constexpr int SlotCount = 8;
+    static constexpr int SlotCount = SlotWidget::Count;
 
     // --- entry and the operations the tests drive directly
     void InicializaForm();
@@ -394,7 +394,7 @@ private:
     void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const Support::ServiceResult &falha);
 
     /// The eight slots, by number (index 0 unused).
-    std::array<SlotWidget *, SlotCount + 1> m_slots{};
+    SlotWidgets m_slots{};
     /// The picture of a status look (one of imgAzul .. imgAtencao).
     const TClickLabel *figuraDoStatus(const StatusLook &look) const;
 
