@@ -52,6 +52,11 @@ BoardAlerts::BoardAlerts(const SlotWidgets &slotWidgets, AlertPlayer &player, QO
     connect(m_timerMarcas, &QTimer::timeout, this, [this] { Platform::guarded([this] { venceMarcas(); }); });
 }
 
+void BoardAlerts::antesDaMontagem(const Platform::ClientDataSet &source)
+{
+    antesDaMontagem(source.active() ? source.packet() : Platform::DataPacket());
+}
+
 void BoardAlerts::antesDaMontagem(const Platform::DataPacket &source)
 {
     for (int n = 1; n <= SlotWidget::Count; ++n) {

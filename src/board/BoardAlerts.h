@@ -54,6 +54,8 @@ public:
     /// changes to the orders shown before, and the end of any flash, so that the assembly finds
     /// every header in its own colour.
     void antesDaMontagem(const Platform::DataPacket &source);
+    /// The same for rows loaded in a table.
+    void antesDaMontagem(const Platform::ClientDataSet &source);
     /// During it: the rows of grid index inIndice of slot's table belong to that line.
     void linhaEscrita(int slot, int inIndice, const QString &stNrPedidoKiv, const QString &stNrItPedidoKiv);
     /// After it: the orders of board (cdsMenu_Final) against those shown before. noticias false

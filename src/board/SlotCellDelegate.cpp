@@ -3,6 +3,7 @@
 #include "board/ColorRef.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
+#include "support/StatusPedido.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -49,9 +50,9 @@ void SlotCellDelegate::dbgPedidoNDrawColumnCell(QPainter *painter, const QRect &
     const int status = m_lines.findField(QStringLiteral("IDSTATUS"));
     if (status >= 0 && linha)
         situacao = m_lines.textAt(Column.row(), status);
-    if (situacao == QLatin1String("C"))
+    if (Support::ehSituacao(situacao, Support::SituacaoLinha::Cancelada))
         painter->setPen(colorRef(0x969696));
-    else if (situacao == QLatin1String("N"))
+    else if (Support::ehSituacao(situacao, Support::SituacaoLinha::Normal))
         painter->setPen(colorRef(clBlack));
 
     // A line that joined the order after it was shown in the change's colour, its quantity with

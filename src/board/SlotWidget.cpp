@@ -177,6 +177,13 @@ SlotWidget::SlotWidget(QWidget *board, int n) : QObject(board), m_n(n)
     connect(m_timCol, &QTimer::timeout, this, [this] { Platform::guarded([this] { emit relogioTicou(m_n); }); });
 }
 
+int SlotWidget::numeroDe(const QString &stPosicao)
+{
+    bool ok = false;
+    const int n = stPosicao.toInt(&ok);
+    return ok && n >= 1 && n <= Count ? n : 0;
+}
+
 void SlotWidget::prepara()
 {
     m_grid->setDefaultDrawing(true);

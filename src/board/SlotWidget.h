@@ -39,13 +39,20 @@ class SlotWidget : public QObject
 {
     Q_OBJECT
 public:
+    /// The board's slots: four on top, four below.
     static constexpr int Count = 8;
 
-    /// Slot n (1..8) made on board, at its place there.
+    /// Slot n (1..8) made on board, at its place there, empty.
     SlotWidget(QWidget *board, int n);
 
+    /// The slot's number, 1..8.
     int numero() const { return m_n; }
+    /// The slot number of a position text "1".."8"; 0 for anything else.
+    static int numeroDe(const QString &stPosicao);
 
+    /// The slot's widgets and its clock, each named after its family and the slot's number: the
+    /// selection ring, the status picture, the clock label, the status caption, the paging
+    /// arrows, the box that clips the header memo and the grid, and the clock's timer.
     Support::TBlendedShape *blsBordaCol() const { return m_borda; }
     TClickLabel *imgCol() const { return m_img; }
     TClickLabel *lblTimerCol() const { return m_timer; }
@@ -58,6 +65,7 @@ public:
     QTimer *timCol() const { return m_timCol; }
     /// The grid's rows: INDICE (the line's index in the order), DADOS (the row's text), IDSTATUS.
     Platform::ClientDataSet *cdsPedidosGrid() const { return m_lines; }
+    /// The grid's model of cdsPedidosGrid: DADOS shown, IDSTATUS hidden.
     Platform::DataSetModel *dtsPedidosGrid() const { return m_model; }
 
     /// Opens the line table, ordered by INDICE, and lets the grid draw its cells its own way

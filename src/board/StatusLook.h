@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/StatusPedido.h"
+
 #include <QLatin1String>
 #include <QString>
 #include <array>
@@ -37,20 +39,27 @@ inline const std::array<StatusLook, 5> &statusLooks()
     return looks;
 }
 
+/// The look of an order's status, paid or not; nullptr for a finished order, which the board
+/// never shows.
+inline const StatusLook *statusLook(Support::StatusPedido status, bool pago)
+{
+    const auto &looks = statusLooks();
+    switch (status) {
+    case Support::StatusPedido::EmAndamento: return pago ? &looks[1] : &looks[0];
+    case Support::StatusPedido::EmEspera: return &looks[2];
+    case Support::StatusPedido::Atrasado: return &looks[3];
+    case Support::StatusPedido::Atencao: return &looks[4];
+    case Support::StatusPedido::Finalizado: break;
+    }
+    return nullptr;
+}
+
 /// The look of board status stStatus ("1", "2", "3", "5") with paid flag stPago ("S"/"N");
 /// nullptr for a status the board never shows ("4" or unknown).
 inline const StatusLook *statusLook(const QString &stStatus, const QString &stPago)
 {
-    const auto &looks = statusLooks();
-    if (stStatus == QLatin1String("1"))
-        return stPago == QLatin1String("S") ? &looks[1] : &looks[0];
-    if (stStatus == QLatin1String("2"))
-        return &looks[2];
-    if (stStatus == QLatin1String("3"))
-        return &looks[3];
-    if (stStatus == QLatin1String("5"))
-        return &looks[4];
-    return nullptr;
+    const std::optional<Support::StatusPedido> status = Support::statusPedido(stStatus);
+    return status ? statusLook(*status, stPago == QLatin1String("S")) : nullptr;
 }
 
 } // namespace Cli_Ovt05200

@@ -634,10 +634,11 @@ QPoint TfrmContrPed::boardOrigin(const QRect &screen, const QSize &window)
 
 const TClickLabel *TfrmContrPed::figuraDoStatus(const StatusLook &look) const
 {
-    for (const TClickLabel *picture : {imgAzul, imgVerde, imgAmarelo, imgVermelho, imgAtencao})
-        if (picture->objectName() == QLatin1String(look.pictureName))
-            return picture;
-    return nullptr;
+    // made in the order of the looks
+    const TClickLabel *const pictures[] = {imgAzul, imgVerde, imgAmarelo, imgVermelho, imgAtencao};
+    const auto &looks = statusLooks();
+    const std::ptrdiff_t i = &look - looks.data();
+    return i >= 0 && i < std::ptrdiff_t(std::size(pictures)) ? pictures[i] : nullptr;
 }
 
 // --- entry and setup

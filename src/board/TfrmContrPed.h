@@ -2,6 +2,7 @@
 
 #include "board/BoardKeys.h"
 #include "board/BoardModel.h"
+#include "board/SlotWidget.h"
 #include "board/TClickLabel.h"
 #include "board/VigiaPedidos.h"
 #include "board/TMyDBGrid.h"
@@ -55,7 +56,6 @@ class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
 class BatimentoQuadro;
-class SlotWidget;
 struct PedidoDeAtualizacao;
 struct StatusLook;
 
@@ -69,7 +69,7 @@ public:
     explicit TfrmContrPed(QWidget *parent = nullptr);
     ~TfrmContrPed() override;
 
-    static constexpr int SlotCount = 8;
+    static constexpr int SlotCount = SlotWidget::Count;
 
     // --- entry and the operations the tests drive directly
     void InicializaForm();
@@ -396,7 +396,7 @@ private:
     void noBanco(Job job, Done done);
 
     /// The eight slots, by number (index 0 unused).
-    std::array<SlotWidget *, SlotCount + 1> m_slots{};
+    SlotWidgets m_slots{};
     /// The picture of a status look (one of imgAzul .. imgAtencao).
     const TClickLabel *figuraDoStatus(const StatusLook &look) const;
 

@@ -20,9 +20,9 @@
 #include "platform/Worker.h"
 #include "platform/ui/EventGuard.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/ui/ToolkitKeys.h"
 #include "support/Elapsed.h"
 #include "support/Mensagem.h"
+#include "support/StatusPedido.h"
 #include "support/TBlendedBitBtn.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
@@ -48,14 +48,6 @@ using Support::ServiceResult;
 bool Visible(const QWidget *w)
 {
     return w && !w->isHidden();
-}
-
-/// A slot number "1".."8" as an index into the slot families; 0 for anything else.
-int slotIndex(const QString &stCol)
-{
-    bool ok = false;
-    const int n = stCol.toInt(&ok);
-    return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
 }
 
 bool pergunta(const QString &text, int messageType, const QString &schemeId)
@@ -201,7 +193,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
         else if (stTecla == QLatin1String("6") && stBordaVisivel != QLatin1String("8"))
             target = s + 1;
 
-        if (slotIndex(QString::number(target)) && slotIndex(stBordaVisivel) && m_slots[target]->ocupado()) {
+        if (SlotWidget::numeroDe(QString::number(target)) && SlotWidget::numeroDe(stBordaVisivel) && m_slots[target]->ocupado()) {
             m_slots[s]->setSelecionado(false);
             m_slots[s]->setLegendaVisivel(true);
             stBordaVisivel = QString::number(target);
@@ -216,7 +208,7 @@ void TfrmContrPed::MoveCursor(const QString &stTecla)
 
 void TfrmContrPed::SelecionaOpcao()
 {
-    const int n = slotIndex(stBordaVisivel);
+    const int n = SlotWidget::numeroDe(stBordaVisivel);
     if (!n)
         return;
     const QString stNumCol = QString::number(n);
@@ -227,17 +219,18 @@ void TfrmContrPed::SelecionaOpcao()
         const QString stStatus = cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel)
             ? cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString()
             : QString();
-        if (stStatus == QLatin1String("1")) {
+        if (Support::ehStatus(stStatus, Support::StatusPedido::EmAndamento)) {
             blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ESPERA")));
             blbEspera->setBrushColor(colorRef(StatusColour::EmEspera));
             blbEspera->show();
             blbFinaliza->show();
-        } else if (stStatus == QLatin1String("2")) {
+        } else if (Support::ehStatus(stStatus, Support::StatusPedido::EmEspera)) {
             blbEspera->setCaption(msgPadrao.Msg(QStringLiteral("ANDAMENTO")));
             blbEspera->setBrushColor(colorRef(StatusColour::EmAndamento));
             blbEspera->show();
             blbFinaliza->show();
-        } else if (stStatus == QLatin1String("3") || stStatus == QLatin1String("5")) {
+        } else if (Support::ehStatus(stStatus, Support::StatusPedido::Atrasado)
+                   || Support::ehStatus(stStatus, Support::StatusPedido::Atencao)) {
             blbFinaliza->show();
         }
         Controle_botao(stNumCol);
@@ -256,7 +249,7 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
         {347, 20, 126}, {347, 276, 382}, {347, 532, 638}, {347, 783, 889},
         {682, 20, 126}, {682, 276, 382}, {682, 532, 638}, {682, 783, 889},
     };
-    const int n = slotIndex(stCol);
+    const int n = SlotWidget::numeroDe(stCol);
     if (!n)
         return;
     const Lugar &lugar = lugares[n];
@@ -264,7 +257,8 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
     blbFinaliza->move(lugar.finalizaLeft, lugar.top);
     // A late order has no hold button: its finish button stands alone in the slot's foot.
     if (!cdsMenu_Final->isEmpty()
-        && cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString() == QLatin1String("3"))
+        && Support::ehStatus(cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString(),
+                             Support::StatusPedido::Atrasado))
         blbFinaliza->move(blbFinaliza->x() - 50, blbFinaliza->y());
     blbEspera->raise();
     blbFinaliza->raise();
@@ -272,7 +266,7 @@ void TfrmContrPed::Controle_botao(const QString &stCol)
 
 QString TfrmContrPed::pedidoSelecionado()
 {
-    if (!slotIndex(stBordaVisivel) || !cdsMenu_Final->active()
+    if (!SlotWidget::numeroDe(stBordaVisivel) || !cdsMenu_Final->active()
         || !cdsMenu_Final->locate(QStringLiteral("POSICAO"), stBordaVisivel))
         return {};
     return cdsMenu_Final->fieldByName(QStringLiteral("NRPEDIDOKIV")).asString();
@@ -283,7 +277,7 @@ void TfrmContrPed::SeguePedido(const QString &stNrPedidoKiv, const QString &stSl
     if (stNrPedidoKiv.isEmpty() || !cdsMenu_Final->locate(QStringLiteral("NRPEDIDOKIV"), stNrPedidoKiv))
         return;
     const QString stSlot = cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString();
-    const int n = slotIndex(stSlot);
+    const int n = SlotWidget::numeroDe(stSlot);
     if (!n || !m_slots[n]->ocupado())
         return;
     stBordaVisivel = stSlot;
@@ -295,14 +289,14 @@ void TfrmContrPed::SeguePedido(const QString &stNrPedidoKiv, const QString &stSl
 
 void TfrmContrPed::imgCol1Click(int n)
 {
-    if (const int s = slotIndex(stBordaVisivel)) {
+    if (const int s = SlotWidget::numeroDe(stBordaVisivel)) {
         m_slots[s]->setSelecionado(false);
         m_slots[s]->setLegendaVisivel(true);
         blbEspera->hide();
         blbFinaliza->hide();
     }
-    stBordaVisivel = slotIndex(QString::number(n)) ? QString::number(n) : QString();
-    if (slotIndex(stBordaVisivel))
+    stBordaVisivel = SlotWidget::numeroDe(QString::number(n)) ? QString::number(n) : QString();
+    if (SlotWidget::numeroDe(stBordaVisivel))
         m_slots[n]->setSelecionado(true);
     alertas->aoSelecionar(pedidoSelecionado());
     removidas->aoSelecionar(pedidoSelecionado());
@@ -327,7 +321,7 @@ void TfrmContrPed::blbFinalizaClick(QObject *Sender)
 
 void TfrmContrPed::PaginaLinhas(int sentido)
 {
-    if (const int n = slotIndex(stBordaVisivel))
+    if (const int n = SlotWidget::numeroDe(stBordaVisivel))
         m_slots[n]->paginaLinhas(sentido);
 }
 
@@ -376,7 +370,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             foraDoQuadro();
             return;
         }
-        const int n = slotIndex(cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString());
+        const int n = SlotWidget::numeroDe(cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).asString());
         if (!n)
             return;
         // A line that joins the order after this must come back to the board, not be finished

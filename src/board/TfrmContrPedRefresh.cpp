@@ -29,6 +29,7 @@
 #include "support/Clock.h"
 #include "support/Elapsed.h"
 #include "support/Mensagem.h"
+#include "support/StatusPedido.h"
 #include "support/TBlendedShape.h"
 #include "support/TBlendedButton.h"
 #include "support/TextHelpers.h"
@@ -357,7 +358,7 @@ void TfrmContrPed::LimpaMenu()
 void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &stPosicao,
                                         const QString &stTempPedKiv, const QString &stPago)
 {
-    const int n = slotIndex(stPosicao);
+    const int n = SlotWidget::numeroDe(stPosicao);
     if (!n)
         throw Platform::Failure(QStringLiteral("Posição de pedido '%1' inexistente.").arg(stPosicao));
     // The header lines go to the slot; the list is free for the next order.
@@ -367,8 +368,8 @@ void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &
     const TClickLabel *figura = look ? figuraDoStatus(*look) : nullptr;
     // a picture shared with its source: nothing draws on it
     m_slots[n]->mostra(cabecalho, look, figura ? figura->picture() : m_slots[n]->imgCol()->picture(),
-                       look ? msgPadrao.Msg(QLatin1String(look->captionKey)) : QString(), elapsedLabel(stTempPedKiv),
-                       stStatus == QLatin1String("2"));
+                       look ? msgPadrao.Msg(QLatin1String(look->captionKey)) : QString(), Support::Elapsed::labelOfText(stTempPedKiv),
+                       Support::ehStatus(stStatus, Support::StatusPedido::EmEspera));
 }
 
 void TfrmContrPed::timColNTimer(int slot)

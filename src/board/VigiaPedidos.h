@@ -79,7 +79,7 @@ signals:
     /// After each probe: how long it took on the worker, and whether it had to read the tables
     /// (the database had told of a change, or cannot tell).
     void sondou(qint64 nanossegundos, bool consultou);
-    /// A probe failed with a failure of that kind: the board has lost the database.
+    /// A probe failed, of that kind: the board has lost the database.
     void falhou(Platform::FailureKind tipo);
 
 private:
