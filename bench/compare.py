@@ -82,7 +82,7 @@ def main():
     a = argparse.ArgumentParser()
     for name in ("before", "after", "loads", "before-name", "after-name", "note"):
         a.add_argument("--" + name, default="")
-    for name in ("seconds", "generation-seconds", "runs", "refreshes", "warmup", "keys", "lines-per-day"):
+    for name in ("seconds", "generation-seconds", "runs", "refreshes", "warmup", "keys", "key-every", "lines-per-day"):
         a.add_argument("--" + name, type=int, default=0)
     args = a.parse_args()
     before, after = runs(args.before), runs(args.after)
@@ -97,8 +97,9 @@ def main():
     print("- each row run %d times with each build, turn about (before, after, after, before, ...), each run a "
           "process of its own on a fresh copy of the same database; %d untimed refreshes, %d timed ones (no floor), "
           "then %d rounds of one refresh and 200 ms idle with a keypad key (6, 4, ...) posted to the window every "
-          "25 ms from another thread, each timed from its posting until the window had handled it; history: %s sale "
-          "lines a day" % (args.runs, args.warmup, args.refreshes, args.keys, format(args.lines_per_day, ",")))
+          "%d ms from another thread, each timed from its posting until the window had handled it; history: %s sale "
+          "lines a day" % (args.runs, args.warmup, args.refreshes, args.keys, args.key_every,
+                           format(args.lines_per_day, ",")))
     print("- the figures: refresh median and p95 over every timed refresh of a build's runs; the other lines the "
           "median of the runs' own figures; in brackets each run's own, where a run has one")
     if loads:

@@ -9,12 +9,14 @@
 #      load (uptime) noted before each;
 #   3. bench/compare.py writes the before/after table to COMPARE_OUT.
 # Each run: COMPARE_WARMUP untimed refreshes, COMPARE_REFRESHES timed ones (no floor), then
-# COMPARE_KEYS rounds of one refresh and 200 ms idle with a keypad key posted every 25 ms.
+# COMPARE_KEYS rounds of one refresh and 200 ms idle with a keypad key posted every
+# COMPARE_KEY_EVERY ms.
 # Knobs:
 #   COMPARE_ROUNDS      runs of each row per build (2)
 #   COMPARE_REFRESHES   timed refreshes per run (10)
 #   COMPARE_WARMUP      untimed refreshes first (6: PostgreSQL settles its plans after five)
 #   COMPARE_KEYS        rounds with keys per run (6)
+#   COMPARE_KEY_EVERY   ms between two keys (10: faster than a cook, for more keys within a refresh)
 #   COMPARE_KINDS       "sqlite postgresql"
 #   COMPARE_ROWS        "h365 o1000 o3000": hN rush + N days of history, oN N open orders
 #   COMPARE_LINES_PER_DAY  sale lines of a day of history (5000)
@@ -29,6 +31,7 @@ ROUNDS="${COMPARE_ROUNDS:-2}"
 REFRESHES="${COMPARE_REFRESHES:-10}"
 WARMUP="${COMPARE_WARMUP:-6}"
 KEYS="${COMPARE_KEYS:-6}"
+KEY_EVERY="${COMPARE_KEY_EVERY:-10}"
 KINDS="${COMPARE_KINDS:-sqlite postgresql}"
 ROWS="${COMPARE_ROWS:-h365 o1000 o3000}"
 LINES_PER_DAY="${COMPARE_LINES_PER_DAY:-5000}"
@@ -107,7 +110,7 @@ one() {  # kind row build-tag build-dir round
   note_load run "$kind" "$row" "$tag" "$round"
   say "$kind $row, $tag, vez $round (carga $(load))"
   "$build/bench/kiv-bench" run --kind "$kind" --name "$copy" --work "$WORK" "${args[@]}" --no-floor \
-    --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --out "$WORK/$tag.csv" \
+    --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --key-every "$KEY_EVERY" --out "$WORK/$tag.csv" \
     2>"$WORK/$kind-$row-$tag-$round.log" || {
     say "falhou ($kind $row $tag):"; tail -n 5 "$WORK/$kind-$row-$tag-$round.log" >&2; exit 1; }
   grep -h 'mediana\|teclas:' "$WORK/$kind-$row-$tag-$round.log" | tail -n 2 | sed 's/^/  /' >&2 || true
@@ -136,7 +139,7 @@ describe() { (cd "$1/.." 2>/dev/null && git log -1 --format='%h %s' 2>/dev/null 
 /usr/bin/python3 "$ROOT/bench/compare.py" --before "$base-before.csv" --after "$base-after.csv" --loads "$base-loads.csv" \
   --before-name "$BEFORE ($(describe "$BEFORE"))" --after-name "$AFTER ($(describe "$AFTER"))" \
   --seconds "$(($(date +%s) - started))" --generation-seconds "$((generated - started))" \
-  --runs "$ROUNDS" --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --lines-per-day "$LINES_PER_DAY" \
+  --runs "$ROUNDS" --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --key-every "$KEY_EVERY" --lines-per-day "$LINES_PER_DAY" \
   --note "${COMPARE_NOTE:-}" >"$OUT"
 sed -n '/^| Row/,/^$/p' "$OUT" >&2
 say "tabela em $OUT ($(($(date +%s) - started)) s)"
