@@ -154,7 +154,7 @@ const QStringList &BenchReport::columns()
         "openings", "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
         "staged_lines", "limit_ms", "limit_p95_ms", "refresh_limit_ratio", "samples_ms", "keys", "keys_during",
         "keys_lost", "key_p50_ms", "key_p95_ms", "key_max_ms", "key_during_p50_ms", "key_during_p95_ms",
-        "round_blocked_median_ms", "round_blocked_p95_ms", "round_blocked_max_ms", "sessions"};
+        "round_blocked_median_ms", "round_blocked_p95_ms", "round_blocked_max_ms", "sessions", "stall_ms"};
     return names;
 }
 

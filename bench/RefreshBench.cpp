@@ -30,8 +30,11 @@
 #include <QProcess>
 #include <QTextStream>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using Platform::ClientDataSet;
 using Platform::FieldType;
@@ -578,14 +581,31 @@ RefreshBench::Result RefreshBench::run()
 // moment with keys coming in at a steady pace; the board's sessions are counted between rounds.
 void RefreshBench::keyRounds(Result &result)
 {
-    progress(QStringLiteral("teclas: %1 rodadas, uma tecla a cada %2 ms").arg(m_options.keyRounds).arg(m_options.keyEveryMs));
+    progress(QStringLiteral("teclas: %1 rodadas, uma tecla a cada %2 ms%3")
+                 .arg(m_options.keyRounds)
+                 .arg(m_options.keyEveryMs)
+                 .arg(m_options.stallMs > 0 ? QStringLiteral(", servidor parado %1 ms a cada atualização").arg(m_options.stallMs)
+                                            : QString()));
     KeyProbe probe(m_window, m_options.keyEveryMs);
     for (int i = 0; i < m_options.keyRounds; ++i) {
         if (m_options.board == 0)
             beforeRefresh();
         result.sessions = qMax(result.sessions, serverSessions());
+        // a stalled server: the board's own processes stopped as its refresh starts, woken later
+        const QList<qint64> stopped = m_options.stallMs > 0 ? serverProcesses() : QList<qint64>{};
         probe.resume();
+        for (const qint64 pid : stopped)
+            ::kill(pid_t(pid), SIGSTOP);
+        std::thread wake;
+        if (!stopped.isEmpty())
+            wake = std::thread([stopped, ms = m_options.stallMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                for (const qint64 pid : stopped)
+                    ::kill(pid_t(pid), SIGCONT);
+            });
         wholeRefresh();
+        if (wake.joinable())
+            wake.join();
         QEventLoop idle;
         QTimer::singleShot(m_options.keyIdleMs, &idle, &QEventLoop::quit);
         idle.exec();
@@ -628,4 +648,19 @@ int RefreshBench::serverSessions()
                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
     query.open();
     return query.eof() ? -1 : query.value(QStringLiteral("N")).toInt();
+}
+
+// The board's server processes (as serverSessions counts them), to stop and wake.
+QList<qint64> RefreshBench::serverProcesses()
+{
+    QList<qint64> pids;
+    if (m_options.kind != Platform::DbKind::PostgreSQL || m_options.boards > 1)
+        return pids;
+    Platform::Query query(*m_writer);
+    query.setSql(QStringLiteral("SELECT pid AS P FROM pg_stat_activity "
+                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    query.open();
+    for (; !query.eof(); query.next())
+        pids << query.value(QStringLiteral("P")).toLongLong();
+    return pids;
 }

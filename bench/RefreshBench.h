@@ -46,6 +46,8 @@ public:
         int keyRounds = 0;    ///< rounds of one refresh and keyIdleMs of the board idle
         int keyEveryMs = 25;  ///< a key every so often, all through the round
         int keyIdleMs = 200;
+        int stallMs = 0;      ///< PostgreSQL: the board's server processes stopped (SIGSTOP) for
+                              ///< this long at the start of each key round's refresh
     };
 
     /// Milliseconds.
@@ -98,6 +100,7 @@ private:
     QString floorDir() const;
     void keyRounds(Result &result);
     int serverSessions();
+    QList<qint64> serverProcesses();
     std::unique_ptr<StatementTrace> m_trace;
     int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh
 

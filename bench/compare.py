@@ -15,10 +15,15 @@ def p95(values):
 
 
 def row_of(r):
+    if int(r.get("stall_ms") or 0) > 0:
+        return "s" + r["stall_ms"]
     return ("h" + r["days"]) if r["scenario"] == "history" else ("o" + r["orders"])
 
 
 def title(row):
+    if row.startswith("s"):
+        return "rush, the board's server processes stopped %s ms as each key round's refresh starts" % format(
+            int(row[1:]), ",")
     if row.startswith("h"):
         return "rush + %s days" % format(int(row[1:]), ",")
     return "%s open orders" % format(int(row[1:]), ",")
@@ -114,12 +119,15 @@ def main():
 
     print("| Row | Database | | before | after | after / before |")
     print("|---|---|---|---:|---:|---:|")
-    keys = sorted(set(before) | set(after), key=lambda k: (k[0] != "sqlite", k[1][0] != "h", int(k[1][1:])))
+    keys = sorted(set(before) | set(after), key=lambda k: (k[0] != "sqlite", "hos".index(k[1][0]), int(k[1][1:])))
     for db, row in keys:
         b, f = before.get((db, row), []), after.get((db, row), [])
         name = "SQLite" if db == "sqlite" else "PostgreSQL"
         for metric in METRICS:
             if metric[0].startswith("server sessions") and db == "sqlite":
+                continue
+            # a stalled server's row is its key rounds; its timed refreshes are the rush's
+            if row.startswith("s") and metric[0].startswith(("refresh", "statements", "peak", "window's thread blocked during")):
                 continue
             vb = value(metric, b) if b else None
             va = value(metric, f) if f else None

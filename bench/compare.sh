@@ -18,128 +18,137 @@
 #   COMPARE_KEYS        rounds with keys per run (6)
 #   COMPARE_KEY_EVERY   ms between two keys (10: faster than a cook, for more keys within a refresh)
 #   COMPARE_KINDS       "sqlite postgresql"
-#   COMPARE_ROWS        "h365 o1000 o3000": hN rush + N days of history, oN N open orders
+#   COMPARE_ROWS        "h365 o1000 o3000 s2000": hN rush + N days of history, oN N open orders,
+#                       sN rush with the board's server processes stopped (SIGSTOP) N ms as each
+#                       key round's refresh starts (PostgreSQL only)
 #   COMPARE_LINES_PER_DAY  sale lines of a day of history (5000)
 #   COMPARE_OUT         the table (bench/results/compare.md); its .csv files go beside it
 #   COMPARE_NOTE        a line written under the table's title
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BEFORE="$(cd "${1:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
-AFTER="$(cd "${2:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
-ROUNDS="${COMPARE_ROUNDS:-2}"
-REFRESHES="${COMPARE_REFRESHES:-10}"
-WARMUP="${COMPARE_WARMUP:-6}"
-KEYS="${COMPARE_KEYS:-6}"
-KEY_EVERY="${COMPARE_KEY_EVERY:-10}"
-KINDS="${COMPARE_KINDS:-sqlite postgresql}"
-ROWS="${COMPARE_ROWS:-h365 o1000 o3000}"
-LINES_PER_DAY="${COMPARE_LINES_PER_DAY:-5000}"
-OUT="${COMPARE_OUT:-$ROOT/bench/results/compare.md}"
+# The whole script is read before it runs: an edit meanwhile does not change a run under way.
+main() {
 
-say() { printf 'compare: %s\n' "$*" >&2; }
-admin_of() { if [ -x "$1/tools/kiv-admin" ]; then echo "$1/tools/kiv-admin"; else echo "$1/tools/kiv-admin/kiv-admin"; fi; }
-for build in "$BEFORE" "$AFTER"; do
-  [ -x "$build/bench/kiv-bench" ] || { say "falta $build/bench/kiv-bench (compile em modo release)"; exit 1; }
-done
-[ -x "$(admin_of "$AFTER")" ] || { say "falta kiv-admin em $AFTER/tools"; exit 1; }
-[ -n "${KIV_TEST_PG:-}" ] || { say "KIV_TEST_PG não está definida (./kiv bench compare inicia o servidor)"; exit 1; }
-export QT_QPA_PLATFORM=offscreen
-BENCH="$AFTER/bench/kiv-bench"
-ADMIN="$(admin_of "$AFTER")"
+  ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  BEFORE="$(cd "${1:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
+  AFTER="$(cd "${2:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
+  ROUNDS="${COMPARE_ROUNDS:-2}"
+  REFRESHES="${COMPARE_REFRESHES:-10}"
+  WARMUP="${COMPARE_WARMUP:-6}"
+  KEYS="${COMPARE_KEYS:-6}"
+  KEY_EVERY="${COMPARE_KEY_EVERY:-10}"
+  KINDS="${COMPARE_KINDS:-sqlite postgresql}"
+  ROWS="${COMPARE_ROWS:-h365 o1000 o3000 s2000}"
+  LINES_PER_DAY="${COMPARE_LINES_PER_DAY:-5000}"
+  OUT="${COMPARE_OUT:-$ROOT/bench/results/compare.md}"
 
-WORK="$(mktemp -d /tmp/kiv-compare.XXXXXX)"
-DBS=()
-cleanup() {
-  for entry in "${DBS[@]}"; do
-    "$BENCH" drop --kind "${entry%%:*}" --name "${entry#*:}" --work "$WORK" >/dev/null 2>&1 || true
+  say() { printf 'compare: %s\n' "$*" >&2; }
+  admin_of() { if [ -x "$1/tools/kiv-admin" ]; then echo "$1/tools/kiv-admin"; else echo "$1/tools/kiv-admin/kiv-admin"; fi; }
+  for build in "$BEFORE" "$AFTER"; do
+    [ -x "$build/bench/kiv-bench" ] || { say "falta $build/bench/kiv-bench (compile em modo release)"; exit 1; }
   done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-load() { uptime | sed 's/.*load average: //'; }
-started="$(date +%s)"
-LOADS="$WORK/loads.csv"
-echo "when,kind,row,build,round,load1,load5,load15" >"$LOADS"
-note_load() { echo "$1,$2,$3,$4,$5,$(load | tr -d ' ')" >>"$LOADS"; }
-note_load start - - - -
+  [ -x "$(admin_of "$AFTER")" ] || { say "falta kiv-admin em $AFTER/tools"; exit 1; }
+  [ -n "${KIV_TEST_PG:-}" ] || { say "KIV_TEST_PG não está definida (./kiv bench compare inicia o servidor)"; exit 1; }
+  export QT_QPA_PLATFORM=offscreen
+  BENCH="$AFTER/bench/kiv-bench"
+  ADMIN="$(admin_of "$AFTER")"
 
-connection() {
-  local kind="$1" name="$2"
-  if [ "$kind" = sqlite ]; then echo "Provider=SQLite;Data Source=$WORK/$name.db"; else
-    echo "$KIV_TEST_PG" | sed -E "s/(^|;)Database=[^;]*//I; s/\$/;Database=$name/"; fi
-}
-source_of() {  # the database a row copies: history rows their own, open-order rows the bare one
-  case "$2" in h*) echo "kivcmp_${1}_${2}" ;; *) echo "kivcmp_${1}_base" ;; esac
-}
+  WORK="$(mktemp -d /tmp/kiv-compare.XXXXXX)"
+  DBS=()
+  cleanup() {
+    for entry in "${DBS[@]}"; do
+      "$BENCH" drop --kind "${entry%%:*}" --name "${entry#*:}" --work "$WORK" >/dev/null 2>&1 || true
+    done
+    rm -rf "$WORK"
+  }
+  trap cleanup EXIT
+  load() { uptime | sed 's/.*load average: //'; }
+  started="$(date +%s)"
+  LOADS="$WORK/loads.csv"
+  echo "when,kind,row,build,round,load1,load5,load15" >"$LOADS"
+  note_load() { echo "$1,$2,$3,$4,$5,$(load | tr -d ' ')" >>"$LOADS"; }
+  note_load start - - - -
 
-# --- 1. the databases
-say "gerando os bancos em $WORK (carga $(load))"
-JOBS=()
-for kind in $KINDS; do
-  names="kivcmp_${kind}_base"
-  for row in $ROWS; do [[ "$row" == h* ]] && names="$names kivcmp_${kind}_${row}"; done
-  for name in $names; do
-    "$BENCH" prepare --kind "$kind" --name "$name" --work "$WORK" 2>"$WORK/$name.prepare.log" || {
-      cat "$WORK/$name.prepare.log" >&2; exit 1; }
-    DBS+=("$kind:$name")
-    if [[ "$name" == *_h* ]]; then
-      "$ADMIN" simulate --conexao "$(connection "$kind" "$name")" --dias-historico "${name##*_h}" \
-        --linhas-dia "$LINES_PER_DAY" --quantidade 0 --seed 7 >"$WORK/$name.simulate.log" 2>&1 &
-      JOBS+=("$!:$name")
-    fi
-  done
-done
-for job in "${JOBS[@]}"; do
-  wait "${job%%:*}" || { say "simulate falhou para ${job#*:}:"; tail -n 5 "$WORK/${job#*:}.simulate.log" >&2; exit 1; }
-done
-generated="$(date +%s)"
-note_load generated - - - -
-say "bancos gerados em $((generated - started)) s"
+  connection() {
+    local kind="$1" name="$2"
+    if [ "$kind" = sqlite ]; then echo "Provider=SQLite;Data Source=$WORK/$name.db"; else
+      echo "$KIV_TEST_PG" | sed -E "s/(^|;)Database=[^;]*//I; s/\$/;Database=$name/"; fi
+  }
+  source_of() {  # the database a row copies: history rows their own, open-order rows the bare one
+    case "$2" in h*) echo "kivcmp_${1}_${2}" ;; *) echo "kivcmp_${1}_base" ;; esac
+  }
 
-# --- 2. the rows, turn about
-one() {  # kind row build-tag build-dir round
-  local kind="$1" row="$2" tag="$3" build="$4" round="$5" copy="kivcmp_${1}_run" args=()
-  case "$row" in
-    h*) args=(--scenario history --days "${row#h}") ;;
-    o*) args=(--scenario orders --days 0 --orders "${row#o}") ;;
-    *) say "linha desconhecida: $row"; exit 1 ;;
-  esac
-  "$BENCH" copy --kind "$kind" --name "$(source_of "$kind" "$row")" --work "$WORK" --to "$copy"
-  DBS+=("$kind:$copy")
-  note_load run "$kind" "$row" "$tag" "$round"
-  say "$kind $row, $tag, vez $round (carga $(load))"
-  "$build/bench/kiv-bench" run --kind "$kind" --name "$copy" --work "$WORK" "${args[@]}" --no-floor \
-    --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --key-every "$KEY_EVERY" --out "$WORK/$tag.csv" \
-    2>"$WORK/$kind-$row-$tag-$round.log" || {
-    say "falhou ($kind $row $tag):"; tail -n 5 "$WORK/$kind-$row-$tag-$round.log" >&2; exit 1; }
-  grep -h 'mediana\|teclas:' "$WORK/$kind-$row-$tag-$round.log" | tail -n 2 | sed 's/^/  /' >&2 || true
-  "$BENCH" drop --kind "$kind" --name "$copy" --work "$WORK"
-}
-for kind in $KINDS; do
-  for row in $ROWS; do
-    for ((r = 1; r <= ROUNDS; r++)); do
-      if ((r % 2)); then
-        one "$kind" "$row" before "$BEFORE" "$r"; one "$kind" "$row" after "$AFTER" "$r"
-      else
-        one "$kind" "$row" after "$AFTER" "$r"; one "$kind" "$row" before "$BEFORE" "$r"
+  # --- 1. the databases
+  say "gerando os bancos em $WORK (carga $(load))"
+  JOBS=()
+  for kind in $KINDS; do
+    names="kivcmp_${kind}_base"
+    for row in $ROWS; do [[ "$row" == h* ]] && names="$names kivcmp_${kind}_${row}"; done
+    for name in $names; do
+      "$BENCH" prepare --kind "$kind" --name "$name" --work "$WORK" 2>"$WORK/$name.prepare.log" || {
+        cat "$WORK/$name.prepare.log" >&2; exit 1; }
+      DBS+=("$kind:$name")
+      if [[ "$name" == *_h* ]]; then
+        "$ADMIN" simulate --conexao "$(connection "$kind" "$name")" --dias-historico "${name##*_h}" \
+          --linhas-dia "$LINES_PER_DAY" --quantidade 0 --seed 7 >"$WORK/$name.simulate.log" 2>&1 &
+        JOBS+=("$!:$name")
       fi
     done
   done
-done
-note_load end - - - -
+  for job in "${JOBS[@]}"; do
+    wait "${job%%:*}" || { say "simulate falhou para ${job#*:}:"; tail -n 5 "$WORK/${job#*:}.simulate.log" >&2; exit 1; }
+  done
+  generated="$(date +%s)"
+  note_load generated - - - -
+  say "bancos gerados em $((generated - started)) s"
 
-# --- 3. the table
-mkdir -p "$(dirname "$OUT")"
-base="${OUT%.md}"
-cp "$WORK/before.csv" "$base-before.csv"
-cp "$WORK/after.csv" "$base-after.csv"
-cp "$LOADS" "$base-loads.csv"
-describe() { (cd "$1/.." 2>/dev/null && git log -1 --format='%h %s' 2>/dev/null | cut -c1-90) || echo "?"; }
-/usr/bin/python3 "$ROOT/bench/compare.py" --before "$base-before.csv" --after "$base-after.csv" --loads "$base-loads.csv" \
-  --before-name "$BEFORE ($(describe "$BEFORE"))" --after-name "$AFTER ($(describe "$AFTER"))" \
-  --seconds "$(($(date +%s) - started))" --generation-seconds "$((generated - started))" \
-  --runs "$ROUNDS" --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --key-every "$KEY_EVERY" --lines-per-day "$LINES_PER_DAY" \
-  --note "${COMPARE_NOTE:-}" >"$OUT"
-sed -n '/^| Row/,/^$/p' "$OUT" >&2
-say "tabela em $OUT ($(($(date +%s) - started)) s)"
+  # --- 2. the rows, turn about
+  one() {  # kind row build-tag build-dir round
+    local kind="$1" row="$2" tag="$3" build="$4" round="$5" copy="kivcmp_${1}_run" args=()
+    case "$row" in
+      h*) args=(--scenario history --days "${row#h}") ;;
+      o*) args=(--scenario orders --days 0 --orders "${row#o}") ;;
+      s*) args=(--scenario rush --days 0 --stall "${row#s}") ;;
+      *) say "linha desconhecida: $row"; exit 1 ;;
+    esac
+    "$BENCH" copy --kind "$kind" --name "$(source_of "$kind" "$row")" --work "$WORK" --to "$copy"
+    DBS+=("$kind:$copy")
+    note_load run "$kind" "$row" "$tag" "$round"
+    say "$kind $row, $tag, vez $round (carga $(load))"
+    "$build/bench/kiv-bench" run --kind "$kind" --name "$copy" --work "$WORK" "${args[@]}" --no-floor \
+      --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --key-every "$KEY_EVERY" --out "$WORK/$tag.csv" \
+      2>"$WORK/$kind-$row-$tag-$round.log" || {
+      say "falhou ($kind $row $tag):"; tail -n 5 "$WORK/$kind-$row-$tag-$round.log" >&2; exit 1; }
+    grep -h 'mediana\|teclas:' "$WORK/$kind-$row-$tag-$round.log" | tail -n 2 | sed 's/^/  /' >&2 || true
+    "$BENCH" drop --kind "$kind" --name "$copy" --work "$WORK"
+  }
+  for kind in $KINDS; do
+    for row in $ROWS; do
+      [[ "$row" == s* && "$kind" != postgresql ]] && continue
+      for ((r = 1; r <= ROUNDS; r++)); do
+        if ((r % 2)); then
+          one "$kind" "$row" before "$BEFORE" "$r"; one "$kind" "$row" after "$AFTER" "$r"
+        else
+          one "$kind" "$row" after "$AFTER" "$r"; one "$kind" "$row" before "$BEFORE" "$r"
+        fi
+      done
+    done
+  done
+  note_load end - - - -
+
+  # --- 3. the table
+  mkdir -p "$(dirname "$OUT")"
+  base="${OUT%.md}"
+  cp "$WORK/before.csv" "$base-before.csv"
+  cp "$WORK/after.csv" "$base-after.csv"
+  cp "$LOADS" "$base-loads.csv"
+  describe() { (cd "$1/.." 2>/dev/null && git log -1 --format='%h %s' 2>/dev/null | cut -c1-90) || echo "?"; }
+  /usr/bin/python3 "$ROOT/bench/compare.py" --before "$base-before.csv" --after "$base-after.csv" --loads "$base-loads.csv" \
+    --before-name "$BEFORE ($(describe "$BEFORE"))" --after-name "$AFTER ($(describe "$AFTER"))" \
+    --seconds "$(($(date +%s) - started))" --generation-seconds "$((generated - started))" \
+    --runs "$ROUNDS" --refreshes "$REFRESHES" --warmup "$WARMUP" --keys "$KEYS" --key-every "$KEY_EVERY" --lines-per-day "$LINES_PER_DAY" \
+    --note "${COMPARE_NOTE:-}" >"$OUT"
+  sed -n '/^| Row/,/^$/p' "$OUT" >&2
+  say "tabela em $OUT ($(($(date +%s) - started)) s)"
+  }
+main "$@"

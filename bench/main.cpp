@@ -3,10 +3,11 @@
 //   kiv-bench prepare --kind sqlite|postgresql --name DB --work DIR   schema and demo base
 //   kiv-bench run --kind K --name DB --work DIR --scenario quiet|rush|history|orders|boards|backlog
 //                 [--days N] [--orders N] [--refreshes N] [--steps N] [--warmup N] [--openings N] [--no-floor] [--keep-floor]
-//                 [--boards N --board I [--period MS]] [--keys ROUNDS [--key-every MS] [--key-idle MS]]
+//                 [--boards N --board I [--period MS]] [--keys ROUNDS [--key-every MS] [--key-idle MS] [--stall MS]]
 //                 --out RESULTS.csv
 //     (--keys: after the timed refreshes, that many rounds of a refresh with keypad keys posted to
-//      the window meanwhile, each timed from its posting until handled)
+//      the window meanwhile, each timed from its posting until handled; --stall: on PostgreSQL the
+//      board's server processes stopped that long as each of those refreshes starts)
 //     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
 //      is accepted and ignored: the floor is one replay of every timed refresh)
 //   kiv-bench tela --kind K --name DB --work DIR [--sales N] [--sem-vigia] --out SALE-TO-SCREEN.csv
@@ -149,6 +150,7 @@ int run(const QStringList &args)
     options.keyRounds = number(args, QStringLiteral("keys"), 0);
     options.keyEveryMs = qMax(1, number(args, QStringLiteral("key-every"), 25));
     options.keyIdleMs = number(args, QStringLiteral("key-idle"), 200);
+    options.stallMs = number(args, QStringLiteral("stall"), 0);
     RefreshBench bench(options);
     const RefreshBench::Result r = bench.run();
     const double ratio = r.floor > 0 ? r.median / r.floor : 0;
@@ -171,7 +173,7 @@ int run(const QStringList &args)
                          QString::number(r.keysLost), fixed(r.keyP50), fixed(r.keyP95), fixed(r.keyMax),
                          fixed(r.keyDuringP50), fixed(r.keyDuringP95), fixed(r.roundBlockedMedian),
                          fixed(r.roundBlockedP95), fixed(r.roundBlockedMax),
-                         r.sessions < 0 ? QString() : QString::number(r.sessions)});
+                         r.sessions < 0 ? QString() : QString::number(r.sessions), QString::number(options.stallMs)});
     return 0;
 }
 
