@@ -591,8 +591,14 @@ void RefreshBench::keyRounds(Result &result)
         if (m_options.board == 0)
             beforeRefresh();
         result.sessions = qMax(result.sessions, serverSessions());
-        // a stalled server: the board's own processes stopped as its refresh starts, woken later
-        const QList<qint64> stopped = m_options.stallMs > 0 ? serverProcesses() : QList<qint64>{};
+        // a stalled server: one of the board's own server processes, each in turn, stopped as the
+        // refresh starts and woken later (a board of two sessions may wait on either)
+        QList<qint64> stopped;
+        if (m_options.stallMs > 0) {
+            const QList<qint64> processes = serverProcesses();
+            if (!processes.isEmpty())
+                stopped << processes[i % processes.size()];
+        }
         probe.resume();
         for (const qint64 pid : stopped)
             ::kill(pid_t(pid), SIGSTOP);

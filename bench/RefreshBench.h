@@ -46,8 +46,8 @@ public:
         int keyRounds = 0;    ///< rounds of one refresh and keyIdleMs of the board idle
         int keyEveryMs = 25;  ///< a key every so often, all through the round
         int keyIdleMs = 200;
-        int stallMs = 0;      ///< PostgreSQL: the board's server processes stopped (SIGSTOP) for
-                              ///< this long at the start of each key round's refresh
+        int stallMs = 0;      ///< PostgreSQL: one of the board's server processes, each in turn,
+                              ///< stopped (SIGSTOP) this long as each key round's refresh starts
     };
 
     /// Milliseconds.

@@ -22,7 +22,7 @@ def row_of(r):
 
 def title(row):
     if row.startswith("s"):
-        return "rush, the board's server processes stopped %s ms as each key round's refresh starts" % format(
+        return "rush, a server process of the board stopped %s ms as a refresh starts (each in turn)" % format(
             int(row[1:]), ",")
     if row.startswith("h"):
         return "rush + %s days" % format(int(row[1:]), ",")

@@ -19,8 +19,8 @@
 #   COMPARE_KEY_EVERY   ms between two keys (10: faster than a cook, for more keys within a refresh)
 #   COMPARE_KINDS       "sqlite postgresql"
 #   COMPARE_ROWS        "h365 o1000 o3000 s2000": hN rush + N days of history, oN N open orders,
-#                       sN rush with the board's server processes stopped (SIGSTOP) N ms as each
-#                       key round's refresh starts (PostgreSQL only)
+#                       sN rush with one of the board's server processes, each in turn, stopped
+#                       (SIGSTOP) N ms as each key round's refresh starts (PostgreSQL only)
 #   COMPARE_LINES_PER_DAY  sale lines of a day of history (5000)
 #   COMPARE_OUT         the table (bench/results/compare.md); its .csv files go beside it
 #   COMPARE_NOTE        a line written under the table's title
@@ -28,7 +28,6 @@ set -euo pipefail
 
 # The whole script is read before it runs: an edit meanwhile does not change a run under way.
 main() {
-
   ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   BEFORE="$(cd "${1:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
   AFTER="$(cd "${2:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
@@ -150,5 +149,5 @@ main() {
     --note "${COMPARE_NOTE:-}" >"$OUT"
   sed -n '/^| Row/,/^$/p' "$OUT" >&2
   say "tabela em $OUT ($(($(date +%s) - started)) s)"
-  }
+}
 main "$@"

@@ -6,8 +6,8 @@
 //                 [--boards N --board I [--period MS]] [--keys ROUNDS [--key-every MS] [--key-idle MS] [--stall MS]]
 //                 --out RESULTS.csv
 //     (--keys: after the timed refreshes, that many rounds of a refresh with keypad keys posted to
-//      the window meanwhile, each timed from its posting until handled; --stall: on PostgreSQL the
-//      board's server processes stopped that long as each of those refreshes starts)
+//      the window meanwhile, each timed from its posting until handled; --stall: on PostgreSQL one of
+//      the board's server processes, each in turn, stopped that long as each of those refreshes starts)
 //     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
 //      is accepted and ignored: the floor is one replay of every timed refresh)
 //   kiv-bench tela --kind K --name DB --work DIR [--sales N] [--sem-vigia] --out SALE-TO-SCREEN.csv
