@@ -42,7 +42,7 @@ main() {
   OUT="${COMPARE_OUT:-$ROOT/bench/results/compare.md}"
 
   say() { printf 'compare: %s\n' "$*" >&2; }
-  admin_of() { if [ -x "$1/tools/kiv-admin" ]; then echo "$1/tools/kiv-admin"; else echo "$1/tools/kiv-admin/kiv-admin"; fi; }
+  admin_of() { find "$1/tools" -name kiv-admin -type f -perm -u+x 2>/dev/null | head -n 1; }
   for build in "$BEFORE" "$AFTER"; do
     [ -x "$build/bench/kiv-bench" ] || { say "falta $build/bench/kiv-bench (compile em modo release)"; exit 1; }
   done
@@ -150,4 +150,4 @@ main() {
   sed -n '/^| Row/,/^$/p' "$OUT" >&2
   say "tabela em $OUT ($(($(date +%s) - started)) s)"
 }
-main "$@"
+main "$@"; exit
