@@ -117,9 +117,34 @@ def main():
                   min(run_loads, default=0), max(run_loads, default=0)))
     print("- the whole run took %d s, %d s of it generating the data\n" % (args.seconds, args.generation_seconds))
 
+    keys = sorted(set(before) | set(after), key=lambda k: (k[0] != "sqlite", "hos".index(k[1][0]), int(k[1][1:])))
+    summary = [("refresh median, ms", "%.1f"), ("window's thread blocked per round (refresh + 200 ms idle), p95, ms", "%.1f"),
+               ("key latency during a refresh, p95, ms", "%.1f"), ("peak memory, MB", "%.1f"),
+               ("server sessions per board", "%.0f")]
+    print("Before → after (after / before); the lines below give each figure and each run's own.\n")
+    print("| Row | Database | refresh median, ms | window's thread blocked, p95, ms | key latency during a refresh, "
+          "p95, ms | peak memory, MB | server sessions |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+    by_name = {m[0]: m for m in METRICS}
+    for db, row in keys:
+        b, f = before.get((db, row), []), after.get((db, row), [])
+        cells = []
+        for name, fmt in summary:
+            if (row.startswith("s") and name.startswith(("refresh", "peak"))) or (
+                    db == "sqlite" and name.startswith("server")):
+                cells.append("")
+                continue
+            vb = value(by_name[name], b) if b else None
+            va = value(by_name[name], f) if f else None
+            text = "%s → %s" % (fmt % vb if vb is not None else "?", fmt % va if va is not None else "?")
+            if vb and va is not None:
+                text += " (%.2f)" % (va / vb)
+            cells.append(text)
+        print("| %s | %s | %s |" % (title(row), "SQLite" if db == "sqlite" else "PostgreSQL", " | ".join(cells)))
+    print()
+
     print("| Row | Database | | before | after | after / before |")
     print("|---|---|---|---:|---:|---:|")
-    keys = sorted(set(before) | set(after), key=lambda k: (k[0] != "sqlite", "hos".index(k[1][0]), int(k[1][1:])))
     for db, row in keys:
         b, f = before.get((db, row), []), after.get((db, row), [])
         name = "SQLite" if db == "sqlite" else "PostgreSQL"
