@@ -413,6 +413,8 @@ RefreshBench::Result RefreshBench::run()
             const auto staged = Srv_Ovt05200::getPedido(setor, kFilial, kCaixa, QDate::currentDate());
             if (staged.isFailure())
                 throw Platform::Failure(staged.failureText());
+            // the sessions counted are the board's own: this one was the set-up's
+            Srv_Ovt05200::ensureDataModule().adcControlePedido.close();
             m_sales->finishAll();
             m_sales->addOrders(m_options.orders, kRushLines, 1, 29);
             gatherStatistics();
