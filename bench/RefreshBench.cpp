@@ -645,15 +645,16 @@ void RefreshBench::keyRounds(Result &result)
                  .arg(result.roundBlockedP95, 0, 'f', 1));
 }
 
-// The sessions the board holds on the server: every one on the scenario's database but the
-// benchmark's own (each scenario has a database of its own, the floor's copies are others).
+// The sessions the board holds on the server: every client session on the scenario's database
+// but the benchmark's own (each scenario has a database of its own, the floor's copies are
+// others; the server's autovacuum workers are no sessions of the board).
 int RefreshBench::serverSessions()
 {
     if (m_options.kind != Platform::DbKind::PostgreSQL || m_options.boards > 1)
         return -1;
     Platform::Query query(*m_writer);
-    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM pg_stat_activity "
-                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
     query.open();
     return query.eof() ? -1 : query.value(QStringLiteral("N")).toInt();
 }
@@ -665,8 +666,8 @@ QList<qint64> RefreshBench::serverProcesses()
     if (m_options.kind != Platform::DbKind::PostgreSQL || m_options.boards > 1)
         return pids;
     Platform::Query query(*m_writer);
-    query.setSql(QStringLiteral("SELECT pid AS P FROM pg_stat_activity "
-                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    query.setSql(QStringLiteral("SELECT pid AS P FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
     query.open();
     for (; !query.eof(); query.next())
         pids << query.value(QStringLiteral("P")).toLongLong();

@@ -12,7 +12,7 @@
 # COMPARE_KEYS rounds of one refresh and 200 ms idle with a keypad key posted every
 # COMPARE_KEY_EVERY ms.
 # Knobs:
-#   COMPARE_ROUNDS      runs of each row per build (2)
+#   COMPARE_ROUNDS      runs of each row per build (4)
 #   COMPARE_REFRESHES   timed refreshes per run (10)
 #   COMPARE_WARMUP      untimed refreshes first (6: PostgreSQL settles its plans after five)
 #   COMPARE_KEYS        rounds with keys per run (6)
@@ -31,7 +31,7 @@ main() {
   ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   BEFORE="$(cd "${1:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
   AFTER="$(cd "${2:?uso: bench/compare.sh PASTA_ANTES PASTA_DEPOIS}" && pwd)"
-  ROUNDS="${COMPARE_ROUNDS:-2}"
+  ROUNDS="${COMPARE_ROUNDS:-4}"
   REFRESHES="${COMPARE_REFRESHES:-10}"
   WARMUP="${COMPARE_WARMUP:-6}"
   KEYS="${COMPARE_KEYS:-6}"
