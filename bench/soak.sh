@@ -19,7 +19,7 @@ say() { printf 'soak: %s\n' "$*" >&2; }
 [ -x "$ADMIN" ] || { say "falta kiv-admin em $BUILD/tools"; exit 1; }
 
 bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
-[ -n "$bin" ] || { say "PostgreSQL não encontrado"; exit 1; }
+[ -n "$bin" ] || { say "PostgreSQL não encontrado (./kiv test o instala)"; exit 1; }
 as_pg_user() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 PG_DIR="$(mktemp -d /tmp/kiv-soak-pg.XXXXXX)"
 chmod 755 "$PG_DIR"

@@ -108,12 +108,11 @@ void SoakBoard::refresh(Figures &figures)
     const double dice = random.generateDouble();
     if (!shown.isEmpty() && dice < 0.45) {
         const QString nr = shown[int(random.bounded(quint32(shown.size())))];
-        bool novos = false;
-        const ServiceResult done = setUpdStatusVenda(kFilial, nr, QStringLiteral("4"), elapsed(orders[nr].second),
-                                                     orders[nr].first, novos);
+        const ResultadoStatus done = setUpdStatusVenda(kFilial, nr, QStringLiteral("4"), elapsed(orders[nr].second),
+                                                       orders[nr].first);
         if (done.isFailure())
             failed(figures, QStringLiteral("finalização"), done.failureText());
-        else if (!novos)
+        else if (done.alteracao() != Alteracao::NovosItens)
             ++figures.finishes;
     } else if (dice < 0.60) {
         const ServiceResult list = getPedidoFinalizado(kFilial);

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataPacket.h"
 #include "platform/dataset/DateTimeText.h"
+#include "support/StatusPedido.h"
 
 #include <QHash>
 #include <QSet>
@@ -141,7 +142,7 @@ AllDayCounts AllDayCounts::of(const Platform::DataPacket &pedidos, const Platfor
 
     const Linhas linhas(pedidos);
     for (int r = 0; r < linhas.size(); ++r) {
-        if (linhas.texto(r, "IDSITITPEDKIV") == QLatin1String("C") || !linhas.texto(r, "DTCANCITPED").isEmpty())
+        if (Support::ehSituacao(linhas.texto(r, "IDSITITPEDKIV"), Support::SituacaoLinha::Cancelada) || !linhas.texto(r, "DTCANCITPED").isEmpty())
             continue;
         const QString nome = linhas.texto(r, "NMPRODUTO");
         const QString nrPedido = linhas.texto(r, "NRPEDIDOKIV");

@@ -1,9 +1,9 @@
 #include "board/AllDayPanel.h"
 
 #include "board/ColorRef.h"
-#include "board/TimeTexts.h"
 #include "platform/ui/EventGuard.h"
 #include "support/Clock.h"
+#include "support/Elapsed.h"
 #include "support/QuantityText.h"
 #include "support/TextHelpers.h"
 
@@ -117,7 +117,7 @@ QList<AllDayPanel::Linha> AllDayPanel::linhasQueCabem(int *proxima) const
     const auto produto = [&](int p, bool continuacao) {
         const AllDayCounts::Produto &prod = todos.at(p);
         const QString espera =
-            prod.maisAntigo.isValid() ? timerLabel(Support::SubtDataHora(prod.maisAntigo, agora)) : QString();
+            prod.maisAntigo.isValid() ? Support::Elapsed::between(prod.maisAntigo, agora).label() : QString();
         return Linha{false, continuacao ? prod.nome + QStringLiteral(" (cont.)") : prod.nome,
                      prod.semQuantidade ? QStringLiteral("—") : Support::quantityText(prod.quantidade),
                      QString::number(prod.pedidos), espera};
@@ -260,7 +260,7 @@ void AllDayPanel::paintEvent(QPaintEvent *event)
 
     painter.setPen(colorRef(clNavy));
     painter.setFont(fonte(18, true));
-    const bool maisDeUma = m_inicio > 0 || linhas.size() > 0 && linhas.constLast().quantidade.isEmpty();
+    const bool maisDeUma = m_inicio > 0 || (linhas.size() > 0 && linhas.constLast().quantidade.isEmpty());
     painter.drawText(QRect(esquerda, height() - kMargem - kRodape, largura, kRodape), Qt::AlignRight | Qt::AlignVCenter,
                      maisDeUma ? QString::fromUtf8("+ e − mais produtos     *, 0 ou Enter fecha")
                                : QStringLiteral("*, 0 ou Enter fecha"));

@@ -1,6 +1,5 @@
 #include "board/ConnectionBar.h"
 
-#include "platform/db/Connection.h"
 #include "platform/db/SessionWatch.h"
 #include "support/Clock.h"
 
@@ -26,25 +25,13 @@ ConnectionBar::ConnectionBar(const QString &semConexao, const QString &ocupado, 
     hide();
 }
 
-bool ConnectionBar::ehBloqueio(const QString &textoFalha)
-{
-    // SQLite, PostgreSQL, SQL Server and Oracle words for a lock wait that gave up
-    static const char *const bloqueios[] = {"database is locked", "database table is locked", "lock timeout",
-                                            "could not obtain lock", "deadlock", "lock request time out",
-                                            "ORA-00054", "ORA-30006", "55P03", "40P01"};
-    for (const char *b : bloqueios)
-        if (textoFalha.contains(QLatin1String(b), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-void ConnectionBar::falhou(const QString &textoFalha)
+void ConnectionBar::falhou(Platform::FailureKind tipo)
 {
     if (!m_desde.isValid())
         m_desde = Support::Clock::now();
-    QString texto = ehBloqueio(textoFalha)                              ? m_ocupado
-                    : Platform::Connection::showsNoAnswer(textoFalha) ? m_semResposta
-                                                                        : m_semConexao;
+    QString texto = Platform::isBusy(tipo)                     ? m_ocupado
+                    : tipo == Platform::FailureKind::NoAnswer ? m_semResposta
+                                                              : m_semConexao;
     setText(texto.replace(QStringLiteral("%s"), m_desde.toString(QStringLiteral("HH:mm:ss"))));
     show();
     raise();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QDateTime>
 #include <QLabel>
 #include <QString>
@@ -19,17 +21,16 @@ public:
     ConnectionBar(const QString &semConexao, const QString &ocupado, const QString &semResposta,
                   QWidget *parent = nullptr);
 
-    /// A refresh failed with that text: shown from the first failure of a run of them, at its
-    /// time, in the words of the latest one's kind.
-    void falhou(const QString &textoFalha);
+    /// A refresh failed with a failure of that kind: shown from the first failure of a run of
+    /// them, at its time, in the words of the latest one's kind (busy for a lock wait or a
+    /// conflict, no answer for a statement given up, no connection for anything else).
+    void falhou(Platform::FailureKind tipo);
     /// A refresh worked: the bar goes.
     void conectado();
     /// A statement sent at since has had no answer for seconds (told while it still waits): the
     /// bar says so from then, unless it has been answered meanwhile.
     void semResposta(const QDateTime &since);
 
-    /// True for the failure text of a lock that another session holds (a wait that timed out).
-    static bool ehBloqueio(const QString &textoFalha);
     /// When the run of failures began; invalid while the refreshes work.
     QDateTime desde() const { return m_desde; }
 

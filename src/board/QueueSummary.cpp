@@ -3,6 +3,7 @@
 #include "board/TimeTexts.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DateTimeText.h"
+#include "support/Elapsed.h"
 #include "support/TextHelpers.h"
 
 #include <QSet>
@@ -58,7 +59,7 @@ QString QueueSummary::text(const QDateTime &now) const
             oldest = order.time;
     return QStringLiteral("+%1 na fila · mais antigo %2")
         .arg(m_orders.size())
-        .arg(timerLabel(Support::SubtDataHora(oldest.isValid() ? oldest : now, now)));
+        .arg(Support::Elapsed::between(oldest.isValid() ? oldest : now, now).label());
 }
 
 QueueSummary::Level QueueSummary::level(const QDateTime &now) const
@@ -67,7 +68,7 @@ QueueSummary::Level QueueSummary::level(const QDateTime &now) const
     for (const Order &order : m_orders) {
         if (order.maximum.isEmpty() || !order.time.isValid())
             continue;
-        const QString elapsed = elapsedText(Support::SubtDataHora(order.time, now));
+        const QString elapsed = Support::Elapsed::between(order.time, now).text();
         if (QString::compare(order.maximum, elapsed) < 0)
             return Level::Late;
         if (strToFloat(order.maximum) * 0.7L < strToFloat(elapsed))

@@ -3,6 +3,7 @@
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
+#include "support/StatusPedido.h"
 
 #include <QFont>
 #include <QFrame>
@@ -43,7 +44,7 @@ void SeloCancelado::depoisDaMontagem(const Platform::ClientDataSet &quadro, cons
     for (int row = 0; numero >= 0 && posicao >= 0 && situacao >= 0 && row < quadro.recordCount(); ++row) {
         const QString nr = quadro.textAt(row, numero);
         pedidoDoSlot.insert(quadro.textAt(row, posicao).toInt(), nr);
-        const bool cancelada = quadro.textAt(row, situacao) == QLatin1String("C");
+        const bool cancelada = Support::ehSituacao(quadro.textAt(row, situacao), Support::SituacaoLinha::Cancelada);
         todasCanceladas[nr] = todasCanceladas.value(nr, true) && cancelada;
     }
     const QDateTime agora = Support::Clock::now();

@@ -226,6 +226,8 @@ public:
     bool boFalhaAtualizacaoNaTela = false;
     /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
+    /// Its kind, as the connection told it: the top bar's words.
+    Platform::FailureKind m_tipoFalhaAtualizacao = Platform::FailureKind::Other;
     /// The run of failed refreshes, logged as a warning when it starts and when it ends.
     std::unique_ptr<Platform::FailureSpell> falhasAtualizacao;
 
@@ -365,7 +367,7 @@ private:
     void SelecionaAposFinalizar(int n);
     /// A command the database did not take: one notice naming the order and the cause, which
     /// closes by itself; the failure's text goes to the log. stAcao: "FIN", "STATUS" or "DESFAZ".
-    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha);
+    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const Support::ServiceResult &falha);
 
     void createComponents();
     void createSlot(int n);

@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ToolkitKeys.h"
+#include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TBlendedButton.h"
 #include "support/TBlendedShape.h"
@@ -47,18 +48,6 @@ int slotIndex(const QString &stCol)
     bool ok = false;
     const int n = stCol.toInt(&ok);
     return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
-}
-
-/// Elapsed time as the slot's label shows it: hours, minutes and "00". The label's own form is
-/// taken apart at its "h:", so an order waiting 100 hours or more keeps its hours whole, as the
-/// refresh stores them; any other caption by character position.
-QString timerText(const QString &caption)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{2,})h:(\\d{2})min$"));
-    const auto match = form.match(caption);
-    if (match.hasMatch())
-        return match.captured(1) + match.captured(2) + QStringLiteral("00");
-    return Support::chars(caption, 1, 2) + Support::chars(caption, 5, 6) + QStringLiteral("00");
 }
 
 bool pergunta(const QString &text, int messageType, const QString &schemeId)
@@ -362,16 +351,17 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
                 boFeita = true;
             } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
                 tmrPedidos->stop();
-                const QString stTimerPed = timerText(stLabel);
-                ServiceResult resultado;
+                const QString stTimerPed = Support::Elapsed::textOfLabel(stLabel);
+                Srv_Ovt05200::ResultadoStatus resultado;
                 try {
                     resultado = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"),
-                                                                stTimerPed, stNrItPedidoKiv, alteracao);
+                                                                stTimerPed, stNrItPedidoKiv);
+                    alteracao = resultado.alteracao();
                 } catch (const std::exception &e) {
                     resultado = ServiceResult::failure(QString::fromUtf8(e.what()));
                 }
                 if (resultado.isFailure())
-                    falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, resultado.failureText());
+                    falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, resultado);
                 else if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
                     aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                           0, Rev_stIdEsquema);
@@ -396,7 +386,7 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         }
 
-        const QString stTimerPed = timerText(lblTimerCol[n]->caption());
+        const QString stTimerPed = Support::Elapsed::textOfLabel(lblTimerCol[n]->caption());
         const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
         QString stNovo;
         if (stStatus == QLatin1String("2"))
@@ -405,19 +395,19 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             stNovo = QStringLiteral("2");
         // taking an order off hold shows it as it is now: only the hold concerns the lines seen
         if (stNovo == QLatin1String("2")) {
-            const ServiceResult r = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed,
-                                                                    stNrItPedidoKiv, alteracao);
+            const Srv_Ovt05200::ResultadoStatus r =
+                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, stNrItPedidoKiv);
+            alteracao = r.alteracao();
             if (r.isFailure()) {
-                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r.failureText());
+                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
                 alteracao = Srv_Ovt05200::Alteracao::Feita;
             }
         } else if (!stNovo.isEmpty()) {
-            bool boAlterado = false;
-            const ServiceResult r =
-                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, boAlterado);
+            const Srv_Ovt05200::ResultadoStatus r =
+                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed);
             if (r.isFailure())
-                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r.failureText());
-            else if (!boAlterado)
+                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
+            else if (!r.alterou())
                 alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
         } else {
             // a late or nearly late order stays as it is: the cook is told why
@@ -573,11 +563,11 @@ void TfrmContrPed::RetomaTeclado()
     raise();
 }
 
-void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const QString &stFalha)
+void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const ServiceResult &falha)
 {
     // the cook reads what did not happen and why; the technician reads the text in the log
-    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << stFalha;
-    const QString stCausa = ConnectionBar::ehBloqueio(stFalha)      ? QStringLiteral("BANCO_OCUPADO_")
+    qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << falha.failureText();
+    const QString stCausa = Platform::isBusy(falha.failureKind()) ? QStringLiteral("BANCO_OCUPADO_")
                             : !Srv_Ovt05200::conexaoAberta() ? QStringLiteral("SEM_CONEXAO_")
                                                              : QStringLiteral("RECUSADO_");
     Support::AvisoBreve(msgPadrao.Msg(stCausa + stAcao).replace(QStringLiteral("%s"), stNrPedidoKiv), Rev_stIdEsquema,
@@ -606,14 +596,12 @@ bool TfrmContrPed::DesfazFinalizacao()
     bool boVoltou = false;
     const ServiceResult r = Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, d.stNrPedidoKiv, boVoltou);
     if (r.isFailure()) {
-        falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, r.failureText());
+        falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, r);
         return true;
     }
     // as it was: an order on hold goes back on hold, with the time it had
     if (boVoltou && d.stStatus == QLatin1String("2")) {
-        bool boAlterado = false;
-        const ServiceResult espera =
-            Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, d.stNrPedidoKiv, d.stStatus, d.stTempo, boAlterado);
+        const ServiceResult espera = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, d.stNrPedidoKiv, d.stStatus, d.stTempo);
         if (espera.isFailure())
             qCWarning(lcKiv).noquote() << "pedido" << d.stNrPedidoKiv << "voltou sem a espera:" << espera.failureText();
     }

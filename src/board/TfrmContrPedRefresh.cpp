@@ -183,7 +183,7 @@ void TfrmContrPed::BuscaPedido()
     if (stFalhaAtualizacao.isEmpty())
         barConexao->conectado();
     else
-        barConexao->falhou(stFalhaAtualizacao);
+        barConexao->falhou(m_tipoFalhaAtualizacao);
     batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
     SetorDaPrimeiraLeitura();
 }
@@ -198,6 +198,7 @@ void TfrmContrPed::AtualizaQuadro()
     // open while its event loop runs the ticks.
     Support::DeferredReports relatosAdiados;
     stFalhaAtualizacao.clear();
+    m_tipoFalhaAtualizacao = Platform::FailureKind::Other;
     QString falha;
     bool boPedidosLidos = false;
     try {
@@ -216,6 +217,7 @@ void TfrmContrPed::AtualizaQuadro()
         falha = QStringLiteral("falha de serviço, mostrada ao operador");
     } catch (const Platform::Failure &failure) {
         stFalhaAtualizacao = failure.message();
+        m_tipoFalhaAtualizacao = failure.kind();
         falha = stFalhaAtualizacao;
     } catch (const std::exception &failure) {
         stFalhaAtualizacao = QString::fromUtf8(failure.what());
@@ -227,7 +229,7 @@ void TfrmContrPed::AtualizaQuadro()
         // The report's last paragraph is the database's own text; the log keeps it on one line.
         const QString texto = falha.section(QStringLiteral("\n\n"), -1).simplified();
         const QString motivo = stFalhaAtualizacao.isEmpty()        ? QStringLiteral("o quadro não atualiza: ")
-                               : ConnectionBar::ehBloqueio(falha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
+                               : Platform::isBusy(m_tipoFalhaAtualizacao) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
                                                                   : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
         // every failure with its whole text for support; the run's first as a warning
         qCInfo(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << falha;
@@ -491,8 +493,10 @@ void TfrmContrPed::MontaMenu()
         } catch (const Platform::Failure &failure) {
             // Told on the top bar with the refresh's; the board keeps the new statuses.
             qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
-            if (stFalhaAtualizacao.isEmpty())
+            if (stFalhaAtualizacao.isEmpty()) {
                 stFalhaAtualizacao = failure.message();
+                m_tipoFalhaAtualizacao = failure.kind();
+            }
         }
     };
 
@@ -606,10 +610,14 @@ void TfrmContrPed::MontaMenu()
         // a page turned asks nothing: the flag as last asked, unpaid until a refresh asks it
         if (m_boSemBanco)
             return m_idPago.value(stNrPedidoKiv, QStringLiteral("N"));
-        const QString stPago = Srv_Ovt05200::getIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda);
+        bool boPago = false;
+        const ServiceResult r = Srv_Ovt05200::leIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda, boPago);
+        const QString stPago = r.isFailure() ? r.failureText() : boPago ? QStringLiteral("S") : QStringLiteral("N");
         // a failure text counts as unpaid; it goes to the top bar with the refresh's
-        if (stPago != QLatin1String("S") && stPago != QLatin1String("N") && stFalhaAtualizacao.isEmpty())
+        if (r.isFailure() && stFalhaAtualizacao.isEmpty()) {
             stFalhaAtualizacao = stPago;
+            m_tipoFalhaAtualizacao = r.failureKind();
+        }
         m_idPago.insert(stNrPedidoKiv, stPago);
         return stPago;
     };

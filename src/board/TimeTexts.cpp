@@ -1,15 +1,24 @@
 #include "board/TimeTexts.h"
 
 #include "platform/Failure.h"
-#include "support/TextHelpers.h"
+#include "support/Elapsed.h"
 
 #include <QLocale>
 #include <cmath>
 
 namespace Cli_Ovt05200 {
 
-using Support::Ajusta;
-using Support::AjustaZero;
+namespace {
+
+/// A time "H:MM" as SubtDataHora writes it.
+Support::Elapsed ofHoursMinutes(const QString &hoursMinutes)
+{
+    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
+    return Support::Elapsed::fromMinutes(hoursMinutes.left(colon).toLongLong() * 60
+                                         + hoursMinutes.mid(colon + 1, 2).toInt());
+}
+
+} // namespace
 
 long double strToFloat(const QString &text)
 {
@@ -29,34 +38,22 @@ QString tempoMaximo(const QString &minutos)
     // beyond any time text a board can show
     if (!ok || !std::isfinite(m) || m < 0 || m >= 1e9)
         return {};
-    const qlonglong segundos = std::llround(m * 60);
-    return AjustaZero(QString::number(segundos / 3600), 2) + AjustaZero(QString::number(segundos / 60 % 60), 2)
-         + AjustaZero(QString::number(segundos % 60), 2);
+    return Support::Elapsed::fromSeconds(std::llround(m * 60)).text();
 }
 
 QString elapsedText(const QString &hoursMinutes)
 {
-    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
-    return Ajusta(hoursMinutes.left(colon), 2) + hoursMinutes.mid(colon + 1, 2) + QStringLiteral("00");
+    return ofHoursMinutes(hoursMinutes).text();
 }
 
 QString timerLabel(const QString &hoursMinutes)
 {
-    const int colon = hoursMinutes.indexOf(QLatin1Char(':'));
-    return Ajusta(hoursMinutes.left(colon), 2) + QStringLiteral("h:") + hoursMinutes.mid(colon + 1, 2)
-         + QStringLiteral("min");
+    return ofHoursMinutes(hoursMinutes).label();
 }
 
 QString elapsedLabel(const QString &elapsed)
 {
-    if (Support::EmptyString(elapsed))
-        return QStringLiteral("00:00:00");
-    if (elapsed.size() <= 6)
-        return Support::chars(elapsed, 1, 2) + QStringLiteral("h:") + Support::chars(elapsed, 3, 4) + QStringLiteral("min");
-    // past 99 hours the hours take more than two characters; minutes and seconds stay last
-    if (elapsed.size() > 7)
-        return QStringLiteral("999h:59min");
-    return elapsed.left(3) + QStringLiteral("h:") + elapsed.mid(3, 2) + QStringLiteral("min");
+    return Support::Elapsed::labelOfText(elapsed);
 }
 
 } // namespace Cli_Ovt05200

@@ -3,8 +3,8 @@
 #include <QString>
 
 // The board's time texts: the six-character elapsed time ("011500"), the slot clock's label
-// ("01h:15min") and the store's maximum as a time text. The assembly, the slot clocks and the
-// queue label read and write them through these, so that they always agree.
+// ("01h:15min") and the store's maximum as a time text, all made by Support::Elapsed so that
+// they always agree.
 
 namespace Cli_Ovt05200 {
 
@@ -19,14 +19,14 @@ long double strToFloat(const QString &text);
 QString tempoMaximo(const QString &minutos);
 
 /// The hours and minutes of a time from SubtDataHora ("H:MM") as the six-character elapsed time.
+/// Kept for the window's callers: Support::Elapsed::between(...).text() says it directly.
 QString elapsedText(const QString &hoursMinutes);
 
 /// The slot label for a time "H:MM": 01h:15min; hours take a third digit only past 99.
+/// Kept for the window's callers: Support::Elapsed::between(...).label() says it directly.
 QString timerLabel(const QString &hoursMinutes);
 
-/// The slot label for a stored elapsed-time text: "00:00:00" for none; 011500 gives 01h:15min,
-/// 1230500 gives 123h:05min; a longer text (stored by an older board) is held at 999h:59min,
-/// the longest time a label shows.
+/// The slot label for a stored elapsed-time text (Support::Elapsed::labelOfText).
 QString elapsedLabel(const QString &elapsed);
 
 } // namespace Cli_Ovt05200

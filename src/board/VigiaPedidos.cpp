@@ -105,7 +105,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
         }
         m_falhando = true;
         // the cook sees it now, not at the next refresh
-        m_board.barConexao->falhou(resultado.failureText());
+        m_board.barConexao->falhou(resultado.failureKind());
         return;
     }
     const bool voltou = m_falhando;

@@ -5,6 +5,8 @@
 #include "platform/Log.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
+#include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 
 #include <QMap>
 #include <QSet>
@@ -31,6 +33,13 @@ QDateTime dataHora(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDate)
         return value.toDate().startOfDay();
     return Platform::Query::parseSqliteDateTime(value.toString());
+}
+
+/// What the failure was, as the connection told it.
+Platform::FailureKind tipoDe(const std::exception &failure)
+{
+    const auto *known = dynamic_cast<const Platform::Failure *>(&failure);
+    return known ? known->kind() : Platform::FailureKind::Other;
 }
 
 /// The failure text of a call; a failure that shows the connection is gone closes it, so the
@@ -61,16 +70,8 @@ QString numeroCurto(const QString &numero)
 /// number when it is none.
 double minutosDoTempo(const QString &tempo)
 {
-    const QString t = tempo.trimmed();
-    if (t.size() < 6)
-        return -1;
-    bool okH = false, okM = false, okS = false;
-    const int horas = t.left(t.size() - 4).toInt(&okH);
-    const int minutos = t.mid(t.size() - 4, 2).toInt(&okM);
-    const int segundos = t.right(2).toInt(&okS);
-    if (!okH || !okM || !okS || horas < 0 || minutos < 0 || minutos > 59 || segundos < 0 || segundos > 59)
-        return -1;
-    return horas * 60.0 + minutos + segundos / 60.0;
+    const std::optional<Support::Elapsed> decorrido = Support::Elapsed::fromText(tempo.trimmed());
+    return decorrido ? double(decorrido->seconds()) / 60.0 : -1;
 }
 
 double mediana(QList<double> valores)
@@ -120,7 +121,7 @@ QList<PedidoCliente> agrupaPedidosCliente(const DataPacket &pedidos, bool boNome
         g.pedido.chave = chave;
         const QString numero = texto(row[cNumero]);
         g.numeros.insert(numero);
-        const bool aberto = texto(row[cStatus]) != QLatin1String("4");
+        const bool aberto = !Support::ehStatus(texto(row[cStatus]), Support::StatusPedido::Finalizado);
         g.aberto = g.aberto || aberto;
         const QDateTime dtPedido = dataHora(row[cPedido]);
         if (dtPedido.isValid() && (!g.primeiro.isValid() || dtPedido < g.primeiro))
@@ -242,7 +243,7 @@ ServiceResult getPedidosCliente(const QString &STCDFILIAL, int inMinutosPronto, 
         estado = std::move(novo);
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(falha(rdm, failure));
+        return ServiceResult::failure(falha(rdm, failure), tipoDe(failure));
     }
 }
 
@@ -273,7 +274,7 @@ ServiceResult getTemposProdutos(const QString &STCDFILIAL, int inDias, TemposPro
         tempos = std::move(novos);
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(falha(rdm, failure));
+        return ServiceResult::failure(falha(rdm, failure), tipoDe(failure));
     }
 }
 
@@ -293,7 +294,7 @@ ServiceResult setEntregaPedido(const QString &STCDFILIAL, const QString &STDSCHA
         boGravou = cmd.execute() > 0;
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(falha(rdm, failure));
+        return ServiceResult::failure(falha(rdm, failure), tipoDe(failure));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "platform/db/Retry.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
+#include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 #include "support/TextHelpers.h"
 
 #include <QElapsedTimer>
@@ -110,6 +112,14 @@ QString textoFalha(TrdmControlePedido &rdm, const std::exception &failure, bool 
     if (database && database->connectionLost())
         rdm.adcControlePedido.close();
     return message;
+}
+
+/// The failure of a call as a service result: its text, and its kind as the connection told it.
+ServiceResult falhaDe(TrdmControlePedido &rdm, const std::exception &failure, bool boRegistra = true)
+{
+    const auto *known = dynamic_cast<const Platform::Failure *>(&failure);
+    const Platform::FailureKind kind = known ? known->kind() : Platform::FailureKind::Other;
+    return ServiceResult::failure(textoFalha(rdm, failure, boRegistra), kind);
 }
 
 /// Rolls back what is still open; a rollback on a broken connection must not hide the first
@@ -348,7 +358,7 @@ private:
             m_pedido = existente->numero;
             m_item = existente->ultimoItem;
             // a finished order comes back in progress so that the new lines reach the board
-            if (existente->status == QLatin1String("4"))
+            if (Support::ehStatus(existente->status, Support::StatusPedido::Finalizado))
                 reabre(row.asString(QStringLiteral("CDFILIAL")));
             return;
         }
@@ -356,8 +366,6 @@ private:
         m_item = 0;
 
         const QDateTime dataPed = relogioDoPedido(chave);
-        const QString decorrido = Support::SubtDataHoraKiv(dataPed, m_dataAtual);
-        const int colon = decorrido.indexOf(QLatin1Char(':'));
         const QString setor = row.asString(QStringLiteral("CDSETOR"));
         QJsonObject pedido{
             {QStringLiteral("cdfilial"), row.asString(QStringLiteral("CDFILIAL"))},
@@ -365,12 +373,12 @@ private:
             {QStringLiteral("dspedidokiv"), row.asString(QStringLiteral("NRPEDIDO"))},
             {QStringLiteral("dschavepedkiv"), chave},
             {QStringLiteral("dtpedidokiv"), dataHora(dataPed)},
-            {QStringLiteral("idstatuspedkiv"), QStringLiteral("1")},
+            {QStringLiteral("idstatuspedkiv"), Support::textoDoStatus(Support::StatusPedido::EmAndamento)},
             {QStringLiteral("dstipopedkiv"), row.asString(QStringLiteral("VENDA"))},
             {QStringLiteral("qtmaxpedkiv"), row.asString(QStringLiteral("QTMAXPEDKIV"))},
             {QStringLiteral("cdsetor"), setor == QLatin1String("0000") ? QStringLiteral("") : setor},
             {QStringLiteral("nrpedidokivaux"), m_pedido},
-            {QStringLiteral("qttempopedkiv"), Ajusta(decorrido.left(colon), 2) + decorrido.mid(colon + 1, 2) + QStringLiteral("00")},
+            {QStringLiteral("qttempopedkiv"), Support::Elapsed::between(dataPed, m_dataAtual).text()},
             {QStringLiteral("nrpedidokivmsde"), m_pedido},
         };
         for (const char *column : {"NRMESA", "NRCOMANDA", "DSCOMANDA", "CDLOJA", "CDSENHAPED", "NMCONSUMIDOR"})
@@ -570,7 +578,7 @@ ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QSt
         });
     } catch (const std::exception &failure) {
         desfaz(rdm);
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -586,106 +594,109 @@ bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV)
     return registros <= 0;
 }
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV)
+namespace {
+
+/// The plain write: the status and time of the order, unless it is finished.
+ResultadoStatus gravaStatus(TrdmControlePedido &rdm, const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                            const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV)
 {
     bool boAlterado = false;
-    return setUpdStatusVenda(STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, boAlterado);
+    // keyed on the order, setting its status and time: a second run sets the same
+    naSessao(rdm, [&] {
+        Query &cmd = rdm.acmUpdPedidoKiv;
+        cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
+        cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
+        cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
+        cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        boAlterado = cmd.execute() > 0;
+    });
+    return ResultadoStatus(boAlterado ? Alteracao::Feita : Alteracao::ForaDoQuadro);
 }
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                bool &boAlterado)
+/// The cook's change: only when no line joined the order after the board read its lines up to
+/// STNRITPEDIDOKIV.
+ResultadoStatus gravaStatusVisto(TrdmControlePedido &rdm, const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                 const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                 const QString &STNRITPEDIDOKIV)
 {
-    boAlterado = false;
-    TrdmControlePedido &rdm = ensureDataModule();
-    try {
-        conectado();
-        // keyed on the order, setting its status and time: a second run sets the same
-        naSessao(rdm, [&] {
-            Query &cmd = rdm.acmUpdPedidoKiv;
+    Alteracao alteracao = Alteracao::ForaDoQuadro;
+    // When a lost session ended the first run at its commit, nobody knows whether it
+    // committed: a second run that finds the order already in the status it was to get
+    // counts as done.
+    bool confirmacaoIncerta = false;
+    naSessao(rdm, [&] {
+        const bool incerta = std::exchange(confirmacaoIncerta, false);
+        alteracao = Alteracao::ForaDoQuadro;
+        // The order's row first, in a statement of its own: it waits for an import adding lines
+        // to the order, and the change after it sees them. One statement would not: PostgreSQL
+        // re-checks only the row it waited for, and its look at the lines keeps the old picture.
+        // One order only, so the one lock order of the orders holds.
+        rdm.StartTrans();
+        Query &trava = rdm.adqTravaPedidoKiv;
+        trava.close();
+        trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
+        trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
+        trava.open();
+        // another board may have finished it since this board read it: nothing to change then
+        const QString status = trava.eof() ? QString() : trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString();
+        const bool existe = !trava.eof() && !Support::ehStatus(status, Support::StatusPedido::Finalizado);
+        trava.close();
+        if (incerta && status == text(STIDSTATUSPEDKIV))
+            alteracao = Alteracao::Feita;
+        if (existe) {
+            Query &cmd = rdm.acmUpdPedidoKivVisto;
             cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
             cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
             cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
             cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
             cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-            boAlterado = cmd.execute() > 0;
-        });
-        return {};
-    } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
-    }
+            cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
+            alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
+        }
+        confirmacaoIncerta = true;
+        rdm.CommitTrans();
+        confirmacaoIncerta = false;
+    });
+    return ResultadoStatus(alteracao);
 }
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                const QString &STNRITPEDIDOKIV, bool &boNovosItens)
-{
-    Alteracao alteracao = Alteracao::Feita;
-    ServiceResult resultado =
-        setUpdStatusVenda(STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, STNRITPEDIDOKIV, alteracao);
-    boNovosItens = alteracao == Alteracao::NovosItens;
-    return resultado;
-}
+} // namespace
 
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                const QString &STNRITPEDIDOKIV, Alteracao &alteracao)
+ResultadoStatus setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                  const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                  const std::optional<QString> &STNRITPEDIDOKIV)
 {
-    alteracao = Alteracao::ForaDoQuadro;
     TrdmControlePedido &rdm = ensureDataModule();
     try {
         conectado();
-        // When a lost session ended the first run at its commit, nobody knows whether it
-        // committed: a second run that finds the order already in the status it was to get
-        // counts as done.
-        bool confirmacaoIncerta = false;
-        naSessao(rdm, [&] {
-            const bool incerta = std::exchange(confirmacaoIncerta, false);
-            alteracao = Alteracao::ForaDoQuadro;
-            // The order's row first, in a statement of its own: it waits for an import adding lines
-            // to the order, and the change after it sees them. One statement would not: PostgreSQL
-            // re-checks only the row it waited for, and its look at the lines keeps the old picture.
-            // One order only, so the one lock order of the orders holds.
-            rdm.StartTrans();
-            Query &trava = rdm.adqTravaPedidoKiv;
-            trava.close();
-            trava.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-            trava.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-            trava.open();
-            // another board may have finished it since this board read it: nothing to change then
-            const QString status = trava.eof() ? QString() : trava.value(QStringLiteral("IDSTATUSPEDKIV")).toString();
-            const bool existe = !trava.eof() && status != QLatin1String("4");
-            trava.close();
-            if (incerta && status == text(STIDSTATUSPEDKIV))
-                alteracao = Alteracao::Feita;
-            if (existe) {
-                Query &cmd = rdm.acmUpdPedidoKivVisto;
-                cmd.setParam(QStringLiteral("P_IDSTATUSPEDKIV"), text(STIDSTATUSPEDKIV));
-                cmd.setParam(QStringLiteral("P_QTTEMPOPEDKIV"), text(STQTTEMPOPEDKIV));
-                cmd.setParam(QStringLiteral("P_DTULTATU"), Support::Clock::now());
-                cmd.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
-                cmd.setParam(QStringLiteral("P_NRPEDIDOKIV"), text(STNRPEDIDOKIV));
-                cmd.setParam(QStringLiteral("P_NRITPEDIDOKIV"), text(STNRITPEDIDOKIV));
-                alteracao = cmd.execute() == 0 ? Alteracao::NovosItens : Alteracao::Feita;
-            }
-            confirmacaoIncerta = true;
-            rdm.CommitTrans();
-            confirmacaoIncerta = false;
-        });
-        return {};
+        if (!STNRITPEDIDOKIV)
+            return gravaStatus(rdm, STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV);
+        return gravaStatusVisto(rdm, STCDFILIAL, STNRPEDIDOKIV, STIDSTATUSPEDKIV, STQTTEMPOPEDKIV, *STNRITPEDIDOKIV);
     } catch (const std::exception &failure) {
-        desfaz(rdm);
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        // a transaction the cook's change left open goes; the plain write opens none
+        if (STNRITPEDIDOKIV)
+            desfaz(rdm);
+        return falhaDe(rdm, failure);
     }
 }
 
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA)
 {
+    bool boPago = false;
+    const ServiceResult r = leIdPago(STCDFILIAL, STNRCOMANDA, STDSCOMANDA, boPago);
+    if (r.isFailure())
+        return r.failureText();
+    return boPago ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+ServiceResult leIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA, bool &boPago)
+{
     TrdmControlePedido &rdm = ensureDataModule();
+    boPago = false;
     try {
         conectado();
-        return naSessao(rdm, [&] {
+        boPago = naSessao(rdm, [&] {
             Query &q = rdm.adqIdPago;
             q.close();
             q.setParam(QStringLiteral("P_CDFILIAL"), text(STCDFILIAL));
@@ -695,10 +706,11 @@ QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const Q
             q.open();
             const qlonglong cont = q.eof() ? 0 : q.value(QStringLiteral("CONT")).toLongLong();
             q.close();
-            return cont > 0 ? QStringLiteral("S") : QStringLiteral("N");
+            return cont > 0;
         });
+        return {};
     } catch (const std::exception &failure) {
-        return textoFalha(rdm, failure);
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -741,7 +753,7 @@ GrupoEscritas::GrupoEscritas()
         Platform::retryOnLostSession(rdm.adcControlePedido, [&] { rdm.StartTrans(); });
         m_aberto = true;
     } catch (const std::exception &failure) {
-        m_inicio = ServiceResult::failure(textoFalha(rdm, failure));
+        m_inicio = falhaDe(rdm, failure);
     }
 }
 
@@ -762,7 +774,7 @@ ServiceResult GrupoEscritas::confirma()
         return {};
     } catch (const std::exception &failure) {
         desfaz(rdm);
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 
@@ -783,7 +795,7 @@ ServiceResult lista(Query &(*query)(TrdmControlePedido &), const QList<std::pair
             return packet;
         });
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 } // namespace
@@ -824,7 +836,7 @@ ServiceResult recupera(Query &(*comando)(TrdmControlePedido &), const QString &S
         });
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 } // namespace
@@ -992,7 +1004,7 @@ ServiceResult finalizaPedidos(const QString &filial, const QString &setor, const
     } catch (const std::exception &failure) {
         desfaz(rdm);
         ficam.clear();
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 } // namespace
@@ -1143,7 +1155,7 @@ ServiceResult getMudancaPedidos(const QString &stCdFilial, const QString &stCdSe
     } catch (const std::exception &failure) {
         // the probe is asked again in a second: its failures are not logged one by one
         rdm.sondaMudancas.geracao = 0;
-        return ServiceResult::failure(textoFalha(rdm, failure, false));
+        return falhaDe(rdm, failure, false);
     }
 }
 
@@ -1153,7 +1165,7 @@ ServiceResult gravaBatimento(const Batimento &b)
     try {
         // the refresh reconnects: the heartbeat of a board that lost its database waits for it
         if (!rdm.adcControlePedido.connected())
-            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."));
+            return ServiceResult::failure(QStringLiteral("Sem conexão com o banco de dados."), Platform::FailureKind::LostSession);
         Support::applyApplicationName(rdm.adcControlePedido);
         const auto quando = [](const QDateTime &t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType::fromType<QDateTime>()); };
         for (Query *cmd : {&rdm.acmAtualizaQuadro, &rdm.acmInsereQuadro}) {
@@ -1172,7 +1184,7 @@ ServiceResult gravaBatimento(const Batimento &b)
             rdm.acmInsereQuadro.execute();
         return {};
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure, false));
+        return falhaDe(rdm, failure, false);
     }
 }
 
@@ -1187,7 +1199,7 @@ ServiceResult getQuadros()
         q.close();
         return packet;
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure, true));
+        return falhaDe(rdm, failure, true);
     }
 }
 
@@ -1248,7 +1260,7 @@ ServiceResult setUpdStatusVendaConjunto(const QString &STCDFILIAL, const QList<T
         cmd.execute();
     } catch (const std::exception &failure) {
         // a group begun by the caller is rolled back by the caller, as after a failed write in it
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
     return grupo.confirma();
 }
@@ -1336,7 +1348,7 @@ ServiceResult getPedidoSegundo(QString &stCdSetor, const QString &stCdFilial, co
         DeletaPedidoEst(rdm, stCdFilial);
         return result;
     } catch (const std::exception &failure) {
-        return ServiceResult::failure(textoFalha(rdm, failure));
+        return falhaDe(rdm, failure);
     }
 }
 

@@ -6,8 +6,43 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QString>
+#include <optional>
 
 namespace Platform { class ClientDataSet; }
+
+namespace Srv_Ovt05200 {
+
+using Support::ServiceResult;
+
+/// What a status change did to the order.
+enum class Alteracao {
+    Feita,        ///< the order's row changed
+    NovosItens,   ///< lines joined the order since the board read it: nothing changed
+    ForaDoQuadro, ///< no such order, or it is finished (another board finished it): nothing changed
+    Falhou,       ///< the database failed: nothing is known to have changed
+};
+
+/// The result of a status change: the empty value, with what it did, or the failure text with
+/// its kind. No order to change is no failure: it is the empty value that changed nothing.
+class ResultadoStatus : public ServiceResult
+{
+public:
+    /// A change that ran, and what it did.
+    explicit ResultadoStatus(Alteracao alteracao) : m_alteracao(alteracao) {}
+    /// A result given in a change's place: a failure changed nothing known, nor did anything else.
+    ResultadoStatus(ServiceResult result = {})
+        : ServiceResult(std::move(result)), m_alteracao(isFailure() ? Alteracao::Falhou : Alteracao::ForaDoQuadro) {}
+
+    Alteracao alteracao() const { return m_alteracao; }
+    /// True only when the order's row changed: a caller tells the cook of no change that did
+    /// not happen.
+    bool alterou() const { return m_alteracao == Alteracao::Feita; }
+
+private:
+    Alteracao m_alteracao;
+};
+
+} // namespace Srv_Ovt05200
 
 // The service functions the board calls. Each works on the module-wide data module and never
 // raises: it returns a packet, the empty value, a flag or a short text, or a failure text instead.
@@ -20,31 +55,15 @@ using Support::ServiceResult;
 ServiceResult getPedido(QString &stCdSetor, const QString &stCdFilial, const QString &stCdCaixa, const QDate &data);
 /// True when no staged order of the branch has that key. Raises on failure (only the import calls it).
 bool verifPedido(const QString &P_CDFILIAL, const QString &P_DSCHAVEPEDKIV);
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV);
-/// The same for a cook's finish or hold: written only when no line joined the order after the
-/// board read it, STNRITPEDIDOKIV being the highest line number the board read of it; it first
-/// waits (bounded) for an import adding lines to the order. When lines joined, nothing changes
-/// and boNovosItens is set: the order comes back with them at the next refresh.
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                const QString &STNRITPEDIDOKIV, bool &boNovosItens);
-
-/// What a cook's change did to the order.
-enum class Alteracao {
-    Feita,        ///< the order's row changed
-    NovosItens,   ///< lines joined the order since the board read it: nothing changed
-    ForaDoQuadro, ///< no such order, or another board finished it: nothing changed
-};
-/// The cook's finish or hold, as above, telling what it did.
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                const QString &STNRITPEDIDOKIV, Alteracao &alteracao);
-/// The first form, telling in boAlterado whether the order's row changed (not when there is no
-/// such order or it is finished).
-ServiceResult setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
-                                const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
-                                bool &boAlterado);
+/// Sets the staged order's status and elapsed time and stamps its last update with now; never
+/// over a finish (a finished order is left as it is). With STNRITPEDIDOKIV, a cook's finish or
+/// hold: the highest line number the board read of the order, and the change is made only when
+/// no line joined the order after that read; it first waits (bounded) for an import adding lines
+/// to the order, and when lines joined it changes nothing and says NovosItens: the order comes
+/// back with them at the next refresh. The result says what it did.
+ResultadoStatus setUpdStatusVenda(const QString &STCDFILIAL, const QString &STNRPEDIDOKIV,
+                                  const QString &STIDSTATUSPEDKIV, const QString &STQTTEMPOPEDKIV,
+                                  const std::optional<QString> &STNRITPEDIDOKIV = std::nullopt);
 /// "S", "N", or the failure text.
 QString getIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA);
 /// Writes every row's time in one transaction: on a failure it stops, rolls the group back and
@@ -89,6 +108,10 @@ namespace Srv_Ovt05200 {
 /// point of sale still has: one column LINHA. An order that left the board with none of its tab
 /// lines left was removed at the point of sale (the clean-up deletes an order whose last line went).
 ServiceResult getItComandaExistentes(const QString &STCDFILIAL, const QStringList &linhas);
+
+/// getIdPago with its failure's kind: the empty value with boPago true when the tab has been
+/// settled by a counter sale, or the failure (boPago false).
+ServiceResult leIdPago(const QString &STCDFILIAL, const QString &STNRCOMANDA, const QString &STDSCOMANDA, bool &boPago);
 
 /// True while this thread's data module holds a connection: after a call that failed, false
 /// tells that the database could not be reached or the connection was lost, not that it refused

@@ -80,13 +80,6 @@ int fail(const QString &text)
 
 // The overloads of two service functions: the board's forms pass what the board read.
 using Support::ServiceResult;
-using SetUpdStatusVenda = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &);
-using SetUpdStatusVendaVisto = ServiceResult (*)(const QString &, const QString &, const QString &, const QString &,
-                                                 const QString &, bool &);
-using SetUpdStatusVendaAlteracao = ServiceResult (*)(const QString &, const QString &, const QString &,
-                                                    const QString &, const QString &, Srv_Ovt05200::Alteracao &);
-using SetUpdStatusVendaAlterado = ServiceResult (*)(const QString &, const QString &, const QString &,
-                                                   const QString &, bool &);
 using SetStatusPedidoRec = ServiceResult (*)(const QString &, const QString &);
 using SetStatusPedidoRecAlterado = ServiceResult (*)(const QString &, const QString &, bool &);
 using SetFinalizaPedidos = ServiceResult (*)(const QString &, const QString &, const QString &);
@@ -97,13 +90,10 @@ using SetFinalizaPedidosLidos = ServiceResult (*)(const QString &, const QString
 [[maybe_unused]] __attribute__((used)) const void *const serviceFunctions[] = {
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedido),
     reinterpret_cast<const void *>(&Srv_Ovt05200::verifPedido),
-    reinterpret_cast<const void *>(static_cast<SetUpdStatusVenda>(&Srv_Ovt05200::setUpdStatusVenda)),
-    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaVisto>(&Srv_Ovt05200::setUpdStatusVenda)),
+    reinterpret_cast<const void *>(&Srv_Ovt05200::setUpdStatusVenda),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getIdPago),
     reinterpret_cast<const void *>(&Srv_Ovt05200::GravaTimer),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPedidoFinalizado),
-    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaAlteracao>(&Srv_Ovt05200::setUpdStatusVenda)),
-    reinterpret_cast<const void *>(static_cast<SetUpdStatusVendaAlterado>(&Srv_Ovt05200::setUpdStatusVenda)),
     reinterpret_cast<const void *>(static_cast<SetStatusPedidoRec>(&Srv_Ovt05200::setStatusPedidoRec)),
     reinterpret_cast<const void *>(static_cast<SetStatusPedidoRecAlterado>(&Srv_Ovt05200::setStatusPedidoRec)),
     reinterpret_cast<const void *>(&Srv_Ovt05200::getPromCombinada),

@@ -88,7 +88,7 @@ Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool, int, cons
     if (result.isFailure()) {
         const QString report = failureReport(service, unit, detail, code, result.failureText());
         if (DeferredReports::active())
-            throw Platform::Failure(report);
+            throw Platform::Failure(report, result.failureKind());
         Mensagem(report, QString(), QStringLiteral("N"), QStringLiteral("N"), 3, QString(), QString(), 0, nullptr);
         // The operator has been told; the caller's step ends here without a second dialog.
         throw Platform::SilentAbort();

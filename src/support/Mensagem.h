@@ -49,7 +49,7 @@ private:
 /// packet. A failure text is shown once, in one error dialog naming the service, unit, detail and
 /// code, and then raises Platform::SilentAbort so the caller's step ends with no second dialog.
 /// While a DeferredReports lives, the dialog is not shown: its text is raised as a
-/// Platform::Failure instead.
+/// Platform::Failure of the result's kind instead.
 Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool flag, int n, const QString &service,
                                     const QString &unit, const QString &detail, const QString &code);
 

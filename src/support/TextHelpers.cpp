@@ -1,5 +1,7 @@
 #include "TextHelpers.h"
 
+#include "Elapsed.h"
+
 namespace Support {
 
 bool EmptyString(const QString &text)
@@ -21,14 +23,10 @@ QString AjustaZero(const QString &text, int width)
 
 QString SubtDataHora(const QDateTime &earlier, const QDateTime &later)
 {
-    // Whole minutes only: a span of 1:59:59 is shown as "1:59", never rounded up. A span past
-    // 999:59 comes from a broken date (an order of the year 1): it is held at what every
-    // elapsed-time text, its column and the slot's label hold.
-    constexpr qint64 longest = 999 * 60 + 59;
-    const qint64 seconds = (earlier.isValid() && later.isValid()) ? earlier.secsTo(later) : 0;
-    const qint64 minutes = qMin(seconds > 0 ? seconds / 60 : 0, longest);
-    return QString::number(minutes / 60) + QLatin1Char(':')
-         + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
+    // whole minutes, held at the longest wait a text holds: the board's one elapsed time
+    const Elapsed span = Elapsed::between(earlier, later);
+    return QString::number(span.hours()) + QLatin1Char(':')
+         + QString::number(span.minutes() % 60).rightJustified(2, QLatin1Char('0'));
 }
 
 QString SubtDataHoraKiv(const QDateTime &earlier, const QDateTime &later)

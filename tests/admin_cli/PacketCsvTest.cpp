@@ -1,5 +1,9 @@
 // The CSV form of data packets that kiv-admin prints, and its reading of CSV input.
-#include "tools/kiv-admin/PacketCsv.cpp"
+#include "tools/kiv-admin/PacketCsv.h"
+
+#include "platform/Failure.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 

@@ -58,12 +58,14 @@ TEST_P(SelectionAcrossARefresh, FollowsItsOrderAndKeepsItsOptionsOnlyInItsSlot)
 
     EXPECT_EQ(t.borders(), c.selectedAfter ? QList<int>{c.selectedAfter} : QList<int>{});
     EXPECT_EQ(w.stBordaVisivel, c.selectedAfter ? QString::number(c.selectedAfter) : QString());
-    if (c.selectedAfter)
+    if (c.selectedAfter) {
         EXPECT_EQ(t.orderIn(c.selectedAfter), selected) << "the border is on another order";
+    }
     EXPECT_EQ(!w.blbFinaliza->isHidden(), c.optionsAfter);
     EXPECT_EQ(!w.blbEspera->isHidden(), c.optionsAfter);
-    if (c.selectedAfter)
+    if (c.selectedAfter) {
         EXPECT_EQ(w.lblCol[c.selectedAfter]->isHidden(), c.optionsAfter) << "caption and options together";
+    }
     // keypad 0 acts on the order the border shows
     if (c.selectedAfter) {
         t.press(Tecla::Kp0);
@@ -272,38 +274,38 @@ TEST(CommandWhileTheRefreshesFail, ShowsItsFailureWhereTheRefreshShowedOnlyTheBa
     EXPECT_FALSE(kivLog.filter(QStringLiteral("PEDIDOKIV")).filter(nr).isEmpty()) << kivLog.join('\n').toStdString();
 }
 
-TEST(ConnectionBarWords, ALockWaitIsBusyAnythingElseNoConnection)
-{
-    const std::pair<const char *, bool> cases[] = {
-        {"Falha em getPedido (Cli_Ovt05200)\n0001\n\ndatabase is locked Unable to fetch row", true},
-        {"ERROR:  canceling statement due to lock timeout\n(55P03) QPSQL: Unable to create query", true},
-        {"ERROR:  deadlock detected (40P01)", true},
-        {"server closed the connection unexpectedly", false},
-        {"no such table: PEDIDOKIV Unable to execute statement", false},
-        {"could not connect to server: Connection refused", false},
-    };
-    for (const auto &[text, busy] : cases)
-        EXPECT_EQ(Cli_Ovt05200::ConnectionBar::ehBloqueio(QString::fromUtf8(text)), busy) << text;
-}
-
-// The bar's words by the failure's kind: a lock wait, a statement the board gave up waiting
-// for, anything else.
+// The bar's words by the failure's kind, as the connection told it: a lock wait or a conflict,
+// a statement the board gave up waiting for, anything else.
 TEST(ConnectionBarWords, EachFailureInTheWordsOfItsKind)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"ERROR:  canceling statement due to lock timeout\n(55P03)", "ocupado"},
-        {"Erro no banco de dados: O banco de dados não respondeu em 4.5 s: a sessão foi encerrada e será aberta de novo.",
-         "não responde"},
-        {"Erro no banco de dados: O banco de dados não respondeu em 10.0 s: o comando foi cancelado.", "não responde"},
-        {"server closed the connection unexpectedly", "sem conexão"},
-        {"ERROR:  cannot execute SELECT FOR UPDATE in a read-only transaction\n(25006)", "sem conexão"},
+    using Platform::FailureKind;
+    const std::pair<FailureKind, const char *> cases[] = {
+        {FailureKind::LockTimeout, "ocupado"},   {FailureKind::Conflict, "ocupado"},
+        {FailureKind::NoAnswer, "não responde"}, {FailureKind::LostSession, "sem conexão"},
+        {FailureKind::ReadOnly, "sem conexão"},  {FailureKind::Constraint, "sem conexão"},
+        {FailureKind::Other, "sem conexão"},
     };
-    for (const auto &[text, words] : cases) {
+    for (const auto &[kind, words] : cases) {
         Cli_Ovt05200::ConnectionBar bar(QStringLiteral("sem conexão %s"), QStringLiteral("ocupado %s"),
                                         QStringLiteral("não responde %s"));
-        bar.falhou(QString::fromUtf8(text));
-        EXPECT_TRUE(bar.text().startsWith(QString::fromUtf8(words))) << text << " -> " << bar.text().toStdString();
+        bar.falhou(kind);
+        EXPECT_TRUE(bar.text().startsWith(QString::fromUtf8(words))) << int(kind) << " -> " << bar.text().toStdString();
+        EXPECT_FALSE(bar.isHidden());
     }
+}
+
+// A run of failures keeps the time of its first, in the words of its latest.
+TEST(ConnectionBarWords, TheLatestKindInTheFirstFailuresTime)
+{
+    Cli_Ovt05200::ConnectionBar bar(QStringLiteral("sem conexão %s"), QStringLiteral("ocupado %s"),
+                                    QStringLiteral("não responde %s"));
+    bar.falhou(Platform::FailureKind::LockTimeout);
+    const QString desde = bar.desde().toString(QStringLiteral("HH:mm:ss"));
+    bar.falhou(Platform::FailureKind::LostSession);
+    EXPECT_EQ(bar.text(), QStringLiteral("sem conexão ") + desde);
+    bar.conectado();
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_FALSE(bar.desde().isValid());
 }
 
 // --- the keypad pages a long order
@@ -328,13 +330,13 @@ TEST(KeypadPaging, PlusAndMinusPageTheSelectedSlotAsItsArrows)
 
     // every press pages by the seven rows the slot shows, the first one too
     t.press(Tecla::Kp6);
-    for (const QPair<int, int> inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
+    for (const QPair<int, int> &inView : {qMakePair(7, 13), qMakePair(13, 19), qMakePair(13, 19)}) {
         t.press(Tecla::KpMais);
         EXPECT_EQ(t.rowsInView(2), inView);
         EXPECT_FALSE(w.bbbProdAcimaCol[2]->isHidden()) << "the up arrow shows as after its click";
     }
     EXPECT_TRUE(w.bbbProdAbaixoCol[2]->isHidden()) << "the last row is in view";
-    for (const QPair<int, int> inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
+    for (const QPair<int, int> &inView : {qMakePair(6, 12), qMakePair(0, 6), qMakePair(0, 6)}) {
         t.press(Tecla::KpMenos);
         EXPECT_EQ(t.rowsInView(2), inView);
     }

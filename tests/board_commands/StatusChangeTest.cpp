@@ -1,5 +1,6 @@
 #include "CommandsTest.h"
 
+#include "common/db/TestDatabase.h"
 #include "data_service/ServiceFunctions.h"
 #include "support/TBlendedButton.h"
 
@@ -171,8 +172,9 @@ TEST_P(StatusChange, Keypad0HoldsAndResumesWithoutMessages)
         EXPECT_EQ(w.stBordaVisivel, QStringLiteral("1")) << "the selection stays with its order";
         // options open before the refresh stay open on the order that kept its slot
         EXPECT_EQ(w.blbEspera->isHidden(), via == Via::Enter);
-        if (via == Via::Botao)
+        if (via == Via::Botao) {
             EXPECT_EQ(w.blbEspera->caption(), QStringLiteral("Andamento"));
+        }
         EXPECT_EQ(w.lblCol[1]->caption(), QStringLiteral("Em Espera"));
         EXPECT_FALSE(w.timCol[1]->isActive());
 
@@ -299,6 +301,31 @@ TEST(StatusChangeFailure, AFailedFinishShowsTheNoticeRestartsTheTimerAndRefreshe
     EXPECT_TRUE(t.w().tmrPedidos->isActive());
     EXPECT_EQ(t.slotsShown(), 1);
     EXPECT_EQ(t.w().stBordaVisivel, QStringLiteral("1"));
+}
+
+// Another session holds the write lock past the lock time-out: the notice says the database is
+// busy, by the failure's kind, and nothing is written.
+TEST(StatusChangeFailure, AFinishALockHoldsBackSaysTheDatabaseIsBusy)
+{
+    BoardFixture::Options o;
+    o.qtMaxPedKiv = 300;
+    CommandsTest t(o);
+    t.addOrder(QStringLiteral("RES 1"), 10);
+    t.start();
+    const QString nr = t.orderIn(1);
+    t.dialogs().answers = {true};
+    auto other = t.board->db().newConnection();
+    other->beginTransaction();
+    other->execute(QStringLiteral("UPDATE LOJA SET QTMAXPEDKIV = QTMAXPEDKIV"));
+
+    t.press(Tecla::Kp6);
+    t.press(Tecla::Enter);
+    other->rollback();
+
+    EXPECT_EQ(t.statusOf(nr), QStringLiteral("1"));
+    const QStringList texts = t.board->dialogTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Banco ocupado: o pedido %1 não foi finalizado.").arg(nr)))
+        << texts.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

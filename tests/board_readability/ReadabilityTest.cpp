@@ -360,9 +360,10 @@ TEST(ReadFromTheLine, TopBarAndFooterHoldTheirTextsWithoutOverlapping)
             for (QWidget *a : bar) {
                 EXPECT_TRUE(visible.contains(a->geometry())) << a->objectName().toStdString();
                 for (QWidget *b : bar)
-                    if (a != b)
+                    if (a != b) {
                         EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                             << a->objectName().toStdString() << " " << b->objectName().toStdString();
+                    }
             }
         }
         for (QWidget *part : footer)
@@ -490,8 +491,9 @@ TEST(SelectedSlot, RingIsThickAndDarkAgainstEveryStatusColour)
 
         // On nothing else: no other slot's picture, the top bar or the footer.
         for (int other = 1; other <= TfrmContrPed::SlotCount; ++other)
-            if (other != n)
+            if (other != n) {
                 EXPECT_FALSE(ring.intersects(w.imgCol[other]->geometry())) << "slot " << other;
+            }
         for (QWidget *bar : std::initializer_list<QWidget *>{w.lblDataHora, w.lblFila, w.sbtSuprimento,
                                                               w.BlendedBitBtn1, w.Image1, w.blsRodape, w.lblSair})
             EXPECT_FALSE(ring.intersects(bar->geometry())) << bar->objectName().toStdString();
@@ -512,8 +514,9 @@ TEST(SelectedSlot, RingsOfTheBottomRowKeepClearOfTheFooterAndTheTopRow)
         const QRect ring = form.blsBordaCol[n]->geometry();
         EXPECT_EQ(ring, Cli_Ovt05200::SelectionBorder::around(form.imgCol[n]->geometry()));
         for (int other = 1; other <= TfrmContrPed::SlotCount; ++other)
-            if (other != n)
+            if (other != n) {
                 EXPECT_FALSE(ring.intersects(form.blsBordaCol[other]->geometry())) << "ring of slot " << other;
+            }
         EXPECT_FALSE(ring.intersects(form.blsRodape->geometry()));
     }
 }
@@ -568,7 +571,7 @@ QString paintedFraction(const QImage &picture, TMyDBGrid *grid, int r, const QSt
     const int from = TMyDBGrid::TextLeft + metrics.horizontalAdvance(lead);
     QString best;
     int bestOff = std::numeric_limits<int>::max();
-    for (const QString glyph : {QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾")}) {
+    for (const QString &glyph : {QStringLiteral("½"), QStringLiteral("¼"), QStringLiteral("¾")}) {
         const int to = from + metrics.horizontalAdvance(glyph);
         QImage drawn(picture.width(), grid->rowHeight(r), QImage::Format_RGB32);
         drawn.fill(Qt::white);

@@ -382,9 +382,10 @@ TEST_P(RefreshLog, FailuresAreWarnedOncePerRun)
     EXPECT_EQ(KivLog::count("I atualização em "), c.infoLines ? 3 : 0) << all;
     const QStringList &lines = KivLog::lines();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].startsWith(QLatin1String("I atualização em ")))
+        if (lines[i].startsWith(QLatin1String("I atualização em "))) {
             EXPECT_FALSE(lines[i - 1].contains(QLatin1String("o quadro não atualiza")) || lines[i - 1].startsWith(QLatin1String("I atualização falhou")))
                 << "a failed refresh reads as a good one:\n" << all;
+        }
     }
 }
 

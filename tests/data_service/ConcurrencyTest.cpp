@@ -158,6 +158,7 @@ TEST_P(Concurrency, ALockHeldElsewhereEndsTheWaitWithTheFailureText)
         EXPECT_TRUE(blocked.failureText().startsWith(QStringLiteral("Erro no banco de dados")));
         EXPECT_TRUE(blocked.failureText().contains(QStringLiteral("lock"), Qt::CaseInsensitive))
             << blocked.failureText().toStdString();
+        EXPECT_EQ(blocked.failureKind(), Platform::FailureKind::LockTimeout);
         EXPECT_EQ(pendentes(), 1);
         outra->rollback();
         outra.reset();

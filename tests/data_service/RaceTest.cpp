@@ -225,9 +225,9 @@ TEST_P(Races, ALineJoiningWhileTheCookFinishesComesBackToTheBoard)
 
         Importador importador(1);
         ASSERT_TRUE(esperaEscrita(importador));
-        bool novosItens = false;
         const auto result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(status),
-                                              QStringLiteral("000500"), QStringLiteral("0000000001"), novosItens);
+                                              QStringLiteral("000500"), QStringLiteral("0000000001"));
+        bool novosItens = result.alteracao() == Alteracao::NovosItens;
         EXPECT_EQ(importador.fim(), 0);
 
         // never changed with a line the cook did not see
@@ -249,9 +249,11 @@ TEST_P(Races, ALineJoiningWhileTheCookFinishesComesBackToTheBoard)
                 linhasP0 << cell(lido.packet(), i, "NRITPEDIDOKIV");
         linhasP0.sort();
         ASSERT_EQ(linhasP0, QStringList({"0000000001", "0000000002"}));
-        EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(status),
-                                      QStringLiteral("000600"), linhasP0.last(), novosItens).isEmpty());
-        EXPECT_FALSE(novosItens);
+        const auto visto = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(status),
+                                             QStringLiteral("000600"), linhasP0.last());
+        EXPECT_TRUE(visto.isEmpty());
+        EXPECT_FALSE(visto.alteracao() == Alteracao::NovosItens);
+        EXPECT_TRUE(visto.alterou());
         EXPECT_EQ(statusDoPedido(QStringLiteral("0000000001")), QLatin1String(status));
     }
 }

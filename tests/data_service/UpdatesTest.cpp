@@ -69,11 +69,11 @@ protected:
 
 TEST_P(Updates, SetUpdStatusVendaStoresCodeTimeAndNowAsGiven)
 {
-    struct Case { const char *name; const char *nr; const char *status; const char *tempo; QStringList estados; };
+    struct Case { const char *name; const char *nr; const char *status; const char *tempo; QStringList estados; Alteracao alteracao; };
     const Case cases[] = {
-        {"existente", "0000000001", "4", "013000", {"0001 0000000001 4 013000 10:00", "0001 0000000002 1 000500 ", "0002 0000000001 1 000500 "}},
-        {"codigo desconhecido", "0000000002", "9", "000700", {"0001 0000000001 1 000500 ", "0001 0000000002 9 000700 10:00", "0002 0000000001 1 000500 "}},
-        {"numero inexistente", "0000000099", "4", "010000", {"0001 0000000001 1 000500 ", "0001 0000000002 1 000500 ", "0002 0000000001 1 000500 "}},
+        {"existente", "0000000001", "4", "013000", {"0001 0000000001 4 013000 10:00", "0001 0000000002 1 000500 ", "0002 0000000001 1 000500 "}, Alteracao::Feita},
+        {"codigo desconhecido", "0000000002", "9", "000700", {"0001 0000000001 1 000500 ", "0001 0000000002 9 000700 10:00", "0002 0000000001 1 000500 "}, Alteracao::Feita},
+        {"numero inexistente", "0000000099", "4", "010000", {"0001 0000000001 1 000500 ", "0001 0000000002 1 000500 ", "0002 0000000001 1 000500 "}, Alteracao::ForaDoQuadro},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,41 @@ TEST_P(Updates, SetUpdStatusVendaStoresCodeTimeAndNowAsGiven)
         const auto result = setUpdStatusVenda(QStringLiteral("0001"), QLatin1String(c.nr), QLatin1String(c.status), QLatin1String(c.tempo));
         EXPECT_TRUE(result.isEmpty());
         EXPECT_EQ(estados(), c.estados);
+        // what it says it did is what the rows show
+        EXPECT_EQ(result.alteracao(), c.alteracao);
+        EXPECT_EQ(result.alterou(), c.alteracao == Alteracao::Feita);
     }
+}
+
+// The result never tells of a change that did not happen: a finished order is left as it is,
+// and a write the database refuses changed nothing, by either form.
+TEST_P(Updates, SetUpdStatusVendaTellsOnlyTheChangeThatHappened)
+{
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("MESA"), QStringLiteral("4"));
+    pedido(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("MESA"), QStringLiteral("1"));
+    const QStringList antes = estados();
+    for (const std::optional<QString> &item : {std::optional<QString>(), std::optional<QString>(QStringLiteral("0000000001"))}) {
+        SCOPED_TRACE(item ? "visto" : "simples");
+        const auto finalizado = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QStringLiteral("2"),
+                                                  QStringLiteral("000900"), item);
+        EXPECT_TRUE(finalizado.isEmpty());
+        EXPECT_EQ(finalizado.alteracao(), Alteracao::ForaDoQuadro);
+        EXPECT_FALSE(finalizado.alterou());
+    }
+    EXPECT_EQ(estados(), antes);
+
+    falhaQuando(QStringLiteral("UPDATE"), QStringLiteral("PEDIDOKIV"), QStringLiteral("NEW.NRPEDIDOKIV = '0000000002'"));
+    for (const std::optional<QString> &item : {std::optional<QString>(), std::optional<QString>(QStringLiteral("0000000001"))}) {
+        SCOPED_TRACE(item ? "visto" : "simples");
+        const auto recusado = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000002"), QStringLiteral("2"),
+                                                QStringLiteral("000900"), item);
+        ASSERT_TRUE(recusado.isFailure());
+        EXPECT_TRUE(recusado.failureText().contains(QStringLiteral("falha injetada"))) << recusado.failureText().toStdString();
+        EXPECT_EQ(recusado.alteracao(), Alteracao::Falhou);
+        EXPECT_FALSE(recusado.alterou());
+        EXPECT_FALSE(ensureDataModule().adcControlePedido.inTransaction());
+    }
+    EXPECT_EQ(estados(), antes);
 }
 
 // A cook's finish or hold concerns the lines the board read of the order: when a line joined it
@@ -120,11 +154,12 @@ TEST_P(Updates, CooksChangeConcernsTheLinesTheBoardRead)
             vendas->counter(l2);
             ASSERT_TRUE(importa().isPacket());
         }
-        bool novosItens = !c.novosItens;
         const auto result = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000001"), QLatin1String(c.status),
-                                              QStringLiteral("000700"), QLatin1String(c.lido), novosItens);
+                                              QStringLiteral("000700"), QLatin1String(c.lido));
         EXPECT_TRUE(result.isEmpty());
-        EXPECT_EQ(novosItens, c.novosItens);
+        EXPECT_EQ(result.alteracao() == Alteracao::NovosItens, c.novosItens);
+        // a change that wrote nothing never says it did
+        EXPECT_EQ(result.alterou(), !c.novosItens);
         // nothing at all is written when lines joined: neither the status nor the time
         const QString estado = estados().value(0);
         EXPECT_EQ(estado.section(QLatin1Char(' '), 2, 2), QLatin1String(c.fica)) << estado.toStdString();
@@ -139,13 +174,14 @@ TEST_P(Updates, CooksChangeConcernsTheLinesTheBoardRead)
     ASSERT_TRUE(importa().isPacket());
     pedido(QStringLiteral("0001"), QStringLiteral("0000000009"), QStringLiteral("VENDA"), QStringLiteral("1"), {},
            {QStringLiteral("1001"), QStringLiteral("SEMCADASTRO")});
-    bool novosItens = true;
-    EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000009"), QStringLiteral("4"),
-                                  QStringLiteral("000700"), QStringLiteral("0000000001"), novosItens).isEmpty());
-    EXPECT_FALSE(novosItens);
-    EXPECT_TRUE(setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000099"), QStringLiteral("4"),
-                                  QStringLiteral("000700"), QStringLiteral("0000000001"), novosItens).isEmpty());
-    EXPECT_FALSE(novosItens);
+    const auto semCadastro = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000009"), QStringLiteral("4"),
+                                               QStringLiteral("000700"), QStringLiteral("0000000001"));
+    EXPECT_TRUE(semCadastro.isEmpty());
+    EXPECT_EQ(semCadastro.alteracao(), Alteracao::Feita);
+    const auto semPedido = setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("0000000099"), QStringLiteral("4"),
+                                             QStringLiteral("000700"), QStringLiteral("0000000001"));
+    EXPECT_TRUE(semPedido.isEmpty());
+    EXPECT_EQ(semPedido.alteracao(), Alteracao::ForaDoQuadro);
     EXPECT_EQ(estados().value(1), QStringLiteral("0001 0000000009 4 000700 %1").arg(Support::Clock::now().toString("HH:mm")));
     EXPECT_EQ(estados().value(0).section(QLatin1Char(' '), 2, 2), QStringLiteral("1"));
 }
@@ -198,7 +234,7 @@ TEST_P(Updates, RefreshWritesNeverBringBackAnOrderAnotherBoardFinished)
         }
         escrito.get_future().get();
 
-        const auto escreve = [&] {
+        const auto escreve = [&]() -> Support::ServiceResult {
             if (c.conjunto)
                 return setUpdStatusVendaConjunto(QStringLiteral("0001"), {{QStringLiteral("0000000001"), QLatin1String(c.status),
                                                                            QStringLiteral("000700")}});
@@ -983,9 +1019,8 @@ TEST_P(Updates, AFailingStatementGivesItsTextInsteadOfTheResult)
         {"VENDA", [] { return getIdPago(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("X")); }},
         {"PEDIDOKIV", [] { return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("000100")).failureText(); }},
         {"PEDIDOKIV", [] {
-             bool novos = false;
              return setUpdStatusVenda(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("000100"),
-                                      QStringLiteral("0000000001"), novos).failureText();
+                                      QStringLiteral("0000000001")).failureText();
          }},
         {"PEDIDOKIV", [] { return setStatusPedidoRec(QStringLiteral("0001"), QStringLiteral("1")).failureText(); }},
         {"ITPEDIDOKIV", [] { return setFinalizaPedidos(QStringLiteral("0001"), QStringLiteral("01")).failureText(); }},

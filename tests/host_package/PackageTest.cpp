@@ -416,6 +416,26 @@ TEST_F(Package, ModuleExportsItsEntriesOnly)
         EXPECT_TRUE(nm.out.contains(QLatin1Char(' ') + QString::fromLatin1(type) + QLatin1Char('\n'))) << type;
 }
 
+// The data layer and the programs beside the board are built without widgets: only the module
+// (and so the host that loads it) brings Qt Widgets in.
+TEST_F(Package, ProgramsBesideTheBoardLinkNoWidgets)
+{
+    struct Case { QString file; bool widgets; };
+    const Case cases[] = {
+        {installed("bin/kiv-admin"), false},
+        {installed("bin/kiv-painel"), false},
+        {installed("bin/kiv-host"), false},
+        {libraryFolder() + "/libPkg_Ovt05200.so.0", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const ProgramRun readelf = runProgram("readelf", {"-d", c.file}, freshEnvironment());
+        ASSERT_EQ(readelf.code, 0) << readelf.describe();
+        ASSERT_TRUE(readelf.out.contains(QStringLiteral("libQt6Core.so"))) << readelf.out.toStdString();
+        EXPECT_EQ(readelf.out.contains(QStringLiteral("libQt6Widgets.so")), c.widgets) << readelf.out.toStdString();
+    }
+}
+
 TEST_F(Package, HostProgramBuildsAgainstItWithFindPackage)
 {
     QTemporaryDir host;

@@ -122,10 +122,12 @@ TEST(FailoverString, PortsPerHostAndTheSessionWanted)
         SCOPED_TRACE(c.text);
         const Connection::Settings s = Support::parseConnectionString(QString::fromUtf8(c.text));
         EXPECT_EQ(s.port, c.port);
-        if (*c.options)
+        if (*c.options) {
             EXPECT_TRUE(s.options.contains(QString::fromUtf8(c.options))) << s.options.toStdString();
-        if (*c.absent)
+        }
+        if (*c.absent) {
             EXPECT_FALSE(s.options.contains(QString::fromUtf8(c.absent))) << s.options.toStdString();
+        }
         EXPECT_EQ(s.writable, c.writable);
     }
 }

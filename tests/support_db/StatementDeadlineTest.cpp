@@ -42,8 +42,9 @@ TEST(StatementDeadline, ANoAnswerIsToldThenCancelledThenCut)
         told = 0;
         auto connection = db->newConnection();
         const qint64 pid = backendOf(*connection);
-        if (c.stopProcess)
+        if (c.stopProcess) {
             ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+        }
         QElapsedTimer waited;
         waited.start();
         try {
@@ -53,6 +54,8 @@ TEST(StatementDeadline, ANoAnswerIsToldThenCancelledThenCut)
             ADD_FAILURE() << "the statement returned";
         } catch (const Platform::DatabaseFailure &f) {
             EXPECT_TRUE(Platform::Connection::showsNoAnswer(f.message())) << f.what();
+            // the kind says it, whether the session was cut or not
+            EXPECT_EQ(f.kind(), Platform::FailureKind::NoAnswer) << f.what();
             EXPECT_TRUE(f.message().contains(QString::fromUtf8(c.words))) << f.what();
             EXPECT_EQ(f.connectionLost(), c.lost) << f.what();
         }

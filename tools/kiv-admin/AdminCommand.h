@@ -14,6 +14,10 @@ class QTextStream;
 QTextStream &adminOut();
 QTextStream &adminErr();
 
+/// kiv-admin's line after the program's name: --help, --version, or a command with its own line.
+/// Runs it under the application object already made and returns the exit code.
+int adminMain(const QStringList &words);
+
 // Each kiv-admin subcommand registers itself from its own source file with its arguments and
 // options; kiv-admin reads the whole line (--help, unknown options, values, missing arguments)
 // before anything runs, so a command never runs on a line it cannot read:

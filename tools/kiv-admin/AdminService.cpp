@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Clock.h"
 #include "support/ConnectionString.h"
+#include "support/StatusPedido.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -151,7 +152,7 @@ void checkStatusValues(const AdminArgs &args)
     const QStringList &words = args.arguments();
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,10}$"));
     checkOrderNumber(args, words[1]);
-    if (words[2].size() != 1 || !QStringLiteral("12345").contains(words[2]))
+    if (!Support::statusPedido(words[2]))
         args.usageError(QStringLiteral("SITUACAO deve ser 1, 2, 3, 4 ou 5, não \"%1\"").arg(words[2]));
     static const QRegularExpression time(QStringLiteral("^[0-9]{2}[0-5][0-9][0-5][0-9]$"));
     if (!time.match(words[3]).hasMatch())
@@ -176,17 +177,13 @@ const AdminCommand setUpdStatusVendaCommand(
                                                 "nada foi gravado")
                                      .arg(words[1], words[0]);
         return guarded([&] {
-            if (words.size() < 5) {
-                bool boAlterado = false;
-                const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], boAlterado));
-                return code == 0 && !boAlterado ? fail(notThere) : code;
-            }
-            Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
-            const int code = report(Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], words[4],
-                                                                    alteracao));
-            if (code == 0 && alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+            const std::optional<QString> item = words.size() < 5 ? std::nullopt : std::optional<QString>(words[4]);
+            const Srv_Ovt05200::ResultadoStatus r =
+                Srv_Ovt05200::setUpdStatusVenda(words[0], words[1], words[2], words[3], item);
+            const int code = report(r);
+            if (code == 0 && r.alteracao() == Srv_Ovt05200::Alteracao::ForaDoQuadro)
                 return fail(notThere);
-            if (code == 0 && alteracao == Srv_Ovt05200::Alteracao::NovosItens)
+            if (code == 0 && r.alteracao() == Srv_Ovt05200::Alteracao::NovosItens)
                 adminOut() << "novos itens depois do item " << words[4] << ": nada gravado" << Qt::endl;
             return code;
         });

@@ -5,6 +5,7 @@
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Failure.h"
 #include "support/Clock.h"
+#include "support/StatusPedido.h"
 
 namespace {
 
@@ -37,10 +38,12 @@ void writeDemoOrders(const QString &caixa)
                 return row.value(number).toString();
         throw Platform::Failure(QStringLiteral("O caixa %1 não mostra a venda %2 da demonstração.").arg(caixa, order.nrVendaRest));
     };
-    const std::pair<const SalesSimulator::Showcase::Order *, const char *> statuses[] = {
-        {&showcase.onHold, "2"}, {&showcase.attention, "5"}, {&showcase.late, "3"}};
+    using Support::StatusPedido;
+    const std::pair<const SalesSimulator::Showcase::Order *, StatusPedido> statuses[] = {
+        {&showcase.onHold, StatusPedido::EmEspera}, {&showcase.attention, StatusPedido::Atencao},
+        {&showcase.late, StatusPedido::Atrasado}};
     for (const auto &[order, status] : statuses)
-        check(Srv_Ovt05200::setUpdStatusVenda(simulator.filial(), orderOf(*order), QString::fromLatin1(status),
+        check(Srv_Ovt05200::setUpdStatusVenda(simulator.filial(), orderOf(*order), Support::textoDoStatus(status),
                                               SalesSimulator::elapsedText(order->minutes)));
     if (!simulator.cancelStagedLine(showcase.cancelled.nrVendaRest, showcase.cancelledLine, now))
         throw Platform::Failure(QStringLiteral("A linha a cancelar da demonstração não foi importada."));

@@ -2,6 +2,8 @@
 
 #include "platform/Failure.h"
 #include "platform/db/Query.h"
+#include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 #include "support/TdtmKivProxCodigo.h"
 #include "support/TextHelpers.h"
 
@@ -53,8 +55,7 @@ QVariant stagedText(const QString &text)
 
 QString SalesSimulator::elapsedText(int minutes)
 {
-    return Support::Ajusta(QString::number(minutes / 60), 2) + Support::Ajusta(QString::number(minutes % 60), 2)
-        + QStringLiteral("00");
+    return Support::Elapsed::fromMinutes(minutes).text();
 }
 
 SalesSimulator::SalesSimulator(Platform::Connection &connection, Options options)
@@ -429,7 +430,7 @@ void SalesSimulator::writeStaging(const QList<Order> &orders)
         const QDateTime ordered = counter ? sale.opened : first.entered;
         const int minutes = between(3, qMax(4, m_maxMinutes + 15));
         const QString number = order.number;
-        m_pedidoKiv->add({m_filial, number, stagedText(reference), order.key, ordered, QStringLiteral("4"), type,
+        m_pedidoKiv->add({m_filial, number, stagedText(reference), order.key, ordered, Support::textoDoStatus(Support::StatusPedido::Finalizado), type,
                           stagedText(counter ? sale.table : QString()), stagedText(counter ? QString() : sale.tab),
                           stagedText(counter ? QString() : sale.tabText), QString::number(m_maxMinutes),
                           stagedText(first.product.sector), number, m_loja,
@@ -443,7 +444,7 @@ void SalesSimulator::writeStaging(const QList<Order> &orders)
                                 stagedText(counter ? sale.number : QString()), stagedText(counter ? line->number : QString()),
                                 stagedText(counter ? QString() : sale.number), stagedText(counter ? QString() : sale.tab),
                                 stagedText(counter ? QString() : line->number), stagedText(line->note),
-                                cancelled ? QVariant(QStringLiteral("C")) : QVariant(),
+                                cancelled ? QVariant(QString(Support::codigo(Support::SituacaoLinha::Cancelada))) : QVariant(),
                                 cancelled ? QVariant(ordered.addSecs(between(60, 600))) : QVariant()});
         }
     }

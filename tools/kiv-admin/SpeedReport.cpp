@@ -4,6 +4,8 @@
 #include "platform/Failure.h"
 #include "platform/db/InTransaction.h"
 #include "platform/db/Query.h"
+#include "support/Elapsed.h"
+#include "support/StatusPedido.h"
 
 #include <QFile>
 #include <QHash>
@@ -18,6 +20,12 @@
 
 using Platform::DbKind;
 
+// the statements are resources of a static library: register them explicitly
+static void initReportResources()
+{
+    Q_INIT_RESOURCE(report_statements);
+}
+
 namespace {
 
 /// The report's statement of that name in the form of the database the connection reaches.
@@ -25,6 +33,7 @@ QString statement(const QString &name, DbKind kind)
 {
     static QHash<int, QHash<QString, QString>> forms;
     if (!forms.contains(int(kind))) {
+        initReportResources();
         const char *file = kind == DbKind::SQLite ? "sqlite.sql" : kind == DbKind::PostgreSQL ? "postgresql.sql" : nullptr;
         if (!file)
             throw Platform::Failure(QStringLiteral("O relatório só lê bancos SQLite e PostgreSQL."));
@@ -76,7 +85,7 @@ SpeedReport::Order orderOf(const Platform::Query &query, bool inPeriod)
     SpeedReport::Order order;
     order.number = query.value(QStringLiteral("NRPEDIDOKIV")).toString();
     order.placed = query.value(QStringLiteral("DTPEDIDOKIV")).toDateTime();
-    order.finished = query.value(QStringLiteral("IDSTATUSPEDKIV")).toString() == QLatin1String("4");
+    order.finished = Support::ehStatus(query.value(QStringLiteral("IDSTATUSPEDKIV")).toString(), Support::StatusPedido::Finalizado);
     order.maximum = qMax(0, query.value(QStringLiteral("QTMAXPEDKIV")).toString().trimmed().toInt());
     order.inPeriod = inPeriod;
     if (order.finished) {
@@ -227,12 +236,8 @@ QDateTime SpeedReport::Order::finish() const
 
 int SpeedReport::elapsedMinutes(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.size() < 6 || std::any_of(t.begin(), t.end(), [](QChar c) { return !c.isDigit(); }))
-        return -1;
-    const int hours = t.left(t.size() - 4).toInt();
-    const int minutes = t.mid(t.size() - 4, 2).toInt();
-    return minutes < 60 ? hours * 60 + minutes : -1;
+    const std::optional<Support::Elapsed> elapsed = Support::Elapsed::fromText(text.trimmed());
+    return elapsed && elapsed->minutes() <= std::numeric_limits<int>::max() ? int(elapsed->minutes()) : -1;
 }
 
 double SpeedReport::percentile(const QList<int> &sorted, double p)
@@ -323,7 +328,9 @@ SpeedReport::Source SpeedReport::read(Platform::Connection &connection, const Pe
 
 SpeedReport::Result SpeedReport::build(const Period &period, const QList<Order> &orders, const QDateTime &now)
 {
-    return build(period, Source{orders}, now);
+    Source source;
+    source.orders = orders;
+    return build(period, source, now);
 }
 
 SpeedReport::Result SpeedReport::build(const Period &period, const Source &source, const QDateTime &now)

@@ -299,7 +299,8 @@ void Connection::open()
             qCInfo(lcKiv).noquote() << "o servidor aceita só leitura:" << destination(s);
             throw DatabaseFailure(QStringLiteral("O servidor de banco de dados aceita só leitura (um servidor em espera, "
                                                  "ou default_transaction_read_only ligado); o quadro precisa do servidor "
-                                                 "principal."), true);
+                                                 "principal."),
+                                  FailureKind::ReadOnly, true);
         }
         alignSessionTimeZone();
     }
@@ -554,6 +555,73 @@ bool Connection::showsConflict(DbKind kind, const QString &sqlState, const QStri
 }
 
 namespace {
+
+/// True when one of the native codes (a driver may give several, ";" between them) is among codes.
+bool hasNativeCode(const QString &nativeCodes, const QSet<int> &codes, bool lowByte = false)
+{
+    for (const QString &code : nativeCodes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int number = code.trimmed().toInt(&ok);
+        // SQLite's extended codes keep the primary code in their low byte (2067 is a UNIQUE
+        // constraint, 19)
+        if (ok && codes.contains(lowByte ? qAbs(number) & 0xff : qAbs(number)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FailureKind Connection::statementFailureKind(DbKind kind, const QString &sqlState, const QString &nativeCode)
+{
+    if (showsConflict(kind, sqlState, nativeCode))
+        return FailureKind::Conflict;
+    // QPSQL gives the SQLSTATE as the native code; the ODBC drivers give it beside theirs
+    const QString state = !sqlState.isEmpty() ? sqlState : kind == DbKind::PostgreSQL ? nativeCode : QString();
+    // 55P03: a lock not had within lock_timeout, or at once under NOWAIT
+    if (state == QLatin1String("55P03"))
+        return FailureKind::LockTimeout;
+    if (state == QLatin1String("25006"))
+        return FailureKind::ReadOnly;
+    // class 23: integrity constraint violation
+    if (state.startsWith(QLatin1String("23")))
+        return FailureKind::Constraint;
+    switch (kind) {
+    case DbKind::SQLite:
+        // SQLITE_BUSY after the busy time-out, SQLITE_LOCKED; SQLITE_READONLY; SQLITE_CONSTRAINT
+        if (hasNativeCode(nativeCode, {5, 6}, true))
+            return FailureKind::LockTimeout;
+        if (hasNativeCode(nativeCode, {8}, true))
+            return FailureKind::ReadOnly;
+        if (hasNativeCode(nativeCode, {19}, true))
+            return FailureKind::Constraint;
+        break;
+    case DbKind::SQLServer:
+        // 1222 lock request time out; 3906 a read-only database; keys, references, not null, checks
+        if (hasNativeCode(nativeCode, {1222}))
+            return FailureKind::LockTimeout;
+        if (hasNativeCode(nativeCode, {3906}))
+            return FailureKind::ReadOnly;
+        if (hasNativeCode(nativeCode, {2627, 2601, 547, 515}))
+            return FailureKind::Constraint;
+        break;
+    case DbKind::Oracle:
+        // ORA-00054 and ORA-30006 resource busy; ORA-16000 open for read-only access; ORA-00001,
+        // ORA-01400, ORA-02290 to ORA-02292 constraints
+        if (hasNativeCode(nativeCode, {54, 30006}))
+            return FailureKind::LockTimeout;
+        if (hasNativeCode(nativeCode, {16000}))
+            return FailureKind::ReadOnly;
+        if (hasNativeCode(nativeCode, {1, 1400, 2290, 2291, 2292}))
+            return FailureKind::Constraint;
+        break;
+    default:
+        break;
+    }
+    return FailureKind::Other;
+}
+
+namespace {
 const QString kSemResposta = QStringLiteral("O banco de dados não respondeu em %1 s: %2");
 }
 
@@ -577,7 +645,7 @@ void Connection::raise(const QSqlError &error, const QString &sqlState)
             d->open = false;
             d->lost = true;
         }
-        throw DatabaseFailure(text, dropped);
+        throw DatabaseFailure(text, FailureKind::NoAnswer, dropped);
     }
     const bool lost = showsLostConnection(error, sqlState);
     if (lost) {
@@ -588,7 +656,11 @@ void Connection::raise(const QSqlError &error, const QString &sqlState)
         qCInfo(lcKiv).noquote() << "conexão perdida:" << withoutSecrets(errorText(error), d->settings);
     }
     const QString state = sqlState.isEmpty() ? this->sqlState(error) : sqlState;
-    throw DatabaseFailure(errorText(error), lost, !lost && showsConflict(kind(), state, error.nativeErrorCode()));
+    FailureKind failureKind = statementFailureKind(kind(), state, error.nativeErrorCode());
+    // a session refused its writes (25006) is gone as well: the next one goes elsewhere
+    if (lost && failureKind != FailureKind::ReadOnly)
+        failureKind = FailureKind::LostSession;
+    throw DatabaseFailure(errorText(error), failureKind, lost);
 }
 
 Connection::Waiting::Waiting(Connection &connection) : m_connection(connection)
@@ -642,7 +714,8 @@ QStringList Connection::takeNotifications(const QString &channel)
             d->lost = true;
             qCInfo(lcKiv).noquote() << "o servidor passou a aceitar só leitura:" << destination(d->settings);
             throw DatabaseFailure(QStringLiteral("O servidor de banco de dados passou a aceitar só leitura; "
-                                                 "conectando ao principal."), true);
+                                                 "conectando ao principal."),
+                                  FailureKind::ReadOnly, true);
         }
     }
     const int ownPid = pq.backendPid(pgconn);

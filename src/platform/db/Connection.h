@@ -2,6 +2,8 @@
 
 #include "DbKind.h"
 
+#include "platform/Failure.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -80,6 +82,13 @@ public:
     /// serialised, by the database's own codes: SQLSTATE 40P01 or 40001 (PostgreSQL, and the
     /// ODBC drivers), SQL Server's 1205, Oracle's ORA-00060 and ORA-08177.
     static bool showsConflict(DbKind kind, const QString &sqlState, const QString &nativeCode);
+    /// What a statement's failure on a live session was, by the database's own codes: a
+    /// conflict (as showsConflict), a lock wait that gave up (SQLSTATE 55P03, SQLite's busy and
+    /// locked, SQL Server's 1222, Oracle's ORA-00054 and ORA-30006), a server taking only reads
+    /// (25006, SQLite's read-only, SQL Server's 3906, ORA-16000), a constraint (class 23,
+    /// SQLite's 19, SQL Server's 2627, 2601, 547 and 515, Oracle's ORA-00001, ORA-01400 and
+    /// ORA-02290 to ORA-02292); else Other.
+    static FailureKind statementFailureKind(DbKind kind, const QString &sqlState, const QString &nativeCode);
     /// Raises DatabaseFailure for the error; a lost connection is forgotten so open() reconnects.
     [[noreturn]] void raise(const QSqlError &error, const QString &sqlState = {});
 
@@ -98,7 +107,8 @@ public:
         Connection &m_connection;
     };
 
-    /// True for the failure text of a statement the client gave up waiting for.
+    /// True for the failure text of a statement the client gave up waiting for. The failure's
+    /// kind (FailureKind::NoAnswer) says it without reading the text.
     static bool showsNoAnswer(const QString &failureText);
 
     /// PostgreSQL: this session listens on channel (a fixed identifier, never outside input)

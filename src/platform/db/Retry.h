@@ -34,7 +34,7 @@ auto retryOnLostSession(Connection &connection, Work &&work) -> decltype(work())
     try {
         return work();
     } catch (const DatabaseFailure &failure) {
-        if (!failure.connectionLost() || Connection::showsNoAnswer(failure.message()))
+        if (!failure.connectionLost() || failure.kind() == FailureKind::NoAnswer)
             throw;
         noteLostSessionRetry(failure);
     }
