@@ -456,8 +456,16 @@ DataPacket Query::packet()
     while (!eof()) {
         QVariantList row;
         row.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.append(d->cell(i));
+        // A text equal to the one above it shares its storage: the lines of one order repeat
+        // most of their columns, and a large read would otherwise hold every copy.
+        const QVariantList *acima = packet.rows.isEmpty() ? nullptr : &packet.rows.constLast();
+        for (int i = 0; i < count; ++i) {
+            QVariant valor = d->cell(i);
+            if (acima && valor.metaType().id() == QMetaType::QString && (*acima)[i].metaType() == valor.metaType()
+                && *static_cast<const QString *>((*acima)[i].constData()) == *static_cast<const QString *>(valor.constData()))
+                valor = (*acima)[i];
+            row.append(std::move(valor));
+        }
         packet.rows.append(std::move(row));
         next();
     }
