@@ -2,9 +2,11 @@
 
 #include "board/BoardModel.h"
 #include "board/TimeTexts.h"
+#include "board/VigiaPedidos.h"
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "support/Elapsed.h"
 #include "support/Mensagem.h"
 #include "support/TextHelpers.h"
@@ -44,6 +46,25 @@ DataPacket comRemovidas(const DataPacket &lido, const DataPacket &removidas)
 }
 
 } // namespace
+
+void preparaParaAJanela(BoardRead &r, const DataPacket &anterior)
+{
+    // What the window would otherwise work out from the whole read on its own thread.
+    ordenaParaOQuadro(r.pedidos);
+    agrupaPedidos(r);
+    {
+        Platform::ClientDataSet todos, nenhum;
+        todos.loadPacket(r.pedidos);
+        r.fila = QueueSummary::ofHidden(todos, nenhum);
+    }
+    const VigiaPedidos::Resumo resumo = VigiaPedidos::resumoDaLeitura(r.pedidos);
+    r.linhas = resumo.linhas;
+    r.espera = resumo.espera;
+    r.cancelados = resumo.cancelados;
+    r.ultimoPedido = resumo.ultimoPedido;
+    linhasQueSumiram(anterior, r.pedidos, r.linhasSumidas, r.pedidosSumidos);
+    r.preparada = true;
+}
 
 QHash<QString, QStringList> comandasSumidas(const DataPacket &anterior, const DataPacket &lido,
                                             const QSet<QString> &jaRemovidos)
@@ -170,6 +191,7 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
         r.ms = duracao.elapsed();
         return r;
     }
+    preparaParaAJanela(r, p.anterior);
 
     // Which orders that left the board were removed at the point of sale with all their lines:
     // only the database tells; without an answer none is shown removed.

@@ -41,6 +41,11 @@ struct PedidoDeAtualizacao
 /// the words the top bar shows; a read that came before it is handed on. Never raises.
 BoardRead atualizaQuadro(const PedidoDeAtualizacao &pedido);
 
+/// A read put in the form the window takes it in: its rows in board order, grouped by order,
+/// the queue label's and the change probe's summaries of it, and the lines that anterior (the
+/// read the board shows) had and it has not.
+void preparaParaAJanela(BoardRead &leitura, const Platform::DataPacket &anterior);
+
 /// The lateness marks of a read's page (see marcasDeAtraso) written in one statement; a failed
 /// write is told in leitura.falha (unless it tells another already). A time or maximum that is
 /// no number writes nothing: the assembly tells it.

@@ -105,6 +105,14 @@ void BoardAlerts::antesDaMontagem(const Platform::DataPacket &source)
         m_timerMarcas->start();
 }
 
+QSet<QString> BoardAlerts::vistos() const
+{
+    QSet<QString> pedidos;
+    for (auto it = m_vistos.cbegin(); it != m_vistos.cend(); ++it)
+        pedidos.insert(it.key());
+    return pedidos;
+}
+
 void BoardAlerts::linhaEscrita(int slot, int inIndice, const QString &stNrPedidoKiv, const QString &stNrItPedidoKiv)
 {
     const auto alteracao = m_marcas.constFind(stNrPedidoKiv);

@@ -56,6 +56,9 @@ public:
     void antesDaMontagem(const Platform::DataPacket &source);
     /// The same for rows loaded in a table.
     void antesDaMontagem(const Platform::ClientDataSet &source);
+    /// The orders the alerts compare at the next assembly: those shown since they were read. A
+    /// source for antesDaMontagem needs their rows and those of the orders it will show.
+    QSet<QString> vistos() const;
     /// During it: the rows of grid index inIndice of slot's table belong to that line.
     void linhaEscrita(int slot, int inIndice, const QString &stNrPedidoKiv, const QString &stNrItPedidoKiv);
     /// After it: the orders of board (cdsMenu_Final) against those shown before. noticias false

@@ -1,5 +1,6 @@
 #include "board/BoardModel.h"
 
+#include "board/AtualizacaoQuadro.h"
 #include "board/BoardPages.h"
 #include "board/GridRows.h"
 #include "board/QuantityText.h"
@@ -86,7 +87,91 @@ PaginaDaLeitura pagina(const QStringList &pedidos, int pagina, const QString &st
     return p;
 }
 
+/// The board table index's comparison of two keys (texts ignore letter case, nulls first).
+int comparaChave(const QVariant &x, const QVariant &y, FieldType tipo)
+{
+    if (x.isNull() || y.isNull())
+        return x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1);
+    switch (tipo) {
+    case FieldType::String: return x.toString().compare(y.toString(), Qt::CaseInsensitive);
+    case FieldType::Integer: {
+        const qlonglong a = x.toLongLong(), b = y.toLongLong();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    case FieldType::Float: {
+        const double a = x.toDouble(), b = y.toDouble();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    case FieldType::DateTime: {
+        const QDateTime a = x.toDateTime(), b = y.toDateTime();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
 } // namespace
+
+void ordenaParaOQuadro(DataPacket &pedidos)
+{
+    const int data = pedidos.columnIndex(QStringLiteral("DTPEDIDOKIV"));
+    const int numero = pedidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    if (data < 0 || numero < 0)
+        return;
+    const FieldType tipoData = pedidos.columns[data].type, tipoNumero = pedidos.columns[numero].type;
+    std::stable_sort(pedidos.rows.begin(), pedidos.rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+        const int c = comparaChave(a.value(data), b.value(data), tipoData);
+        return c != 0 ? c < 0 : comparaChave(a.value(numero), b.value(numero), tipoNumero) < 0;
+    });
+}
+
+void agrupaPedidos(BoardRead &r)
+{
+    r.ordem.clear();
+    r.inicios.clear();
+    r.posicao.clear();
+    const int numero = r.pedidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    if (numero < 0)
+        return;
+    for (int row = 0; row < r.pedidos.rows.size(); ++row) {
+        const QString nr = r.pedidos.rows[row].value(numero).toString();
+        if (!r.ordem.isEmpty() && r.ordem.constLast() == nr)
+            continue;
+        r.posicao.insert(nr, int(r.ordem.size()));
+        r.ordem << nr;
+        r.inicios << row;
+    }
+    r.inicios << int(r.pedidos.rows.size());
+}
+
+void linhasQueSumiram(const DataPacket &anterior, const DataPacket &lido,
+                      QHash<QString, QHash<QString, QVariantList>> &linhasSumidas,
+                      QHash<QString, QHash<QString, QVariantList>> &pedidosSumidos)
+{
+    linhasSumidas.clear();
+    pedidosSumidos.clear();
+    const auto colunas = [](const DataPacket &p) {
+        return std::array<int, 2>{int(p.columnIndex(QStringLiteral("NRPEDIDOKIV"))),
+                                  int(p.columnIndex(QStringLiteral("NRITPEDIDOKIV")))};
+    };
+    const auto a = colunas(anterior), l = colunas(lido);
+    if (a[0] < 0 || a[1] < 0 || l[0] < 0 || l[1] < 0 || anterior.columns.size() != lido.columns.size())
+        return;
+    for (int i = 0; i < lido.columns.size(); ++i)
+        if (anterior.columns[i].name.compare(lido.columns[i].name, Qt::CaseInsensitive) != 0)
+            return;
+    QHash<QString, QSet<QString>> agora;
+    for (const QVariantList &row : lido.rows)
+        agora[row.value(l[0]).toString()].insert(row.value(l[1]).toString());
+    for (const QVariantList &row : anterior.rows) {
+        const QString nr = row.value(a[0]).toString();
+        const auto linhas = agora.constFind(nr);
+        if (linhas == agora.constEnd())
+            pedidosSumidos[nr].insert(row.value(a[1]).toString(), row);
+        else if (!linhas->contains(row.value(a[1]).toString()))
+            linhasSumidas[nr].insert(row.value(a[1]).toString(), row);
+    }
+}
 
 QStringList PaginaDaLeitura::daPagina() const
 {
@@ -203,9 +288,11 @@ const QList<Platform::PacketColumn> &colunasDoQuadro()
     return colunas;
 }
 
-Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, const DataPacket &prodCombinado,
-                   const QHash<QString, QString> &idPago, int numeroDaPagina, const QString &stSeguido,
-                   const SlotLayouts &layouts)
+namespace {
+
+Montagem monta(const DataPacket &pedidos, const QStringList *todas, const QueueSummary *filaToda,
+               const DataPacket &promCombinada, const DataPacket &prodCombinado, const QHash<QString, QString> &idPago,
+               int numeroDaPagina, const QString &stSeguido, const SlotLayouts &layouts)
 {
     Montagem m;
     QString stIdPosicao = QStringLiteral("1");
@@ -224,7 +311,7 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
 
     const bool temFonte = temColunas(pedidos);
     carregaEmOrdem(fonte, pedidos);
-    m.pagina = pagina(emOrdem(fonte), numeroDaPagina, stSeguido);
+    m.pagina = pagina(todas ? *todas : emOrdem(fonte), numeroDaPagina, stSeguido);
     const QStringList &ordens = m.pagina.pedidos;
     int inPular = m.pagina.pular;
     const QString stPrimeiroDaPagina = ordens.value(inPular);
@@ -323,7 +410,15 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
 
     // The open orders the slots leave out, for the queue label: on a page past the first, the
     // first page's too, so that the oldest wait and a late order there still show.
-    m.fila = QueueSummary::ofHidden(fonte, quadro);
+    if (filaToda) {
+        QSet<QString> naTela;
+        const int noQuadro = quadro.findField(QStringLiteral("NRPEDIDOKIV"));
+        for (int row = 0; noQuadro >= 0 && row < quadro.recordCount(); ++row)
+            naTela.insert(quadro.textAt(row, noQuadro));
+        m.fila = filaToda->without(naTela);
+    } else {
+        m.fila = QueueSummary::ofHidden(fonte, quadro);
+    }
     m.temFila = true;
 
     const auto formataCabecalho = [&] {
@@ -541,6 +636,23 @@ Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, c
     return m;
 }
 
+} // namespace
+
+Montagem MontaMenu(const DataPacket &pedidos, const DataPacket &promCombinada, const DataPacket &prodCombinado,
+                   const QHash<QString, QString> &idPago, int numeroDaPagina, const QString &stSeguido,
+                   const SlotLayouts &layouts)
+{
+    return monta(pedidos, nullptr, nullptr, promCombinada, prodCombinado, idPago, numeroDaPagina, stSeguido, layouts);
+}
+
+Montagem MontaMenu(const Recorte &recorte, const DataPacket &promCombinada, const DataPacket &prodCombinado,
+                   const QHash<QString, QString> &idPago, int numeroDaPagina, const QString &stSeguido,
+                   const SlotLayouts &layouts)
+{
+    return monta(recorte.fonte, &recorte.ordens, &recorte.fila, promCombinada, prodCombinado, idPago, numeroDaPagina,
+                 stSeguido, layouts);
+}
+
 int minutosDoTempo(const QString &stTempoPedKiv)
 {
     const std::optional<Support::Elapsed> tempo = Support::Elapsed::fromText(stTempoPedKiv);
@@ -556,19 +668,22 @@ void BoardModel::recebe(const BoardRead &leitura)
 {
     if (!leitura.lido)
         return;
-    const BoardRead antes = m_leitura;
-    m_leitura = leitura;
     // a lookup the refresh could not read keeps the last one's rows
-    if (!leitura.promLida)
-        m_leitura.promCombinada = antes.promCombinada;
-    if (!leitura.prodLido)
-        m_leitura.prodCombinado = antes.prodCombinado;
+    Platform::DataPacket promCombinada = leitura.promLida ? leitura.promCombinada : m_leitura.promCombinada;
+    Platform::DataPacket prodCombinado = leitura.prodLido ? leitura.prodCombinado : m_leitura.prodCombinado;
+    // the last read goes before the new one is kept: the two are not held at once here
+    if (leitura.preparada) {
+        m_leitura = BoardRead();
+        m_leitura = leitura;
+    } else {
+        BoardRead preparada = leitura;
+        preparaParaAJanela(preparada, m_leitura.pedidos);
+        m_leitura = std::move(preparada);
+    }
+    m_leitura.promCombinada = std::move(promCombinada);
+    m_leitura.prodCombinado = std::move(prodCombinado);
     // the paid flags of orders that left the board are forgotten
-    QSet<QString> abertos;
-    const int numero = leitura.pedidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
-    for (const QVariantList &row : leitura.pedidos.rows)
-        abertos.insert(row.value(numero).toString());
-    m_idPago.removeIf([&](const auto &pago) { return !abertos.contains(pago.key()); });
+    m_idPago.removeIf([&](const auto &pago) { return !m_leitura.posicao.contains(pago.key()); });
     m_idPago.insert(leitura.idPago);
 }
 
@@ -580,6 +695,77 @@ void BoardModel::mantemTempos(const QSet<QString> &pedidos)
 Montagem BoardModel::monta(const DataPacket &fonte, const SlotLayouts &layouts) const
 {
     return MontaMenu(fonte, m_leitura.promCombinada, m_leitura.prodCombinado, m_idPago, m_pagina, m_seguido, layouts);
+}
+
+Montagem BoardModel::monta(const Recorte &recorte, const SlotLayouts &layouts) const
+{
+    return MontaMenu(recorte, m_leitura.promCombinada, m_leitura.prodCombinado, m_idPago, m_pagina, m_seguido, layouts);
+}
+
+Recorte BoardModel::recorte(const LinhasRemovidas &removidas, const QSet<QString> &tambem) const
+{
+    Recorte r;
+    const DataPacket &lidos = m_leitura.pedidos;
+    r.fonte.columns = lidos.columns;
+    r.ordens = m_leitura.ordem;
+    r.fila = m_leitura.fila;
+
+    // The orders removed with all their lines stand among the read's in board order.
+    DataPacket inteiros = removidas.comRemovidas(r.fonte);
+    ordenaParaOQuadro(inteiros);
+    const int data = lidos.columnIndex(QStringLiteral("DTPEDIDOKIV"));
+    const int numero = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    if (!inteiros.rows.isEmpty() && data >= 0 && numero >= 0) {
+        const FieldType tipoData = lidos.columns[data].type, tipoNumero = lidos.columns[numero].type;
+        const auto antes = [&](const QVariantList &a, const QVariantList &b) {
+            const int c = comparaChave(a.value(data), b.value(data), tipoData);
+            return c != 0 ? c < 0 : comparaChave(a.value(numero), b.value(numero), tipoNumero) < 0;
+        };
+        // the first row of each order removed whole, in board order
+        QList<const QVariantList *> removidos;
+        QSet<QString> postos;
+        for (const QVariantList &row : std::as_const(inteiros.rows)) {
+            const QString nr = row.value(numero).toString();
+            if (!postos.contains(nr) && !m_leitura.posicao.contains(nr)) {
+                postos.insert(nr);
+                removidos << &row;
+            }
+        }
+        // merged as the board table's stable index orders them: the read's rows come first
+        r.ordens.clear();
+        int k = 0;
+        for (const QVariantList *removido : std::as_const(removidos)) {
+            while (k < m_leitura.ordem.size() && !antes(*removido, lidos.rows[m_leitura.inicios[k]]))
+                r.ordens << m_leitura.ordem[k++];
+            r.ordens << removido->value(numero).toString();
+        }
+        while (k < m_leitura.ordem.size())
+            r.ordens << m_leitura.ordem[k++];
+        Platform::ClientDataSet todos, nenhum;
+        todos.loadPacket(inteiros);
+        r.fila += QueueSummary::ofHidden(todos, nenhum);
+    }
+
+    // the rows of the orders the assembly looks at
+    const PaginaDaLeitura p = Cli_Ovt05200::pagina(r.ordens, m_pagina, m_seguido);
+    QSet<QString> olhados = tambem;
+    for (const QString &nr : p.daPagina())
+        olhados.insert(nr);
+    if (p.pular > 0)
+        for (const QString &nr : p.pedidos.mid(0, BoardPages::PorPagina + 1))
+            olhados.insert(nr);
+    QList<int> grupos;
+    for (const QString &nr : std::as_const(olhados)) {
+        const auto k = m_leitura.posicao.constFind(nr);
+        if (k != m_leitura.posicao.constEnd())
+            grupos << *k;
+    }
+    std::sort(grupos.begin(), grupos.end());
+    for (int k : std::as_const(grupos))
+        for (int row = m_leitura.inicios[k]; row < m_leitura.inicios[k + 1]; ++row)
+            r.fonte.rows.append(lidos.rows[row]);
+    r.fonte = removidas.comRemovidas(r.fonte);
+    return r;
 }
 
 } // namespace Cli_Ovt05200

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardRead.h"
+#include "board/LinhasRemovidas.h"
 #include "board/QueueSummary.h"
 #include "board/SlotView.h"
 #include "data_service/ServiceFunctions.h"
@@ -34,6 +35,18 @@ struct PaginaDaLeitura
     /// The orders the slots show.
     QStringList daPagina() const;
 };
+
+/// The rows of a board read put in board order: oldest order time first, then by number (as
+/// the board table's index orders them), each order's lines in the order they were read.
+void ordenaParaOQuadro(Platform::DataPacket &pedidos);
+/// A read's orders, its rows in board order: ordem, inicios and posicao of leitura (see BoardRead).
+void agrupaPedidos(BoardRead &leitura);
+/// The lines of anterior that lido has not: of orders lido still has, and of the orders it no
+/// longer has at all (order -> line -> row, the last row of a line standing for it). Nothing
+/// when either lacks the columns compared or they differ in shape.
+void linhasQueSumiram(const Platform::DataPacket &anterior, const Platform::DataPacket &lido,
+                      QHash<QString, QHash<QString, QVariantList>> &linhasSumidas,
+                      QHash<QString, QHash<QString, QVariantList>> &pedidosSumidos);
 
 /// The page for a read's open orders: the one that shows stSeguido when it is among them,
 /// otherwise pagina, or the last page when the orders no longer reach it.
@@ -76,6 +89,17 @@ struct Montagem
     QString falha;
 };
 
+/// What MontaMenu needs of a read for one page: the rows of the orders it looks at (the page's,
+/// the first page's and the next one's when another is shown, and those asked for) with the
+/// lines removed at the point of sale, every open order in board order, and every open order
+/// for the queue label.
+struct Recorte
+{
+    Platform::DataPacket fonte;
+    QStringList ordens;
+    QueueSummary fila;
+};
+
 /// The board table's fields, in declared order (cdsMenu_Final).
 const QList<Platform::PacketColumn> &colunasDoQuadro();
 
@@ -84,6 +108,12 @@ const QList<Platform::PacketColumn> &colunasDoQuadro();
 /// its paid flag (idPago; a counter sale is paid, an order never asked unpaid) and its time.
 /// fonte is the board query's rows (with the lines shown removed); no database, no widget.
 Montagem MontaMenu(const Platform::DataPacket &fonte, const Platform::DataPacket &promCombinada,
+                   const Platform::DataPacket &prodCombinado, const QHash<QString, QString> &idPago, int pagina,
+                   const QString &stSeguido, const SlotLayouts &layouts);
+
+/// MontaMenu of a read's slice: the same board as MontaMenu of the whole read with the same
+/// removed lines, for work that grows with the page and not with the read.
+Montagem MontaMenu(const Recorte &recorte, const Platform::DataPacket &promCombinada,
                    const Platform::DataPacket &prodCombinado, const QHash<QString, QString> &idPago, int pagina,
                    const QString &stSeguido, const SlotLayouts &layouts);
 
@@ -128,6 +158,10 @@ public:
     /// MontaMenu of the last read (plus the removed lines in fonte), on the page and selection
     /// kept.
     Montagem monta(const Platform::DataPacket &fonte, const SlotLayouts &layouts) const;
+    /// The last read's slice for the page and selection kept, with removidas' lines, and the
+    /// rows of the orders in tambem besides; and MontaMenu of it.
+    Recorte recorte(const LinhasRemovidas &removidas, const QSet<QString> &tambem) const;
+    Montagem monta(const Recorte &recorte, const SlotLayouts &layouts) const;
 
 private:
     BoardRead m_leitura;

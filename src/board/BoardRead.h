@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/QueueSummary.h"
 #include "platform/Failure.h"
 #include "platform/dataset/DataPacket.h"
 
@@ -18,8 +19,25 @@ struct BoardRead
     bool lido = false;
     /// The register's production sector, as the reads gave it.
     QString stCdSetor;
-    /// The board query's rows (the refresh's second read): one row per open line.
+    /// The board query's rows (the refresh's second read): one row per open line, in board
+    /// order (oldest order time first, then by number), each order's lines together as read.
     Platform::DataPacket pedidos;
+    /// The orders of pedidos in board order, the row each one's lines begin at (ordem.size() + 1
+    /// entries, the last one the row count), and where each order stands in ordem.
+    QStringList ordem;
+    QList<int> inicios;
+    QHash<QString, int> posicao;
+    /// Every order of pedidos for the queue label, which leaves out those on the slots.
+    QueueSummary fila;
+    /// What the change probe compares the database's summary with.
+    qlonglong linhas = 0, espera = 0, cancelados = 0;
+    QString ultimoPedido;
+    /// The lines the previous read had and this one has not: of orders still read (order ->
+    /// line -> row) and of orders this one no longer has at all.
+    QHash<QString, QHash<QString, QVariantList>> linhasSumidas, pedidosSumidos;
+    /// The fields above were made from pedidos (preparaParaAJanela): a read made elsewhere (a
+    /// test's) is prepared when the model takes it.
+    bool preparada = false;
     /// The combination lookups; a lookup not read (promLida, prodLido false) keeps the last.
     Platform::DataPacket promCombinada, prodCombinado;
     bool promLida = false, prodLido = false;

@@ -41,52 +41,43 @@ QVariantList cancelada(QVariantList row, const QDateTime &desde, int situacao, i
 
 } // namespace
 
-QStringList LinhasRemovidas::leitura(const Platform::DataPacket &lido)
+QStringList LinhasRemovidas::leitura(const BoardRead &lida)
 {
     vence();
+    const Platform::DataPacket &lido = lida.pedidos;
     const Colunas c(lido);
-    if (!c.validas()) {
-        m_anterior.clear();
+    if (!c.validas())
         return {};
-    }
     // a read of another shape (another database form): nothing to compare it with
     if (!mesmasColunas(m_colunas, lido.columns)) {
         m_removidas.clear();
         m_sumidos.clear();
         m_pedidosRemovidos.clear();
-        m_anterior.clear();
     }
     m_colunas = lido.columns;
-    QHash<QString, QHash<QString, QVariantList>> agora;
-    for (const QVariantList &row : lido.rows)
-        agora[row[c.pedido].toString()].insert(row[c.item].toString(), row);
 
     const QDateTime instante = Support::Clock::now();
     QStringList sumidos;
     m_sumidos.clear();
-    for (auto antes = m_anterior.cbegin(); antes != m_anterior.cend(); ++antes) {
-        const auto lidoAgora = agora.constFind(antes.key());
-        if (lidoAgora == agora.constEnd()) {
-            // finished, held elsewhere, bulk finished, or removed: the caller asks
-            if (!m_pedidosRemovidos.contains(antes.key())) {
-                sumidos << antes.key();
-                m_sumidos.insert(antes.key(), antes.value());
-            }
-            continue;
+    for (auto antes = lida.pedidosSumidos.cbegin(); antes != lida.pedidosSumidos.cend(); ++antes) {
+        // finished, held elsewhere, bulk finished, or removed: the caller asks
+        if (!m_pedidosRemovidos.contains(antes.key())) {
+            sumidos << antes.key();
+            m_sumidos.insert(antes.key(), antes.value());
         }
-        for (auto linha = antes->cbegin(); linha != antes->cend(); ++linha)
-            if (!lidoAgora->contains(linha.key()) && !m_removidas.value(antes.key()).contains(linha.key()))
-                m_removidas[antes.key()].insert(linha.key(), {linha.value(), instante});
     }
+    for (auto antes = lida.linhasSumidas.cbegin(); antes != lida.linhasSumidas.cend(); ++antes)
+        for (auto linha = antes->cbegin(); linha != antes->cend(); ++linha)
+            if (!m_removidas.value(antes.key()).contains(linha.key()))
+                m_removidas[antes.key()].insert(linha.key(), {linha.value(), instante});
     // an order that is read again (brought back, say) shows as read
     for (auto it = m_removidas.begin(); it != m_removidas.end();) {
-        if (agora.contains(it.key()) && m_pedidosRemovidos.remove(it.key())) {
+        if (lida.posicao.contains(it.key()) && m_pedidosRemovidos.remove(it.key())) {
             it = m_removidas.erase(it);
             continue;
         }
         ++it;
     }
-    m_anterior = agora;
     sumidos.sort();
     return sumidos;
 }

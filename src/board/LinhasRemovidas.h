@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardRead.h"
 #include "platform/dataset/DataPacket.h"
 
 #include <QDateTime>
@@ -22,10 +23,10 @@ class LinhasRemovidas
 public:
     static constexpr int MostraMs = 120000; ///< how long a removed line is shown unless selected
 
-    /// A refresh's read of the board query: the lines the last read had and this one has not,
-    /// of orders this one still has, are removed now. The orders this one no longer has at all
-    /// are handed back: only the caller can ask whether they were finished or removed.
-    QStringList leitura(const Platform::DataPacket &lido);
+    /// A refresh's read of the board query, with what the refresh found gone against the read
+    /// before it: the lines gone of orders it still has are removed now. The orders it no longer
+    /// has at all are handed back: only the caller can ask whether they were finished or removed.
+    QStringList leitura(const BoardRead &lida);
     /// The tab lines ("sale|line") of an order leitura() handed back; empty when one of its lines
     /// is no tab line (the point of sale's removal is followed for tab lines only).
     QStringList linhasDeComanda(const QString &stNrPedidoKiv) const;
@@ -60,8 +61,6 @@ private:
     void vence();
 
     QList<Platform::PacketColumn> m_colunas;
-    /// The last read's rows: order -> line -> row.
-    QHash<QString, QHash<QString, QVariantList>> m_anterior;
     /// Shown removed: order -> line -> row and since when.
     QHash<QString, QHash<QString, Removida>> m_removidas;
     /// Orders gone with every line, whose lines leitura() kept until the caller tells.

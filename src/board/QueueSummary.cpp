@@ -44,9 +44,23 @@ QueueSummary QueueSummary::ofHidden(const Platform::ClientDataSet &source, const
             continue;
         seen.insert(nr);
         summary.m_orders.append(
-            {Platform::DateTimeText::parse(source.textAt(row, data)), maximumTime(source.textAt(row, maximo))});
+            {nr, Platform::DateTimeText::parse(source.textAt(row, data)), maximumTime(source.textAt(row, maximo))});
     }
     return summary;
+}
+
+QueueSummary QueueSummary::without(const QSet<QString> &shown) const
+{
+    QueueSummary summary = *this;
+    if (!shown.isEmpty())
+        summary.m_orders.removeIf([&](const Order &order) { return shown.contains(order.number); });
+    return summary;
+}
+
+QueueSummary &QueueSummary::operator+=(const QueueSummary &other)
+{
+    m_orders += other.m_orders;
+    return *this;
 }
 
 QString QueueSummary::text(const QDateTime &now) const

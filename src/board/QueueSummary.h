@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <QSet>
+
 namespace Platform {
 class ClientDataSet;
 }
@@ -23,6 +25,10 @@ public:
     /// The orders of source (rows of the board query) whose NRPEDIDOKIV is on no row of board.
     /// A source that was never loaded has none. Reads both without moving their cursors.
     static QueueSummary ofHidden(const Platform::ClientDataSet &source, const Platform::ClientDataSet &board);
+    /// This summary without the orders in shown.
+    QueueSummary without(const QSet<QString> &shown) const;
+    /// Both summaries' orders.
+    QueueSummary &operator+=(const QueueSummary &other);
 
     int count() const { return int(m_orders.size()); }
     /// "+28 na fila · mais antigo 00h:37min" at now, the wait in the slot clock's form; empty
@@ -35,6 +41,7 @@ public:
 private:
     struct Order
     {
+        QString number;  ///< NRPEDIDOKIV
         QDateTime time;  ///< DTPEDIDOKIV
         QString maximum; ///< QTMAXPEDKIV as a six-digit time text; empty: no lateness test
     };

@@ -32,7 +32,7 @@ SeloCancelado::SeloCancelado(QWidget &board, const SlotWidgets &slotWidgets) : Q
     }
 }
 
-void SeloCancelado::depoisDaMontagem(const Platform::ClientDataSet &quadro, const QSet<QString> &abertos)
+void SeloCancelado::depoisDaMontagem(const Platform::ClientDataSet &quadro, const std::function<bool(const QString &)> &aberto)
 {
     const int numero = quadro.findField(QStringLiteral("NRPEDIDOKIV"));
     const int posicao = quadro.findField(QStringLiteral("POSICAO"));
@@ -47,7 +47,7 @@ void SeloCancelado::depoisDaMontagem(const Platform::ClientDataSet &quadro, cons
         todasCanceladas[nr] = todasCanceladas.value(nr, true) && cancelada;
     }
     const QDateTime agora = Support::Clock::now();
-    m_desde.removeIf([&](const auto &it) { return !abertos.contains(it.key()); });
+    m_desde.removeIf([&](const auto &it) { return !aberto(it.key()); });
     for (auto it = todasCanceladas.cbegin(); it != todasCanceladas.cend(); ++it) {
         if (!it.value())
             m_desde.remove(it.key());

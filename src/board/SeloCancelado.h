@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -27,9 +29,9 @@ public:
     /// The seals of slotWidgets, on board over them.
     SeloCancelado(QWidget &board, const SlotWidgets &slotWidgets);
 
-    /// After an assembly: the seal on the slots whose order has only cancelled lines. abertos:
-    /// every order the board holds now, on this page or another; the others are forgotten.
-    void depoisDaMontagem(const Platform::ClientDataSet &quadro, const QSet<QString> &abertos);
+    /// After an assembly: the seal on the slots whose order has only cancelled lines. aberto:
+    /// whether the board holds an order now, on this page or another; the others are forgotten.
+    void depoisDaMontagem(const Platform::ClientDataSet &quadro, const std::function<bool(const QString &)> &aberto);
     /// True when the order was shown with every line cancelled.
     bool cancelado(const QString &stNrPedidoKiv) const { return m_desde.contains(stNrPedidoKiv); }
     /// The cancelled orders shown so for SaiMs or more.

@@ -358,6 +358,7 @@ private:
     // --- what the change watch asks of the board
     bool aceitaAtualizacao() const override;
     const Platform::DataPacket &ultimaLeitura() const override { return m_modelo.leitura().pedidos; }
+    VigiaPedidos::Resumo resumoDaUltimaLeitura() const override;
     bool atualizacaoFalhou() const override { return !stFalhaAtualizacao.isEmpty(); }
     QString filial() const override { return stFilialLogin; }
     QString setor() const override { return stCdSetor; }
@@ -379,7 +380,7 @@ private:
     int m_leiturasPostadas = 0;
     int m_leiturasRecebidas = 0;
     /// The orders the board holds now, removed ones too.
-    QSet<QString> pedidosAbertos() const;
+    bool pedidoAberto(const QString &stNrPedidoKiv) const;
     /// After an assembly: the order that was selected is selected again in its slot, with its
     /// options open again when they were and it kept its slot; nothing when it left the board.
     void SeguePedido(const QString &stNrPedidoKiv, const QString &stSlotAntes, bool boOpcoesAbertas);

@@ -159,6 +159,17 @@ void TfrmContrPed::colunaDaRecuperacao(int sentido)
 
 // --- what the change watch asks of the board
 
+VigiaPedidos::Resumo TfrmContrPed::resumoDaUltimaLeitura() const
+{
+    const BoardRead &lida = m_modelo.leitura();
+    VigiaPedidos::Resumo resumo;
+    resumo.linhas = lida.linhas;
+    resumo.espera = lida.espera;
+    resumo.cancelados = lida.cancelados;
+    resumo.ultimoPedido = lida.ultimoPedido;
+    return resumo;
+}
+
 bool TfrmContrPed::aceitaAtualizacao() const
 {
     // not beside a refresh, nor while a command holds the refreshes back

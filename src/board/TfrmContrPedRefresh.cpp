@@ -176,8 +176,16 @@ void TfrmContrPed::RecebeLeitura(const BoardRead &leitura)
         const QString stSelecionado = pedidoSelecionado();
         const QString stSlotAntes = stBordaVisivel;
         const bool boOpcoesAbertas = !stBordaVisivel.isEmpty() && (!blbEspera->isHidden() || !blbFinaliza->isHidden());
+        BoardRead anterior = m_modelo.leitura();
         m_modelo.recebe(leitura);
-        removidas->leitura(leitura.pedidos);
+        // the read before goes on the worker: freeing a large read takes as long as it is large
+        thrBanco->post(
+            this, [anterior = std::move(anterior)]() mutable {
+                anterior = BoardRead();
+                return true;
+            },
+            [](bool) {});
+        removidas->leitura(m_modelo.leitura());
         removidas->pedidosRemovidos(leitura.removidos);
         m_modelo.segue(stSelecionado);
         falhaDaMontagem = MontaMenu(true);
@@ -212,17 +220,15 @@ void TfrmContrPed::RecebeLeitura(const BoardRead &leitura)
     teclas->aposAtualizacao();
 }
 
-QSet<QString> TfrmContrPed::pedidosAbertos() const
+bool TfrmContrPed::pedidoAberto(const QString &stNrPedidoKiv) const
 {
-    QSet<QString> abertos;
-    const Platform::DataPacket &lidos = m_modelo.leitura().pedidos;
-    const int numero = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
-    for (const QVariantList &row : lidos.rows)
-        abertos.insert(row.value(numero).toString());
+    if (m_modelo.leitura().posicao.contains(stNrPedidoKiv))
+        return true;
     const int noQuadro = cdsMenu_Final->findField(QStringLiteral("NRPEDIDOKIV"));
     for (int row = 0; noQuadro >= 0 && row < cdsMenu_Final->recordCount(); ++row)
-        abertos.insert(cdsMenu_Final->textAt(row, noQuadro));
-    return abertos;
+        if (cdsMenu_Final->textAt(row, noQuadro) == stNrPedidoKiv)
+            return true;
+    return false;
 }
 
 Platform::DataPacket TfrmContrPed::GravaTimerPedido()
@@ -259,12 +265,13 @@ SlotLayouts TfrmContrPed::slotLayouts() const
 
 QString TfrmContrPed::MontaMenu(bool boNoticias)
 {
-    // The read with the lines removed at the point of sale, shown cancelled for a while.
-    const Platform::DataPacket fonte = removidas->comRemovidas(m_modelo.leitura().pedidos);
-    alertas->antesDaMontagem(fonte);
-    LimpaMenu();
+    // The rows of the orders the page and the alerts look at, with the lines removed at the point
+    // of sale, shown cancelled for a while: work for the page, not for the whole read.
     m_modelo.setPagina(paginas->pagina());
-    const Montagem m = m_modelo.monta(fonte, slotLayouts());
+    const Recorte recorte = m_modelo.recorte(*removidas, alertas->vistos());
+    alertas->antesDaMontagem(recorte.fonte);
+    LimpaMenu();
+    const Montagem m = m_modelo.monta(recorte, slotLayouts());
     paginas->escolhe(m.pagina.pedidos, m_modelo.seguido());
     cdsMenu_Final->loadPacket(m.quadro);
     if (m.temFila)
@@ -281,7 +288,7 @@ QString TfrmContrPed::MontaMenu(bool boNoticias)
     }
     m_modelo.mantemTempos(naTela);
     alertas->depoisDaMontagem(*cdsMenu_Final, boNoticias);
-    seloCancelado->depoisDaMontagem(*cdsMenu_Final, pedidosAbertos());
+    seloCancelado->depoisDaMontagem(*cdsMenu_Final, [this](const QString &nr) { return pedidoAberto(nr); });
     return m.falha;
 }
 

@@ -132,7 +132,7 @@ void VigiaPedidos::recebe(const Support::ServiceResult &resultado)
     if (ultimo >= 0 && !achado.rows.isEmpty())
         banco.ultimoPedido = achado.rows.first().at(ultimo).toString();
 
-    Resumo quadro = resumoDaLeitura(m_board.ultimaLeitura());
+    Resumo quadro = m_board.resumoDaUltimaLeitura();
     // a staged line whose tab line is gone: the refresh's clean-up deletes it and shows it removed
     const bool desatualizado = banco.pendentes > 0 || banco.orfas > 0 || banco.linhas != quadro.linhas
                                || banco.ultimoPedido != quadro.ultimoPedido || banco.espera != quadro.espera

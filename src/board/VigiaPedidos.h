@@ -37,6 +37,17 @@ public:
     /// Every so many probes ask the tables whatever the database told.
     static constexpr int PerguntaACada = 5;
 
+    /// What the probe compares: the pending lines the import would stage, and a summary of the
+    /// board query's rows.
+    struct Resumo
+    {
+        qlonglong pendentes = 0, linhas = 0, espera = 0, cancelados = 0, orfas = 0;
+        QString ultimoPedido;
+        bool operator==(const Resumo &other) const = default;
+    };
+    /// The summary of the rows a board read (its pending lines are none).
+    static Resumo resumoDaLeitura(const Platform::DataPacket &lidos);
+
     /// What the probe needs of the board it watches.
     class Quadro
     {
@@ -46,6 +57,8 @@ public:
         virtual bool aceitaAtualizacao() const = 0;
         /// The rows of the board's last read; no columns while it has read nothing.
         virtual const Platform::DataPacket &ultimaLeitura() const = 0;
+        /// resumoDaLeitura of ultimaLeitura(), as the refresh that read it made it.
+        virtual VigiaPedidos::Resumo resumoDaUltimaLeitura() const = 0;
         /// The last refresh failed.
         virtual bool atualizacaoFalhou() const = 0;
         /// The branch and sector the board shows.
@@ -59,16 +72,6 @@ public:
     /// Watches board, asking on worker; a child of parent.
     VigiaPedidos(Quadro &board, Platform::Worker &worker, QObject *parent);
 
-    /// What the probe compares: the pending lines the import would stage, and a summary of the
-    /// board query's rows.
-    struct Resumo
-    {
-        qlonglong pendentes = 0, linhas = 0, espera = 0, cancelados = 0, orfas = 0;
-        QString ultimoPedido;
-        bool operator==(const Resumo &other) const = default;
-    };
-    /// The summary of the rows a board read (its pending lines are none).
-    static Resumo resumoDaLeitura(const Platform::DataPacket &lidos);
 
     /// The clock of the probe (timVigia).
     QTimer *timer() const { return m_timer; }

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -490,6 +491,8 @@ private:
             return;
         // the rows travel as one bound JSON text, never as part of the SQL
         cmd.setParam(parametro, linhas.texto());
+        // an import's text is as large as its lines: none of it is kept once it ran
+        const auto solta = qScopeGuard([&cmd] { cmd.release(); });
         cmd.execute();
     }
 

@@ -359,6 +359,13 @@ void Query::clearParams()
     d->params.clear();
 }
 
+void Query::release()
+{
+    close();
+    d->drop();
+    d->params.clear();
+}
+
 void Query::run()
 {
     close();

@@ -41,6 +41,10 @@ public:
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
     void clearParams();
+    /// Forgets the parameters and the prepared statement: a statement keeps what it last bound,
+    /// and the database its own copy, until it runs again, which for a large text is megabytes.
+    /// The next run prepares it anew.
+    void release();
 
     // reading
     void open();
