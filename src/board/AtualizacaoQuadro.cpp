@@ -47,6 +47,29 @@ DataPacket comRemovidas(const DataPacket &lido, const DataPacket &removidas)
 
 } // namespace
 
+int compartilhaLinhasIguais(DataPacket &lido, const DataPacket &anterior)
+{
+    const int pedido = lido.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int item = lido.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
+    if (pedido < 0 || item < 0 || anterior.columns.size() != lido.columns.size()
+        || anterior.columnIndex(QStringLiteral("NRPEDIDOKIV")) != pedido
+        || anterior.columnIndex(QStringLiteral("NRITPEDIDOKIV")) != item)
+        return 0;
+    QHash<std::pair<QString, QString>, const QVariantList *> antes;
+    antes.reserve(anterior.rows.size());
+    for (const QVariantList &row : anterior.rows)
+        antes.insert({row.value(pedido).toString(), row.value(item).toString()}, &row);
+    int iguais = 0;
+    for (QVariantList &row : lido.rows) {
+        const QVariantList *igual = antes.value({row.value(pedido).toString(), row.value(item).toString()});
+        if (igual && *igual == row && !igual->isSharedWith(row)) {
+            row = *igual;
+            ++iguais;
+        }
+    }
+    return iguais;
+}
+
 void preparaParaAJanela(BoardRead &r, const DataPacket &anterior)
 {
     // What the window would otherwise work out from the whole read on its own thread.
@@ -138,6 +161,8 @@ BoardRead atualizaQuadro(const PedidoDeAtualizacao &p)
                            filial, QString());
         r.stCdSetor = setor;
         r.lido = true;
+        // most lines are as the board shows them: held once, not once more until the second read
+        compartilhaLinhasIguais(r.pedidos, p.anterior);
         mede(r.msLeituras);
 
         // Every line's write at once, in one transaction that commits once: an order read with

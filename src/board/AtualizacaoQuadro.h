@@ -41,6 +41,10 @@ struct PedidoDeAtualizacao
 /// the words the top bar shows; a read that came before it is handed on. Never raises.
 BoardRead atualizaQuadro(const PedidoDeAtualizacao &pedido);
 
+/// The rows of lido equal to anterior's row of the same line (NRPEDIDOKIV, NRITPEDIDOKIV)
+/// become that row, shared and not held twice; how many did. Nothing when the shapes differ.
+int compartilhaLinhasIguais(Platform::DataPacket &lido, const Platform::DataPacket &anterior);
+
 /// A read put in the form the window takes it in: its rows in board order, grouped by order,
 /// the queue label's and the change probe's summaries of it, and the lines that anterior (the
 /// read the board shows) had and it has not.

@@ -3,11 +3,14 @@
 // them; and what a refresh writes and asks for the read (lateness marks, the tabs whose paid
 // flag it asks), which must agree with what the assembly shows.
 
+#include "board/AtualizacaoQuadro.h"
 #include "board/BoardModel.h"
+#include "board/LinhasRemovidas.h"
 #include "board/TimeTexts.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Cli_Ovt05200;
@@ -427,4 +430,190 @@ TEST(BoardModel, AReadReplacesTheLastAndForgetsThePaidFlagsOfOrdersGone)
     const Montagem m = model.monta(model.leitura().pedidos, layouts());
     EXPECT_EQ(m.vistas[1].stNrPedidoKiv, numero(2));
     EXPECT_EQ(m.vistas[2].stPago, QStringLiteral("S"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The read as the refresh job hands it, and the assembly of its slice for a page
+
+namespace {
+
+/// Twenty orders as the board query gives them: lines of different orders interleaved, two
+/// orders of the same time (numbered the other way round), the oldest late, one with three lines.
+QList<Linha> misturados()
+{
+    QList<Linha> linhas = pedidos(20);
+    linhas[0].minutos = 45;
+    linhas[5].minutos = linhas[6].minutos;
+    std::swap(linhas[5].nr, linhas[6].nr);
+    for (const QString &item : {QStringLiteral("2"), QStringLiteral("3")}) {
+        Linha outra = linhas[9];
+        outra.item = item;
+        outra.produto = QStringLiteral("PUDIM ") + item;
+        linhas << outra;
+    }
+    // the query's own order is not the board's
+    std::reverse(linhas.begin(), linhas.end());
+    std::swap(linhas[3], linhas[17]);
+    return linhas;
+}
+
+QStringList pedidosDasLinhas(const DataPacket &p)
+{
+    QStringList nrs;
+    for (const QVariantList &row : p.rows)
+        nrs << row.value(0).toString() + QLatin1Char('/') + row.value(23).toString();
+    return nrs;
+}
+
+/// What the cook sees of an assembly.
+QStringList vistoNaTela(const Montagem &m)
+{
+    QStringList visto{QStringLiteral("página %1 de %2").arg(m.pagina.pagina).arg(m.pagina.paginas),
+                      m.fila.text(kAgora), QString::number(int(m.fila.level(kAgora))),
+                      m.atrasouForaDaTela ? QStringLiteral("atrasou fora") : QString(), m.falha,
+                      m.pagina.pedidos.join(QLatin1Char(','))};
+    for (int n = 1; n <= 8; ++n)
+        visto << m.vistas[n].stNrPedidoKiv + QLatin1Char(' ') + m.vistas[n].stStatus + QLatin1Char(' ')
+                     + m.vistas[n].stPago + QLatin1Char(' ') + textos(m.vistas[n]).join(QLatin1Char('|'));
+    for (const Srv_Ovt05200::TempoPedido &t : m.marcas)
+        visto << t.stNrPedidoKiv + QLatin1Char('=') + t.stStatus;
+    visto << QString::number(m.quadro.rows.size());
+    return visto;
+}
+
+} // namespace
+
+TEST(BoardReadForTheWindow, RowsGoInBoardOrderGroupedByOrderEachOrdersLinesAsRead)
+{
+    BoardRead r;
+    r.pedidos = leitura(misturados());
+    ordenaParaOQuadro(r.pedidos);
+    agrupaPedidos(r);
+    // the oldest first; of the two of one time the lower number; order 10's lines as read
+    ASSERT_EQ(r.ordem.size(), 20);
+    EXPECT_EQ(r.ordem.first(), numero(1));
+    EXPECT_EQ(r.ordem.mid(5, 2), (QStringList{numero(6), numero(7)}));
+    EXPECT_EQ(r.ordem.last(), numero(20));
+    const int dez = r.posicao.value(numero(10));
+    EXPECT_EQ(r.ordem[dez], numero(10));
+    ASSERT_EQ(r.inicios.size(), 21);
+    EXPECT_EQ(r.inicios.last(), 22);
+    EXPECT_EQ(pedidosDasLinhas(r.pedidos).mid(r.inicios[dez], r.inicios[dez + 1] - r.inicios[dez]),
+              (QStringList{numero(10) + QStringLiteral("/3"), numero(10) + QStringLiteral("/2"),
+                           numero(10) + QStringLiteral("/1")}));
+    // the board table's own order of the same rows is the same
+    EXPECT_EQ(paginaDaLeitura(leitura(misturados()), 1, {}).pedidos, r.ordem);
+}
+
+TEST(BoardReadForTheWindow, TheLinesGoneSinceTheReadBeforeOfOrdersStillReadAndOfOrdersGone)
+{
+    QList<Linha> antes = pedidos(3);
+    Linha pudim = antes[1];
+    pudim.item = QStringLiteral("2");
+    antes << pudim;
+    const QList<Linha> agora = pedidos(3).mid(1); // order 1 gone, order 2's second line gone
+
+    struct Caso
+    {
+        const char *nome;
+        DataPacket anterior, lido;
+        QStringList linhasSumidas, pedidosSumidos;
+    };
+    DataPacket outraForma = leitura(antes);
+    outraForma.columns[4].name = QStringLiteral("QTOUTRA");
+    const QList<Caso> casos = {
+        {"a line and an order gone", leitura(antes), leitura(agora), {numero(2) + QStringLiteral("/2")},
+         {numero(1) + QStringLiteral("/1")}},
+        {"nothing gone", leitura(agora), leitura(agora), {}, {}},
+        {"the first read: nothing before", DataPacket(), leitura(agora), {}, {}},
+        {"a read of another shape is not compared", outraForma, leitura(agora), {}, {}},
+    };
+    const auto lista = [](const QHash<QString, QHash<QString, QVariantList>> &h) {
+        QStringList l;
+        for (auto p = h.cbegin(); p != h.cend(); ++p)
+            for (auto i = p->cbegin(); i != p->cend(); ++i)
+                l << p.key() + QLatin1Char('/') + i.key();
+        l.sort();
+        return l;
+    };
+    for (const Caso &c : casos) {
+        QHash<QString, QHash<QString, QVariantList>> linhas, sumidos;
+        linhasQueSumiram(c.anterior, c.lido, linhas, sumidos);
+        EXPECT_EQ(lista(linhas), c.linhasSumidas) << c.nome;
+        EXPECT_EQ(lista(sumidos), c.pedidosSumidos) << c.nome;
+    }
+}
+
+TEST(BoardReadForTheWindow, ALineReadAsTheBoardShowsItIsHeldOnce)
+{
+    QList<Linha> linhas = pedidos(3);
+    const DataPacket anterior = leitura(linhas);
+    linhas[2].status = QStringLiteral("2");
+    DataPacket lido = leitura(linhas);
+    EXPECT_EQ(compartilhaLinhasIguais(lido, anterior), 2);
+    EXPECT_TRUE(lido.rows[0].isSharedWith(anterior.rows[0]));
+    EXPECT_FALSE(lido.rows[2].isSharedWith(anterior.rows[2]));
+    EXPECT_EQ(lido.rows[2].value(6).toString(), QStringLiteral("2"));
+    EXPECT_EQ(lido.rows, leitura(linhas).rows);
+    // another shape shares nothing
+    DataPacket curta = leitura(linhas);
+    curta.columns.removeLast();
+    EXPECT_EQ(compartilhaLinhasIguais(curta, anterior), 0);
+}
+
+TEST(BoardReadForTheWindow, ThePageOfTheSliceIsThePageOfTheWholeRead)
+{
+    struct Caso
+    {
+        int pagina;
+        QString seguido;
+        bool removidoInteiro, linhaRemovida;
+    };
+    const QList<Caso> casos = {
+        {1, {}, false, false},           {2, {}, false, false},          {3, {}, false, false},
+        {1, numero(18), false, false},   {2, {}, true, false},           {1, {}, true, true},
+        {3, numero(10), true, true},     {2, numero(4), false, true},
+    };
+    for (const Caso &c : casos) {
+        const QString nome = QStringLiteral("page %1, selected %2, removed whole %3, line removed %4")
+                                 .arg(c.pagina).arg(c.seguido).arg(c.removidoInteiro).arg(c.linhaRemovida);
+        // before: the twenty orders and order 21, old, of one line; now order 21 is gone whole
+        // and order 10 has lost a line
+        QList<Linha> antes = misturados();
+        Linha velho = antes[0];
+        velho.nr = numero(21);
+        velho.minutos = 33;
+        antes << velho;
+        QList<Linha> agora = misturados();
+        if (!c.removidoInteiro)
+            agora << velho;
+        if (c.linhaRemovida)
+            agora.removeIf([](const Linha &l) { return l.nr == numero(10) && l.item == QLatin1String("2"); });
+
+        BoardModel model;
+        LinhasRemovidas removidas;
+        BoardRead primeira;
+        primeira.lido = true;
+        primeira.pedidos = leitura(antes);
+        model.recebe(primeira);
+        removidas.leitura(model.leitura());
+        BoardRead segunda;
+        segunda.lido = true;
+        segunda.pedidos = leitura(agora);
+        model.recebe(segunda);
+        const QStringList sumidos = removidas.leitura(model.leitura());
+        removidas.pedidosRemovidos(sumidos);
+        EXPECT_EQ(removidas.pedidoRemovido(numero(21)), c.removidoInteiro) << nome.toStdString();
+
+        model.setPagina(c.pagina);
+        model.segue(c.seguido);
+        const Recorte recorte = model.recorte(removidas, {});
+        const Montagem doRecorte = model.monta(recorte, layouts());
+        const DataPacket todo = removidas.comRemovidas(model.leitura().pedidos);
+        const Montagem doTodo = model.monta(todo, layouts());
+        EXPECT_EQ(vistoNaTela(doRecorte), vistoNaTela(doTodo)) << nome.toStdString();
+        EXPECT_EQ(doRecorte.quadro.rows, doTodo.quadro.rows) << nome.toStdString();
+        // the slice holds the orders the page looks at, not the read
+        EXPECT_LT(recorte.fonte.rows.size(), todo.rows.size()) << nome.toStdString();
+    }
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 
@@ -460,17 +461,30 @@ DataPacket Query::packet()
     DataPacket packet;
     packet.columns = d->columns;
     const int count = int(d->columns.size());
+    // A text already read in its column shares that one's storage: the lines of a large read
+    // repeat most of their columns (branch, register, status, product, the order's own fields),
+    // and would otherwise hold every copy. A column of texts that hardly repeat stops looking.
+    constexpr int kTextosPorColuna = 2048;
+    std::vector<QHash<QString, QVariant>> textos(count);
+    std::vector<bool> repete(count, true);
     while (!eof()) {
         QVariantList row;
         row.reserve(count);
-        // A text equal to the one above it shares its storage: the lines of one order repeat
-        // most of their columns, and a large read would otherwise hold every copy.
-        const QVariantList *acima = packet.rows.isEmpty() ? nullptr : &packet.rows.constLast();
         for (int i = 0; i < count; ++i) {
             QVariant valor = d->cell(i);
-            if (acima && valor.metaType().id() == QMetaType::QString && (*acima)[i].metaType() == valor.metaType()
-                && *static_cast<const QString *>((*acima)[i].constData()) == *static_cast<const QString *>(valor.constData()))
-                valor = (*acima)[i];
+            if (repete[i] && valor.metaType().id() == QMetaType::QString) {
+                QHash<QString, QVariant> &vistos = textos[i];
+                const QString &texto = *static_cast<const QString *>(valor.constData());
+                const auto igual = vistos.constFind(texto);
+                if (igual != vistos.constEnd()) {
+                    valor = *igual;
+                } else if (vistos.size() < kTextosPorColuna) {
+                    vistos.insert(texto, valor);
+                } else {
+                    repete[i] = false;
+                    vistos = {};
+                }
+            }
             row.append(std::move(valor));
         }
         packet.rows.append(std::move(row));
