@@ -152,7 +152,9 @@ const QStringList &BenchReport::columns()
         "blocked_median_ms", "blocked_p95_ms", "failures", "import_ms", "status_ms", "labels_ms", "lookups_ms",
         "assembly_ms", "steps_ms", "statements", "floor_ms", "floor_p95_ms", "refresh_floor_ratio",
         "openings", "open_median_ms", "open_max_ms", "open_lines", "peak_mb", "board_rows", "prom_rows", "prod_rows",
-        "staged_lines", "limit_ms", "limit_p95_ms", "refresh_limit_ratio", "samples_ms"};
+        "staged_lines", "limit_ms", "limit_p95_ms", "refresh_limit_ratio", "samples_ms", "keys", "keys_during",
+        "keys_lost", "key_p50_ms", "key_p95_ms", "key_max_ms", "key_during_p50_ms", "key_during_p95_ms",
+        "round_blocked_median_ms", "round_blocked_p95_ms", "round_blocked_max_ms", "sessions", "stall_ms"};
     return names;
 }
 
@@ -258,6 +260,30 @@ int BenchReport::write(const QString &file, const QString &outDir)
                 << ms(num(r, "open_median_ms")) << " | " << ms(num(r, "open_max_ms")) << " | " << r.value("open_lines")
                 << " |\n";
 
+    // the cook's keys during the refreshes, where the run had them
+    bool keyRows = false;
+    for (const Row &r : rows)
+        keyRows = keyRows || r.value("keys").toInt() > 0;
+    if (keyRows) {
+        out << "\nKeys while the board refreshes: after the timed refreshes, rounds of one refresh and 200 ms idle, "
+               "a keypad key (6, then 4) posted to the window every 25 ms from a thread of its own, timed from its "
+               "posting until its delivery returned; during a refresh: posted between the board's log lines that "
+               "open and close one. The window's thread blocked: the longest gap of a 1 ms heartbeat in each round, "
+               "the refresh, its painting and the idle time alike. Server sessions: the board's, in "
+               "`pg_stat_activity`.\n\n| Database | Scenario | Days | Open orders | Keys (during a refresh, lost) | "
+               "Key latency p50 / p95 | During a refresh p50 / p95 | Window's thread blocked per round, median / "
+               "p95 / max | Server sessions |\n|---|---|---:|---:|---:|---:|---:|---:|---:|\n";
+        for (const Row &r : rows)
+            if (r.value("keys").toInt() > 0)
+                out << "| " << dbTitle(r.value("db")) << " | " << r.value("scenario") << " | " << r.value("days")
+                    << " | " << r.value("orders") << " | " << r.value("keys") << " (" << r.value("keys_during") << ", "
+                    << r.value("keys_lost") << ") | " << ms(num(r, "key_p50_ms")) << " / " << ms(num(r, "key_p95_ms"))
+                    << " | " << ms(num(r, "key_during_p50_ms")) << " / " << ms(num(r, "key_during_p95_ms")) << " | "
+                    << ms(num(r, "round_blocked_median_ms")) << " / " << ms(num(r, "round_blocked_p95_ms")) << " / "
+                    << ms(num(r, "round_blocked_max_ms")) << " | "
+                    << (r.value("sessions").isEmpty() ? QStringLiteral("–") : r.value("sessions")) << " |\n";
+    }
+
     // targets
     int missed = 0;
     QStringList checks;
@@ -324,6 +350,24 @@ int BenchReport::write(const QString &file, const QString &outDir)
                                  "still loads what it read, assembles the board (%1 ms) and paints it")
                       .arg(ms(num(*year, "assembly_ms"))));
         }
+        if (const Row *year = find(rows, db, "rush", 365); year && year->value("keys").toInt() > 0) {
+            check(num(*year, "round_blocked_p95_ms") <= 5,
+                  QStringLiteral("%1, rush with 365 days, keys pressed: the window's thread blocked %2 ms at the p95 "
+                                 "of the rounds, refresh and idle time (at most 5)")
+                      .arg(title, ms(num(*year, "round_blocked_p95_ms"))),
+                  QString());
+            check(year->value("keys_lost").toInt() == 0,
+                  QStringLiteral("%1, rush with 365 days: %2 keys of %3 never handled (none allowed)")
+                      .arg(title, year->value("keys_lost"), year->value("keys")),
+                  QString());
+        }
+        int sessions = 0;
+        for (const Row &r : rows)
+            if (r.value("db") == db && !r.value("sessions").isEmpty())
+                sessions = qMax(sessions, r.value("sessions").toInt());
+        if (sessions > 0)
+            check(sessions == 1, QStringLiteral("%1, server sessions per board: %2 at most (one)").arg(title).arg(sessions),
+                  QString());
         ratioCheck(db, find(rows, db, "rush", 0, 1000), find(rows, db, "rush", 0, 60), 3,
                    QStringLiteral("1,000 / 60 open orders"));
         ratioCheck(db, find(rows, db, "rush", 0, 3000), find(rows, db, "rush", 0, 60), 8,

@@ -1,5 +1,6 @@
 #include "RefreshBench.h"
 #include "BenchHost.h"
+#include "KeyProbe.h"
 #include "Statistics.h"
 
 #include "RefreshLimit.h"
@@ -29,8 +30,11 @@
 #include <QProcess>
 #include <QTextStream>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using Platform::ClientDataSet;
 using Platform::FieldType;
@@ -409,6 +413,8 @@ RefreshBench::Result RefreshBench::run()
             const auto staged = Srv_Ovt05200::getPedido(setor, kFilial, kCaixa, QDate::currentDate());
             if (staged.isFailure())
                 throw Platform::Failure(staged.failureText());
+            // the sessions counted are the board's own: this one was the set-up's
+            Srv_Ovt05200::ensureDataModule().adcControlePedido.close();
             m_sales->finishAll();
             m_sales->addOrders(m_options.orders, kRushLines, 1, 29);
             gatherStatistics();
@@ -542,6 +548,10 @@ RefreshBench::Result RefreshBench::run()
     }
     if (m_trace)
         m_trace->stop();
+    if (m_options.keyRounds > 0 && !together)
+        keyRounds(result);
+    if (!together)
+        result.sessions = qMax(result.sessions, serverSessions());
     result.failures += m_openingFailed;
     result.refreshes = int(whole.size());
     result.samples = whole;
@@ -566,4 +576,100 @@ RefreshBench::Result RefreshBench::run()
     if (withFloor)
         floor(result, floorTimes, limitTimes);
     return result;
+}
+
+// The cook's keys while the board refreshes: each round writes the sales of one refresh with the
+// keys held back (the benchmark's writes, not the board's), then refreshes and stays idle a
+// moment with keys coming in at a steady pace; the board's sessions are counted between rounds.
+void RefreshBench::keyRounds(Result &result)
+{
+    progress(QStringLiteral("teclas: %1 rodadas, uma tecla a cada %2 ms%3")
+                 .arg(m_options.keyRounds)
+                 .arg(m_options.keyEveryMs)
+                 .arg(m_options.stallMs > 0 ? QStringLiteral(", servidor parado %1 ms a cada atualização").arg(m_options.stallMs)
+                                            : QString()));
+    KeyProbe probe(m_window, m_options.keyEveryMs);
+    for (int i = 0; i < m_options.keyRounds; ++i) {
+        if (m_options.board == 0)
+            beforeRefresh();
+        result.sessions = qMax(result.sessions, serverSessions());
+        // a stalled server: one of the board's own server processes, each in turn, stopped as the
+        // refresh starts and woken later (a board of two sessions may wait on either)
+        QList<qint64> stopped;
+        if (m_options.stallMs > 0) {
+            const QList<qint64> processes = serverProcesses();
+            if (!processes.isEmpty())
+                stopped << processes[i % processes.size()];
+        }
+        probe.resume();
+        for (const qint64 pid : stopped)
+            ::kill(pid_t(pid), SIGSTOP);
+        std::thread wake;
+        if (!stopped.isEmpty())
+            wake = std::thread([stopped, ms = m_options.stallMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                for (const qint64 pid : stopped)
+                    ::kill(pid_t(pid), SIGCONT);
+            });
+        wholeRefresh();
+        if (wake.joinable())
+            wake.join();
+        QEventLoop idle;
+        QTimer::singleShot(m_options.keyIdleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+        probe.pause();
+    }
+    const KeyProbe::Result keys = probe.result();
+    result.keys = int(keys.latencies.size());
+    result.keysDuring = int(keys.duringRefresh.size());
+    result.keysLost = keys.lost;
+    result.keyP50 = median(keys.latencies);
+    result.keyP95 = p95(keys.latencies);
+    result.keyMax = keys.latencies.isEmpty() ? 0 : *std::max_element(keys.latencies.begin(), keys.latencies.end());
+    result.keyDuringP50 = median(keys.duringRefresh);
+    result.keyDuringP95 = p95(keys.duringRefresh);
+    result.roundBlockedMedian = median(keys.roundStalls);
+    result.roundBlockedP95 = p95(keys.roundStalls);
+    result.roundBlockedMax =
+        keys.roundStalls.isEmpty() ? 0 : *std::max_element(keys.roundStalls.begin(), keys.roundStalls.end());
+    progress(QStringLiteral("teclas: %1 (%2 durante %3 atualizações, %4 perdidas), p50 %5 ms, p95 %6 ms; "
+                            "durante a atualização p50 %7 ms, p95 %8 ms; laço bloqueado por rodada p95 %9 ms")
+                 .arg(result.keys)
+                 .arg(result.keysDuring)
+                 .arg(keys.refreshes)
+                 .arg(result.keysLost)
+                 .arg(result.keyP50, 0, 'f', 1)
+                 .arg(result.keyP95, 0, 'f', 1)
+                 .arg(result.keyDuringP50, 0, 'f', 1)
+                 .arg(result.keyDuringP95, 0, 'f', 1)
+                 .arg(result.roundBlockedP95, 0, 'f', 1));
+}
+
+// The sessions the board holds on the server: every client session on the scenario's database
+// but the benchmark's own (each scenario has a database of its own, the floor's copies are
+// others; the server's autovacuum workers are no sessions of the board).
+int RefreshBench::serverSessions()
+{
+    if (m_options.kind != Platform::DbKind::PostgreSQL || m_options.boards > 1)
+        return -1;
+    Platform::Query query(*m_writer);
+    query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+    query.open();
+    return query.eof() ? -1 : query.value(QStringLiteral("N")).toInt();
+}
+
+// The board's server processes (as serverSessions counts them), to stop and wake.
+QList<qint64> RefreshBench::serverProcesses()
+{
+    QList<qint64> pids;
+    if (m_options.kind != Platform::DbKind::PostgreSQL || m_options.boards > 1)
+        return pids;
+    Platform::Query query(*m_writer);
+    query.setSql(QStringLiteral("SELECT pid AS P FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+    query.open();
+    for (; !query.eof(); query.next())
+        pids << query.value(QStringLiteral("P")).toLongLong();
+    return pids;
 }

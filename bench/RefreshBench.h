@@ -42,6 +42,12 @@ public:
         int boards = 1;       ///< boards started together
         int board = 0;        ///< this one's number; board 0 writes the sales
         int periodMs = 1000;  ///< the boards refresh together every periodMs
+        // keys pressed while the board refreshes (KeyProbe), after the timed refreshes
+        int keyRounds = 0;    ///< rounds of one refresh and keyIdleMs of the board idle
+        int keyEveryMs = 25;  ///< a key every so often, all through the round
+        int keyIdleMs = 200;
+        int stallMs = 0;      ///< PostgreSQL: one of the board's server processes, each in turn,
+                              ///< stopped (SIGSTOP) this long as each key round's refresh starts
     };
 
     /// Milliseconds.
@@ -62,6 +68,12 @@ public:
         double peakMb = 0;
         int boardRows = 0, promRows = 0, prodRows = 0;  // rows the last refresh read
         int historyLines = 0;                           // staged lines of the branch
+        // keys during the key rounds: from posted to handled, all of them and those posted
+        // while a refresh ran; the window's thread blocked, the longest per round
+        int keys = 0, keysDuring = 0, keysLost = 0;
+        double keyP50 = 0, keyP95 = 0, keyMax = 0, keyDuringP50 = 0, keyDuringP95 = 0;
+        double roundBlockedMedian = 0, roundBlockedP95 = 0, roundBlockedMax = 0;
+        int sessions = -1;  // server sessions the board holds (PostgreSQL), the most seen
     };
 
     explicit RefreshBench(Options options);
@@ -86,6 +98,9 @@ private:
     void startFloor();
     void floor(Result &result, const QList<double> &times, const QList<double> &limits);
     QString floorDir() const;
+    void keyRounds(Result &result);
+    int serverSessions();
+    QList<qint64> serverProcesses();
     std::unique_ptr<StatementTrace> m_trace;
     int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh
 

@@ -3,7 +3,11 @@
 //   kiv-bench prepare --kind sqlite|postgresql --name DB --work DIR   schema and demo base
 //   kiv-bench run --kind K --name DB --work DIR --scenario quiet|rush|history|orders|boards|backlog
 //                 [--days N] [--orders N] [--refreshes N] [--steps N] [--warmup N] [--openings N] [--no-floor] [--keep-floor]
-//                 [--boards N --board I [--period MS]] --out RESULTS.csv
+//                 [--boards N --board I [--period MS]] [--keys ROUNDS [--key-every MS] [--key-idle MS] [--stall MS]]
+//                 --out RESULTS.csv
+//     (--keys: after the timed refreshes, that many rounds of a refresh with keypad keys posted to
+//      the window meanwhile, each timed from its posting until handled; --stall: on PostgreSQL one of
+//      the board's server processes, each in turn, stopped that long as each of those refreshes starts)
 //     (--boards: N processes started together, one per board I = 0..N-1, on one database; --replays
 //      is accepted and ignored: the floor is one replay of every timed refresh)
 //   kiv-bench tela --kind K --name DB --work DIR [--sales N] [--sem-vigia] --out SALE-TO-SCREEN.csv
@@ -12,12 +16,14 @@
 //                 [--check-every S] [--seed N] --out DIR
 //     a rush of kiv-admin simulate --fracoes read back from the board's picture by OCR (exit 3: a mismatch)
 //   kiv-bench drop --kind K --name DB --work DIR
+//   kiv-bench copy --kind K --name DB --work DIR --to NAME   a copy synced to disk (bench/compare.sh)
 //   kiv-bench report --in RESULTS.csv [--tela SALE-TO-SCREEN.csv] --out DIR
 //   kiv-bench estimativa --kind K --name DB --work DIR   the pickup screen's wait estimate against
 //     the finished orders' times: one CSV line (orders,estimated,median_error,p90_error,median_actual)
 #include "BenchDatabase.h"
 #include "BenchReport.h"
 #include "EstimateBench.h"
+#include "KeyProbe.h"
 #include "OcrRushBench.h"
 #include "RefreshBench.h"
 #include "SaleToScreenBench.h"
@@ -72,6 +78,10 @@ int run(const QStringList &args)
     }
     if (command == QLatin1String("drop")) {
         database(args).drop();
+        return 0;
+    }
+    if (command == QLatin1String("copy")) {
+        database(args).copyTo(option(args, QStringLiteral("to")));
         return 0;
     }
     if (command == QLatin1String("report")) {
@@ -137,6 +147,10 @@ int run(const QStringList &args)
     options.boards = qMax(1, number(args, QStringLiteral("boards"), 1));
     options.board = number(args, QStringLiteral("board"), 0);
     options.periodMs = qMax(1, number(args, QStringLiteral("period"), 1000));
+    options.keyRounds = number(args, QStringLiteral("keys"), 0);
+    options.keyEveryMs = qMax(1, number(args, QStringLiteral("key-every"), 25));
+    options.keyIdleMs = number(args, QStringLiteral("key-idle"), 200);
+    options.stallMs = number(args, QStringLiteral("stall"), 0);
     RefreshBench bench(options);
     const RefreshBench::Result r = bench.run();
     const double ratio = r.floor > 0 ? r.median / r.floor : 0;
@@ -155,7 +169,11 @@ int run(const QStringList &args)
                          fixed(r.openMedian), fixed(r.openMax), QString::number(r.openLines), fixed(r.peakMb, 1),
                          QString::number(r.boardRows), QString::number(r.promRows), QString::number(r.prodRows),
                          QString::number(r.historyLines), fixed(r.limit), fixed(r.limitP95), fixed(limitRatio),
-                         samples.join(QLatin1Char(';'))});
+                         samples.join(QLatin1Char(';')), QString::number(r.keys), QString::number(r.keysDuring),
+                         QString::number(r.keysLost), fixed(r.keyP50), fixed(r.keyP95), fixed(r.keyMax),
+                         fixed(r.keyDuringP50), fixed(r.keyDuringP95), fixed(r.roundBlockedMedian),
+                         fixed(r.roundBlockedP95), fixed(r.roundBlockedMax),
+                         r.sessions < 0 ? QString() : QString::number(r.sessions), QString::number(options.stallMs)});
     return 0;
 }
 
@@ -168,7 +186,7 @@ int main(int argc, char **argv)
     // as the module's Initialize does in a host; BENCH_TZ_UNSET=1 measures the board without it
     if (!qEnvironmentVariableIsSet("BENCH_TZ_UNSET"))
         Support::Clock::fixSystemZone();
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     try {
         return run(app.arguments().mid(1));
     } catch (const Platform::Failure &failure) {

@@ -17,6 +17,8 @@
 #   BENCH_KINDS       "sqlite postgresql"
 #   BENCH_LINES_PER_DAY  sale lines of a day of history (5000)
 #   BENCH_SALES       sales timed from commit to screen at rush, per database (20; 0 for none)
+#   BENCH_KEYS        rounds of keys pressed during a refresh, after the timed refreshes of the rush,
+#                     history and open-order scenarios (6; 0 for none)
 #   BENCH_OUT         where the report goes (bench/results)
 #   BENCH_PAINEL      0 skips the pickup screen's benchmarks (bench/painel.py: latest-painel.md)
 #   BENCH_KEEP        1 keeps the work folder: the databases, each scenario's floor copy and its
@@ -42,6 +44,7 @@ LINES_PER_DAY="${BENCH_LINES_PER_DAY:-5000}"
 KINDS="${BENCH_KINDS:-sqlite postgresql}"
 OUT="${BENCH_OUT:-$ROOT/bench/results}"
 SALES="${BENCH_SALES:-20}"
+KEYS="${BENCH_KEYS:-6}"
 
 say() { printf 'bench: %s\n' "$*" >&2; }
 [ -x "$BENCH" ] || { say "falta $BENCH (compile em modo release)"; exit 1; }
@@ -138,9 +141,9 @@ boards() {  # kind count: that many boards of one branch, each a process, starte
   return "$status"
 }
 for kind in $KINDS; do
-  run "$kind" rush 0 rush
-  for d in $HISTORY; do run "$kind" history "$d" "h$d"; done
-  for o in $ORDERS; do run "$kind" orders 0 "o$o" --orders "$o"; done
+  run "$kind" rush 0 rush --keys "$KEYS"
+  for d in $HISTORY; do run "$kind" history "$d" "h$d" --keys "$KEYS"; done
+  for o in $ORDERS; do run "$kind" orders 0 "o$o" --orders "$o" --keys "$KEYS"; done
   [ "$BACKLOG" = 1 ] && run "$kind" backlog 0 backlog
   if [ "$kind" = postgresql ]; then for n in $BOARDS; do boards "$kind" "$n"; done; fi
   if [ "$SALES" -gt 0 ]; then
