@@ -6,6 +6,8 @@
 #include "RefreshLimit.h"
 #include "ScenarioSales.h"
 #include "StatementTrace.h"
+#include "board/AtualizacaoQuadro.h"
+#include "board/VigiaPedidos.h"
 #include "platform/Worker.h"
 
 #include "board/TfrmContrPed.h"
@@ -26,6 +28,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <limits>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -119,12 +122,21 @@ void RefreshBench::checkNoDialogs(const char *where)
                                 .arg(QString::fromLatin1(where), texts.join(QStringLiteral(" | "))));
 }
 
+void RefreshBench::holdOwnRefreshes()
+{
+    m_window->refreshTimer()->start(std::numeric_limits<int>::max());
+    m_window->changeWatch()->timer()->stop();
+}
+
 void RefreshBench::openBoard()
 {
     m_window = new Cli_Ovt05200::TfrmContrPed();
     m_window->InicializaForm();  // reads the host files and runs the first refresh
-    // the benchmark gives the ticks itself; the slot clocks keep running as on a real board
-    m_window->refreshTimer()->stop();
+    // the benchmark gives the ticks itself, and nothing else starts a refresh: the timer's own
+    // tick never comes within the run (a stopped timer's tick is dropped, as while a failure's
+    // report is on screen) and the change watch is stopped; the slot clocks keep running as on a
+    // real board
+    holdOwnRefreshes();
     m_window->show();
     QCoreApplication::processEvents();
     if (m_options.paced)
@@ -238,7 +250,8 @@ void RefreshBench::waitForFlag(const QString &what, int boards)
     }
 }
 
-// The refresh as BuscaPedido runs it, a step at a time with a clock around each step.
+// The refresh as the board runs it: its job on the worker, which clocks its own steps, then the
+// assembly on the window's thread.
 void RefreshBench::stepRefresh(Result &steps)
 {
     auto &w = *m_window;
@@ -246,45 +259,22 @@ void RefreshBench::stepRefresh(Result &steps)
     QElapsedTimer whole;
     whole.start();
 
-    timer.start();
-    w.LimpaMenu();
-    double assembly = msSince(timer);
+    const Cli_Ovt05200::PedidoDeAtualizacao pedido = w.pedidoDeAtualizacao();
+    const Cli_Ovt05200::BoardRead leitura =
+        w.worker()->run([pedido] { return Cli_Ovt05200::atualizaQuadro(pedido); });
+    steps.boardRows = int(leitura.pedidos.rows.size());
+    steps.promRows = int(leitura.promCombinada.rows.size());
+    steps.prodRows = int(leitura.prodCombinado.rows.size());
 
     timer.start();
-    w.LePedidos();
-    double import = msSince(timer);
-
-    timer.start();
-    w.GravaTempoItens();
-    const double status = msSince(timer);
-
-    timer.start();
-    w.LePedidos(true);
-    import += msSince(timer);
-    steps.boardRows = w.readTable()->recordCount();
-
-    timer.start();
-    w.GravaTimerPedido();
-    const double labels = msSince(timer);
-
-    timer.start();
-    w.CarregaCombinados();
-    const double lookups = msSince(timer);
-    // the assembly sets its own filters; the count is of every row read
-    w.promotionComponents()->setFiltered(false);
-    w.saleComponents()->setFiltered(false);
-    steps.promRows = w.promotionComponents()->recordCount();
-    steps.prodRows = w.saleComponents()->recordCount();
-
-    timer.start();
-    w.MontaMenu();
-    assembly += msSince(timer);
+    w.RecebeLeitura(leitura);
+    const double assembly = msSince(timer) + leitura.msPagina;
     const double total = msSince(whole);
 
-    steps.import = import;
-    steps.status = status;
-    steps.labels = labels;
-    steps.lookups = lookups;
+    steps.import = leitura.msLeituras;
+    steps.status = leitura.msStatus;
+    steps.labels = leitura.msTempos;
+    steps.lookups = leitura.msConsultas;
     steps.assembly = assembly;
     steps.stepSum = total;
     checkNoDialogs("atualização passo a passo");
@@ -439,7 +429,7 @@ RefreshBench::Result RefreshBench::run()
             m_window = new Cli_Ovt05200::TfrmContrPed();
             m_window->InicializaForm();
             openings << msSince(timer);
-            m_window->refreshTimer()->stop();
+            holdOwnRefreshes();
             m_window->show();
             QCoreApplication::processEvents();
             checkNoDialogs("abertura com pedidos pendentes");

@@ -86,6 +86,8 @@ public:
 private:
     void setUpHost();
     void openBoard();
+    /// Only the bench's own ticks refresh the board.
+    void holdOwnRefreshes();
     void closeBoard();
     void beforeRefresh();
     double wholeRefresh(double *blocked = nullptr);

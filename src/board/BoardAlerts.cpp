@@ -15,17 +15,17 @@ namespace Cli_Ovt05200 {
 
 namespace {
 
-/// Each order of a table with its lines' situations.
-QHash<QString, QHash<QString, QString>> linhasPorPedido(const Platform::ClientDataSet &table)
+/// Each order of a read with its lines' situations.
+QHash<QString, QHash<QString, QString>> linhasPorPedido(const Platform::DataPacket &lidos)
 {
     QHash<QString, QHash<QString, QString>> pedidos;
-    const int numero = table.findField(QStringLiteral("NRPEDIDOKIV"));
-    const int item = table.findField(QStringLiteral("NRITPEDIDOKIV"));
-    const int situacao = table.findField(QStringLiteral("IDSITITPEDKIV"));
-    if (!table.active() || numero < 0 || item < 0 || situacao < 0)
+    const int numero = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int item = lidos.columnIndex(QStringLiteral("NRITPEDIDOKIV"));
+    const int situacao = lidos.columnIndex(QStringLiteral("IDSITITPEDKIV"));
+    if (numero < 0 || item < 0 || situacao < 0)
         return pedidos;
-    for (int row = 0; row < table.recordCount(); ++row)
-        pedidos[table.textAt(row, numero)].insert(table.textAt(row, item), table.textAt(row, situacao));
+    for (const QVariantList &row : lidos.rows)
+        pedidos[row.value(numero).toString()].insert(row.value(item).toString(), row.value(situacao).toString());
     return pedidos;
 }
 
@@ -54,6 +54,11 @@ BoardAlerts::BoardAlerts(const SlotWidgets &slotWidgets, AlertPlayer &player, QO
 
 void BoardAlerts::antesDaMontagem(const Platform::ClientDataSet &source)
 {
+    antesDaMontagem(source.active() ? source.packet() : Platform::DataPacket());
+}
+
+void BoardAlerts::antesDaMontagem(const Platform::DataPacket &source)
+{
     for (int n = 1; n <= SlotWidget::Count; ++n) {
         paraDePiscar(n);
         m_grade[n].clear();
@@ -61,12 +66,12 @@ void BoardAlerts::antesDaMontagem(const Platform::ClientDataSet &source)
     m_statusLido.clear();
     m_alteradosAgora.clear();
     m_atrasouFora = false;
-    const int numero = source.findField(QStringLiteral("NRPEDIDOKIV"));
-    const int status = source.findField(QStringLiteral("IDSTATUSPEDKIV"));
-    if (!source.active() || numero < 0 || status < 0)
+    const int numero = source.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    const int status = source.columnIndex(QStringLiteral("IDSTATUSPEDKIV"));
+    if (numero < 0 || status < 0)
         return;
-    for (int row = 0; row < source.recordCount(); ++row)
-        m_statusLido.insert(source.textAt(row, numero), source.textAt(row, status));
+    for (const QVariantList &row : source.rows)
+        m_statusLido.insert(row.value(numero).toString(), row.value(status).toString());
 
     // The orders shown before, against what they are now: a line that was not there, a line
     // cancelled since. An order that left the board is forgotten with its flags.
@@ -140,7 +145,7 @@ void BoardAlerts::depoisDaMontagem(const Platform::ClientDataSet &board, bool no
         alterouNaTela = alterouNaTela || quadro.contains(nr);
     m_alteradosAgora.clear();
 
-    const QHash<QString, QHash<QString, QString>> mostrados = linhasPorPedido(board);
+    const QHash<QString, QHash<QString, QString>> mostrados = linhasPorPedido(board.packet());
     for (auto it = mostrados.cbegin(); it != mostrados.cend(); ++it)
         m_vistos.insert(it.key(), it.value());
     const bool avisa = m_temQuadro && noticias;

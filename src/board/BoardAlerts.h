@@ -15,6 +15,7 @@ class QTimer;
 
 namespace Platform {
 class ClientDataSet;
+struct DataPacket;
 }
 
 namespace Cli_Ovt05200 {
@@ -52,6 +53,8 @@ public:
     /// Before the assembly: the status each order of source (the board query) brought, the
     /// changes to the orders shown before, and the end of any flash, so that the assembly finds
     /// every header in its own colour.
+    void antesDaMontagem(const Platform::DataPacket &source);
+    /// The same for rows loaded in a table.
     void antesDaMontagem(const Platform::ClientDataSet &source);
     /// During it: the rows of grid index inIndice of slot's table belong to that line.
     void linhaEscrita(int slot, int inIndice, const QString &stNrPedidoKiv, const QString &stNrItPedidoKiv);

@@ -135,7 +135,7 @@ BoardKeys::BoardKeys(Comandos &comandos, QObject *parent) : QObject(parent), m_w
 bool BoardKeys::deveEsperar(Precisa precisa) const
 {
     // behind a waiting key everything waits: the keys act in the order pressed
-    return aguardando() || (precisa == Precisa::Banco && m_w.atualizando());
+    return !m_fila.isEmpty() || (precisa == Precisa::Banco && (m_w.atualizando() || m_comandos > 0));
 }
 
 bool BoardKeys::pressiona(Onde onde, Tecla tecla, bool repeat)
@@ -152,7 +152,7 @@ bool BoardKeys::pressiona(Onde onde, Tecla tecla, bool repeat)
         return true;
     if (deveEsperar(t->precisa)) {
         std::optional<QString> stNrPedidoKiv;
-        if (!aguardando())
+        if (m_fila.isEmpty())
             stNrPedidoKiv = onde == Onde::Quadro ? m_w.pedidoSelecionado() : QString();
         const bool antes = aguardando();
         m_fila.append({t, stNrPedidoKiv, {}});
@@ -172,6 +172,22 @@ void BoardKeys::clique(std::function<void()> acao)
         return;
     }
     acao();
+}
+
+void BoardKeys::comandoComecou()
+{
+    const bool antes = aguardando();
+    ++m_comandos;
+    avisaFila(antes);
+}
+
+void BoardKeys::comandoTerminou()
+{
+    const bool antes = aguardando();
+    m_comandos = std::max(0, m_comandos - 1);
+    if (!m_fila.isEmpty())
+        agendaProxima();
+    avisaFila(antes);
 }
 
 void BoardKeys::aposAtualizacao()
@@ -197,7 +213,7 @@ void BoardKeys::agendaProxima()
 void BoardKeys::proxima()
 {
     // a refresh that began meanwhile takes them again when it is over
-    if (m_fila.isEmpty() || m_w.atualizando())
+    if (m_fila.isEmpty() || m_w.atualizando() || m_comandos > 0)
         return;
     // A dialog opened by a key before: every key that waited was pressed before the cook could
     // see it, and none may answer it. A notice that closes by itself came up after the key was

@@ -114,8 +114,12 @@ public:
     void clique(std::function<void()> acao);
     /// The refresh is over: what waited for it acts now, one after another.
     void aposAtualizacao();
-    /// Keys or clicks still waiting.
-    bool aguardando() const { return !m_fila.isEmpty(); }
+    /// Keys or clicks still waiting, or a command of one still on the worker.
+    bool aguardando() const { return !m_fila.isEmpty() || m_comandos > 0; }
+    /// A key's or click's command handed its work to the worker: the keys that need the database
+    /// wait behind it, in order, until comandoTerminou.
+    void comandoComecou();
+    void comandoTerminou();
     /// Called with true when a key or click starts waiting for the database, false when none
     /// waits any more: the board shows at once that the key was taken.
     std::function<void(bool)> aoAguardar;
@@ -140,6 +144,7 @@ private:
     Comandos &m_w;
     QList<Pendente> m_fila;
     bool m_agendada = false;
+    int m_comandos = 0;
     /// The key pressed before this one, where it was pressed.
     Tecla m_anterior = Tecla::Nenhuma;
 };

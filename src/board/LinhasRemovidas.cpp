@@ -28,6 +28,17 @@ bool mesmasColunas(const QList<Platform::PacketColumn> &a, const QList<Platform:
     return true;
 }
 
+/// A removed line as it is shown: cancelled, since it was noticed unless the point of sale
+/// cancelled it before.
+QVariantList cancelada(QVariantList row, const QDateTime &desde, int situacao, int cancelamento)
+{
+    row[situacao] = QStringLiteral("C");
+    // a line cancelled at the point of sale keeps its own time
+    if (row[cancelamento].isNull() || row[cancelamento].toString().isEmpty())
+        row[cancelamento] = desde;
+    return row;
+}
+
 } // namespace
 
 QStringList LinhasRemovidas::leitura(const Platform::DataPacket &lido)
@@ -129,10 +140,17 @@ void LinhasRemovidas::acrescenta(Platform::ClientDataSet &fonte) const
 {
     if (m_removidas.isEmpty() || !fonte.active())
         return;
-    Platform::DataPacket p = fonte.packet();
+    fonte.loadPacket(comRemovidas(fonte.packet()));
+}
+
+Platform::DataPacket LinhasRemovidas::comRemovidas(const Platform::DataPacket &lido) const
+{
+    if (m_removidas.isEmpty())
+        return lido;
+    Platform::DataPacket p = lido;
     const Colunas c(p);
     if (!c.validas() || !mesmasColunas(m_colunas, p.columns))
-        return;
+        return lido;
     QSet<QString> lidos;
     for (const QVariantList &row : std::as_const(p.rows))
         lidos.insert(row[c.pedido].toString());
@@ -140,16 +158,23 @@ void LinhasRemovidas::acrescenta(Platform::ClientDataSet &fonte) const
         // only beside the order's other lines, or for an order removed whole
         if (!lidos.contains(it.key()) && !m_pedidosRemovidos.contains(it.key()))
             continue;
-        for (auto linha = it->cbegin(); linha != it->cend(); ++linha) {
-            QVariantList row = linha->linha;
-            row[c.situacao] = QStringLiteral("C");
-            // a line cancelled at the point of sale keeps its own time
-            if (row[c.cancelamento].isNull() || row[c.cancelamento].toString().isEmpty())
-                row[c.cancelamento] = linha->desde;
-            p.rows.append(row);
-        }
+        for (auto linha = it->cbegin(); linha != it->cend(); ++linha)
+            p.rows.append(cancelada(linha->linha, linha->desde, c.situacao, c.cancelamento));
     }
-    fonte.loadPacket(p);
+    return p;
+}
+
+Platform::DataPacket LinhasRemovidas::mostradas() const
+{
+    Platform::DataPacket p;
+    p.columns = m_colunas;
+    const Colunas c(p);
+    if (!c.validas())
+        return p;
+    for (auto it = m_removidas.cbegin(); it != m_removidas.cend(); ++it)
+        for (auto linha = it->cbegin(); linha != it->cend(); ++linha)
+            p.rows.append(cancelada(linha->linha, linha->desde, c.situacao, c.cancelamento));
+    return p;
 }
 
 Platform::DataPacket LinhasRemovidas::semRemovidas(const Platform::DataPacket &lido) const

@@ -34,6 +34,13 @@ public:
     /// The removed lines, cancelled (situation "C", removed at the time noticed), added to the
     /// rows of a board read.
     void acrescenta(Platform::ClientDataSet &fonte) const;
+    /// The rows of a board read with the removed lines added, as acrescenta() adds them.
+    Platform::DataPacket comRemovidas(const Platform::DataPacket &lido) const;
+    /// Every removed line shown, in the cancelled form acrescenta() gives it (the columns of the
+    /// last read).
+    Platform::DataPacket mostradas() const;
+    /// The orders removed with all their lines, still shown.
+    const QSet<QString> &pedidosRemovidos() const { return m_pedidosRemovidos; }
     /// A read without the removed lines acrescenta() added.
     Platform::DataPacket semRemovidas(const Platform::DataPacket &lido) const;
     /// The cook selected the order: its removed lines are seen and go at the next assembly.

@@ -23,6 +23,7 @@
 #include "platform/Failure.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
+#include "board/AtualizacaoQuadro.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DateTimeText.h"
@@ -143,8 +144,8 @@ const QStringList kMensagens = {
     QStringLiteral("TOTAL|Total"),
 };
 
-/// How long the board's statements wait for an answer: the notice, the cancel, the cut.
-constexpr Platform::StatementBounds kLimitesNaJanela{3000, 3000, 4500};
+/// How long the board's statements, all on its worker, wait for an answer: the notice, the
+/// cancel, the cut.
 constexpr Platform::StatementBounds kLimitesNoTrabalhador{3000, 10000, 13000};
 
 /// Where the footer's texts start, right of the exit X, and the room between them.
@@ -250,17 +251,14 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     }
 
     msgPadrao.setLines(kMensagens);
-    // The keys that need no database are answered while the refresh waits on it.
-    // A statement that gets no answer is given up on: on the window's thread soon, as the screen
-    // waits for it (until the window loses its statements); on the worker a little later, as the
-    // window goes on meanwhile and the bar says so from the notice.
-    Platform::setThreadStatementBounds(kLimitesNaJanela);
+    // The board's one session is its worker's: the window asks the database nothing and goes on
+    // while a statement waits. One that gets no answer is given up on, the bar saying so from
+    // the notice.
     thrBanco = std::make_unique<Platform::Worker>(
         [] {
             Platform::setThreadStatementBounds(kLimitesNoTrabalhador);
             return std::shared_ptr<void>(Srv_Ovt05200::threadDataModule());
-        },
-        Platform::Worker::Input::Taken);
+        });
     teclas = new BoardKeys(*this, this);
     createComponents();
     declareTables();
@@ -295,7 +293,6 @@ TfrmContrPed::TfrmContrPed(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
 TfrmContrPed::~TfrmContrPed()
 {
     Platform::setStallObserver({});
-    Platform::setThreadStatementBounds({});
 }
 
 void TfrmContrPed::createComponents()
@@ -499,8 +496,6 @@ void TfrmContrPed::declareTables()
         cds->setObjectName(QString::fromLatin1(name));
         return cds;
     };
-    cdsMenu = table("cdsMenu");
-    cdsPagina = table("cdsPagina");
     cdsMenu_Final = table("cdsMenu_Final");
     const struct { const char *name; FieldType type; int size; } finalFields[] = {
         {"CHAVE", FieldType::String, 50},        {"NRPEDIDO", FieldType::String, 50},
@@ -529,8 +524,6 @@ void TfrmContrPed::declareTables()
     cdsTimerPedido->addFieldDef(QStringLiteral("NRPEDIDOKIV"), FieldType::String, 50);
     cdsTimerPedido->addFieldDef(QStringLiteral("QTTEMPOPEDKIV"), FieldType::String, 10);
 
-    cdsPromCombinada = table("cdsPromCombinada");
-    cdsProdCombinado = table("cdsProdCombinado");
     cdsRecMenu = table("cdsRecMenu");
     dtsRecVenda = new Platform::DataSetModel(cdsRecMenu, this);
     dtsRecVenda->setObjectName(QStringLiteral("dtsRecVenda"));
@@ -655,17 +648,20 @@ void TfrmContrPed::InicializaForm()
     // The visible area stays the rounded laid-out size, also after the resize below.
     Platform::setRoundedRegion(this, width(), height(), 40, 40);
 
-    // The data module is made once and kept for the module's life. A server that gives no session
-    // now (down, restarting, every connection slot taken) leaves the board on screen with the red
+    // The board's one session is the worker's, opened there. A server that gives no session now
+    // (down, restarting, every connection slot taken) leaves the board on screen with the red
     // bar, trying again; a SQLite store that cannot be opened is no such wait and ends the start.
-    Platform::Connection &conexao = Srv_Ovt05200::ensureDataModule().adcControlePedido;
-    try {
-        conexao.open();
-    } catch (const Platform::DatabaseFailure &failure) {
-        if (conexao.kind() == Platform::DbKind::SQLite)
-            throw;
-        qCWarning(lcKiv).noquote() << "o quadro abre sem sessão no banco e tenta de novo:" << failure.message();
-    }
+    const Platform::DbKind tipoDoBanco = thrBanco->run([] {
+        Platform::Connection &conexao = Srv_Ovt05200::ensureDataModule().adcControlePedido;
+        try {
+            conexao.open();
+        } catch (const Platform::DatabaseFailure &failure) {
+            if (conexao.kind() == Platform::DbKind::SQLite)
+                throw;
+            qCWarning(lcKiv).noquote() << "o quadro abre sem sessão no banco e tenta de novo:" << failure.message();
+        }
+        return conexao.kind();
+    });
 
     // Without the parameter file the board would run as no register and send the technician to
     // the register's sector: the missing file is named instead. (An operator file left out only
@@ -716,21 +712,22 @@ void TfrmContrPed::InicializaForm()
 
     // The first refresh brings the register's sector; without one the board cannot run. Without
     // a session yet it is known later: the first refresh that reads decides.
-    BuscaPedido();
-    // The cook's commands have a session of their own, opened above: it takes the name the
-    // first refresh gave the board (branch, register, sector), once, before the board shows. A
-    // session that keeps the general name only makes it harder to tell apart.
-    try {
-        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
-    } catch (const Platform::Failure &) {
+    // The first refresh is waited for here, before the board shows: without the register's
+    // sector there is no board to show.
+    {
+        const PedidoDeAtualizacao pedido = pedidoDeAtualizacao();
+        qCInfo(lcKiv).noquote() << "atualização do quadro: filial" << stFilialLogin << "caixa" << stCaixaAber;
+        m_duracaoAtualizacao.start();
+        ++m_leiturasPostadas;
+        RecebeLeitura(thrBanco->run([pedido] { return atualizaQuadro(pedido); }));
     }
     // A first refresh that failed read no sector. A server that gives no session now (down,
     // restarting, every connection slot taken) leaves the board on screen with the red bar,
     // trying again, and the first refresh that reads checks the sector; any other failure (a
     // role without its grants, a wrong password, a missing database) ends the start with the
     // database's words, not with the register's missing sector.
-    m_boSetorPendente = Support::EmptyString(stCdSetor) && conexao.kind() != Platform::DbKind::SQLite
-                        && pktUltimaLeitura.columns.isEmpty() && semSessaoPorEnquanto(stFalhaAtualizacao);
+    m_boSetorPendente = Support::EmptyString(stCdSetor) && tipoDoBanco != Platform::DbKind::SQLite
+                        && ultimaLeitura().columns.isEmpty() && semSessaoPorEnquanto(stFalhaAtualizacao);
     if (Support::EmptyString(stCdSetor) && !stFalhaAtualizacao.isEmpty() && !m_boSetorPendente)
         throw Platform::Failure(stFalhaAtualizacao);
     if (Support::EmptyString(stCdSetor) && !m_boSetorPendente) {
@@ -818,13 +815,9 @@ bool TfrmContrPed::semSessaoPorEnquanto(const QString &stFalha)
 
 void TfrmContrPed::SetorDaPrimeiraLeitura()
 {
-    if (!m_boSetorPendente || pktUltimaLeitura.columns.isEmpty())
+    if (!m_boSetorPendente || ultimaLeitura().columns.isEmpty())
         return;
     m_boSetorPendente = false;
-    try {
-        Support::applyApplicationName(Srv_Ovt05200::ensureDataModule().adcControlePedido);
-    } catch (const Platform::Failure &) {
-    }
     if (!Support::EmptyString(stCdSetor)) {
         PreencheRodape();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardKeys.h"
+#include "board/BoardModel.h"
 #include "board/SlotWidget.h"
 #include "board/TClickLabel.h"
 #include "board/VigiaPedidos.h"
@@ -12,6 +13,7 @@
 #include "support/TMessages.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPushButton>
 #include <QRect>
@@ -54,6 +56,7 @@ class SeloCancelado;
 class QueueLabel;
 class VigiaPedidos;
 class BatimentoQuadro;
+struct PedidoDeAtualizacao;
 struct StatusLook;
 
 /// The order board window. One instance per entry call: it makes the slots and the parts beside
@@ -74,13 +77,17 @@ public:
     /// Lays the footer's legend and identification out side by side, each whole.
     void ajustaRodape();
     void LimpaMenu();
-    /// The board query (with the import before it) into cdsMenu; the refresh's second read skips
-    /// an import that could stage nothing new.
-    void LePedidos(bool boSegundaLeitura = false);
-    void GravaTempoItens();
-    void GravaTimerPedido();
-    void CarregaCombinados();
-    void MontaMenu();
+    /// One row per order of the board on screen with the time its clock shows (cdsTimerPedido),
+    /// for the refresh to store.
+    Platform::DataPacket GravaTimerPedido();
+    /// The slots again from the model's last read (MontaMenu of the board model) on the page and
+    /// selection kept; boNoticias false (a page turned): nothing on it is news. Gives what ended
+    /// the assembly early, empty when nothing did.
+    QString MontaMenu(bool boNoticias);
+    /// What the refresh job needs of the board, taken now.
+    PedidoDeAtualizacao pedidoDeAtualizacao();
+    /// The refresh job's read, on the window's thread: the board is built again from it.
+    void RecebeLeitura(const BoardRead &leitura);
     void Controle_Componentes(const QString &stStatus, const QString &stPosicao, const QString &stTempPedKiv,
                               const QString &stPago);
     /// The same on the order of that number wherever its slot is now: the order selected when the
@@ -102,12 +109,18 @@ public:
     const QString &selectedSlot() const { return stBordaVisivel; }
     /// What the last refresh could not do, empty when it did all.
     const QString &refreshFailure() const { return stFalhaAtualizacao; }
-    /// A refresh runs now.
-    bool refreshing() const { return boAtualizando; }
-    /// The report of a failure that ended a timer tick's refresh is on screen.
-    bool failureOnScreen() const { return boFalhaAtualizacaoNaTela; }
-    /// The board query's rows of the last assembly.
-    const Platform::DataPacket &lastRead() const { return pktUltimaLeitura; }
+    /// A refresh is on the worker and its read has not reached the window.
+    bool refreshing() const { return m_atualizando; }
+    /// A refresh or a command is on the worker, or a key waits behind one.
+    bool busy() const { return m_atualizando || teclas->aguardando(); }
+    /// The refreshes posted to the worker and those whose read the window took in.
+    int readsPosted() const { return m_leiturasPostadas; }
+    int readsTaken() const { return m_leiturasRecebidas; }
+    /// The board without widgets: the last read, its paid flags, the page and the selection,
+    /// the time each order's clock shows.
+    const BoardModel &model() const { return m_modelo; }
+    /// The board query's rows of the last read.
+    const Platform::DataPacket &lastRead() const { return m_modelo.leitura().pedidos; }
     /// The header lines of the order being assembled.
     const QStringList &headerLines() const { return stlCabecalho; }
     /// The register's production sector, as the first refresh read it.
@@ -124,14 +137,10 @@ public:
     const QString &registersFolder() const { return stDsDirCad; }
     std::array<qint32, 3> colours() const { return {inCor1, inCor2, inCor3}; }
 
-    /// The board query's rows as read (cdsMenu), the slots' rows (cdsMenu_Final), the stored
-    /// times (cdsTimerPedido), the combinations' components (cdsPromCombinada, cdsProdCombinado)
-    /// and the finished orders of the recovery list (cdsRecMenu).
-    Platform::ClientDataSet *readTable() const { return cdsMenu; }
+    /// The slots' rows (cdsMenu_Final), the stored times (cdsTimerPedido) and the finished orders
+    /// of the recovery list (cdsRecMenu); the read itself is the model's.
     Platform::ClientDataSet *boardTable() const { return cdsMenu_Final; }
     Platform::ClientDataSet *timerTable() const { return cdsTimerPedido; }
-    Platform::ClientDataSet *promotionComponents() const { return cdsPromCombinada; }
-    Platform::ClientDataSet *saleComponents() const { return cdsProdCombinado; }
     Platform::ClientDataSet *recoveryTable() const { return cdsRecMenu; }
 
     /// The refresh timer (tmrPedidos) and the top bar's clock (timDataHora).
@@ -224,12 +233,9 @@ private:
     /// The top bar's button that opens and closes panTotal.
     Support::TBlendedBitBtn *sbtTotal = nullptr;
 
-    // --- in-memory tables (children of the window)
-    Platform::ClientDataSet *cdsMenu = nullptr;
+    // --- in-memory tables (children of the window); the read itself is the model's
     Platform::ClientDataSet *cdsMenu_Final = nullptr;
     Platform::ClientDataSet *cdsTimerPedido = nullptr;
-    Platform::ClientDataSet *cdsPromCombinada = nullptr;
-    Platform::ClientDataSet *cdsProdCombinado = nullptr;
     Platform::ClientDataSet *cdsRecMenu = nullptr;
     Platform::DataSetModel *dtsRecVenda = nullptr;
     Platform::ClientDataSet *cdsParametrosKiv = nullptr;
@@ -259,16 +265,11 @@ private:
     qint32 inCor2 = 0;
     qint32 inCor3 = 0;
     QStringList stlCabecalho;
-    /// The board query's rows of the last assembly: the bulk finish removes only what it read.
-    Platform::DataPacket pktUltimaLeitura;
 
-    /// True while a refresh runs: no other may start inside it.
-    bool boAtualizando = false;
-    /// The refresh's database work runs here, on a connection of its own, while the window
-    /// goes on painting, running its clocks and answering the keys that need no database.
+    /// The board's one session lives here: the refresh, the change probe, the heartbeat and the
+    /// commands run on it as jobs, while the window goes on painting, running its clocks and
+    /// answering the keys.
     std::unique_ptr<Platform::Worker> thrBanco;
-    /// True while the report of a failure that ended a timer tick's refresh is on screen.
-    bool boFalhaAtualizacaoNaTela = false;
     /// What the last refresh could not do, empty when it did all; logged and shown on the top bar.
     QString stFalhaAtualizacao;
     /// Its kind, as the connection told it: the top bar's words.
@@ -281,10 +282,10 @@ private:
     void lblSairClick(QObject *Sender);
 
     // --- refresh, assembly, presentation
-    void BuscaPedido();
+    /// Posts the refresh to the worker, unless one is there already; depois runs once the read
+    /// it brings is on screen.
+    void BuscaPedido(std::function<void()> depois = {});
     void tmrPedidosTimer(QObject *Sender);
-    void InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice);
-    void FormataCabecalho();
     /// Tick of slot n's clock (timCol1..8).
     void timColNTimer(int n);
 
@@ -335,7 +336,7 @@ private:
 
 
     // --- what the keys act on
-    bool atualizando() const override { return boAtualizando; }
+    bool atualizando() const override { return m_atualizando; }
     bool recuperacaoAberta() const override;
     bool totalAberto() const override;
     void alteraStatus(const QString &stTecla, const QString &stNrPedidoKiv) override;
@@ -356,7 +357,7 @@ private:
 
     // --- what the change watch asks of the board
     bool aceitaAtualizacao() const override;
-    const Platform::DataPacket &ultimaLeitura() const override { return pktUltimaLeitura; }
+    const Platform::DataPacket &ultimaLeitura() const override { return m_modelo.leitura().pedidos; }
     bool atualizacaoFalhou() const override { return !stFalhaAtualizacao.isEmpty(); }
     QString filial() const override { return stFilialLogin; }
     QString setor() const override { return stCdSetor; }
@@ -365,22 +366,18 @@ private:
     /// The page of the slots assembled again from the rows the board read last, without the
     /// database: paid flags as last asked, lateness shown and written by the next refresh.
     void MontaPagina();
-    /// True while MontaPagina assembles: the assembly asks and writes nothing.
-    bool m_boSemBanco = false;
-    /// True while an assembly runs: a page is not turned inside it.
-    bool m_boMontando = false;
-    /// The order the next assembly keeps on screen, choosing its page: the one selected.
-    QString m_stPedidoSeguido;
-    /// The paid flag of each tab order as the last assembly that showed it asked.
-    QHash<QString, QString> m_idPago;
-    /// What MontaPagina assembles from; cdsMenu stays the refresh's own.
-    Platform::ClientDataSet *cdsPagina = nullptr;
+    /// Slot n shows its view.
+    void MostraSlot(int n, const SlotView &vista);
+    /// How each slot's grid cuts its rows.
+    SlotLayouts slotLayouts() const;
 
-    /// The refresh's work, inside its flag; leaves its failure in stFalhaAtualizacao.
-    void AtualizaQuadro();
-    /// After the refresh's reads: which lines and orders were removed since the last, asking the
-    /// database (on the worker) about the orders gone; their rows join cdsMenu, cancelled.
-    void AcrescentaRemovidas();
+    BoardModel m_modelo;
+    /// A refresh is on the worker; what is to follow it.
+    bool m_atualizando = false;
+    QList<std::function<void()>> m_aposLeitura;
+    QElapsedTimer m_duracaoAtualizacao;
+    int m_leiturasPostadas = 0;
+    int m_leiturasRecebidas = 0;
     /// The orders the board holds now, removed ones too.
     QSet<QString> pedidosAbertos() const;
     /// After an assembly: the order that was selected is selected again in its slot, with its
@@ -391,7 +388,12 @@ private:
     void SelecionaAposFinalizar(int n);
     /// A command the database did not take: one notice naming the order and the cause, which
     /// closes by itself; the failure's text goes to the log. stAcao: "FIN", "STATUS" or "DESFAZ".
-    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const Support::ServiceResult &falha);
+    void falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const Support::ServiceResult &falha, bool boConectado);
+    /// Runs job on the worker's session, then done with what it gave on the window's thread;
+    /// the keys that need the database wait behind it meanwhile, and the board shows they were
+    /// taken. The window waits for none of it.
+    template <class Job, class Done>
+    void noBanco(Job job, Done done);
 
     /// The eight slots, by number (index 0 unused).
     SlotWidgets m_slots{};

@@ -17,6 +17,8 @@
 #include "data_service/ServiceFunctions.h"
 #include "platform/Failure.h"
 #include "platform/Log.h"
+#include "platform/Worker.h"
+#include "platform/ui/EventGuard.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "support/Elapsed.h"
 #include "support/Mensagem.h"
@@ -160,7 +162,7 @@ void TfrmContrPed::colunaDaRecuperacao(int sentido)
 bool TfrmContrPed::aceitaAtualizacao() const
 {
     // not beside a refresh, nor while a command holds the refreshes back
-    return !boAtualizando && tmrPedidos->isActive();
+    return !m_atualizando && tmrPedidos->isActive();
 }
 
 void TfrmContrPed::atualizaAgora()
@@ -332,11 +334,32 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla)
     AlteraStatusPedido(stTecla, pedidoSelecionado());
 }
 
+/// What a status write on the worker answered: its result, what it did, and whether the
+/// session was still there after it (a failure then is the database's refusal).
+struct Escrita
+{
+    Srv_Ovt05200::ResultadoStatus resultado;
+    bool boAlterado = false;
+    bool boConectado = true;
+};
+
+template <class Job, class Done>
+void TfrmContrPed::noBanco(Job job, Done done)
+{
+    // the keys that need the database wait behind it, and the board shows they were taken
+    teclas->comandoComecou();
+    thrBanco->post(this, std::move(job), [this, done = std::move(done)](auto resultado) {
+        Platform::guarded([&] { done(std::move(resultado)); });
+        teclas->comandoTerminou();
+    });
+}
+
 void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stNrPedidoKiv)
 {
     if (stNrPedidoKiv.isEmpty())
         return;
-    const auto foraDoQuadro = [&] {
+    const QString stFilial = stFilialLogin;
+    const auto foraDoQuadro = [this, stNrPedidoKiv] {
         avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_QUADRO")).replace(QStringLiteral("%s"), stNrPedidoKiv),
                    Rev_stIdEsquema);
     };
@@ -352,95 +375,119 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
             return;
         // A line that joins the order after this must come back to the board, not be finished
         // or held with it unseen.
-        const QString stNrItPedidoKiv = ultimoItemLido(pktUltimaLeitura, stNrPedidoKiv);
-        Srv_Ovt05200::Alteracao alteracao = Srv_Ovt05200::Alteracao::Feita;
+        const QString stNrItPedidoKiv = ultimoItemLido(ultimaLeitura(), stNrPedidoKiv);
+        // the time its clock shows, kept as a number
+        const QString stTimerPed = m_modelo.tempoParaGravar(stNrPedidoKiv);
+        const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
 
         if (stTecla != QLatin1String("96")) {
             // A refresh may rebuild the board while the question is open: the order, its lines
             // and its time are fixed now, so the answer concerns the order the question named.
-            const QString stLabel = m_slots[n]->lblTimerCol()->caption();
-            const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
             const QString stPergunta =
                 msgPadrao.Msg(QStringLiteral("Conf_Finaliza")).replace(QStringLiteral("%s"), stNrPedidoKiv);
             // the store that finishes on one Enter asks nothing: keypad 0 undoes it meanwhile
             const bool boDireta = finalizaDireta->ligada();
             // an order with every line cancelled is nothing to cook: Enter clears it, unasked
             const bool boCancelado = seloCancelado->cancelado(stNrPedidoKiv);
-            bool boFeita = false;
+            // the next order is Enter, Enter: the one that now stands in the slot, or the one
+            // before when the finished order stood last
+            const auto atualiza = [this, n](bool boFeita) {
+                if (!tmrPedidos->isActive())
+                    tmrPedidos->start();
+                BuscaPedido([this, boFeita, n] {
+                    if (boFeita)
+                        SelecionaAposFinalizar(n);
+                });
+            };
             if (boCancelado && removidas->pedidoRemovido(stNrPedidoKiv)) {
                 // gone from the database already: it only leaves the screen
                 removidas->esquece(stNrPedidoKiv);
-                boFeita = true;
-            } else if (boCancelado || boDireta || pergunta(stPergunta, 1, Rev_stIdEsquema)) {
-                tmrPedidos->stop();
-                const QString stTimerPed = Support::Elapsed::textOfLabel(stLabel);
-                Srv_Ovt05200::ResultadoStatus resultado;
-                try {
-                    resultado = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, QStringLiteral("4"),
-                                                                stTimerPed, stNrItPedidoKiv);
-                    alteracao = resultado.alteracao();
-                } catch (const std::exception &e) {
-                    resultado = ServiceResult::failure(QString::fromUtf8(e.what()));
-                }
-                if (resultado.isFailure())
-                    falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, resultado);
-                else if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
-                    aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
-                          0, Rev_stIdEsquema);
-                else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
-                    foraDoQuadro();
-                else {
-                    boFeita = true;
-                    // a cancelled order cleared is what the cook meant: nothing to tell
-                    if (boDireta && !boCancelado)
-                        finalizaDireta->finalizado(stNrPedidoKiv, stStatus, stTimerPed);
-                    else if (!boCancelado)
-                        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);
-                }
+                atualiza(true);
+                return;
             }
-            if (!tmrPedidos->isActive())
-                tmrPedidos->start();
-            BuscaPedido();
-            // the next order is Enter, Enter: the one that now stands in the slot, or the one
-            // before when the finished order stood last
-            if (boFeita)
-                SelecionaAposFinalizar(n);
+            if (!boCancelado && !boDireta && !pergunta(stPergunta, 1, Rev_stIdEsquema)) {
+                atualiza(false);
+                return;
+            }
+            // no refresh between the question's answer and the write
+            tmrPedidos->stop();
+            noBanco(
+                [stFilial, stNrPedidoKiv, stTimerPed, stNrItPedidoKiv] {
+                    Escrita e;
+                    try {
+                        e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, QStringLiteral("4"),
+                                                                      stTimerPed, stNrItPedidoKiv);
+                    } catch (const std::exception &failure) {
+                        e.resultado = ServiceResult::failure(QString::fromUtf8(failure.what()));
+                    }
+                    e.boConectado = !e.resultado.isFailure() || Srv_Ovt05200::conexaoAberta();
+                    return e;
+                },
+                [=, this](const Escrita &e) {
+                    bool boFeita = false;
+                    if (e.resultado.isFailure())
+                        falhaNoBanco(QStringLiteral("FIN"), stNrPedidoKiv, e.resultado, e.boConectado);
+                    else if (e.resultado.alteracao() == Srv_Ovt05200::Alteracao::NovosItens)
+                        aviso(msgPadrao.Msg(QStringLiteral("PED_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
+                              0, Rev_stIdEsquema);
+                    else if (e.resultado.alteracao() == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                        foraDoQuadro();
+                    else {
+                        boFeita = true;
+                        // a cancelled order cleared is what the cook meant: nothing to tell
+                        if (boDireta && !boCancelado)
+                            finalizaDireta->finalizado(stNrPedidoKiv, stStatus, stTimerPed);
+                        else if (!boCancelado)
+                            avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FIN")), Rev_stIdEsquema);
+                    }
+                    atualiza(boFeita);
+                });
             return;
         }
 
-        const QString stTimerPed = Support::Elapsed::textOfLabel(m_slots[n]->lblTimerCol()->caption());
-        const QString stStatus = cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).asString();
         QString stNovo;
         if (stStatus == QLatin1String("2"))
             stNovo = QStringLiteral("1");
         else if (stStatus == QLatin1String("1"))
             stNovo = QStringLiteral("2");
-        // taking an order off hold shows it as it is now: only the hold concerns the lines seen
-        if (stNovo == QLatin1String("2")) {
-            const Srv_Ovt05200::ResultadoStatus r =
-                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed, stNrItPedidoKiv);
-            alteracao = r.alteracao();
-            if (r.isFailure()) {
-                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
-                alteracao = Srv_Ovt05200::Alteracao::Feita;
-            }
-        } else if (!stNovo.isEmpty()) {
-            const Srv_Ovt05200::ResultadoStatus r =
-                Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, stNrPedidoKiv, stNovo, stTimerPed);
-            if (r.isFailure())
-                falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, r);
-            else if (!r.alterou())
-                alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
-        } else {
+        if (stNovo.isEmpty()) {
             // a late or nearly late order stays as it is: the cook is told why
             avisoBreve(msgPadrao.Msg(QStringLiteral("ATRASADO_ESPERA")), Rev_stIdEsquema);
+            BuscaPedido();
+            return;
         }
-        if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
-            aviso(msgPadrao.Msg(QStringLiteral("ESPERA_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv), 0,
-                  Rev_stIdEsquema);
-        else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
-            foraDoQuadro();
-        BuscaPedido();
+        noBanco(
+            [stFilial, stNrPedidoKiv, stNovo, stTimerPed, stNrItPedidoKiv] {
+                Escrita e;
+                try {
+                    // taking an order off hold shows it as it is now: only the hold concerns the
+                    // lines seen
+                    if (stNovo == QLatin1String("2"))
+                        e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, stNovo, stTimerPed,
+                                                                      stNrItPedidoKiv);
+                    else
+                        e.resultado = Srv_Ovt05200::setUpdStatusVenda(stFilial, stNrPedidoKiv, stNovo, stTimerPed);
+                } catch (const std::exception &failure) {
+                    e.resultado = ServiceResult::failure(QString::fromUtf8(failure.what()));
+                }
+                e.boConectado = !e.resultado.isFailure() || Srv_Ovt05200::conexaoAberta();
+                return e;
+            },
+            [=, this](const Escrita &e) {
+                Srv_Ovt05200::Alteracao alteracao = e.resultado.alteracao();
+                if (e.resultado.isFailure()) {
+                    falhaNoBanco(QStringLiteral("STATUS"), stNrPedidoKiv, e.resultado, e.boConectado);
+                    alteracao = Srv_Ovt05200::Alteracao::Feita;
+                } else if (stNovo != QLatin1String("2") && !e.resultado.alterou()) {
+                    alteracao = Srv_Ovt05200::Alteracao::ForaDoQuadro;
+                }
+                if (alteracao == Srv_Ovt05200::Alteracao::NovosItens)
+                    aviso(msgPadrao.Msg(QStringLiteral("ESPERA_NOVOS_ITENS")).replace(QStringLiteral("%s"), stNrPedidoKiv),
+                          0, Rev_stIdEsquema);
+                else if (alteracao == Srv_Ovt05200::Alteracao::ForaDoQuadro)
+                    foraDoQuadro();
+                BuscaPedido();
+            });
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
         aviso(e.message(), 3, QString());
@@ -451,19 +498,23 @@ void TfrmContrPed::AlteraStatusPedido(const QString &stTecla, const QString &stN
 
 void TfrmContrPed::MontaMenuRecuperacao()
 {
-    try {
-        const Platform::DataPacket packet =
-            Support::MensagemMetodo(Srv_Ovt05200::getPedidoFinalizado(stFilialLogin), true, 0,
-                                    QStringLiteral("getPedidoFinalizado"), Unidade, stFilialLogin, QString());
-        cdsRecMenu->loadPacket(comQuantidades(packet));
-    } catch (const Platform::SilentAbort &) {
-    } catch (const Platform::Failure &e) {
-        aviso(e.message(), 3, QString());
-    }
-    panProd->move(4, 43);
-    panProd->show();
-    panProd->raise();
-    RetomaTeclado();
+    const QString stFilial = stFilialLogin;
+    noBanco([stFilial] { return Srv_Ovt05200::getPedidoFinalizado(stFilial); },
+            [this](const ServiceResult &lista) {
+                try {
+                    const Platform::DataPacket packet =
+                        Support::MensagemMetodo(lista, true, 0, QStringLiteral("getPedidoFinalizado"), Unidade,
+                                                stFilialLogin, QString());
+                    cdsRecMenu->loadPacket(comQuantidades(packet));
+                } catch (const Platform::SilentAbort &) {
+                } catch (const Platform::Failure &e) {
+                    aviso(e.message(), 3, QString());
+                }
+                panProd->move(4, 43);
+                panProd->show();
+                panProd->raise();
+                RetomaTeclado();
+            });
 }
 
 void TfrmContrPed::bldRolarCimaClick(QObject *Sender)
@@ -488,16 +539,29 @@ void TfrmContrPed::bldGravarClick(QObject *Sender)
                           + msgPadrao.Msg(QStringLiteral("CONFIRMAR_PED_QUAL")).arg(stNrPedidoKiv, stChave),
                       0, Rev_stIdEsquema))
             return;
-        bool boAlterado = false;
-        Support::MensagemMetodo(Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, stNrPedidoKiv, boAlterado), true, 0,
-                                QStringLiteral("setStatusPedidoRec"), Unidade, stFilialLogin, QString());
-        // only an order still finished comes back; one gone or brought back meanwhile is told
-        if (boAlterado)
-            avisoBreve(msgPadrao.Msg(QStringLiteral("PED_REC")), Rev_stIdEsquema);
-        else
-            avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), stNrPedidoKiv),
-                       Rev_stIdEsquema);
-        MontaMenuRecuperacao();
+        const QString stFilial = stFilialLogin;
+        noBanco(
+            [stFilial, stNrPedidoKiv] {
+                Escrita e;
+                e.resultado = Srv_Ovt05200::setStatusPedidoRec(stFilial, stNrPedidoKiv, e.boAlterado);
+                return e;
+            },
+            [this, stNrPedidoKiv](const Escrita &e) {
+                try {
+                    Support::MensagemMetodo(e.resultado, true, 0, QStringLiteral("setStatusPedidoRec"), Unidade,
+                                            stFilialLogin, QString());
+                    // only an order still finished comes back; one gone or brought back meanwhile is told
+                    if (e.boAlterado)
+                        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_REC")), Rev_stIdEsquema);
+                    else
+                        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), stNrPedidoKiv),
+                                   Rev_stIdEsquema);
+                    MontaMenuRecuperacao();
+                } catch (const Platform::SilentAbort &) {
+                } catch (const Platform::Failure &failure) {
+                    aviso(failure.message(), 3, Rev_stIdEsquema);
+                }
+            });
     } catch (const Platform::SilentAbort &) {
     } catch (const Platform::Failure &e) {
         aviso(e.message(), 3, Rev_stIdEsquema);
@@ -517,24 +581,37 @@ void TfrmContrPed::sbtSuprimentoClick(QObject *Sender)
 {
     // What the board read when the cook asked: a refresh while the question is open may read
     // lines that nobody has seen yet, and those must not go with the rest.
-    const Platform::DataPacket lidos = pktUltimaLeitura;
+    const Platform::DataPacket lidos = ultimaLeitura();
     if (!Support::PerguntaPadraoNao(
             msgPadrao.Msg(QStringLiteral("CONFIRMAR_FIN")).arg(Srv_Ovt05200::pedidosLidos(lidos)), Rev_stIdEsquema))
         return;
     // only this board's branch and sector, as its board query shows them, and only what the
     // board read: orders imported since stay, and so does an order that gained lines since
-    QStringList ficam;
-    Support::MensagemMetodo(Srv_Ovt05200::setFinalizaPedidos(stFilialLogin, stCdSetor, stCaixaAber, lidos, ficam),
-                            true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin, QString());
-    if (!ficam.isEmpty())
-        Support::AvisoBreve(
-            msgPadrao.Msg(QStringLiteral("FIN_NOVOS_ITENS")).replace(QStringLiteral("%s"), ficam.join(QStringLiteral(", "))),
-            Rev_stIdEsquema, AvisoFalhaMs);
-    else
-        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), Rev_stIdEsquema);
-    // the deleted orders leave the screen now, not at the next tick: no key acts on them, and
-    // those that stayed show with their new lines
-    BuscaPedido();
+    struct Fim
+    {
+        ServiceResult resultado;
+        QStringList ficam;
+    };
+    const QString stFilial = stFilialLogin, stSetor = stCdSetor, stCaixa = stCaixaAber;
+    noBanco(
+        [stFilial, stSetor, stCaixa, lidos] {
+            Fim f;
+            f.resultado = Srv_Ovt05200::setFinalizaPedidos(stFilial, stSetor, stCaixa, lidos, f.ficam);
+            return f;
+        },
+        [this](const Fim &f) {
+            Support::MensagemMetodo(f.resultado, true, 0, QStringLiteral("setFinalizaPedidos"), Unidade, stFilialLogin,
+                                    QString());
+            if (!f.ficam.isEmpty())
+                Support::AvisoBreve(msgPadrao.Msg(QStringLiteral("FIN_NOVOS_ITENS"))
+                                        .replace(QStringLiteral("%s"), f.ficam.join(QStringLiteral(", "))),
+                                    Rev_stIdEsquema, AvisoFalhaMs);
+            else
+                avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FINALIZADOS")), Rev_stIdEsquema);
+            // the deleted orders leave the screen now, not at the next tick: no key acts on
+            // them, and those that stayed show with their new lines
+            BuscaPedido();
+        });
 }
 
 void TfrmContrPed::sbtSuprimentoDblClick(QObject *Sender)
@@ -578,12 +655,13 @@ void TfrmContrPed::RetomaTeclado()
     raise();
 }
 
-void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const ServiceResult &falha)
+void TfrmContrPed::falhaNoBanco(const QString &stAcao, const QString &stNrPedidoKiv, const ServiceResult &falha,
+                               bool boConectado)
 {
     // the cook reads what did not happen and why; the technician reads the text in the log
     qCWarning(lcKiv).noquote() << "pedido" << stNrPedidoKiv << "não gravado (" + stAcao + "):" << falha.failureText();
     const QString stCausa = Platform::isBusy(falha.failureKind()) ? QStringLiteral("BANCO_OCUPADO_")
-                            : !Srv_Ovt05200::conexaoAberta() ? QStringLiteral("SEM_CONEXAO_")
+                            : !boConectado                        ? QStringLiteral("SEM_CONEXAO_")
                                                              : QStringLiteral("RECUSADO_");
     Support::AvisoBreve(msgPadrao.Msg(stCausa + stAcao).replace(QStringLiteral("%s"), stNrPedidoKiv), Rev_stIdEsquema,
                         AvisoFalhaMs);
@@ -608,25 +686,34 @@ bool TfrmContrPed::DesfazFinalizacao()
     if (!finalizaDireta->podeDesfazer())
         return false;
     const FinalizaDireta::Desfeito d = finalizaDireta->toma();
-    bool boVoltou = false;
-    const ServiceResult r = Srv_Ovt05200::setStatusPedidoRec(stFilialLogin, d.stNrPedidoKiv, boVoltou);
-    if (r.isFailure()) {
-        falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, r);
-        return true;
-    }
-    // as it was: an order on hold goes back on hold, with the time it had
-    if (boVoltou && d.stStatus == QLatin1String("2")) {
-        const ServiceResult espera = Srv_Ovt05200::setUpdStatusVenda(stFilialLogin, d.stNrPedidoKiv, d.stStatus, d.stTempo);
-        if (espera.isFailure())
-            qCWarning(lcKiv).noquote() << "pedido" << d.stNrPedidoKiv << "voltou sem a espera:" << espera.failureText();
-    }
-    if (!boVoltou)
-        avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), d.stNrPedidoKiv),
-                   Rev_stIdEsquema);
-    m_stPedidoSeguido = d.stNrPedidoKiv;
-    BuscaPedido();
-    // selected again, as it was before Enter
-    SeguePedido(d.stNrPedidoKiv, QString(), false);
+    const QString stFilial = stFilialLogin;
+    noBanco(
+        [stFilial, d] {
+            Escrita e;
+            e.resultado = Srv_Ovt05200::setStatusPedidoRec(stFilial, d.stNrPedidoKiv, e.boAlterado);
+            if (e.resultado.isFailure()) {
+                e.boConectado = Srv_Ovt05200::conexaoAberta();
+                return e;
+            }
+            // as it was: an order on hold goes back on hold, with the time it had
+            if (e.boAlterado && d.stStatus == QLatin1String("2")) {
+                const ServiceResult espera = Srv_Ovt05200::setUpdStatusVenda(stFilial, d.stNrPedidoKiv, d.stStatus, d.stTempo);
+                if (espera.isFailure())
+                    qCWarning(lcKiv).noquote() << "pedido" << d.stNrPedidoKiv << "voltou sem a espera:" << espera.failureText();
+            }
+            return e;
+        },
+        [this, d](const Escrita &e) {
+            if (e.resultado.isFailure()) {
+                falhaNoBanco(QStringLiteral("DESFAZ"), d.stNrPedidoKiv, e.resultado, e.boConectado);
+                return;
+            }
+            if (!e.boAlterado)
+                avisoBreve(msgPadrao.Msg(QStringLiteral("PED_FORA_LISTA")).replace(QStringLiteral("%s"), d.stNrPedidoKiv),
+                           Rev_stIdEsquema);
+            // selected again, as it was before Enter
+            BuscaPedido([this, nr = d.stNrPedidoKiv] { SeguePedido(nr, QString(), false); });
+        });
     return true;
 }
 

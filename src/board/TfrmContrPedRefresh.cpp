@@ -1,6 +1,8 @@
 // The board refresh, its assembly into slots and the presentation of each slot.
 
 #include "board/AllDayCounts.h"
+#include "board/AtualizacaoQuadro.h"
+#include "board/BoardModel.h"
 #include "board/AllDayPanel.h"
 #include "board/BoardAlerts.h"
 #include "board/BoardKeys.h"
@@ -56,57 +58,20 @@ namespace {
 
 const QString kUnidade = QStringLiteral("Cli_Ovt05200");
 
-QString fieldText(ClientDataSet *table, const char *field)
+/// A slot number "1".."8"; 0 for anything else.
+int slotIndex(const QString &stPosicao)
 {
-    return table->fieldByName(QLatin1String(field)).asString();
-}
-
-QString nextSlot(const QString &slot)
-{
-    return QString::number(slot.toInt() + 1);
-}
-
-/// The status the lateness check gives a line, or empty when the line keeps its own. Maximum
-/// is rewritten as the six-digit time text it is compared as (empty when it is no number).
-QString statusPorAtraso(const QString &stStatus, QString &stQtMaxPedKiv, const QString &stTempoPedKiv)
-{
-    // late by text comparison, attention by number, as the stored texts compare
-    if (EmptyString(stQtMaxPedKiv) || QString::compare(stQtMaxPedKiv, QLatin1String("0")) <= 0)
-        return {};
-    stQtMaxPedKiv = tempoMaximo(stQtMaxPedKiv);
-    if (EmptyString(stQtMaxPedKiv) || stStatus == QLatin1String("3"))
-        return {}; // a maximum that is no number: the order is shown as it is
-    if (QString::compare(stQtMaxPedKiv, stTempoPedKiv) < 0)
-        return QStringLiteral("3");
-    if (strToFloat(stQtMaxPedKiv) * 0.7L < strToFloat(stTempoPedKiv))
-        return QStringLiteral("5");
-    return {};
-}
-
-/// A line cancelled at the point of sale: its situation, or its cancellation time.
-bool linhaCancelada(ClientDataSet *table)
-{
-    return fieldText(table, "IDSITITPEDKIV") == QLatin1String("C") || !fieldText(table, "DTCANCITPED").isEmpty();
+    bool ok = false;
+    const int n = stPosicao.toInt(&ok);
+    return ok && n >= 1 && n <= TfrmContrPed::SlotCount ? n : 0;
 }
 
 /// What is still to make across the open orders the board read last.
 AllDayCounts contagemDoDia(const TfrmContrPed &w)
 {
-    return AllDayCounts::of(w.lastRead(), w.promotionComponents()->packet(), w.saleComponents()->packet());
+    const BoardRead &leitura = w.model().leitura();
+    return AllDayCounts::of(leitura.pedidos, leitura.promCombinada, leitura.prodCombinado);
 }
-
-/// Clears a flag when the scope ends, however it ends.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 /// Tables whose grids hear of their changes once, when the scope ends, not at every row.
 class ControlesSuspensos
@@ -132,164 +97,127 @@ private:
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Refresh
+// Refresh: one job on the worker's session does all of it and hands the window one read
 
 void TfrmContrPed::tmrPedidosTimer(QObject *)
 {
-    // A refresh that fails in the assembly fails again at every tick: while its error is on
-    // screen, later ticks are dropped, so the cook gets one dialog and not a growing stack.
-    // The notice of a failed refresh is no such error: the ticks go on retrying under it.
-    if (boFalhaAtualizacaoNaTela)
+    // A paused timer's tick does nothing: while the report of a refresh whose assembly failed is
+    // on screen, the refreshes wait for the cook to close it, so one dialog and not a stack.
+    if (!tmrPedidos->isActive())
         return;
-    std::exception_ptr falha;
-    try {
-        BuscaPedido();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!falha)
-        return;
-    FlagScope falhaNaTela(boFalhaAtualizacaoNaTela);
-    Platform::guarded([&] { std::rethrow_exception(falha); });
+    BuscaPedido();
 }
 
-void TfrmContrPed::BuscaPedido()
+void TfrmContrPed::BuscaPedido(std::function<void()> depois)
 {
-    // A refresh never starts inside another: a tick that finds one running is dropped.
-    if (boAtualizando)
+    if (depois)
+        m_aposLeitura.append(std::move(depois));
+    // One refresh at a time: a tick that finds one on the worker is dropped, and what was to
+    // follow it follows the one on the worker.
+    if (m_atualizando)
         return;
-    // The keys that waited for the refresh act once it is over, however it ended.
-    struct Depois
-    {
-        BoardKeys *teclas;
-        ~Depois() { teclas->aposAtualizacao(); }
-    } depois{teclas};
-    AtualizaQuadro();
-
-    // A failing database takes no key and waits for none: the top bar says so until a refresh
-    // works again, and the timer goes on retrying at its interval.
-    if (stFalhaAtualizacao.isEmpty())
-        barConexao->conectado();
-    else
-        barConexao->falhou(m_tipoFalhaAtualizacao);
-    batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
-    SetorDaPrimeiraLeitura();
-}
-
-void TfrmContrPed::AtualizaQuadro()
-{
-    FlagScope atualizando(boAtualizando);
+    m_atualizando = true;
     qCInfo(lcKiv).noquote() << "atualização do quadro: filial" << stFilialLogin << "caixa" << stCaixaAber;
-    QElapsedTimer duracao;
-    duracao.start();
-    // Failures are told once the refresh is over: a dialog in its middle would hold the refresh
-    // open while its event loop runs the ticks.
-    Support::DeferredReports relatosAdiados;
-    stFalhaAtualizacao.clear();
-    m_tipoFalhaAtualizacao = Platform::FailureKind::Other;
-    QString falha;
-    bool boPedidosLidos = false;
-    try {
-        LePedidos();
-        boPedidosLidos = true;
+    m_duracaoAtualizacao.start();
+    const PedidoDeAtualizacao pedido = pedidoDeAtualizacao();
+    ++m_leiturasPostadas;
+    thrBanco->post(
+        this, [pedido] { return atualizaQuadro(pedido); },
+        [this](const BoardRead &leitura) { RecebeLeitura(leitura); });
+}
 
-        GravaTempoItens();
+PedidoDeAtualizacao TfrmContrPed::pedidoDeAtualizacao()
+{
+    PedidoDeAtualizacao p;
+    p.stFilial = stFilialLogin;
+    p.stCaixa = stCaixaAber;
+    p.stCdSetor = stCdSetor;
+    p.agora = Support::Clock::now();
+    // an order shown with every line cancelled for its time leaves the board: finished
+    p.vencidos = seloCancelado->vencidos();
+    p.tempos = GravaTimerPedido();
+    p.anterior = m_modelo.leitura().pedidos;
+    p.jaRemovidos = removidas->pedidosRemovidos();
+    p.removidas = removidas->mostradas();
+    p.pagina = paginas->pagina();
+    p.stSeguido = pedidoSelecionado();
+    return p;
+}
 
-        LePedidos(true);
-
-        GravaTimerPedido();
-
-        CarregaCombinados();
-    } catch (const Platform::SilentAbort &) {
-        // The service failure has been shown already.
-        falha = QStringLiteral("falha de serviço, mostrada ao operador");
-    } catch (const Platform::Failure &failure) {
-        stFalhaAtualizacao = failure.message();
-        m_tipoFalhaAtualizacao = failure.kind();
-        falha = stFalhaAtualizacao;
-    } catch (const std::exception &failure) {
-        stFalhaAtualizacao = QString::fromUtf8(failure.what());
-        falha = stFalhaAtualizacao;
-    }
+void TfrmContrPed::RecebeLeitura(const BoardRead &leitura)
+{
+    ++m_leiturasRecebidas;
+    m_atualizando = false;
+    const QList<std::function<void()>> depois = std::exchange(m_aposLeitura, {});
+    stCdSetor = leitura.stCdSetor;
+    stFalhaAtualizacao = leitura.falhaLeitura;
+    m_tipoFalhaAtualizacao = leitura.tipoFalha;
+    const QString &falha = leitura.falhaLeitura;
     if (falha.isEmpty()) {
         falhasAtualizacao->succeeded();
     } else {
         // The report's last paragraph is the database's own text; the log keeps it on one line.
         const QString texto = falha.section(QStringLiteral("\n\n"), -1).simplified();
-        const QString motivo = stFalhaAtualizacao.isEmpty()        ? QStringLiteral("o quadro não atualiza: ")
-                               : Platform::isBusy(m_tipoFalhaAtualizacao) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
-                                                                  : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
+        const QString motivo = Platform::isBusy(leitura.tipoFalha) ? QStringLiteral("banco ocupado, o quadro não atualiza: ")
+                                                                   : QStringLiteral("sem conexão com o banco, o quadro não atualiza: ");
         // every failure with its whole text for support; the run's first as a warning
-        qCInfo(lcKiv).noquote() << "atualização falhou após" << duracao.elapsed() << "ms:" << falha;
+        qCInfo(lcKiv).noquote() << "atualização falhou após" << m_duracaoAtualizacao.elapsed() << "ms:" << falha;
         falhasAtualizacao->failed(motivo + texto);
     }
+    // what the refresh could not do after its reads (a paid flag, the lateness marks) shows too
+    if (stFalhaAtualizacao.isEmpty())
+        stFalhaAtualizacao = leitura.falha;
 
     // Without the orders the last good board stays on screen as it is, its clocks running;
-    // otherwise the board is rebuilt from what cdsMenu holds. A failure of the assembly itself
-    // goes to the caller.
-    if (boPedidosLidos) {
+    // otherwise the board is rebuilt from the read.
+    QString falhaDaMontagem;
+    if (leitura.lido) {
         // the selection belongs to its order, which the new board may show in another slot
         const QString stSelecionado = pedidoSelecionado();
         const QString stSlotAntes = stBordaVisivel;
         const bool boOpcoesAbertas = !stBordaVisivel.isEmpty() && (!blbEspera->isHidden() || !blbFinaliza->isHidden());
-        AcrescentaRemovidas();
-        alertas->antesDaMontagem(*cdsMenu);
-        LimpaMenu();
-        m_stPedidoSeguido = stSelecionado;
-        MontaMenu();
-        alertas->depoisDaMontagem(*cdsMenu_Final);
-        seloCancelado->depoisDaMontagem(*cdsMenu_Final, pedidosAbertos());
+        m_modelo.recebe(leitura);
+        removidas->leitura(leitura.pedidos);
+        removidas->pedidosRemovidos(leitura.removidos);
+        m_modelo.segue(stSelecionado);
+        falhaDaMontagem = MontaMenu(true);
         SeguePedido(stSelecionado, stSlotAntes, boOpcoesAbertas);
         if (!panTotal->isHidden())
             panTotal->mostra(contagemDoDia(*this));
     }
     if (falha.isEmpty())
-        qCInfo(lcKiv) << "atualização em" << duracao.elapsed() << "ms:" << cdsMenu_Final->recordCount() << "linhas no quadro";
-}
+        qCInfo(lcKiv) << "atualização em" << m_duracaoAtualizacao.elapsed() << "ms:" << cdsMenu_Final->recordCount()
+                      << "linhas no quadro";
 
-void TfrmContrPed::AcrescentaRemovidas()
-{
-    if (!cdsMenu->active() || cdsMenu->fieldCount() == 0)
-        return;
-    const QStringList sumidos = removidas->leitura(cdsMenu->packet());
-    QStringList removidos;
-    // an order that left the board was finished, or bulk finished, elsewhere, unless the point of
-    // sale has none of its tab lines any more: only the database tells; without an answer none
-    // is shown removed
-    QHash<QString, QStringList> linhasDoPedido;
-    QStringList linhas;
-    for (const QString &nr : sumidos) {
-        const QStringList delas = removidas->linhasDeComanda(nr);
-        if (!delas.isEmpty()) {
-            linhasDoPedido.insert(nr, delas);
-            linhas << delas;
-        }
+    if (falhaDaMontagem.isEmpty()) {
+        // A failing database takes no key and waits for none: the top bar says so until a
+        // refresh works again, and the timer goes on retrying at its interval.
+        if (stFalhaAtualizacao.isEmpty())
+            barConexao->conectado();
+        else
+            barConexao->falhou(m_tipoFalhaAtualizacao);
+        batimento->atualizacaoTerminou(stFilialLogin, stCaixaAber, stCdSetor, stFalhaAtualizacao);
+        SetorDaPrimeiraLeitura();
+    } else {
+        // the refreshes wait while the report is on screen; it is told once
+        const bool boAtivo = tmrPedidos->isActive();
+        tmrPedidos->stop();
+        Platform::guarded([&] { throw Platform::Failure(falhaDaMontagem); });
+        if (boAtivo)
+            tmrPedidos->start();
     }
-    if (!linhas.isEmpty()) {
-        const QString filial = stFilialLogin;
-        const ServiceResult existentes = thrBanco->run([&] { return Srv_Ovt05200::getItComandaExistentes(filial, linhas); });
-        if (existentes.isPacket()) {
-            const Platform::DataPacket &p = existentes.packet();
-            const int coluna = p.columnIndex(QStringLiteral("LINHA"));
-            QSet<QString> existem;
-            for (const QVariantList &row : p.rows)
-                existem.insert(row.value(coluna).toString());
-            for (auto it = linhasDoPedido.cbegin(); it != linhasDoPedido.cend(); ++it)
-                if (std::none_of(it->cbegin(), it->cend(), [&](const QString &l) { return existem.contains(l); }))
-                    removidos << it.key();
-        } else if (existentes.isFailure()) {
-            qCWarning(lcKiv).noquote() << "pedidos que saíram do quadro não conferidos:" << existentes.failureText();
-        }
-    }
-    removidas->pedidosRemovidos(removidos);
-    removidas->acrescenta(*cdsMenu);
+    for (const auto &passo : depois)
+        Platform::guarded(passo);
+    // the keys that waited for the refresh act now
+    teclas->aposAtualizacao();
 }
 
 QSet<QString> TfrmContrPed::pedidosAbertos() const
 {
     QSet<QString> abertos;
-    const int numero = pktUltimaLeitura.columnIndex(QStringLiteral("NRPEDIDOKIV"));
-    for (const QVariantList &row : pktUltimaLeitura.rows)
+    const Platform::DataPacket &lidos = m_modelo.leitura().pedidos;
+    const int numero = lidos.columnIndex(QStringLiteral("NRPEDIDOKIV"));
+    for (const QVariantList &row : lidos.rows)
         abertos.insert(row.value(numero).toString());
     const int noQuadro = cdsMenu_Final->findField(QStringLiteral("NRPEDIDOKIV"));
     for (int row = 0; noQuadro >= 0 && row < cdsMenu_Final->recordCount(); ++row)
@@ -297,468 +225,85 @@ QSet<QString> TfrmContrPed::pedidosAbertos() const
     return abertos;
 }
 
-void TfrmContrPed::GravaTempoItens()
+Platform::DataPacket TfrmContrPed::GravaTimerPedido()
 {
-    // an order shown with every line cancelled for its time leaves the board: finished
-    const QStringList vencidos = seloCancelado->vencidos();
-    // Every line's write at once, in one transaction that commits once: an order read with
-    // several lines is written once, with the values its last line's write would leave.
-    QList<Srv_Ovt05200::TempoPedido> escritas;
-    escritas.reserve(cdsMenu->recordCount());
-    const QDateTime agora = Support::Clock::now();
-    cdsMenu->first();
-    while (!cdsMenu->eof()) {
-        const QDateTime dataPed = cdsMenu->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
-        const QString nr = fieldText(cdsMenu, "NRPEDIDOKIV");
-        escritas.append({nr, vencidos.contains(nr) ? QStringLiteral("4") : fieldText(cdsMenu, "IDSTATUSPEDKIV"),
-                         elapsedText(Support::SubtDataHora(dataPed, agora))});
-        cdsMenu->next();
-    }
-    if (escritas.isEmpty())
-        return;
-
-    const QString filial = stFilialLogin;
-    // its own group: a failure rolls the whole write back
-    const ServiceResult falha = thrBanco->run([&] { return Srv_Ovt05200::setUpdStatusVendaConjunto(filial, escritas); });
-    MensagemMetodo(falha, true, 0, QStringLiteral("setUpdStatusVenda"), kUnidade, filial, QStringLiteral("002"));
-}
-
-void TfrmContrPed::LePedidos(bool boSegundaLeitura)
-{
-    const QDate hoje = Support::Clock::now().date();
-    const QString filial = stFilialLogin;
-    const QString caixa = stCaixaAber;
-    QString setor = stCdSetor;
-    const ServiceResult pedidos = thrBanco->run([&] {
-        return boSegundaLeitura ? Srv_Ovt05200::getPedidoSegundo(setor, filial, caixa, hoje)
-                                : Srv_Ovt05200::getPedidoPrimeiro(setor, filial, caixa, hoje);
-    });
-    stCdSetor = setor;
-    cdsMenu->loadPacket(
-        MensagemMetodo(pedidos, true, 0, QStringLiteral("getPedido"), kUnidade, stFilialLogin, QString()));
-}
-
-void TfrmContrPed::CarregaCombinados()
-{
-    const QString filial = stFilialLogin;
-    // the second is not asked for when the first fails
-    const auto [promocoes, produtos] = thrBanco->run([&] {
-        ServiceResult promocoes = Srv_Ovt05200::getPromCombinada(filial);
-        QString stFilial = filial;
-        ServiceResult produtos = promocoes.isFailure() ? ServiceResult() : Srv_Ovt05200::getProdCombinado(stFilial);
-        return std::pair{promocoes, produtos};
-    });
-    cdsPromCombinada->loadPacket(MensagemMetodo(promocoes, true, 0, QStringLiteral("getPromCombinada"), kUnidade,
-                                                stFilialLogin, QString()));
-    cdsProdCombinado->loadPacket(MensagemMetodo(produtos, true, 0, QStringLiteral("getProdCombinado"), kUnidade,
-                                                stFilialLogin, QString()));
-}
-
-void TfrmContrPed::LimpaMenu()
-{
-    for (int n = 1; n <= SlotCount; ++n)
-        m_slots[n]->limpa();
-    blbEspera->hide();
-    blbFinaliza->hide();
-    if (const int n = SlotWidget::numeroDe(stBordaVisivel))
-        m_slots[n]->setSelecionado(false);
-    stBordaVisivel.clear();
-}
-
-void TfrmContrPed::GravaTimerPedido()
-{
-    if (cdsMenu_Final->isEmpty())
-        return;
-
+    // One row per order of the board on screen, with the time its clock shows.
     cdsTimerPedido->emptyDataSet();
-    cdsMenu_Final->first();
-    QString stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
-    QString stCdFilial = fieldText(cdsMenu_Final, "CDFILIAL");
-    QString stIdPosicao = fieldText(cdsMenu_Final, "POSICAO");
-
-    const auto guardaTempo = [&] {
-        QString stTimer;
-        if (const int n = SlotWidget::numeroDe(stIdPosicao))
-            stTimer = Support::Elapsed::textOfLabel(m_slots[n]->lblTimerCol()->caption());
+    const int numero = cdsMenu_Final->findField(QStringLiteral("NRPEDIDOKIV"));
+    const int filial = cdsMenu_Final->findField(QStringLiteral("CDFILIAL"));
+    QString anterior;
+    for (int row = 0; numero >= 0 && filial >= 0 && row < cdsMenu_Final->recordCount(); ++row) {
+        const QString nr = cdsMenu_Final->textAt(row, numero);
+        if (nr == anterior)
+            continue;
+        anterior = nr;
         cdsTimerPedido->append();
-        cdsTimerPedido->fieldByName(QStringLiteral("CDFILIAL")).setAsString(stCdFilial);
-        cdsTimerPedido->fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(stNrPedidoKiv);
-        cdsTimerPedido->fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(stTimer);
+        cdsTimerPedido->fieldByName(QStringLiteral("CDFILIAL")).setAsString(cdsMenu_Final->textAt(row, filial));
+        cdsTimerPedido->fieldByName(QStringLiteral("NRPEDIDOKIV")).setAsString(nr);
+        cdsTimerPedido->fieldByName(QStringLiteral("QTTEMPOPEDKIV")).setAsString(m_modelo.tempoParaGravar(nr));
         cdsTimerPedido->post();
-    };
-
-    while (!cdsMenu_Final->eof()) {
-        if (fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv) {
-            guardaTempo();
-            stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
-            stCdFilial = fieldText(cdsMenu_Final, "CDFILIAL");
-            stIdPosicao = fieldText(cdsMenu_Final, "POSICAO");
-        }
-        cdsMenu_Final->next();
     }
-    guardaTempo();
-
-    // the worker writes them all in one statement, from the rows themselves
-    const Platform::DataPacket tempos = cdsTimerPedido->packet();
-    thrBanco->run([&] { Srv_Ovt05200::GravaTimerConjunto(tempos); });
+    return cdsTimerPedido->packet();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Assembly
 
-void TfrmContrPed::MontaMenu()
+SlotLayouts TfrmContrPed::slotLayouts() const
 {
-    QString stIdPosicao = QStringLiteral("1");
-    QString stFPosicao = QStringLiteral("1");
-    QString stNrPedidoKiv, stStatus, stTempoPedKiv, stQtMaxPedKiv, stIdPago;
-    QString stNrComanda, stDsComanda, stTipoVenda, stDados;
-    int inIndice = 0;
-
-    // Turning a page assembles from the rows read last, and no page turns inside an assembly.
-    ClientDataSet *const fonte = m_boSemBanco ? cdsPagina : cdsMenu;
-    const FlagScope montando(m_boMontando);
-
-    // The slot grids are laid out once, with all their rows, instead of at every row.
-    QList<ClientDataSet *> grades;
+    SlotLayouts layouts;
     for (int n = 1; n <= SlotCount; ++n)
-        grades << m_slots[n]->cdsPedidosGrid();
-    const ControlesSuspensos gradesAoFim(grades);
+        layouts[n] = {m_slots[n]->dbgPedido()->font(), m_slots[n]->dbgPedido()->textWidth()};
+    return layouts;
+}
 
-    // Reset. A header left half-built by a failed assembly is not carried into this one.
-    cdsMenu_Final->emptyDataSet();
-    for (ClientDataSet *grade : std::as_const(grades))
-        grade->emptyDataSet();
-    stlCabecalho.clear();
-
-    // The source in the order of the slots (a table never loaded has no rows to order).
-    const bool temFonte = fonte->active() && fonte->fieldCount() > 0;
-    if (!m_boSemBanco)
-        pktUltimaLeitura = temFonte ? removidas->semRemovidas(cdsMenu->packet()) : Platform::DataPacket();
-    QStringList pedidos;
-    if (temFonte) {
-        fonte->clearIndexDefs();
-        // Oldest first, by the time each order's clock counts from, then by number: an order
-        // that came in already late (a counter sale paid long after it was opened) is on the
-        // first page, not behind the slots.
-        fonte->addIndex(QStringLiteral("Indice"), QStringLiteral("DTPEDIDOKIV;NRPEDIDOKIV"), true);
-        fonte->setIndexName(QStringLiteral("Indice"));
-        for (fonte->first(); !fonte->eof(); fonte->next()) {
-            const QString nr = fieldText(fonte, "NRPEDIDOKIV");
-            if (pedidos.isEmpty() || pedidos.constLast() != nr)
-                pedidos << nr;
+QString TfrmContrPed::MontaMenu(bool boNoticias)
+{
+    // The read with the lines removed at the point of sale, shown cancelled for a while.
+    const Platform::DataPacket fonte = removidas->comRemovidas(m_modelo.leitura().pedidos);
+    alertas->antesDaMontagem(fonte);
+    LimpaMenu();
+    m_modelo.setPagina(paginas->pagina());
+    const Montagem m = m_modelo.monta(fonte, slotLayouts());
+    paginas->escolhe(m.pagina.pedidos, m_modelo.seguido());
+    cdsMenu_Final->loadPacket(m.quadro);
+    if (m.temFila)
+        lblFila->mostra(m.fila);
+    if (boNoticias && m.atrasouForaDaTela)
+        alertas->atrasouForaDaTela();
+    QSet<QString> naTela;
+    for (int n = 1; n <= SlotCount; ++n) {
+        m_slots[n]->cdsPedidosGrid()->emptyDataSet();
+        if (m.vistas[n].ocupado) {
+            MostraSlot(n, m.vistas[n]);
+            naTela.insert(m.vistas[n].stNrPedidoKiv);
         }
     }
-    if (!m_boSemBanco) {
-        // the paid flags of orders that left the board are forgotten
-        const QSet<QString> abertos(pedidos.cbegin(), pedidos.cend());
-        m_idPago.removeIf([&](const auto &pago) { return !abertos.contains(pago.key()); });
-    }
+    m_modelo.mantemTempos(naTela);
+    alertas->depoisDaMontagem(*cdsMenu_Final, boNoticias);
+    seloCancelado->depoisDaMontagem(*cdsMenu_Final, pedidosAbertos());
+    return m.falha;
+}
 
-    // The lateness marks are gathered and written at the end of the assembly in one statement,
-    // which stores what one write per line stores (an order's lines all carry its values).
-    QList<Srv_Ovt05200::TempoPedido> marcasDeAtraso;
-    const auto gravaStatus = [&](const QString &stNrPedido, const QString &stNovo, const QString &stTempo) {
-        // a page turned writes nothing: the next refresh's check writes what it finds
-        if (!m_boSemBanco)
-            marcasDeAtraso.append({stNrPedido, stNovo, stTempo});
-    };
-    const auto gravaAtrasos = [&] {
-        if (marcasDeAtraso.isEmpty())
-            return;
-        try {
-            MensagemMetodo(Srv_Ovt05200::setUpdStatusVendaConjunto(stFilialLogin, marcasDeAtraso), true, 0,
-                           QStringLiteral("setUpdStatusVenda"), kUnidade, stFilialLogin, QStringLiteral("002"));
-        } catch (const Platform::SilentAbort &) {
-            // Reported; the board keeps the new statuses.
-        } catch (const Platform::Failure &failure) {
-            // Told on the top bar with the refresh's; the board keeps the new statuses.
-            qCInfo(lcKiv).noquote() << "marcas de atraso não gravadas:" << failure.message();
-            if (stFalhaAtualizacao.isEmpty()) {
-                stFalhaAtualizacao = failure.message();
-                m_tipoFalhaAtualizacao = failure.kind();
-            }
-        }
-    };
-
-    // The page: the orders of the page that shows the order followed, the first eight orders on
-    // the first page.
-    const int inPular = paginas->escolhe(pedidos, m_stPedidoSeguido);
-    const QString stPrimeiroDaPagina = pedidos.value(inPular);
-    if (temFonte) {
-        fonte->first();
-        // On a page past the first, a refresh checks the first page's orders for lateness as
-        // when they are on screen; the queue label's colour and the late sound tell the cook.
-        const QString stPrimeiroFora = pedidos.value(BoardPages::PorPagina);
-        for (; inPular > 0 && !m_boSemBanco && !fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroFora;
-             fonte->next()) {
-            QString stMaximo = fieldText(fonte, "QTMAXPEDKIV");
-            const QString stTempo = fieldText(fonte, "QTTEMPOPEDKIV");
-            const QString stNovo = statusPorAtraso(fieldText(fonte, "IDSTATUSPEDKIV"), stMaximo, stTempo);
-            if (stNovo.isEmpty())
-                continue;
-            gravaStatus(fieldText(fonte, "NRPEDIDOKIV"), stNovo, stTempo);
-            if (stNovo == QLatin1String("3"))
-                alertas->atrasouForaDaTela();
-        }
-        while (!fonte->eof() && fieldText(fonte, "NRPEDIDOKIV") != stPrimeiroDaPagina)
-            fonte->next();
-        if (!fonte->eof())
-            stNrPedidoKiv = fieldText(fonte, "NRPEDIDOKIV");
-    }
-
-    // Pass 1: the page's eight orders with all their lines, each order's live lines before its
-    // cancelled ones, so that no cancelled line pushes a live one out of the slot's view.
-    struct LinhaDaPagina
+void TfrmContrPed::MostraSlot(int n, const SlotView &vista)
+{
+    ClientDataSet *grid = m_slots[n]->cdsPedidosGrid();
     {
-        int recNo;
-        QString posicao;
-    };
-    QList<LinhaDaPagina> linhasDaPagina, canceladas;
-    while (temFonte && !fonte->eof()) {
-        const QString nr = fieldText(fonte, "NRPEDIDOKIV");
-        if (nr != stNrPedidoKiv) {
-            linhasDaPagina += canceladas;
-            canceladas.clear();
-            stIdPosicao = nextSlot(stIdPosicao);
-            if (stIdPosicao == QLatin1String("9"))
-                break;
-            stNrPedidoKiv = nr;
+        // the slot's grid is laid out once, with all its rows, instead of at every row
+        const ControlesSuspensos gradeAoFim({grid});
+        for (const SlotRow &linha : vista.linhas) {
+            grid->append();
+            grid->fieldByName(QStringLiteral("INDICE")).setAsInteger(linha.indice);
+            grid->fieldByName(QStringLiteral("DADOS")).setAsString(linha.dados);
+            grid->fieldByName(QStringLiteral("IDSTATUS")).setAsString(linha.idStatus);
+            grid->post();
+            alertas->linhaEscrita(n, linha.indice, linha.stNrPedidoKiv, linha.stNrItPedidoKiv);
         }
-        (linhaCancelada(fonte) ? canceladas : linhasDaPagina).append({fonte->recNo(), stIdPosicao});
-        fonte->next();
+        grid->first();
     }
-    linhasDaPagina += canceladas;
-    for (const LinhaDaPagina &linha : std::as_const(linhasDaPagina)) {
-        fonte->setRecNo(linha.recNo);
-        cdsMenu_Final->append();
-        const auto copia = [&](const char *from, const char *to) {
-            cdsMenu_Final->fieldByName(QLatin1String(to)).setAsString(fieldText(fonte, from));
-        };
-        copia("NRPEDIDOKIV", "NRPEDIDOKIV");
-        copia("DSCHAVEPEDKIV", "CHAVE");
-        copia("DSPEDIDOKIV", "NRPEDIDO");
-        copia("NMPRODUTO", "NMPRODUTO");
-        // a line staged without a quantity shows "—", as one no sale can have
-        const Platform::Field quantidade = fonte->fieldByName(QStringLiteral("QTPRODPEKIV"));
-        cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD"))
-            .setAsFloat(quantidade.isNull() ? std::numeric_limits<double>::quiet_NaN() : quantidade.asFloat());
-        const QDateTime dataPedido = fonte->fieldByName(QStringLiteral("DTPEDIDOKIV")).asDateTime();
-        cdsMenu_Final->fieldByName(QStringLiteral("DATA")).setAsDateTime(dataPedido);
-        cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(linha.posicao);
-        copia("IDSTATUSPEDKIV", "IDSTATUSVENDA");
-        copia("CDFILIAL", "CDFILIAL");
-        copia("CDCAIXA", "CDCAIXA");
-        copia("NRSEQVENDA", "NRSEQVENDA");
-        cdsMenu_Final->fieldByName(QStringLiteral("DTVENDA")).setAsDateTime(dataPedido);
-        copia("DSTIPOPEDKIV", "VENDA");
-        copia("NRMESA", "NRMESA");
-        copia("NRCOMANDA", "NRCOMANDA");
-        copia("DSCOMANDA", "DSCOMANDA");
-        copia("QTTEMPOPEDKIV", "QTTEMPOPEDKIV");
-        copia("QTMAXPEDKIV", "QTMAXPEDKIV");
-        copia("TXPRODPED", "TXPRODCOMVEN");
-        copia("NRPRODCOMVEN", "NRPRODCOMVEN");
-        copia("NRSEQUITVEND", "NRSEQUITVEND");
-        copia("IDSITITPEDKIV", "IDSITITPEDKIV");
-        Platform::Field cancelamento = fonte->fieldByName(QStringLiteral("DTCANCITPED"));
-        if (!cancelamento.isNull() && !cancelamento.asString().isEmpty())
-            cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).setAsDateTime(cancelamento.asDateTime());
-        copia("CDSENHAPED", "CDSENHAPED");
-        copia("NMCONSUMIDOR", "NMCONSUMIDOR");
-        copia("NRITPEDIDOKIV", "NRITPEDIDOKIV");
-        copia("NRVENDAREST", "NRVENDAREST");
-        cdsMenu_Final->post();
-    }
-
-    // The open orders the slots leave out, for the queue label: on a page past the first, the
-    // first page's too, so that the oldest wait and a late order there still show.
-    lblFila->mostra(QueueSummary::ofHidden(*fonte, *cdsMenu_Final));
-
-    // The source has been taken; the first order's header.
-    if (fonte->active())
-        fonte->emptyDataSet();
-    cdsMenu_Final->first();
-    if (!cdsMenu_Final->isEmpty()) {
-        stNrPedidoKiv = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
-        FormataCabecalho();
-    }
-    stIdPosicao = QStringLiteral("1");
-
-    const auto pago = [&] {
-        if (stTipoVenda == QLatin1String("VENDA"))
-            return QStringLiteral("S");
-        // a page turned asks nothing: the flag as last asked, unpaid until a refresh asks it
-        if (m_boSemBanco)
-            return m_idPago.value(stNrPedidoKiv, QStringLiteral("N"));
-        bool boPago = false;
-        const ServiceResult r = Srv_Ovt05200::leIdPago(fieldText(cdsMenu_Final, "CDFILIAL"), stNrComanda, stDsComanda, boPago);
-        const QString stPago = r.isFailure() ? r.failureText() : boPago ? QStringLiteral("S") : QStringLiteral("N");
-        // a failure text counts as unpaid; it goes to the top bar with the refresh's
-        if (r.isFailure() && stFalhaAtualizacao.isEmpty()) {
-            stFalhaAtualizacao = stPago;
-            m_tipoFalhaAtualizacao = r.failureKind();
-        }
-        m_idPago.insert(stNrPedidoKiv, stPago);
-        return stPago;
-    };
-
-    // A counter sale's components name no line of it (the sale's component table has no line
-    // number): they are listed once, after the order's live lines, not under each line.
-    struct VendaDoPedido
-    {
-        QList<QPair<QString, QString>> linha; ///< the filter that finds the sale's components
-        QStringList produtos;                 ///< the names of its live lines
-        QString situacao;
-        bool pendente = false;
-    } venda;
-    const auto componentesDaVenda = [&] {
-        if (!venda.pendente)
-            return;
-        venda.pendente = false;
-        if (!cdsProdCombinado->active() || cdsProdCombinado->fieldCount() == 0)
-            return;
-        cdsProdCombinado->setFiltered(false);
-        cdsProdCombinado->setFilterEquals(venda.linha);
-        cdsProdCombinado->setFiltered(true);
-        if (cdsProdCombinado->isEmpty())
-            return;
-        const auto escreve = [&](const QString &texto) {
-            ++inIndice;
-            InsereGrid(texto, venda.situacao, stFPosicao, inIndice);
-        };
-        for (cdsProdCombinado->first(); !cdsProdCombinado->eof(); cdsProdCombinado->next()) {
-            const QString componente = fieldText(cdsProdCombinado, "NMPRODUTO");
-            // the product itself is no component of it: an order of that product alone
-            const bool proprio = !venda.produtos.isEmpty()
-                              && std::all_of(venda.produtos.cbegin(), venda.produtos.cend(),
-                                             [&](const QString &p) { return p == componente; });
-            if (!proprio)
-                escreve(QStringLiteral("    ") + componente);
-        }
-        escreve(QString());
-    };
-    const auto finalCancelada = [&] {
-        return fieldText(cdsMenu_Final, "IDSITITPEDKIV") == QLatin1String("C")
-            || !cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO")).isNull();
-    };
-
-    // Pass 2: each order's rows into its slot's table, each line's lateness check.
-    while (!cdsMenu_Final->eof()) {
-        const QString nr = fieldText(cdsMenu_Final, "NRPEDIDOKIV");
-        const bool novoPedido = nr != stNrPedidoKiv;
-        if (novoPedido) {
-            stIdPago = pago();
-            Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
-            FormataCabecalho();
-        }
-
-        // The line's rows: product, cancellation, observation, components.
-        const QString stSituacao = fieldText(cdsMenu_Final, "IDSITITPEDKIV");
-        const bool cancelada = finalCancelada();
-        const QString stNrItem = fieldText(cdsMenu_Final, "NRITPEDIDOKIV");
-        const auto insere = [&](const QString &texto) {
-            ++inIndice;
-            InsereGrid(texto, stSituacao, stFPosicao, inIndice);
-            alertas->linhaEscrita(stFPosicao.toInt(), inIndice, nr, stNrItem);
-        };
-        const QString nmProduto = fieldText(cdsMenu_Final, "NMPRODUTO");
-        stDados = quantityText(cdsMenu_Final->fieldByName(QStringLiteral("QTDEPROD")).value())
-                + QStringLiteral("  ") + nmProduto.left(50);
-        insere(stDados);
-        Platform::Field cancelamento = cdsMenu_Final->fieldByName(QStringLiteral("DTCANCELAMENTO"));
-        if (!cancelamento.isNull() && cancelamento.asDateTime().isValid())
-            insere(cancelamento.asString());
-        const QString observacao = fieldText(cdsMenu_Final, "TXPRODCOMVEN");
-        if (!observacao.isEmpty())
-            insere(QStringLiteral("    obs: ") + observacao);
-
-        const QString nrVendaRest = fieldText(cdsMenu_Final, "NRVENDAREST");
-        const QString nrComandaLinha = fieldText(cdsMenu_Final, "NRCOMANDA");
-        const QString nrProdComVen = fieldText(cdsMenu_Final, "NRPRODCOMVEN");
-        const QString nrSeqVenda = fieldText(cdsMenu_Final, "NRSEQVENDA");
-        const QString nrSeqUitVend = fieldText(cdsMenu_Final, "NRSEQUITVEND");
-        if (cdsPromCombinada->active() && cdsPromCombinada->fieldCount() > 0) {
-            cdsPromCombinada->setFiltered(false);
-            // by the sale too: two open sales may share a tab number and a line number
-            cdsPromCombinada->setFilterEquals({{QStringLiteral("NRVENDAREST"), nrVendaRest},
-                                               {QStringLiteral("NRCOMANDA"), nrComandaLinha},
-                                               {QStringLiteral("NRPRODCOMVEN"), nrProdComVen}});
-            cdsPromCombinada->setFiltered(true);
-            if (!cdsPromCombinada->isEmpty()) {
-                for (cdsPromCombinada->first(); !cdsPromCombinada->eof(); cdsPromCombinada->next()) {
-                    const QString componente = fieldText(cdsPromCombinada, "NMPRODUTO");
-                    if (componente == nmProduto)
-                        continue;
-                    // the component's own quantity, for the whole line
-                    const QString lead = QStringLiteral("    ")
-                                       + quantityText(cdsPromCombinada->fieldByName(QStringLiteral("QTPROCOMEST")).value())
-                                       + QStringLiteral("  ");
-                    insere(lead + componente);
-                    // its note under its name, not under the line's
-                    const QString obsComponente = fieldText(cdsPromCombinada, "TXPRODCOMVENEST");
-                    if (!obsComponente.isEmpty())
-                        insere(gridRowIndent(lead, QFontMetrics(slot(stFPosicao.toInt()).dbgPedido()->font()))
-                               + QStringLiteral("obs: ") + obsComponente);
-                }
-                insere(QString());
-            }
-        }
-        if (!nrSeqVenda.isEmpty() && !fieldText(cdsMenu_Final, "CDCAIXA").isEmpty()) {
-            if (venda.linha.isEmpty()) {
-                // sale numbers repeat across registers: the sale is its branch and register too
-                venda.linha = {{QStringLiteral("CDFILIAL"), fieldText(cdsMenu_Final, "CDFILIAL")},
-                               {QStringLiteral("CDCAIXA"), fieldText(cdsMenu_Final, "CDCAIXA")},
-                               {QStringLiteral("NRSEQVENDA"), nrSeqVenda},
-                               {QStringLiteral("NRSEQUITVEND"), nrSeqUitVend}};
-                venda.pendente = true;
-                venda.situacao = stSituacao;
-            }
-            if (!cancelada) {
-                venda.produtos << nmProduto;
-                venda.situacao = stSituacao;
-            }
-        }
-
-        // The line's tail.
-        stStatus = fieldText(cdsMenu_Final, "IDSTATUSVENDA");
-        if (novoPedido)
-            stNrPedidoKiv = nr;
-        stTempoPedKiv = fieldText(cdsMenu_Final, "QTTEMPOPEDKIV");
-        stNrComanda = nrComandaLinha;
-        stDsComanda = fieldText(cdsMenu_Final, "DSCOMANDA");
-        stTipoVenda = fieldText(cdsMenu_Final, "VENDA");
-        stQtMaxPedKiv = fieldText(cdsMenu_Final, "QTMAXPEDKIV");
-        if (novoPedido)
-            stIdPosicao = nextSlot(stIdPosicao);
-        cdsMenu_Final->edit();
-        cdsMenu_Final->fieldByName(QStringLiteral("POSICAO")).setAsString(stIdPosicao);
-
-        // Lateness: the maximum as a six-digit time against the elapsed time.
-        const QString stNovo = statusPorAtraso(stStatus, stQtMaxPedKiv, stTempoPedKiv);
-        if (!stNovo.isEmpty()) {
-            stStatus = stNovo;
-            cdsMenu_Final->fieldByName(QStringLiteral("IDSTATUSVENDA")).setAsString(stStatus);
-            gravaStatus(stNrPedidoKiv, stStatus, stTempoPedKiv);
-        }
-        cdsMenu_Final->post();
-
-        cdsMenu_Final->next();
-        const bool fimDoPedido = cdsMenu_Final->eof() || fieldText(cdsMenu_Final, "NRPEDIDOKIV") != stNrPedidoKiv;
-        // after the live lines, before the cancelled ones; an order of cancelled lines alone at its end
-        if (fimDoPedido || (!venda.produtos.isEmpty() && finalCancelada()))
-            componentesDaVenda();
-        if (fimDoPedido)
-            venda = VendaDoPedido();
-        if (!cdsMenu_Final->eof() && fimDoPedido)
-            stFPosicao = nextSlot(stFPosicao);
-    }
-
-    // The last order's slot.
-    if (!cdsMenu_Final->isEmpty()) {
-        stIdPago = pago();
-        Controle_Componentes(stStatus, stIdPosicao, stTempoPedKiv, stIdPago);
-    }
-    gravaAtrasos();
+    stlCabecalho = vista.cabecalho;
+    m_modelo.mostraTempo(vista.stNrPedidoKiv, minutosDoTempo(vista.stTempoPedKiv));
+    Controle_Componentes(vista.stStatus, QString::number(n), vista.stTempoPedKiv, vista.stPago);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -766,31 +311,23 @@ void TfrmContrPed::MontaMenu()
 
 void TfrmContrPed::MontaPagina()
 {
-    cdsPagina->loadPacket(pktUltimaLeitura);
-    removidas->acrescenta(*cdsPagina);
-    const FlagScope semBanco(m_boSemBanco);
     // the selected order is on the page left: nothing is selected on the new one
-    m_stPedidoSeguido.clear();
-    alertas->antesDaMontagem(*cdsPagina);
-    LimpaMenu();
-    MontaMenu();
-    alertas->depoisDaMontagem(*cdsMenu_Final, false);
-    seloCancelado->depoisDaMontagem(*cdsMenu_Final, pedidosAbertos());
+    m_modelo.segue(QString());
+    // a page turned asks and writes nothing: paid flags as last asked, lateness by the next refresh
+    const QString falha = MontaMenu(false);
+    if (!falha.isEmpty())
+        throw Platform::Failure(falha);
 }
 
 void TfrmContrPed::MudaPagina(int sentido)
 {
-    if (m_boMontando || !paginas->muda(sentido))
+    if (!paginas->muda(sentido))
         return;
     MontaPagina();
 }
 
 void TfrmContrPed::PrimeiraPagina()
 {
-    if (m_boMontando) {
-        paginas->adia();
-        return;
-    }
     if (paginas->primeira())
         MontaPagina();
 }
@@ -804,34 +341,19 @@ void TfrmContrPed::AlternaTotal()
         RetomaTeclado();
 }
 
-void TfrmContrPed::InsereGrid(const QString &stDados, const QString &stStatus, const QString &stPosicao, int inIndice)
+void TfrmContrPed::LimpaMenu()
 {
-    const int n = SlotWidget::numeroDe(stPosicao);
-    if (!n)
-        throw Platform::Failure(QStringLiteral("Componente 'cdsPedidosGrid%1' não encontrado.").arg(stPosicao));
-    m_slots[n]->insereLinha(stDados, stStatus, inIndice);
+    for (int n = 1; n <= SlotCount; ++n)
+        m_slots[n]->limpa();
+    blbEspera->hide();
+    blbFinaliza->hide();
+    if (const int n = slotIndex(stBordaVisivel))
+        m_slots[n]->setSelecionado(false);
+    stBordaVisivel.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Presentation
-
-void TfrmContrPed::FormataCabecalho()
-{
-    const QString venda = fieldText(cdsMenu_Final, "VENDA");
-    if (venda == QLatin1String("MESA"))
-        stDescricao = QStringLiteral("Mesa:");
-    else if (venda == QLatin1String("COMANDA"))
-        stDescricao = QStringLiteral("Comanda:");
-    else if (venda == QLatin1String("DELIVERY"))
-        stDescricao = QStringLiteral("Pedido:");
-    else
-        stDescricao = QStringLiteral("Caixa-CF:");
-
-    stlCabecalho << QStringLiteral("Nr.Pedido: ") + fieldText(cdsMenu_Final, "NRPEDIDOKIV")
-                 << stDescricao + QStringLiteral(" ") + fieldText(cdsMenu_Final, "NRPEDIDO")
-                 << QStringLiteral("Senha: ") + fieldText(cdsMenu_Final, "CDSENHAPED")
-                 << fieldText(cdsMenu_Final, "NMCONSUMIDOR") << QString();
-}
 
 void TfrmContrPed::Controle_Componentes(const QString &stStatus, const QString &stPosicao,
                                         const QString &stTempPedKiv, const QString &stPago)
@@ -858,15 +380,20 @@ void TfrmContrPed::timColNTimer(int slot)
     // assembly is working on it.
     const int posicao = cdsMenu_Final->findField(QStringLiteral("POSICAO"));
     const int data = cdsMenu_Final->findField(QStringLiteral("DATA"));
-    if (posicao < 0 || data < 0)
+    const int numero = cdsMenu_Final->findField(QStringLiteral("NRPEDIDOKIV"));
+    if (posicao < 0 || data < 0 || numero < 0)
         return;
     const QString slotText = QString::number(slot);
     for (int row = 0; row < cdsMenu_Final->recordCount(); ++row) {
         if (cdsMenu_Final->textAt(row, posicao) != slotText)
             continue;
         const QDateTime dataPedido = cdsMenu_Final->valueAt(row, data).toDateTime();
-        if (dataPedido.isValid())
-            m_slots[slot]->mostraRelogio(Support::Elapsed::between(dataPedido, Support::Clock::now()).label());
+        if (dataPedido.isValid()) {
+            // the clock's time is kept as a number: it is what a refresh or a command stores
+            const Support::Elapsed decorrido = Support::Elapsed::between(dataPedido, Support::Clock::now());
+            m_modelo.mostraTempo(cdsMenu_Final->textAt(row, numero), int(decorrido.minutes()));
+            m_slots[slot]->mostraRelogio(decorrido.label());
+        }
         return;
     }
 }

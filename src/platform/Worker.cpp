@@ -2,13 +2,12 @@
 
 #include "Log.h"
 
-#include <QEventLoop>
 #include <QSemaphore>
 #include <exception>
 
 namespace Platform {
 
-Worker::Worker(std::function<std::shared_ptr<void>()> threadState, Input input) : m_input(input)
+Worker::Worker(std::function<std::shared_ptr<void>()> threadState)
 {
     m_thread.setObjectName(QStringLiteral("kiv-worker"));
     m_context = new QObject;
@@ -36,7 +35,6 @@ void Worker::runJob(const std::function<void()> &job)
     }
     std::exception_ptr failure;
     QSemaphore done;
-    QEventLoop loop;
     QMetaObject::invokeMethod(
         m_context,
         [&] {
@@ -45,15 +43,9 @@ void Worker::runJob(const std::function<void()> &job)
             } catch (...) {
                 failure = std::current_exception();
             }
-            // the quit is posted before the release: once released, loop may be gone
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
             done.release();
         },
         Qt::QueuedConnection);
-    // The window's thread keeps painting and ticking; input waits in its queue unless it is
-    // taken. An application that is quitting ends every loop at once: then the job is simply
-    // waited for.
-    loop.exec(m_input == Input::Taken ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     done.acquire();
     if (failure)
         std::rethrow_exception(failure);

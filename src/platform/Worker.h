@@ -9,25 +9,25 @@
 namespace Platform {
 
 /// A thread of its own for slow work (the database), so that the window's thread goes on
-/// painting and running its clocks meanwhile. run() hands one job over and waits for it in a
-/// local event loop. That loop leaves user input queued (keys and clicks pressed meanwhile are
-/// taken, in their order, once the job is done, as they would be after a blocking call), unless
-/// the worker is made to take input: then keys and clicks are handled while the job runs, and
-/// the window decides which of them wait.
+/// painting and running its clocks meanwhile. post() hands a job over and returns at once; its
+/// answer comes back on the receiver's thread from its event loop. Jobs run one after another,
+/// in the order handed over.
 class Worker
 {
 public:
-    enum class Input { Waits, Taken };
     /// threadState is made on the worker's thread before its first job and released there when
     /// the worker stops (a connection of that thread's own, for instance).
-    explicit Worker(std::function<std::shared_ptr<void>()> threadState = {}, Input input = Input::Waits);
+    explicit Worker(std::function<std::shared_ptr<void>()> threadState = {});
     /// Waits for the running job, releases the thread's state and stops the thread.
     ~Worker();
     Worker(const Worker &) = delete;
     Worker &operator=(const Worker &) = delete;
 
-    /// Runs job on the worker's thread and returns what it returns; what it raises is raised
-    /// here. Called on the worker's own thread, it runs the job at once.
+    /// Runs job on the worker's thread, after the jobs handed over before it, and returns what it
+    /// returns; what it raises is raised here. The calling thread is blocked meanwhile and
+    /// handles nothing (no event loop runs inside): for a start before any window shows, tools
+    /// and tests, never for a window on screen. Called on the worker's own thread, it runs the
+    /// job at once.
     template <class Job>
     auto run(Job job) -> std::invoke_result_t<Job>
     {
@@ -62,7 +62,6 @@ private:
 
     QThread m_thread;
     QObject *m_context = nullptr;
-    Input m_input = Input::Waits;
     std::shared_ptr<void> m_state;
 };
 

@@ -66,8 +66,6 @@ Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool, int, cons
         return result.packet();
     if (result.isFailure()) {
         const QString report = failureReport(service, unit, detail, code, result.failureText());
-        if (DeferredReports::active())
-            throw Platform::Failure(report, result.failureKind());
         Mensagem(report, QString(), QStringLiteral("N"), QStringLiteral("N"), 3, QString(), QString(), 0, nullptr);
         // The operator has been told; the caller's step ends here without a second dialog.
         throw Platform::SilentAbort();
@@ -75,24 +73,6 @@ Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool, int, cons
     return Platform::DataPacket();
 }
 
-namespace {
-int deferredReports = 0;
-}
-
-DeferredReports::DeferredReports()
-{
-    ++deferredReports;
-}
-
-DeferredReports::~DeferredReports()
-{
-    --deferredReports;
-}
-
-bool DeferredReports::active()
-{
-    return deferredReports > 0;
-}
 
 void installFailureReporter()
 {

@@ -29,24 +29,10 @@ void AvisoBreve(const QString &text, const QString &schemeId, int ms = 1500);
 /// Checks a service result. A packet is returned for loading; the empty value returns an empty
 /// packet. A failure text is shown once, in one error dialog naming the service, unit, detail and
 /// code, and then raises Platform::SilentAbort so the caller's step ends with no second dialog.
-/// While a DeferredReports lives, the dialog is not shown: its text is raised as a
-/// Platform::Failure of the result's kind instead.
+/// Work off the window's thread (the board's refresh job) words its failures with failureReport
+/// and hands them back instead.
 Platform::DataPacket MensagemMetodo(const ServiceResult &result, bool flag, int n, const QString &service,
                                     const QString &unit, const QString &detail, const QString &code);
-
-/// While one lives, MensagemMetodo shows no failure report but raises it as a Platform::Failure,
-/// for a caller that shows it once its work is done: a dialog opened in the middle of the work
-/// would run its own event loop while the work is still under way.
-class DeferredReports
-{
-public:
-    DeferredReports();
-    ~DeferredReports();
-    DeferredReports(const DeferredReports &) = delete;
-    DeferredReports &operator=(const DeferredReports &) = delete;
-
-    static bool active();
-};
 
 /// The text of the failure dialog: "Falha em <service> (<unit>)", the detail and code on the
 /// next line (when there are any), a blank line and the failure text.

@@ -4,6 +4,7 @@
 #include "common/board/BoardFixture.h"
 #include "common/board/BoardParts.h"
 #include "board/SlotWidget.h"
+#include "board/AtualizacaoQuadro.h"
 #include "board/ConnectionBar.h"
 
 #include "board/ColorRef.h"
@@ -307,17 +308,21 @@ TEST_P(Lateness, MarksAttentionAndLateAndStoresTheNewStatus)
     f.exec("CREATE TRIGGER CONTA_ESCRITAS AFTER UPDATE OF DTULTATU ON PEDIDOKIV BEGIN "
            "INSERT INTO ESCRITAS VALUES (NEW.IDSTATUSPEDKIV); END");
 
+    // a read whose lines carry the case's elapsed time, handed to the board as its refresh job
+    // hands it, after the job's lateness write
     QString setor = w.sector();
-    w.readTable()->loadPacket(Support::MensagemMetodo(
+    Platform::DataPacket lidos = Support::MensagemMetodo(
         Srv_Ovt05200::getPedido(setor, BoardFixture::Filial, BoardFixture::Caixa, f.now().date()), true, 0,
-        "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {}));
-    for (w.readTable()->first(); !w.readTable()->eof(); w.readTable()->next()) {
-        w.readTable()->edit();
-        w.readTable()->fieldByName("QTTEMPOPEDKIV").setAsString(c.elapsed);
-        w.readTable()->post();
-    }
-    w.LimpaMenu();
-    w.MontaMenu();
+        "getPedido", "Cli_Ovt05200", BoardFixture::Filial, {});
+    const int tempo = lidos.columnIndex("QTTEMPOPEDKIV");
+    for (QVariantList &row : lidos.rows)
+        row[tempo] = c.elapsed;
+    Cli_Ovt05200::BoardRead leitura;
+    leitura.lido = true;
+    leitura.stCdSetor = setor;
+    leitura.pedidos = lidos;
+    Cli_Ovt05200::gravaMarcasDeAtraso(BoardFixture::Filial, lidos, 1, {}, leitura);
+    w.RecebeLeitura(leitura);
 
     for (w.boardTable()->first(); !w.boardTable()->eof(); w.boardTable()->next())
         EXPECT_EQ(w.boardTable()->fieldByName("IDSTATUSVENDA").asString(), c.after);
@@ -512,7 +517,7 @@ TEST(AssemblyFailure, TicksWhileItsErrorIsOnScreenAddNoSecondDialog)
     f.dialogs().onShow = nullptr;
     f.refresh();
     EXPECT_EQ(f.dialogs().shown.size(), 2);
-    EXPECT_FALSE(w.failureOnScreen());
+    EXPECT_TRUE(w.refreshTimer()->isActive()) << "the refreshes go on once the report is closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AssemblyFailure,

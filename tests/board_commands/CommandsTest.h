@@ -2,6 +2,7 @@
 
 #include "common/board/BoardFixture.h"
 
+#include "board/BoardKeys.h"
 #include "board/SlotWidget.h"
 #include "board/TfrmContrPed.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -102,19 +103,31 @@ public:
         return {first, last < 0 ? grid->model()->rowCount() - 1 : last};
     }
 
+    /// What a key or click handed to the board's worker is over, its read on screen, unless the
+    /// board was busy before it (then the key waits behind what was running, as the test means).
+    static void settle(TfrmContrPed *board, bool busyBefore)
+    {
+        if (board && !busyBefore)
+            BoardFixture::waitUntil([board] { return !board->busy(); }, 60000);
+    }
+    static bool busy(const TfrmContrPed *board) { return board && board->busy(); }
+
     /// Presses a key where the keyboard's input goes: the focused control, else the window.
     void press(int code)
     {
         // What the window system said meanwhile (a window activated, say) comes first, as it
         // does before a real key.
         QCoreApplication::processEvents();
+        const bool busyBefore = busy(&w());
         Platform::sendToolkitKey(keyboardTarget(), code);
+        settle(&w(), busyBefore);
     }
     /// Holds a key down: its press, repeats auto-repeated presses, then its release, each where
     /// the keyboard's input goes at that moment.
     void hold(int code, int repeats)
     {
         QCoreApplication::processEvents();
+        const bool busyBefore = busy(&w());
         const auto [key, modifiers] = Platform::qtKeyOf(code);
         QTest::keyPress(keyboardTarget(), key, modifiers);
         for (int i = 0; i < repeats; ++i) {
@@ -123,6 +136,7 @@ public:
         }
         QCoreApplication::processEvents();
         QTest::keyRelease(keyboardTarget(), key, modifiers);
+        settle(&w(), busyBefore);
     }
     /// Where the keyboard's input goes: the focused control, else the board.
     QWidget *keyboardTarget()
@@ -132,18 +146,24 @@ public:
     }
     static void click(QWidget *widget)
     {
+        auto *board = qobject_cast<TfrmContrPed *>(widget->window());
+        const bool busyBefore = busy(board);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        settle(board, busyBefore);
     }
     /// A double click as a real mouse delivers it: press, release, press with the double
     /// click, release.
     static void doubleClick(QWidget *widget)
     {
         const QPoint at = widget->rect().center();
+        auto *board = qobject_cast<TfrmContrPed *>(widget->window());
+        const bool busyBefore = busy(board);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+        settle(board, busyBefore);
     }
 
     /// The order number shown in a slot ("" when the slot holds none).

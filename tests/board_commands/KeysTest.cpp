@@ -252,6 +252,8 @@ TEST(HeldEnter, AnswersNoQuestionUntilItIsReleasedAndPressedAgain)
     });
     sendKeyAt(t.keyboardTarget(), QEvent::KeyPress, Qt::Key_Return, now);
     sendKeyAt(t.keyboardTarget(), QEvent::KeyRelease, Qt::Key_Return, now += 50);
+    // the finish is the worker's: its answer and the refresh after it
+    EXPECT_TRUE(t.board->settle());
 
     EXPECT_TRUE(finger.done());
     EXPECT_EQ(statusWhileHeld, QStringLiteral("1")) << "the held Enter answered the question";

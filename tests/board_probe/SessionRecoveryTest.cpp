@@ -93,6 +93,7 @@ TEST(SessionRecovery, BackWithoutTheTimerAfterTheServerWentAway)
         // the cook's first finish meets the ended command session: it connects anew and works
         board.dialogs().answers = {true};
         w.AlteraStatusPedido(QStringLiteral("13"), first);
+        EXPECT_TRUE(board.settle());
         EXPECT_EQ(board.pedido(first).value(QStringLiteral("IDSTATUSPEDKIV")).toString(), QStringLiteral("4"));
         EXPECT_TRUE(board.dialogTexts().contains(QStringLiteral("Pedido finalizado com sucesso.")))
             << board.dialogTexts().join(QStringLiteral(" | ")).toStdString();

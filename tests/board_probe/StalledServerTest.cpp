@@ -6,6 +6,10 @@
 #include "common/db/TestDatabase.h"
 
 #include "board/ConnectionBar.h"
+#include "board/SlotWidget.h"
+#include "board/TClickLabel.h"
+#include "platform/ui/ToolkitKeySender.h"
+#include "platform/ui/ToolkitKeys.h"
 #include "data_service/TrdmControlePedido.h"
 #include "platform/Worker.h"
 #include "platform/db/Query.h"
@@ -37,67 +41,62 @@ private:
 
 TEST(StalledServer, TheBoardGivesUpOnAStoppedBackendAndGoesOn)
 {
-    struct Case
-    {
-        const char *name;
-        bool worker; // the refresh's session; else the window's own (the paid flag, the commands)
-    };
-    for (const Case &c : {Case{"the worker's session", true}, Case{"the window's session", false}}) {
-        SCOPED_TRACE(c.name);
-        BoardFixture::Options o;
-        o.kind = DbKind::PostgreSQL;
-        BoardFixture board(o);
-        board.addTabLine({});
-        board.start();
-        auto &w = board.window();
-        w.refreshTimer()->setInterval(600000);
-        w.refreshTimer()->start();
-        ASSERT_FALSE(board.slotOrder(1).isEmpty());
+    BoardFixture::Options o;
+    o.kind = DbKind::PostgreSQL;
+    BoardFixture board(o);
+    board.addTabLine({});
+    board.start();
+    auto &w = board.window();
+    w.refreshTimer()->setInterval(600000);
+    w.refreshTimer()->start();
+    ASSERT_FALSE(board.slotOrder(1).isEmpty());
 
-        const qint64 pid = c.worker ? w.worker()->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); })
-                                    : backendOf(Srv_Ovt05200::ensureDataModule().adcControlePedido);
-        ASSERT_GT(pid, 0);
+    // the board's one session, the worker's
+    const qint64 pid = w.worker()->run([] { return backendOf(Srv_Ovt05200::rdmControlePedido()->adcControlePedido); });
+    ASSERT_GT(pid, 0);
 
-        // the window's thread: the longest it went without its heartbeat
-        QElapsedTimer beat;
-        qint64 longestGap = 0;
-        int beats = 0;
-        QTimer heartbeat;
-        heartbeat.setInterval(100);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, beat.restart());
-            ++beats;
-        });
+    // the window's thread: the longest it went without its heartbeat
+    QElapsedTimer beat;
+    qint64 longestGap = 0;
+    int beats = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(100);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, beat.restart());
+        ++beats;
+    });
 
-        Stopped stopped(pid);
-        ASSERT_TRUE(stopped.ok());
-        beat.start();
-        heartbeat.start();
-        // a sale: the probe on the worker, or the refresh it starts and the paid flag that
-        // refresh asks on the window's session, meets the stopped process
-        BoardFixture::TabLine line;
-        line.dsComanda = QStringLiteral("RES 31");
-        line.coupon = QStringLiteral("2");
-        board.addTabLine(line);
+    Stopped stopped(pid);
+    ASSERT_TRUE(stopped.ok());
+    beat.start();
+    heartbeat.start();
+    // a sale: the probe on the worker, or the refresh it starts, meets the stopped process
+    BoardFixture::TabLine line;
+    line.dsComanda = QStringLiteral("RES 31");
+    line.coupon = QStringLiteral("2");
+    board.addTabLine(line);
 
-        bool told = false;
-        const bool staged = BoardFixture::waitUntil(
-            [&] {
-                told = told || w.connectionBar()->text().startsWith(QStringLiteral("Banco não responde desde"));
-                return !board.slotOrder(2).isEmpty();
-            },
-            60000);
-        heartbeat.stop();
-        EXPECT_TRUE(told) << "the bar said: " << w.connectionBar()->text().toStdString();
-        EXPECT_TRUE(staged) << "the board did not go on without the stopped process";
-        // the window thread waited at most the bound of its statements (4.5 s), never for the
-        // stopped process; on the worker's stall it did not wait at all
-        EXPECT_LT(longestGap, c.worker ? 3000 : 10000);
-        EXPECT_GT(beats, 0);
-        // the next refresh that works takes the bar away
-        board.refresh();
-        EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.connectionBar()->isHidden(); }, 20000));
-    }
+    // While the worker waits on the stopped process, the clock runs and the keys move.
+    ASSERT_TRUE(BoardFixture::waitUntil(
+        [&] { return w.connectionBar()->text().startsWith(QStringLiteral("Banco não responde desde")); }, 30000))
+        << "the bar said: " << w.connectionBar()->text().toStdString();
+    const QString clockBefore = w.slot(1).lblTimerCol()->caption();
+    board.setNow(board.now().addSecs(180));
+    BoardFixture::tick(w.slot(1).timCol());
+    EXPECT_NE(w.slot(1).lblTimerCol()->caption(), clockBefore) << "the slot clock stood still";
+    const bool selectedBefore = w.slot(1).selecionado();
+    Platform::sendToolkitKey(&w, Platform::ToolkitKey::Numpad0 + 6);
+    EXPECT_NE(w.slot(1).selecionado(), selectedBefore) << "a move waited for the stopped process";
+
+    const bool staged = BoardFixture::waitUntil([&] { return !board.slotOrder(2).isEmpty(); }, 60000);
+    heartbeat.stop();
+    EXPECT_TRUE(staged) << "the board did not go on without the stopped process";
+    // the window's thread never waited for the stopped process
+    EXPECT_LT(longestGap, 3000);
+    EXPECT_GT(beats, 0);
+    // the next refresh that works takes the bar away
+    board.refresh();
+    EXPECT_TRUE(BoardFixture::waitUntil([&] { return w.connectionBar()->isHidden(); }, 20000));
 }
 
 } // namespace

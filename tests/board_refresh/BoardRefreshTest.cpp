@@ -216,7 +216,8 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
         EXPECT_EQ(storedElapsed(f, nr), "009900") << nr.toStdString() << ": the group is rolled back";
         EXPECT_TRUE(f.pedido(nr).value(QStringLiteral("DTULTATU")).isNull()) << nr.toStdString();
     }
-    EXPECT_FALSE(Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
+    // the window's thread has no session of its own; one left by another test is not in a group
+    EXPECT_TRUE(!Srv_Ovt05200::rdmControlePedido() || !Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction());
     EXPECT_FALSE(f.window().worker()->run(
         [] { return Srv_Ovt05200::rdmControlePedido()->adcControlePedido.inTransaction(); }))
         << "the refresh's own connection was left in the group's transaction";
@@ -233,7 +234,8 @@ TEST(Refresh, AFailingElapsedTimeWriteRollsBackTheWholeGroup)
 struct LabelCase
 {
     const char *name;
-    QString label;
+    int minutesLater; ///< the slot clock ticked so much later than the board was read
+    QString label;    ///< what the clock then shows
     QString stored;
 };
 
@@ -243,6 +245,8 @@ class ShownTime : public ::testing::TestWithParam<LabelCase>
 {
 };
 
+// The time a slot's clock shows is kept as a number, which the next refresh stores (not its
+// caption read back).
 TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
 {
     const LabelCase &c = GetParam();
@@ -253,7 +257,11 @@ TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
     auto &w = f.window();
     const QStringList orders = f.orderNumbers();
     ASSERT_EQ(orders.size(), 2);
-    w.slot(1).lblTimerCol()->setCaption(c.label);
+    const QDateTime read = f.now();
+    f.setNow(read.addSecs(c.minutesLater * 60));
+    BoardFixture::tick(w.slot(1).timCol());
+    ASSERT_EQ(w.slot(1).lblTimerCol()->caption(), c.label);
+    f.setNow(read);
 
     f.refresh();
 
@@ -263,9 +271,8 @@ TEST_P(ShownTime, IsStoredAfterTheBoardIsReadAndTheLabelIsRewritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownTime,
-                         ::testing::Values(LabelCase{"TwoHoursFive", "02h:05min", "020500"},
-                                           LabelCase{"HundredHours", "100h:05min", "1000500"},
-                                           LabelCase{"NoElapsedTime", "00:00:00", "000:00"}),
+                         ::testing::Values(LabelCase{"TwoHoursFive", 50, "02h:05min", "020500"},
+                                           LabelCase{"HundredHours", 98 * 60 + 50, "100h:05min", "1000500"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Refresh, FailingLookupIsReportedAndTheBoardIsStillAssembled)

@@ -5,6 +5,7 @@
 #include "board/SlotWidget.h"
 #include "board/TfrmContrPed.h"
 #include "data_service/TrdmControlePedido.h"
+#include "platform/Worker.h"
 #include "platform/Failure.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ComponentFinder.h"
@@ -461,17 +462,24 @@ TEST_P(BoardEntry, OnlyTheExitQuestionClosesTheBoard)
     EXPECT_EQ(retorno, QString());
 }
 
-TEST_P(BoardEntry, SecondCallReusesTheDataModuleWithAFreshWindow)
+// Each call's board has its one session on its own worker, connected while it shows; the
+// window's thread opens none.
+TEST_P(BoardEntry, SecondCallHasAFreshWindowWithItsSessionOnItsWorker)
 {
     BoardEnvironment env(GetParam());
     env.writeParametros(QStringLiteral("001"));
     env.writeControleAcess();
     env.dialogs().answers = {true, true};
-    QList<const void *> modules;
+    QList<bool> connectedOnTheWorker;
+    QList<const void *> windowThreadModules;
     QList<QString> returnedAtStart;
+    const void *before = Srv_Ovt05200::rdmControlePedido();
     auto exitWhenShown = [&] {
         return BoardEnvironment::whenShown([&](TfrmContrPed &form) {
-            modules << Srv_Ovt05200::rdmControlePedido();
+            connectedOnTheWorker << form.worker()->run([] {
+                return Srv_Ovt05200::rdmControlePedido() && Srv_Ovt05200::rdmControlePedido()->adcControlePedido.connected();
+            });
+            windowThreadModules << Srv_Ovt05200::rdmControlePedido();
             returnedAtStart << form.returnText();
             QTest::mouseClick(lblSair(form), Qt::LeftButton);
         });
@@ -482,11 +490,9 @@ TEST_P(BoardEntry, SecondCallReusesTheDataModuleWithAFreshWindow)
         Cli_Ovt05200::ControlePedidos(retorno);
         EXPECT_EQ(retorno, QStringLiteral("FECHA_SISTEMA")) << call;
     }
-    ASSERT_EQ(modules.size(), 2);
-    EXPECT_NE(modules[0], nullptr);
-    EXPECT_EQ(modules[0], modules[1]);
+    EXPECT_EQ(connectedOnTheWorker, (QList<bool>{true, true}));
+    EXPECT_EQ(windowThreadModules, (QList<const void *>{before, before})) << "the window's thread made a data module";
     EXPECT_EQ(returnedAtStart, (QList<QString>{QString(), QString()}));
-    EXPECT_TRUE(Srv_Ovt05200::rdmControlePedido()->adcControlePedido.connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardEntry, kBothDatabases, dbKindName);

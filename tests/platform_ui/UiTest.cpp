@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <memory>
 #include <stdexcept>
 
@@ -272,7 +274,8 @@ TEST(ToolkitKeys, SenderRoundTrips)
 }
 
 // The worker runs its jobs on its own thread, in order, with the state it made there; the
-// caller's thread answers its own timers meanwhile; results and failures come back.
+// caller's thread answers its own timers while a job handed over runs; results and failures
+// come back.
 TEST(Worker, RunsJobsOnItsThreadWhileTheCallersThreadGoesOn)
 {
     const QThread *caller = QThread::currentThread();
@@ -280,6 +283,7 @@ TEST(Worker, RunsJobsOnItsThreadWhileTheCallersThreadGoesOn)
     const QThread *stateReleasedOn = nullptr;
     QList<const QThread *> ranOn;
     {
+        QObject receiver;
         Worker worker([&] {
             stateMadeOn = QThread::currentThread();
             return std::shared_ptr<void>(new int(0), [&](void *state) {
@@ -289,15 +293,24 @@ TEST(Worker, RunsJobsOnItsThreadWhileTheCallersThreadGoesOn)
         });
         // the job waits until the caller's thread has answered a timer: with the caller blocked
         // it would wait out its bound
-        bool fired = false;
-        QTimer::singleShot(0, [&] { fired = true; });
-        const bool answered = worker.run([&] {
-            ranOn << QThread::currentThread();
-            for (int i = 0; i < 1000 && !fired; ++i)
-                QThread::msleep(10);
-            return fired;
-        });
-        EXPECT_TRUE(answered) << "the caller's thread did not answer its timer during the job";
+        QAtomicInt fired;
+        QTimer::singleShot(0, [&] { fired.storeRelease(1); });
+        std::optional<bool> answered;
+        worker.post(
+            &receiver,
+            [&] {
+                ranOn << QThread::currentThread();
+                for (int i = 0; i < 1000 && !fired.loadAcquire(); ++i)
+                    QThread::msleep(10);
+                return bool(fired.loadAcquire());
+            },
+            [&](bool result) { answered = result; });
+        for (int i = 0; i < 2000 && !answered; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_TRUE(*answered) << "the caller's thread did not answer its timer during the job";
         EXPECT_EQ(worker.run([] { return QStringLiteral("pronto"); }), QStringLiteral("pronto"));
         EXPECT_THROW(worker.run([] { throw Failure(QStringLiteral("falha no trabalho")); }), Failure);
         worker.run([&] {

@@ -112,25 +112,19 @@ TEST_F(Scripted, MensagemMetodoShowsFailureOnceThenAbortsSilently)
     }
 }
 
-TEST_F(Scripted, MensagemMetodoUnderDeferredReportsRaisesTheReportAndShowsNothing)
+// The report's words, as the refresh job hands them back for the top bar and MensagemMetodo
+// shows them.
+TEST_F(Scripted, TheFailureReportNamesTheServiceUnitAndDetailAndMensagemMetodoShowsIt)
 {
-    try {
-        DeferredReports deferred;
-        MensagemMetodo(ServiceResult::failure(QStringLiteral("database is locked")), true, 0, QStringLiteral("getPedido"),
-                       QStringLiteral("Cli_Ovt05200"), QStringLiteral("01"), QString());
-        ADD_FAILURE() << "the step must end at the failure";
-    } catch (const Platform::SilentAbort &) {
-        ADD_FAILURE() << "a deferred report is a failure of its own";
-    } catch (const Platform::Failure &failure) {
-        EXPECT_EQ(failure.message(), QStringLiteral("Falha em getPedido (Cli_Ovt05200)\n01\n\ndatabase is locked"));
-    }
+    EXPECT_EQ(failureReport(QStringLiteral("getPedido"), QStringLiteral("Cli_Ovt05200"), QStringLiteral("01"), QString(),
+                            QStringLiteral("database is locked")),
+              QStringLiteral("Falha em getPedido (Cli_Ovt05200)\n01\n\ndatabase is locked"));
     EXPECT_TRUE(service->shown.isEmpty());
-    EXPECT_FALSE(DeferredReports::active());
-    // once the scope is over, the report is shown again
-    EXPECT_THROW(MensagemMetodo(ServiceResult::failure(QStringLiteral("x")), true, 0, QStringLiteral("getPedido"),
-                                QStringLiteral("Cli_Ovt05200"), QString(), QString()),
+    EXPECT_THROW(MensagemMetodo(ServiceResult::failure(QStringLiteral("database is locked")), true, 0,
+                                QStringLiteral("getPedido"), QStringLiteral("Cli_Ovt05200"), QStringLiteral("01"), QString()),
                  Platform::SilentAbort);
-    EXPECT_EQ(service->shown.size(), 1);
+    ASSERT_EQ(service->shown.size(), 1);
+    EXPECT_EQ(service->shown[0].text, QStringLiteral("Falha em getPedido (Cli_Ovt05200)\n01\n\ndatabase is locked"));
 }
 
 TEST_F(Scripted, SilentAbortFromMensagemMetodoPassesTheGuardWithoutSecondDialog)

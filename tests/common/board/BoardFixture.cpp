@@ -1,9 +1,11 @@
 #include "BoardFixture.h"
 
+#include "board/BoardKeys.h"
 #include "board/SlotWidget.h"
 
 #include "common/db/TestDatabase.h"
 #include "data_service/TrdmControlePedido.h"
+#include "platform/Worker.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/ui/EventGuard.h"
@@ -135,6 +137,9 @@ void BoardFixture::start()
     // modal, as the entry call shows it, without waiting for it to close
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->show();
+    // what the start handed the worker beside its first refresh (the first heartbeat) is done,
+    // and its answer taken
+    m_window->worker()->run([] {});
     deliverQueuedCalls();
 }
 
@@ -155,8 +160,24 @@ void BoardFixture::tick(QTimer *timer)
 
 void BoardFixture::refresh()
 {
-    tick(window().refreshTimer());
+    auto &w = window();
+    const bool emCurso = w.refreshing();
+    const int postadas = w.readsPosted();
+    tick(w.refreshTimer());
+    // The tick hands the refresh to the worker: it is over once the window took its read in
+    // (or that of the refresh the tick found on the worker).
+    if (emCurso || w.readsPosted() > postadas) {
+        const int esperadas = w.readsPosted();
+        if (!waitUntil([&] { return w.readsTaken() >= esperadas; }, 120000))
+            ADD_FAILURE() << "the refresh's read did not reach the window";
+    }
     deliverQueuedCalls();
+}
+
+bool BoardFixture::settle(int timeoutMs)
+{
+    auto &w = window();
+    return waitUntil([&] { return !w.busy(); }, timeoutMs);
 }
 
 void BoardFixture::deliverQueuedCalls()

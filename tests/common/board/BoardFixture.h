@@ -70,9 +70,12 @@ public:
     bool started() const { return m_window != nullptr; }
     /// Fires a timer's tick through the window's own binding (its event guard), at once.
     static void tick(QTimer *timer);
-    /// One tick of the refresh timer, and what it left for the event loop to do right after it
-    /// (the notice of a failed refresh opens then).
+    /// One tick of the refresh timer; it waits until the refresh job's read is on screen (the
+    /// event loop runs meanwhile), and runs what it left for the event loop right after it.
     void refresh();
+    /// Runs the event loop until what the board handed its worker (a refresh, a command) has
+    /// answered and nothing waits behind it; false when it did not within timeoutMs.
+    bool settle(int timeoutMs = 60000);
     /// Runs the calls queued for the event loop, as it runs them once the current event is over.
     static void deliverQueuedCalls();
     /// Runs the event loop until done() holds, for timeoutMs at the most; done() at the end.
