@@ -346,7 +346,12 @@ class PainelPicture(unittest.TestCase):
         for (numero,) in open_orders[:3]:
             store.finish(numero)
         driver.get(painel.url + "/")
-        wait_for(lambda: len(labels(driver, "pronto")) == 3, 15, what="three ready")
+        # orders of the history's last day finished within the ready window (just after midnight)
+        # are ready too: the page shows what the server holds ready, the three among them
+        def ready_shown():
+            held = sorted(p["rotulo"] for p in painel.estado()["pronto"])
+            return len(held) >= 3 and sorted(labels(driver, "pronto")) == held
+        wait_for(ready_shown, 15, what="the ready orders shown")
         wait_for(lambda: driver.execute_script("return window.kivPainel.estados > 0"), 15, what="first state")
         estimates = wait_for(lambda: driver.execute_script(
             "return Array.from(document.querySelectorAll('#lista-preparo .estimativa')).map(e => e.textContent)"), 15,
