@@ -303,6 +303,7 @@ public:
     }
     bool isEmpty() const { return m_texto.isEmpty(); }
     QString texto() const { return QString::fromUtf8(m_texto + ']'); }
+    qsizetype tamanho() const { return m_texto.size(); }
 
 private:
     QByteArray m_texto;
@@ -490,9 +491,15 @@ private:
         if (linhas.isEmpty())
             return;
         // the rows travel as one bound JSON text, never as part of the SQL
+        // A backlog's text is megabytes, which the prepared statement and the database would
+        // keep until the next import: such a statement is let go once it ran and prepared anew.
+        constexpr qsizetype kTextoGrande = 1 << 20;
+        const bool grande = linhas.tamanho() > kTextoGrande;
         cmd.setParam(parametro, linhas.texto());
-        // an import's text is as large as its lines: none of it is kept once it ran
-        const auto solta = qScopeGuard([&cmd] { cmd.release(); });
+        const auto solta = qScopeGuard([&cmd, grande] {
+            if (grande)
+                cmd.release();
+        });
         cmd.execute();
     }
 
