@@ -635,6 +635,20 @@ void RefreshBench::keyRounds(Result &result)
                  .arg(result.roundBlockedP95, 0, 'f', 1));
 }
 
+// The scenario's writes between refreshes (another board's finishes) go through this thread's
+// data module; the window no longer uses it, so its session is the benchmark's, not the board's.
+// 0 when it holds none.
+qint64 RefreshBench::ownModuleBackend()
+{
+    Platform::Connection &own = Srv_Ovt05200::ensureDataModule().adcControlePedido;
+    if (!own.connected())
+        return 0;
+    Platform::Query query(own);
+    query.setSql(QStringLiteral("SELECT pg_backend_pid() AS P"));
+    query.open();
+    return query.eof() ? 0 : query.value(QStringLiteral("P")).toLongLong();
+}
+
 // The sessions the board holds on the server: every client session on the scenario's database
 // but the benchmark's own (each scenario has a database of its own, the floor's copies are
 // others; the server's autovacuum workers are no sessions of the board).
@@ -644,7 +658,8 @@ int RefreshBench::serverSessions()
         return -1;
     Platform::Query query(*m_writer);
     query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM pg_stat_activity WHERE datname = current_database() "
-                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+                                "AND pid <> pg_backend_pid() AND pid <> :P_PROPRIA AND backend_type = 'client backend'"));
+    query.setParam(QStringLiteral("P_PROPRIA"), ownModuleBackend());
     query.open();
     return query.eof() ? -1 : query.value(QStringLiteral("N")).toInt();
 }
@@ -657,7 +672,8 @@ QList<qint64> RefreshBench::serverProcesses()
         return pids;
     Platform::Query query(*m_writer);
     query.setSql(QStringLiteral("SELECT pid AS P FROM pg_stat_activity WHERE datname = current_database() "
-                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+                                "AND pid <> pg_backend_pid() AND pid <> :P_PROPRIA AND backend_type = 'client backend'"));
+    query.setParam(QStringLiteral("P_PROPRIA"), ownModuleBackend());
     query.open();
     for (; !query.eof(); query.next())
         pids << query.value(QStringLiteral("P")).toLongLong();

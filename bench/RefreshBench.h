@@ -103,6 +103,7 @@ private:
     void keyRounds(Result &result);
     int serverSessions();
     QList<qint64> serverProcesses();
+    qint64 ownModuleBackend();
     std::unique_ptr<StatementTrace> m_trace;
     int m_openingFailed = 0;  // boards at once: an opening that failed counts as a failed refresh
 
